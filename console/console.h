@@ -1,0 +1,68 @@
+// The console the commands talk through: keys, typed lines and printed text.
+//
+// Two input channels are mixed. Keys (menu choices, Y/N answers) come one at a time without
+// echo; names are typed as echoed lines on standard input. On a terminal the keys come straight
+// from the terminal; otherwise keys and lines are read in order from the one byte stream of
+// standard input, and line feeds are never keys. Either way a carriage return directly before
+// a line feed is dropped, and all output is flushed before any input is awaited.
+#pragma once
+
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/key_input.h"
+
+struct Console {
+  // Input: standard input (through the C library), or the bytes of a string.
+  std::FILE* in = nullptr;
+  std::string in_memory;
+  std::size_t in_memory_pos = 0;
+  int pushed_back = -2;    // one byte read ahead; -2 when none
+  bool keys_from_terminal = false;
+
+  // Output: a C stream, or appended to a string.
+  std::FILE* out = nullptr;
+  std::string captured;
+};
+
+// The console of the running program: standard input and standard output.
+Console standard_console();
+
+// A console that reads the given bytes as a script (piped mode) and captures what is printed.
+Console memory_console(std::string input);
+
+// Output.
+void write_text(Console& con, std::string_view text);
+void print_format(Console& con, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void flush_output(Console& con);
+
+// The line channel: one byte of standard input (0 to 255), or kEndOfInput.
+int read_char(Console& con);
+int peek_char(Console& con);
+
+// Reads one key press; a lower-case letter a to z comes back in upper case, every other value
+// unchanged. Returns kEndOfInput when no key can come.
+int read_key_upper(Console& con);
+
+// Reads and discards line feeds; returns the first other character, or kEndOfInput.
+int next_non_newline(Console& con);
+
+// Prints the prompt as it stands, then reads one whitespace-delimited word. The white space
+// after the word stays unread. No word before the end of input gives no name.
+std::optional<std::string> prompt_word(Console& con, std::string_view prompt);
+
+// A file name inside the image: exactly 10 bytes, as typed, padded with spaces.
+inline constexpr std::size_t kDosNameSize = 10;
+using DosName = std::array<unsigned char, kDosNameSize>;
+
+// Reads a DosName from the rest of a line (leading line ends skipped, spaces kept). A longer
+// line gives its first 10 characters, and the line end is always consumed. Input that ends
+// before the first character gives none; input that ends later gives the characters so far.
+std::optional<DosName> read_dos_name(Console& con);
+
+// The name as text, for messages.
+std::string_view dos_name_text(const DosName& name);

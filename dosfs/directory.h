@@ -1,0 +1,64 @@
+// The directory inside an image: its size, its slots, their fields, and sector maps.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "dosfs/layout.h"
+#include "image/disk_image.h"
+
+enum class DirectoryKind { kSamdos, kMasterDos };
+
+DirectoryKind directory_kind(const DiskImage& disk);
+
+// The number of directory tracks: 4 on SAMDOS, 4 + the kind byte on MasterDos, at most 80.
+int directory_tracks(const DiskImage& disk);
+
+// The bytes of one directory slot.
+using DirectoryEntry = std::span<std::uint8_t, kEntrySize>;
+
+// Slots are numbered in directory order: track 0 upward, sectors 1 to 10, offset 0 then 256.
+int slot_count(const DiskImage& disk);
+DirectoryEntry directory_slot(DiskImage& disk, int index);
+
+// Whether slot `index` lies in track 4 sector 1, which is the first data sector (not part of
+// the directory) when the directory is longer than 4 tracks. Only the name search visits it.
+bool is_data_sector_slot(const DiskImage& disk, int index);
+
+// Entry fields.
+std::uint8_t entry_status(DirectoryEntry entry);
+std::span<std::uint8_t, kEntryNameSize> entry_name(DirectoryEntry entry);
+bool is_end_of_directory(DirectoryEntry entry);  // status 0 and first name byte 0
+int entry_sector_count(DirectoryEntry entry);
+void set_entry_sector_count(DirectoryEntry entry, int count);
+std::uint32_t entry_length(DirectoryEntry entry);
+std::uint32_t entry_start_address(DirectoryEntry entry);
+std::uint32_t entry_execute_address(DirectoryEntry entry);
+
+// Little-endian 16-bit fields.
+std::uint16_t read_le16(std::span<const std::uint8_t> bytes, std::size_t offset);
+void write_le16(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t value);
+
+// The sectors a file of `length` bytes occupies: 501 bytes in the first, 510 in each other.
+std::uint64_t file_sector_count(std::uint64_t length);
+
+// A map of data sectors, one bit per sector: position p is bit p % 8 of byte p / 8.
+using SectorMap = std::array<std::uint8_t, kSectorMapSize>;
+std::span<std::uint8_t, kSectorMapSize> entry_map(DirectoryEntry entry);
+bool map_test(std::span<const std::uint8_t, kSectorMapSize> map, int position);
+void map_set(std::span<std::uint8_t, kSectorMapSize> map, int position);
+
+// A position in the map walked in order, with the track and sector it stands for.
+struct MapWalk {
+  int bit_mask = 1;
+  int byte = 0;
+  TrackNumber track = kMapFirstTrack;
+  SectorNumber sector = 1;
+};
+
+// Advances to the next position: track 79 sector 10 is followed by track 128 sector 1.
+void map_walk(MapWalk& walk);
+
+// The map position of a walk (0 to 1559; 1560 once the walk has passed the last sector).
+int walk_position(const MapWalk& walk);

@@ -1,0 +1,62 @@
+// The directory listing.
+#include "dosfs/directory_listing.h"
+
+#include <string>
+
+#include "dosfs/directory.h"
+
+namespace {
+
+constexpr int kTotalTracks = kCylinders * kSides;
+
+// Names come from the image: bytes that a terminal would act on are shown as '?'.
+std::string printable(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  for (std::uint8_t byte : bytes) text.push_back(byte < 32 || byte > 126 ? '?' : char(byte));
+  return text;
+}
+
+void print_header(DiskImage& disk, Console& con) {
+  if (directory_kind(disk) == DirectoryKind::kSamdos) {
+    write_text(con, "*** SAMDOS directory:\n");
+    return;
+  }
+  std::span<const std::uint8_t> name(&disk.bytes[kEntryDiskName], kDiskNameSize);
+  std::size_t length = 0;
+  while (length < name.size() && name[length] != 0) ++length;
+  print_format(con, "*** MasterDos directory: %s\n", printable(name.first(length)).c_str());
+}
+
+void print_entry(DirectoryEntry entry, Console& con) {
+  std::uint8_t status = entry_status(entry);
+  print_format(con, "%s %c%c%6.0f ", printable(entry_name(entry)).c_str(),
+               (status & kStatusHidden) != 0 ? 'H' : '.',
+               (status & kStatusProtected) != 0 ? 'P' : '.',
+               static_cast<double>(entry_length(entry)));
+}
+
+}  // namespace
+
+void cmd_directory(DiskImage& disk, Console& con) {
+  if (!disk.loaded) {
+    write_text(con, "No loaded .DSK file\n");
+    return;
+  }
+  print_header(disk, con);
+  int tracks = directory_tracks(disk);
+  // Track 4 sector 1 holds data, not directory, on a directory longer than 4 tracks.
+  int free_sectors = (kTotalTracks - tracks) * kSectorsPerTrack + (tracks > kBaseDirectoryTracks);
+  int files = 0;
+  for (int index = 0; index < slot_count(disk); ++index) {
+    if (is_data_sector_slot(disk, index)) continue;
+    DirectoryEntry entry = directory_slot(disk, index);
+    if (entry_status(entry) != kStatusFree) {
+      print_entry(entry, con);
+      free_sectors -= entry_sector_count(entry);
+      ++files;
+    } else if (is_end_of_directory(entry)) {
+      break;
+    }
+  }
+  print_format(con, "\n%d files, %d K free\n", files, free_sectors / 2);
+}

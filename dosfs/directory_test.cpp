@@ -1,0 +1,97 @@
+// Directory size, slot order, sector maps and file sizes.
+#include "dosfs/directory.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fixture_image.h"
+
+namespace {
+
+TEST(DirectoryTracks, FollowTheKindByteAndStopAtTheDisk) {
+  const std::pair<int, int> cases[] = {{255, 4}, {0, 4}, {1, 5}, {2, 6},
+                                       {76, 80}, {77, 80}, {200, 80}, {254, 80}};
+  for (auto [kind, tracks] : cases) {
+    FixtureImage image;
+    image.set_kind(static_cast<std::uint8_t>(kind));
+    EXPECT_EQ(directory_tracks(image.disk()), tracks) << kind;
+    EXPECT_EQ(directory_kind(image.disk()),
+              kind == 255 ? DirectoryKind::kSamdos : DirectoryKind::kMasterDos);
+    EXPECT_EQ(slot_count(image.disk()), tracks * 20);
+  }
+}
+
+TEST(DirectorySlots, RunTrackSectorThenHalfSector) {
+  FixtureImage image;
+  image.set_kind(76);
+  std::uint8_t* base = image.disk().bytes.get();
+  const std::pair<int, std::size_t> cases[] = {
+      {0, 0}, {1, 256}, {2, 512}, {19, 4864}, {20, 10240}, {1599, 79 * 10240 + 4608 + 256}};
+  for (auto [index, position] : cases)
+    EXPECT_EQ(static_cast<std::size_t>(image.slot(index).data() - base), position) << index;
+}
+
+TEST(DirectorySlots, TrackFourSectorOneIsDataOnlyOnLongDirectories) {
+  FixtureImage image;
+  EXPECT_FALSE(is_data_sector_slot(image.disk(), 80));  // 4 tracks: slot 80 does not exist
+  image.set_kind(2);
+  EXPECT_TRUE(is_data_sector_slot(image.disk(), 80));
+  EXPECT_TRUE(is_data_sector_slot(image.disk(), 81));
+  EXPECT_FALSE(is_data_sector_slot(image.disk(), 79));
+  EXPECT_FALSE(is_data_sector_slot(image.disk(), 82));
+}
+
+TEST(MapWalk, VisitsEveryDataSectorInOrder) {
+  MapWalk walk;
+  const struct {
+    int position;
+    TrackNumber track;
+    SectorNumber sector;
+  } stops[] = {{0, 4, 1}, {9, 4, 10}, {10, 5, 1}, {759, 79, 10}, {760, 128, 1}, {1559, 207, 10}};
+  int position = 0;
+  for (const auto& stop : stops) {
+    while (position < stop.position) {
+      map_walk(walk);
+      ++position;
+    }
+    EXPECT_EQ(walk_position(walk), stop.position);
+    EXPECT_EQ(walk.track, stop.track) << stop.position;
+    EXPECT_EQ(walk.sector, stop.sector) << stop.position;
+  }
+}
+
+TEST(SectorMap, PositionIsBitOfByte) {
+  SectorMap map{};
+  map_set(map, 0);
+  map_set(map, 9);
+  map_set(map, 1559);
+  EXPECT_EQ(map[0], 1);
+  EXPECT_EQ(map[1], 2);
+  EXPECT_EQ(map[194], 0x80);
+  EXPECT_TRUE(map_test(map, 9));
+  EXPECT_FALSE(map_test(map, 8));
+}
+
+TEST(FileSectorCount, FirstSectorHolds501BytesAndEachOther510) {
+  const std::pair<std::uint64_t, std::uint64_t> cases[] = {
+      {0, 1}, {501, 1}, {502, 2}, {1011, 2}, {1012, 3}, {5ull << 30, 10526881}};
+  for (auto [length, sectors] : cases) EXPECT_EQ(file_sector_count(length), sectors) << length;
+}
+
+TEST(EntryFields, AddressesAndLength) {
+  FixtureImage image;
+  image.add_file(0, "F", Bytes(700, 1), FixtureImage::data_sectors(2));
+  DirectoryEntry entry = image.slot(0);
+  EXPECT_EQ(entry_length(entry), 700u);
+  EXPECT_EQ(entry_sector_count(entry), 2);
+  EXPECT_EQ(entry_start_address(entry), 32768u);
+  EXPECT_EQ(entry_execute_address(entry), 65535u);
+  entry[kEntrySectorCountHigh] = 1;
+  EXPECT_EQ(entry_sector_count(entry), 258);  // high byte first
+  entry[kEntryStartPage] = 0xE3;              // only the low 5 bits count
+  EXPECT_EQ(entry_start_address(entry), 3 * 16384u + 32768 - 16384);
+  entry[kEntryExecutePage] = 2;
+  write_le16(entry, kEntryExecuteOffset, 0x1234);
+  EXPECT_EQ(entry_execute_address(entry), 3 * 16384u + 0x1234);
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// The on-disk layout shared by SAMDOS and MasterDos disks: every offset and size in one place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Byte 255 of the first directory slot tells the two systems apart.
+inline constexpr std::uint8_t kSamdosKind = 255;
+inline constexpr int kBaseDirectoryTracks = 4;  // SAMDOS, and MasterDos with kind byte 0
+inline constexpr int kMaxDirectoryTracks = 80;  // a kind byte may ask for more; never more than the disk
+
+// A directory entry: one 256-byte slot, two to a sector.
+inline constexpr std::size_t kEntrySize = 256;
+inline constexpr int kEntriesPerSector = 2;
+inline constexpr std::size_t kEntryStatus = 0;
+inline constexpr std::size_t kEntryName = 1;
+inline constexpr std::size_t kEntryNameSize = 10;
+inline constexpr std::size_t kEntrySectorCountHigh = 11;  // the one number stored high byte first
+inline constexpr std::size_t kEntrySectorCountLow = 12;
+inline constexpr std::size_t kEntryFirstTrack = 13;
+inline constexpr std::size_t kEntryFirstSector = 14;
+inline constexpr std::size_t kEntrySectorMap = 15;
+inline constexpr std::size_t kEntryDiskName = 210;  // first slot only: MasterDos disk name
+inline constexpr std::size_t kDiskNameSize = 10;
+inline constexpr std::size_t kEntryClearedByStore = 220;  // written as 0 for stored files
+inline constexpr std::size_t kEntryStartPage = 236;
+inline constexpr std::size_t kEntryStartOffset = 237;       // 2 bytes, little-endian
+inline constexpr std::size_t kEntryLengthPages = 239;
+inline constexpr std::size_t kEntryLengthRemainder = 240;   // 2 bytes, little-endian
+inline constexpr std::size_t kEntryExecutePage = 242;
+inline constexpr std::size_t kEntryExecuteOffset = 243;     // 2 bytes, little-endian
+inline constexpr std::size_t kEntryKind = 255;              // first slot only
+
+// Status byte values.
+inline constexpr std::uint8_t kStatusFree = 0;
+inline constexpr std::uint8_t kStatusHidden = 0x80;
+inline constexpr std::uint8_t kStatusProtected = 0x40;
+inline constexpr std::uint8_t kStoredFileStatus = 19;
+
+// Start and execute addresses: pages of 16384 bytes, of which the low 5 bits of a page count.
+inline constexpr std::uint32_t kPageSize = 16384;
+inline constexpr std::uint8_t kPageMask = 31;
+
+// The sector map: one bit for each data sector, from track 4 sector 1 on.
+inline constexpr std::size_t kSectorMapSize = 195;
+inline constexpr int kMapPositions = 1560;
+inline constexpr int kMapFirstTrack = 4;
+inline constexpr int kSide0MapPositions = 760;  // tracks 4 to 79
+
+// The header at the start of a file's first sector.
+inline constexpr std::size_t kHeaderSize = 9;
+inline constexpr std::size_t kHeaderType = 0;
+inline constexpr std::size_t kHeaderLengthRemainder = 1;  // 2 bytes, little-endian
+inline constexpr std::size_t kHeaderStartOffset = 3;      // 2 bytes, little-endian
+inline constexpr std::size_t kHeaderLengthPages = 7;
+inline constexpr std::size_t kHeaderStartPage = 8;
+
+// The sector chain: data in bytes 0 to 509 (9 to 509 in the first sector), then the link.
+inline constexpr std::size_t kSectorDataSize = 510;
+inline constexpr std::size_t kFirstSectorDataSize = kSectorDataSize - kHeaderSize;  // 501
+inline constexpr std::size_t kLinkTrack = 510;
+inline constexpr std::size_t kLinkSector = 511;

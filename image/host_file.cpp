@@ -1,0 +1,92 @@
+// Whole-file reading and safe whole-file writing of host files.
+#include "image/host_file.h"
+
+#include <utility>
+
+#include "image/host_file_platform.h"
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : file(std::exchange(other.file, nullptr)), length(other.length) {}
+
+InputFile::~InputFile() {
+  if (file != nullptr) std::fclose(file);
+}
+
+std::optional<InputFile> open_input_file(const std::string& path) {
+  InputFile input;
+  input.file = open_binary(path, false);
+  if (input.file == nullptr) return std::nullopt;
+  std::uint64_t length = 0;
+  if (regular_file_length(input.file, length)) input.length = length;
+  return input;
+}
+
+bool read_whole(InputFile& input, std::span<std::uint8_t> into) {
+  if (into.empty()) return true;
+  return std::fread(into.data(), 1, into.size(), input.file) == into.size();
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : file(std::exchange(other.file, nullptr)),
+      target(std::move(other.target)),
+      temporary(std::move(other.temporary)),
+      sync(other.sync) {
+  other.temporary.clear();
+}
+
+OutputFile::~OutputFile() {
+  if (file != nullptr) std::fclose(file);
+  if (!temporary.empty()) remove_file(temporary);
+}
+
+std::optional<OutputFile> open_output_file(const std::string& path) {
+  WriteTarget target = examine_write_target(path);
+  OutputFile output;
+  output.target = target.path;
+  switch (target.kind) {
+    case TargetKind::kRefused:
+      return std::nullopt;
+    case TargetKind::kMissing:
+    case TargetKind::kRegular: {
+      bool exists = target.kind == TargetKind::kRegular;
+      output.file = create_temporary_beside(target.path, exists, output.temporary);
+      output.sync = true;
+      // A writable file in a folder where nothing can be created is written in place,
+      // as a plain open for writing would.
+      if (output.file == nullptr && exists) {
+        output.temporary.clear();
+        output.file = open_binary(target.path, true);
+      }
+      break;
+    }
+    case TargetKind::kSpecial:
+      output.file = open_binary(target.path, true);
+      break;
+  }
+  if (output.file == nullptr) return std::nullopt;
+  return output;
+}
+
+bool commit_output_file(OutputFile& output, std::span<const std::uint8_t> data) {
+  bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), output.file) == data.size();
+  ok = std::fflush(output.file) == 0 && ok;
+  if (ok && output.sync) ok = sync_file(output.file);
+  ok = std::fclose(std::exchange(output.file, nullptr)) == 0 && ok;
+  if (ok && !output.temporary.empty()) {
+    ok = replace_file(output.temporary, output.target);
+    if (ok) output.temporary.clear();
+  }
+  return ok;
+}
+
+std::optional<InputFile> open_for_reading(Console& con) {
+  std::optional<std::string> name = prompt_word(con, "Open file name:");
+  if (!name) return std::nullopt;
+  return open_input_file(*name);
+}
+
+std::optional<OutputFile> open_for_writing(Console& con) {
+  std::optional<std::string> name = prompt_word(con, "Save file as:");
+  if (!name) return std::nullopt;
+  return open_output_file(*name);
+}

@@ -1,0 +1,55 @@
+// Host files, read and written whole.
+//
+// A host file is read in one transfer after its length is known. A file is written in one
+// transfer too, and an existing regular file is only replaced once its new contents are
+// complete on disk: they go to a temporary file beside it, which is synced and then renamed
+// over it. Devices and other special files are written in place.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "console/console.h"
+
+struct InputFile {
+  std::FILE* file = nullptr;
+  std::optional<std::uint64_t> length;  // none when the file has no length (a pipe, a folder)
+  InputFile() = default;
+  InputFile(InputFile&& other) noexcept;
+  InputFile& operator=(InputFile&&) = delete;
+  ~InputFile();
+};
+
+// Opens a host file for reading; none when it cannot be opened.
+std::optional<InputFile> open_input_file(const std::string& path);
+
+// Reads exactly into.size() bytes from the start of the file; false when fewer arrive.
+bool read_whole(InputFile& input, std::span<std::uint8_t> into);
+
+struct OutputFile {
+  std::FILE* file = nullptr;
+  std::string target;     // the file that is written (a symbolic link's target, followed)
+  std::string temporary;  // the file written first, renamed over target; empty when in place
+  bool sync = false;      // whether the data is synced to disk before the file is closed
+  OutputFile() = default;
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&&) = delete;
+  ~OutputFile();  // an output never committed leaves the target as it was
+};
+
+// Prepares to write a host file; none when it cannot be written (a folder, a missing folder,
+// an existing file without write permission, a folder where no file can be created).
+std::optional<OutputFile> open_output_file(const std::string& path);
+
+// Writes all of data as the file's whole contents; false when any step fails, in which case
+// an existing regular file keeps its former contents.
+bool commit_output_file(OutputFile& output, std::span<const std::uint8_t> data);
+
+// Asks "Open file name:" and opens that file for reading; silent when it cannot be opened.
+std::optional<InputFile> open_for_reading(Console& con);
+
+// Asks "Save file as:" and prepares that file for writing; silent when it cannot be written.
+std::optional<OutputFile> open_for_writing(Console& con);

@@ -1,0 +1,41 @@
+// File-system operations that differ between host systems; used only by host_file.cpp.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+enum class TargetKind {
+  kMissing,   // no file yet: created beside its folder's other files
+  kRegular,   // an existing regular file that may be written: replaced whole
+  kSpecial,   // a device, FIFO or the like: written in place
+  kRefused,   // cannot be written: a folder, no write permission, a broken path
+};
+
+struct WriteTarget {
+  TargetKind kind = TargetKind::kRefused;
+  std::string path;  // with symbolic links followed
+};
+
+// What writing to path would do.
+WriteTarget examine_write_target(const std::string& path);
+
+// Creates a new, empty temporary file in the folder of target, with the permission bits that
+// target has (or that a new file would get), and opens it for binary writing. Returns nullptr
+// when no file can be created there.
+std::FILE* create_temporary_beside(const std::string& target, bool target_exists,
+                                   std::string& temporary_path);
+
+// Makes the written data durable.
+bool sync_file(std::FILE* file);
+
+// Puts from over to, replacing to.
+bool replace_file(const std::string& from, const std::string& to);
+
+void remove_file(const std::string& path);
+
+// Opens a file for binary reading or writing, in place.
+std::FILE* open_binary(const std::string& path, bool for_writing);
+
+// The length of a regular file; false for anything else.
+bool regular_file_length(std::FILE* file, std::uint64_t& length);

@@ -1,0 +1,113 @@
+// Host file operations on POSIX systems.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "image/host_file_platform.h"
+
+namespace {
+
+constexpr int kMaxLinkDepth = 40;  // as the kernel's own limit on symbolic links in a path
+
+std::string folder_of(const std::string& path) {
+  std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string base_name_of(const std::string& path) {
+  std::string::size_type slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows symbolic links at the end of path, so that the file they name is written and
+// the links stay. Returns false for a loop or an unreadable link.
+bool follow_links(std::string& path) {
+  for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+    std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX), '\0');
+    ssize_t got = readlink(path.c_str(), link.data(), link.size());
+    if (got <= 0) return false;
+    link.resize(static_cast<std::size_t>(got));
+    path = (link[0] == '/' || path.find('/') == std::string::npos)
+               ? link
+               : folder_of(path) + "/" + link;
+  }
+  return false;
+}
+
+mode_t new_file_mode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+WriteTarget examine_write_target(const std::string& path) {
+  WriteTarget target;
+  target.path = path;
+  if (path.empty() || !follow_links(target.path)) return target;
+  struct stat info;
+  if (stat(target.path.c_str(), &info) != 0) {
+    if (errno == ENOENT) target.kind = TargetKind::kMissing;
+    return target;
+  }
+  if (S_ISDIR(info.st_mode)) return target;
+  if (!S_ISREG(info.st_mode)) {
+    target.kind = TargetKind::kSpecial;
+    return target;
+  }
+  // Open without truncating, only to learn whether a plain open for writing would work.
+  int fd = open(target.path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return target;
+  close(fd);
+  target.kind = TargetKind::kRegular;
+  return target;
+}
+
+std::FILE* create_temporary_beside(const std::string& target, bool target_exists,
+                                   std::string& temporary_path) {
+  mode_t mode = new_file_mode();
+  if (target_exists) {
+    struct stat info;
+    if (stat(target.c_str(), &info) != 0) return nullptr;
+    mode = info.st_mode & 07777;
+  }
+  std::string pattern = folder_of(target) + "/." + base_name_of(target) + ".XXXXXX";
+  int fd = mkstemp(pattern.data());
+  if (fd < 0) return nullptr;
+  temporary_path = pattern;
+  std::FILE* file = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
+  if (file == nullptr) {
+    close(fd);
+    unlink(temporary_path.c_str());
+    temporary_path.clear();
+  }
+  return file;
+}
+
+bool sync_file(std::FILE* file) { return fsync(fileno(file)) == 0; }
+
+bool replace_file(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str()) == 0;
+}
+
+void remove_file(const std::string& path) { unlink(path.c_str()); }
+
+std::FILE* open_binary(const std::string& path, bool for_writing) {
+  return std::fopen(path.c_str(), for_writing ? "wb" : "rb");
+}
+
+bool regular_file_length(std::FILE* file, std::uint64_t& length) {
+  struct stat info;
+  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  length = static_cast<std::uint64_t>(info.st_size);
+  return true;
+}

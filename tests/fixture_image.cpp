@@ -1,0 +1,89 @@
+// The fixture image builder.
+#include "tests/fixture_image.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+FixtureImage::FixtureImage() {
+  if (!allocate_image(disk_)) throw std::runtime_error("no memory for an image");
+  disk_.loaded = true;
+}
+
+FixtureImage& FixtureImage::set_kind(std::uint8_t kind) {
+  disk_.bytes[kEntryKind] = kind;
+  return *this;
+}
+
+FixtureImage& FixtureImage::set_disk_name(const std::string& name) {
+  std::copy_n(name.begin(), std::min(name.size(), kDiskNameSize), &disk_.bytes[kEntryDiskName]);
+  return *this;
+}
+
+FixtureImage& FixtureImage::add_entry(int index, std::uint8_t status, const std::string& name,
+                                      int sector_count, std::uint32_t length) {
+  DirectoryEntry entry = slot(index);
+  entry[kEntryStatus] = status;
+  for (std::size_t i = 0; i < kEntryNameSize; ++i)
+    entry[kEntryName + i] = i < name.size() ? static_cast<std::uint8_t>(name[i]) : ' ';
+  set_entry_sector_count(entry, sector_count);
+  entry[kEntryLengthPages] = static_cast<std::uint8_t>(length / kPageSize);
+  write_le16(entry, kEntryLengthRemainder, static_cast<std::uint16_t>(length % kPageSize));
+  return *this;
+}
+
+FixtureImage& FixtureImage::add_file(int index, const std::string& name, const Bytes& data,
+                                     const SectorList& sectors, std::uint8_t status) {
+  std::size_t count = file_sector_count(data.size());
+  if (sectors.size() < count) throw std::invalid_argument("not enough sectors for the file");
+  add_entry(index, status, name, static_cast<int>(count), static_cast<std::uint32_t>(data.size()));
+  DirectoryEntry entry = slot(index);
+  entry[kEntryFirstTrack] = static_cast<std::uint8_t>(sectors[0].first);
+  entry[kEntryFirstSector] = static_cast<std::uint8_t>(sectors[0].second);
+  entry[kEntryStartPage] = 1;
+  write_le16(entry, kEntryStartOffset, 32768);
+  entry[kEntryExecutePage] = 255;
+  write_le16(entry, kEntryExecuteOffset, 0xFFFF);
+
+  std::size_t done = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    auto [track, sector] = sectors[i];
+    std::span<std::uint8_t> bytes = sector_bytes(disk_, track, sector);
+    std::size_t start = i == 0 ? kHeaderSize : 0;
+    if (i == 0) {
+      bytes[kHeaderType] = status;
+      write_le16(bytes, kHeaderLengthRemainder, static_cast<std::uint16_t>(data.size() % kPageSize));
+      write_le16(bytes, kHeaderStartOffset, 32768);
+      bytes[kHeaderLengthPages] = static_cast<std::uint8_t>(data.size() / kPageSize);
+      bytes[kHeaderStartPage] = 1;
+    }
+    std::size_t take = std::min(data.size() - done, kSectorDataSize - start);
+    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(done), take, bytes.begin() + static_cast<std::ptrdiff_t>(start));
+    done += take;
+    bool last = i + 1 == count;
+    bytes[kLinkTrack] = last ? 0 : static_cast<std::uint8_t>(sectors[i + 1].first);
+    bytes[kLinkSector] = last ? 0 : static_cast<std::uint8_t>(sectors[i + 1].second);
+    int position = track >= kSide1TrackBase
+                       ? kSide0MapPositions + (track - kSide1TrackBase) * kSectorsPerTrack + sector - 1
+                       : (track - kMapFirstTrack) * kSectorsPerTrack + sector - 1;
+    if (position >= 0) map_set(entry_map(entry), position);
+  }
+  return *this;
+}
+
+SectorList FixtureImage::data_sectors(std::size_t count, std::size_t skip) {
+  SectorList sectors;
+  MapWalk walk;
+  for (std::size_t i = 0; i < skip; ++i) map_walk(walk);
+  for (std::size_t i = 0; i < count; ++i) {
+    sectors.emplace_back(walk.track, walk.sector);
+    map_walk(walk);
+  }
+  return sectors;
+}
+
+Bytes FixtureImage::bytes() const {
+  std::span<const std::uint8_t> all = image_bytes(disk_);
+  return Bytes(all.begin(), all.end());
+}
+
+void FixtureImage::save(const std::string& path) const { write_file(path, bytes()); }

@@ -1,0 +1,41 @@
+// Builds disk images for tests: directory entries, sector maps and sector chains, in code.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dosfs/directory.h"
+#include "image/disk_image.h"
+#include "tests/test_support.h"
+
+using SectorList = std::vector<std::pair<TrackNumber, SectorNumber>>;
+
+class FixtureImage {
+ public:
+  FixtureImage();  // all zero: a MasterDos disk with 4 directory tracks, loaded
+
+  DiskImage& disk() { return disk_; }
+  DirectoryEntry slot(int index) { return directory_slot(disk_, index); }
+
+  FixtureImage& set_kind(std::uint8_t kind);
+  FixtureImage& set_disk_name(const std::string& name);  // up to 10 bytes, the rest left 0
+
+  // Fills an entry's status, name (space-padded to 10), sector count and length.
+  FixtureImage& add_entry(int index, std::uint8_t status, const std::string& name,
+                          int sector_count, std::uint32_t length);
+
+  // Stores a file as the disk operating system would: entry, header, map and the chain over
+  // the given sectors (as many as its length needs), with start and execute addresses.
+  FixtureImage& add_file(int index, const std::string& name, const Bytes& data,
+                         const SectorList& sectors, std::uint8_t status = kStoredFileStatus);
+
+  // The sectors from track 4 sector 1 on, in map order, skipping `skip` of them first.
+  static SectorList data_sectors(std::size_t count, std::size_t skip = 0);
+
+  Bytes bytes() const;
+  void save(const std::string& path) const;
+
+ private:
+  DiskImage disk_;
+};

@@ -1,0 +1,91 @@
+// N, O and W through the built program.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/program_runner.h"
+#include "tests/test_support.h"
+
+namespace {
+
+const std::string kMenuText = kMenu;
+const std::string kGuardText = kGuard;
+
+TEST(Open, AcceptsOnlyFilesOfExactlyTheImageSize) {
+  TempDir dir;
+  struct Case {
+    std::size_t size;
+    const char* message;
+  };
+  const Case cases[] = {
+      {819199, "Sorry this is not a valid .DSK file\n"},
+      {819200, ".DSK loaded\n"},
+      {819201, "Sorry this is not a valid .DSK file\n"},
+      {0, "Sorry this is not a valid .DSK file\n"},
+  };
+  for (const Case& c : cases) {
+    write_file(dir.file("image.dsk"), pattern_bytes(c.size, 1));
+    // After the open, D shows whether an image is loaded; Q shows there is nothing unsaved.
+    ProgramRun run = run_program("o\nimage.dsk\nq\n", dir.path().string());
+    EXPECT_EQ(run.out, kMenuText + "? O\nOpen file name:" + c.message + "? Q\n") << c.size;
+  }
+}
+
+TEST(Open, MissingFileIsSilentAndKeepsTheFlags) {
+  TempDir dir;
+  ProgramRun run = run_program("n\no\nn\nmissing.dsk\nq\nn\n", dir.path().string());
+  EXPECT_EQ(run.out, kMenuText + "? N\n? O\n" + kGuardText + "Open file name:? Q\n" + kGuardText);
+}
+
+TEST(Open, RejectedOpenKeepsUnsavedSoTheGuardStillAsks) {
+  TempDir dir;
+  write_file(dir.file("short.dsk"), Bytes(100, 1));
+  ProgramRun run = run_program("n\no\nn\nshort.dsk\nq\nn\n", dir.path().string());
+  EXPECT_EQ(run.out, kMenuText + "? N\n? O\n" + kGuardText +
+                         "Open file name:Sorry this is not a valid .DSK file\n? Q\n" + kGuardText);
+}
+
+TEST(Write, ThenOpenGivesBackTheSameBytes) {
+  TempDir dir;
+  Bytes image = pattern_bytes(819200, 2);
+  write_file(dir.file("in.dsk"), image);
+  ProgramRun run = run_program("o\nin.dsk\nw\nout.dsk\no\nout.dsk\nw\nagain.dsk\nq\n",
+                               dir.path().string());
+  EXPECT_EQ(run.out, kMenuText +
+                         "? O\nOpen file name:.DSK loaded\n"
+                         "? W\nSave file as:OK\n"
+                         "? O\nOpen file name:.DSK loaded\n"
+                         "? W\nSave file as:OK\n? Q\n");
+  EXPECT_EQ(read_file(dir.file("out.dsk")), image);
+  EXPECT_EQ(read_file(dir.file("again.dsk")), image);
+}
+
+TEST(Write, ClearsUnsavedAndReplacesAnExistingFile) {
+  TempDir dir;
+  write_file(dir.file("old.dsk"), std::string("previous contents"));
+  ProgramRun run = run_program("n\nw\nold.dsk\nq\n", dir.path().string());
+  EXPECT_EQ(run.out, kMenuText + "? N\n? W\nSave file as:OK\n? Q\n");
+  EXPECT_EQ(read_file(dir.file("old.dsk")), Bytes(819200, 0));
+}
+
+TEST(Write, WithoutAnImageWritesTheClearedBlock) {
+  TempDir dir;
+  ProgramRun run = run_program("w\nblank.dsk\nq\n", dir.path().string());
+  EXPECT_EQ(run.out, kMenuText + "? W\nSave file as:OK\n? Q\n");
+  EXPECT_EQ(read_file(dir.file("blank.dsk")), Bytes(819200, 0));
+}
+
+TEST(Write, ToAFileThatCannotBeCreatedIsSilentAndKeepsUnsaved) {
+  TempDir dir;
+  ProgramRun run = run_program("n\nw\nmissing/out.dsk\nw\n.\nq\nn\n", dir.path().string());
+  EXPECT_EQ(run.out, kMenuText + "? N\n? W\nSave file as:? W\nSave file as:? Q\n" + kGuardText);
+}
+
+TEST(Write, NameTypedAfterTheKeyOnTheSameLine) {
+  TempDir dir;
+  ProgramRun run = run_program("n\nw out.dsk\nq\n", dir.path().string());
+  EXPECT_EQ(run.out, kMenuText + "? N\n? W\nSave file as:OK\n? Q\n");
+  EXPECT_TRUE(file_exists(dir.file("out.dsk")));
+}
+
+}  // namespace

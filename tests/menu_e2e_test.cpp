@@ -1,0 +1,97 @@
+// The menu loop and the unsaved-changes guard, driven by a script on standard input.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/program_runner.h"
+#include "tests/test_support.h"
+
+namespace {
+
+const std::string kMenuText = kMenu;
+const std::string kGuardText = kGuard;
+
+struct Session {
+  const char* name;
+  const char* input;
+  std::string out;
+};
+
+TEST(Menu, KeysAndTheGuard) {
+  const Session sessions[] = {
+      {"q ends at once", "q\n", kMenuText + "? Q\n"},
+      {"upper-case Q", "Q", kMenuText + "? Q\n"},
+      {"other keys echo and do nothing", "z\n1\nq\n", kMenuText + "? Z\n? 1\n? Q\n"},
+      {"h and ? show the menu", "h\n?\nq\n",
+       kMenuText + "? H\n" + kMenuText + "? ?\n" + kMenuText + "? Q\n"},
+      {"D, L and S with no image", "d\nl\ns\nq\n", kMenuText + "? D\nNo loaded .DSK file\n? L\n? S\n? Q\n"},
+      {"guard after N: x and n not echoed", "n\nq\nx\nn\n",
+       kMenuText + "? N\n? Q\n" + kGuardText},
+      {"guard before N after N", "n\nn\nn\nq\nn\n",
+       kMenuText + "? N\n? N\n" + kGuardText + "? Q\n" + kGuardText},
+      {"several keys on one line", "zzq", kMenuText + "? Z\n? Z\n? Q\n"},
+      {"CRLF script", "n\r\nq\r\nn\r\n", kMenuText + "? N\n? Q\n" + kGuardText},
+  };
+  TempDir dir;
+  for (const Session& s : sessions) {
+    ProgramRun run = run_program(s.input, dir.path().string());
+    EXPECT_EQ(run.out, s.out) << s.name;
+    EXPECT_EQ(run.err, "") << s.name;
+    EXPECT_EQ(run.exit_code, 0) << s.name;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "nothing may be written";
+}
+
+TEST(Menu, GuardYesSavesBeforeQuitting) {
+  TempDir dir;
+  ProgramRun run = run_program("n\nq\ny\nsaved.dsk\n", dir.path().string());
+  EXPECT_EQ(run.out, kMenuText + "? N\n? Q\n" + kGuardText + "Save file as:OK\n");
+  EXPECT_EQ(read_file(dir.file("saved.dsk")), Bytes(819200, 0));
+}
+
+TEST(Menu, GuardYesWithAFileThatCannotBeCreatedStillEnds) {
+  TempDir dir;
+  ProgramRun run = run_program("n\nq\ny\nno/such/folder/x.dsk\n", dir.path().string());
+  EXPECT_EQ(run.out, kMenuText + "? N\n? Q\n" + kGuardText + "Save file as:");
+  EXPECT_EQ(run.exit_code, 0);
+}
+
+TEST(Menu, GuardBeforeOpenAsksAndOpenGoesAhead) {
+  TempDir dir;
+  write_file(dir.file("good.dsk"), Bytes(819200, 7));
+  ProgramRun run = run_program("n\no\nn\ngood.dsk\nq\n", dir.path().string());
+  EXPECT_EQ(run.out, kMenuText + "? N\n? O\n" + kGuardText + "Open file name:.DSK loaded\n? Q\n");
+}
+
+TEST(Menu, EndOfInput) {
+  const Session sessions[] = {
+      {"nothing at all", "", kMenuText + "? "},
+      {"after a key", "z\n", kMenuText + "? Z\n? "},
+      {"at a file prompt", "o\n", kMenuText + "? O\nOpen file name:? "},
+      {"at a file prompt, blank lines", "w\n\n\n", kMenuText + "? W\nSave file as:? "},
+  };
+  TempDir dir;
+  for (const Session& s : sessions) {
+    ProgramRun run = run_program(s.input, dir.path().string());
+    EXPECT_EQ(run.out, s.out) << s.name;
+    EXPECT_EQ(run.err, "") << s.name;
+    EXPECT_EQ(run.exit_code, 0) << s.name;
+  }
+}
+
+TEST(Menu, EndOfInputWithUnsavedChangesSavesNothing) {
+  const Session sessions[] = {
+      {"in the menu", "n\n", kMenuText + "? N\n? " + kGuardText},
+      {"in the guard", "n\nq\nx\n", kMenuText + "? N\n? Q\n" + kGuardText},
+  };
+  TempDir dir;
+  for (const Session& s : sessions) {
+    ProgramRun run = run_program(s.input, dir.path().string());
+    EXPECT_EQ(run.out, s.out) << s.name;
+    EXPECT_EQ(run.err, "dskutil: end of input; the unsaved changes were not saved\n") << s.name;
+    EXPECT_EQ(run.exit_code, 0) << s.name;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+}  // namespace

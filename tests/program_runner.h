@@ -1,0 +1,32 @@
+// Runs the built program as a user would from a script: its standard input from a string,
+// its output captured.
+#pragma once
+
+#include <string>
+
+struct ProgramRun {
+  std::string out;
+  std::string err;
+  int exit_code = -1;  // -1 when it did not exit normally
+};
+
+// Runs the program under test (named by the DSKUTIL_PROGRAM environment variable; a command
+// in DSKUTIL_EMULATOR, if set, runs it) in the folder cwd, with input as its standard input.
+// With DSKUTIL_STRIP_CR set, carriage returns are removed from what it prints.
+ProgramRun run_program(const std::string& input, const std::string& cwd);
+
+// The path of the program under test.
+std::string program_path();
+
+// The menu as the program prints it at start and for H and ?.
+inline constexpr const char* kMenu =
+    "** Brenthaw's Tarnvale .DSK manipulator **\n\n"
+    "N: New .DSK file\n"
+    "O: Open .DSK file\n"
+    "W: Write changes\n"
+    "D: Directory .DSK file\n"
+    "S: Save file into .DSK\n"
+    "L: Load file from .DSK\n"
+    "Q: Quit program\n";
+
+inline constexpr const char* kGuard = "Unsaved changes to DSK\nSave before continuing? Y/N\n";
