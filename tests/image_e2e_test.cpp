@@ -31,6 +31,14 @@ TEST(Open, AcceptsOnlyFilesOfExactlyTheImageSize) {
   }
 }
 
+TEST(Open, NameEndingTheInputIsStillTaken) {
+  TempDir dir;
+  write_file(dir.file("good.dsk"), Bytes(819200, 3));
+  ProgramRun run = run_program("o\ngood.dsk", dir.path().string());
+  EXPECT_EQ(run.out, kMenuText + "? O\nOpen file name:.DSK loaded\n? ");
+  EXPECT_EQ(run.err, "");
+}
+
 TEST(Open, MissingFileIsSilentAndKeepsTheFlags) {
   TempDir dir;
   ProgramRun run = run_program("n\no\nn\nmissing.dsk\nq\nn\n", dir.path().string());
