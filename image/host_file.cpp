@@ -26,6 +26,20 @@ bool read_whole(InputFile& input, std::span<std::uint8_t> into) {
   return std::fread(into.data(), 1, into.size(), input.file) == into.size();
 }
 
+namespace {
+
+std::size_t write_with_stdio(const std::uint8_t* data, std::size_t size, std::FILE* file) {
+  return std::fwrite(data, 1, size, file);
+}
+
+WriteFunction write_function = write_with_stdio;
+
+}  // namespace
+
+WriteFunction set_write_function(WriteFunction write) {
+  return std::exchange(write_function, write);
+}
+
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : file(std::exchange(other.file, nullptr)),
       target(std::move(other.target)),
@@ -68,7 +82,7 @@ std::optional<OutputFile> open_output_file(const std::string& path) {
 }
 
 bool commit_output_file(OutputFile& output, std::span<const std::uint8_t> data) {
-  bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), output.file) == data.size();
+  bool ok = data.empty() || write_function(data.data(), data.size(), output.file) == data.size();
   ok = std::fflush(output.file) == 0 && ok;
   if (ok && output.sync) ok = sync_file(output.file);
   ok = std::fclose(std::exchange(output.file, nullptr)) == 0 && ok;

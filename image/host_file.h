@@ -48,6 +48,11 @@ std::optional<OutputFile> open_output_file(const std::string& path);
 // an existing regular file keeps its former contents.
 bool commit_output_file(OutputFile& output, std::span<const std::uint8_t> data);
 
+// The function commit_output_file writes the data with; returns the count of bytes written.
+// It is std::fwrite; unit tests put another in its place to make a write fail part-way.
+using WriteFunction = std::size_t (*)(const std::uint8_t* data, std::size_t size, std::FILE* file);
+WriteFunction set_write_function(WriteFunction write);  // returns the one it replaces
+
 // Asks "Open file name:" and opens that file for reading; silent when it cannot be opened.
 std::optional<InputFile> open_for_reading(Console& con);
 

@@ -13,6 +13,10 @@ namespace {
 
 constexpr int kMaxLinkDepth = 40;  // as the kernel's own limit on symbolic links in a path
 
+// The temporary file is named after the target, cut short so that a target whose name is as
+// long as a folder allows still gets a temporary file beside it.
+constexpr std::size_t kMaxTemporaryStem = 64;
+
 std::string folder_of(const std::string& path) {
   std::string::size_type slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -80,7 +84,8 @@ std::FILE* create_temporary_beside(const std::string& target, bool target_exists
     if (stat(target.c_str(), &info) != 0) return nullptr;
     mode = info.st_mode & 07777;
   }
-  std::string pattern = folder_of(target) + "/." + base_name_of(target) + ".XXXXXX";
+  std::string pattern =
+      folder_of(target) + "/." + base_name_of(target).substr(0, kMaxTemporaryStem) + ".XXXXXX";
   int fd = mkstemp(pattern.data());
   if (fd < 0) return nullptr;
   temporary_path = pattern;

@@ -1,6 +1,8 @@
 // Running the program under test with a scripted standard input.
 #include "tests/program_runner.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -109,6 +111,10 @@ ProgramRun run_program(const std::string& input, const std::string& cwd) {
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  // The program ends with status 0 on every path; anything else is a crash or a sanitizer's
+  // report, which fails the test that ran it.
+  if (run.exit_code != 0)
+    ADD_FAILURE() << args.back() << " ended with status " << run.exit_code << "; it said:\n" << run.err;
   if (std::getenv("DSKUTIL_STRIP_CR") != nullptr) {
     run.out = strip_cr(run.out);
     run.err = strip_cr(run.err);

@@ -1,0 +1,144 @@
+// W through the built program where saving can go wrong: full or read-only file systems,
+// devices, symbolic links and permission bits.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "tests/program_runner.h"
+#include "tests/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kMenuText = kMenu;
+const std::string kGuardText = kGuard;
+const std::string kWriteError = "Sorry, there has been a disk write error\n";
+
+// A small tmpfs of its own, for a file system that fills up or refuses every write, even
+// root's. Mounting needs privileges that not every machine grants; tests then skip.
+class ScratchMount {
+ public:
+  explicit ScratchMount(const std::string& options)
+      : mounted_(mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, options.c_str()) == 0) {}
+  ~ScratchMount() {
+    if (mounted_) umount2(dir_.path().c_str(), MNT_DETACH);
+  }
+  ScratchMount(const ScratchMount&) = delete;
+  ScratchMount& operator=(const ScratchMount&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const TempDir& dir() const { return dir_; }
+  bool make_read_only() {
+    return mount(nullptr, dir_.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+
+ private:
+  TempDir dir_;
+  bool mounted_;
+};
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& item : fs::directory_iterator(folder))
+    names.insert(item.path().filename().string());
+  return names;
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST(SafeSave, DevicesAreWrittenInPlaceAndAFullOneIsReported) {
+  TempDir dir;
+  ProgramRun full = run_program("n\nw\n/dev/full\nq\nn\n", dir.path().string());
+  EXPECT_EQ(full.out, kMenuText + "? N\n? W\nSave file as:" + kWriteError + "? Q\n" + kGuardText);
+  // /dev/null takes the data but cannot be synced; the save still succeeds.
+  ProgramRun null = run_program("n\nw\n/dev/null\nq\n", dir.path().string());
+  EXPECT_EQ(null.out, kMenuText + "? N\n? W\nSave file as:OK\n? Q\n");
+}
+
+TEST(SafeSave, FileSystemFillingUpLeavesTheOldImageWhole) {
+  // Room for the old image and a little more, but not for a second image beside it.
+  ScratchMount scratch("size=1m");
+  if (!scratch.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  const TempDir& dir = scratch.dir();
+  const Bytes old_image = pattern_bytes(819200, 7);
+  write_file(dir.file("old.dsk"), old_image);
+  ProgramRun run = run_program("n\nw\nold.dsk\nw\nnew.dsk\nq\nn\n", dir.path().string());
+  EXPECT_EQ(run.out, kMenuText + "? N\n? W\nSave file as:" + kWriteError +
+                         "? W\nSave file as:" + kWriteError + "? Q\n" + kGuardText);
+  EXPECT_EQ(read_file(dir.file("old.dsk")), old_image);
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"old.dsk"});
+}
+
+TEST(SafeSave, ReadOnlyTargetsAreRefusedSilently) {
+  // A read-only file system refuses root too; without one, permission bits serve where they
+  // refuse the user who runs the test.
+  ScratchMount scratch("size=2m");
+  const TempDir& dir = scratch.dir();
+  const Bytes old_image = pattern_bytes(819200, 8);
+  write_file(dir.file("old.dsk"), old_image);
+  if (!scratch.mounted() || !scratch.make_read_only()) {
+    if (geteuid() == 0) GTEST_SKIP() << "root, and no read-only file system to be had";
+    fs::permissions(dir.file("old.dsk"), fs::perms::owner_read);
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  ProgramRun run = run_program("n\nw\nold.dsk\nw\nnew.dsk\nq\nn\n", dir.path().string());
+  EXPECT_EQ(run.out,
+            kMenuText + "? N\n? W\nSave file as:? W\nSave file as:? Q\n" + kGuardText);
+  EXPECT_EQ(read_file(dir.file("old.dsk")), old_image);
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"old.dsk"});
+}
+
+TEST(SafeSave, SymbolicLinksAreFollowedAndStay) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "sub");
+  write_file(dir.file("real.dsk"), std::string("old"));
+  fs::create_symlink("real.dsk", dir.path() / "link.dsk");
+  fs::create_symlink("../real.dsk", dir.path() / "sub" / "up.dsk");  // relative to its folder
+  fs::create_symlink("made.dsk", dir.path() / "dangling.dsk");      // names a file not there yet
+  ProgramRun run = run_program("n\nw\nlink.dsk\nw\nsub/up.dsk\nw\ndangling.dsk\nq\n",
+                               dir.path().string());
+  EXPECT_EQ(run.out, kMenuText + "? N\n? W\nSave file as:OK\n? W\nSave file as:OK\n"
+                                 "? W\nSave file as:OK\n? Q\n");
+  EXPECT_EQ(read_file(dir.file("real.dsk")), Bytes(819200, 0));
+  EXPECT_EQ(read_file(dir.file("made.dsk")), Bytes(819200, 0));
+  for (const char* link : {"link.dsk", "sub/up.dsk", "dangling.dsk"})
+    EXPECT_TRUE(fs::is_symlink(dir.path() / link)) << link;
+  EXPECT_EQ(names_in(dir.path()),
+            (std::set<std::string>{"dangling.dsk", "link.dsk", "made.dsk", "real.dsk", "sub"}));
+  EXPECT_EQ(names_in(dir.path() / "sub"), std::set<std::string>{"up.dsk"});
+}
+
+TEST(SafeSave, ExistingFilesKeepTheirPermissionBits) {
+  TempDir dir;
+  const mode_t modes[] = {0600, 0640, 0755, 0604};
+  std::string script = "n\n";
+  for (mode_t mode : modes) {
+    std::string name = "mode" + std::to_string(mode) + ".dsk";
+    write_file(dir.file(name), std::string("old"));
+    chmod(dir.file(name).c_str(), mode);
+    script += "w\n" + name + "\n";
+  }
+  script += "w\nnew.dsk\nq\n";
+  ProgramRun run = run_program(script, dir.path().string());
+  ASSERT_TRUE(run.out.ends_with("? W\nSave file as:OK\n? Q\n")) << run.out;
+  for (mode_t mode : modes) {
+    std::string name = "mode" + std::to_string(mode) + ".dsk";
+    EXPECT_EQ(mode_of(dir.file(name)), mode) << name;
+    EXPECT_EQ(read_file(dir.file(name)), Bytes(819200, 0)) << name;
+  }
+  // A new file gets what a plain creation would give it: 0666 less the umask.
+  mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(mode_of(dir.file("new.dsk")), 0666 & ~mask);
+}
+
+}  // namespace
