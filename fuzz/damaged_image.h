@@ -1,0 +1,39 @@
+// Damaged images made from arbitrary bytes for the fuzzer, and the bytes that make a given one.
+//
+// The bytes are read as a header and then records, each as far as the input reaches (what is
+// missing counts as 0):
+//   header   kind byte, 10 bytes of disk name, host file length (2 bytes, little-endian),
+//            host file seed, the 10-byte name L looks for, the 10-byte name S stores under
+//   records  a tag byte; an even tag is a directory slot: its index (2 bytes, little-endian,
+//            taken modulo the 1600 slots of 80 directory tracks) and its 256 bytes; an odd tag
+//            is a sector: its track, its sector (a pair that names no sector is passed over)
+//            and its 512 bytes, links included.
+// The header's kind byte and disk name are put in last, so they win over slot 0's record.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "console/console.h"
+#include "image/disk_image.h"
+
+struct FuzzCase {
+  DiskImage disk;                    // loaded; allocated once and reused
+  std::vector<std::uint8_t> host_file;  // the host file that S stores
+  DosName load_name{};               // the name L looks for in the damaged image
+  DosName store_name{};              // the name S stores the host file under
+};
+
+// Fills `fuzz` from `input`; the image starts all zero.
+void decode_fuzz_case(std::span<const std::uint8_t> input, FuzzCase& fuzz);
+
+// The input that decodes into `disk`'s directory (every slot of it that is not all zero) and
+// the sectors its entries point at along their chains, with a host file of `host_length`
+// bytes made from `host_seed` and the two names.
+std::vector<std::uint8_t> encode_fuzz_case(DiskImage& disk, std::uint16_t host_length,
+                                           std::uint8_t host_seed, const DosName& load_name,
+                                           const DosName& store_name);
+
+// The host file contents for a length and a seed.
+std::vector<std::uint8_t> host_file_bytes(std::uint16_t length, std::uint8_t seed);

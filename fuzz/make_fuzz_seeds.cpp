@@ -1,0 +1,125 @@
+// Writes the fuzzer's seed corpus into the folder named: images built with the test fixture
+// builder, each with a host file to store and names to look for.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fuzz/damaged_image.h"
+#include "tests/fixture_image.h"
+
+namespace {
+
+DosName dos_name(const std::string& text) {
+  DosName name;
+  name.fill(' ');
+  std::copy_n(text.begin(), std::min(text.size(), name.size()), name.begin());
+  return name;
+}
+
+struct Seed {
+  std::string file;
+  FixtureImage image;
+  std::uint16_t host_length = 1012;
+  std::string load_name = "MISSING";
+  std::string store_name = "NEWFILE";
+};
+
+// Files stored one after the other from track 4 sector 1 on.
+void add_files(FixtureImage& image, int first_slot, int count, std::size_t length,
+               std::size_t skip = 0) {
+  std::size_t sectors = file_sector_count(length);
+  for (int i = 0; i < count; ++i) {
+    image.add_file(first_slot + i, "FILE" + std::to_string(i), pattern_bytes(length, i),
+                   FixtureImage::data_sectors(sectors, skip + sectors * i));
+  }
+}
+
+void make_seeds(const std::filesystem::path& folder) {
+  std::vector<Seed> seeds(12);
+  seeds[0].file = "empty-masterdos";
+  seeds[0].host_length = 0;
+
+  seeds[1].file = "samdos-files";
+  seeds[1].image.set_kind(kSamdosKind);
+  add_files(seeds[1].image, 0, 4, 1500);
+  seeds[1].image.slot(2)[kEntryStatus] = 0;  // erased, still holding its sectors
+  seeds[1].load_name = "file1";
+  seeds[1].host_length = 502;
+
+  seeds[2].file = "masterdos-6-tracks";
+  seeds[2].image.set_kind(2).set_disk_name("GAMES DISK");
+  add_files(seeds[2].image, 0, 3, 20000, 20);  // from track 6 on, behind the directory's sectors
+  seeds[2].load_name = "FILE2";
+  seeds[2].host_length = 16385;
+
+  seeds[3].file = "masterdos-80-tracks";
+  seeds[3].image.set_kind(200).set_disk_name("BIG");
+  seeds[3].image.add_file(0, "ONLY", pattern_bytes(900, 3), {{128, 1}, {128, 2}});
+  seeds[3].load_name = "only";
+
+  seeds[4].file = "chain-loops";
+  seeds[4].image.add_file(0, "LOOP", pattern_bytes(5000, 4), FixtureImage::data_sectors(10));
+  seeds[4].image.disk().bytes[sector_position(4, 3) + kLinkTrack] = 4;  // back to sector 2
+  seeds[4].image.disk().bytes[sector_position(4, 3) + kLinkSector] = 2;
+  seeds[4].load_name = "LOOP";
+
+  seeds[5].file = "links-outside";
+  add_files(seeds[5].image, 0, 2, 1200);
+  seeds[5].image.disk().bytes[sector_position(4, 1) + kLinkTrack] = 100;  // names no track
+  seeds[5].image.slot(1)[kEntryFirstSector] = 0;                          // there is no sector 0
+  seeds[5].load_name = "FILE0";
+
+  seeds[6].file = "disk-full";
+  seeds[6].image.add_entry(0, kStoredFileStatus, "HUGE", 1550, 790000);
+  std::ranges::fill(entry_map(seeds[6].image.slot(0)), std::uint8_t{0xFF});
+  seeds[6].host_length = 600;
+
+  seeds[7].file = "directory-full";
+  seeds[7].image.set_kind(kSamdosKind);
+  for (int slot = 0; slot < 80; ++slot)
+    seeds[7].image.add_entry(slot, kStoredFileStatus, "ENTRY" + std::to_string(slot), 0, 0);
+  seeds[7].host_length = 10;
+
+  seeds[8].file = "entries-behind-the-end";
+  add_files(seeds[8].image, 0, 3, 700);
+  seeds[8].image.slot(1)[kEntryStatus] = 0;
+  seeds[8].image.slot(1)[kEntryName] = 0;  // the end mark, with an entry behind it
+  seeds[8].load_name = "FILE2";
+
+  seeds[9].file = "same-name";
+  add_files(seeds[9].image, 0, 2, 300);
+  seeds[9].image.add_file(2, "NEWFILE", pattern_bytes(10, 9), FixtureImage::data_sectors(1, 5));
+  seeds[9].load_name = "newfile";
+
+  seeds[10].file = "largest-host-file";
+  seeds[10].image.set_kind(1);
+  seeds[10].host_length = 65535;
+
+  seeds[11].file = "side-1-wrap";  // side 0 all used but its last sector
+  seeds[11].image.add_entry(0, kStoredFileStatus, "SIDE0", kSide0MapPositions - 1, 0);
+  for (int position = 0; position < kSide0MapPositions - 1; ++position)
+    map_set(entry_map(seeds[11].image.slot(0)), position);
+  seeds[11].host_length = 2000;
+
+  std::filesystem::create_directories(folder);
+  for (Seed& seed : seeds) {
+    std::vector<std::uint8_t> bytes =
+        encode_fuzz_case(seed.image.disk(), seed.host_length, 1, dos_name(seed.load_name),
+                         dos_name(seed.store_name));
+    write_file((folder / seed.file).string(), bytes);
+  }
+  std::printf("%zu seeds in %s\n", seeds.size(), folder.string().c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_fuzz_seeds FOLDER\n");
+    return 2;
+  }
+  make_seeds(argv[1]);
+  return 0;
+}
