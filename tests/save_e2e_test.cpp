@@ -33,6 +33,15 @@ void set_map(FixtureImage& image, int slot, int first, int last) {
     map_set(entry_map(image.slot(slot)), position);
 }
 
+// Slot 0 holds a file that takes every sector but the given ones.
+void fill_all_but(FixtureImage& image, std::initializer_list<int> free_positions) {
+  image.add_entry(0, 19, "FULL", kMapPositions - static_cast<int>(free_positions.size()), 1);
+  std::span<std::uint8_t, kSectorMapSize> map = entry_map(image.slot(0));
+  std::ranges::fill(map, std::uint8_t{0xFF});
+  for (int position : free_positions)
+    map[static_cast<std::size_t>(position / 8)] &= static_cast<std::uint8_t>(~(1 << position % 8));
+}
+
 // The image as it must be after storing data in slot over the given sectors, built without the
 // program's code: the entry's old map gives way to the new file's, and byte 220 is cleared.
 Bytes stored_image(const Bytes& before, int slot, const std::string& name, const Bytes& data,
@@ -137,11 +146,7 @@ TEST(SaveCommand, StoresOnFreshAndPreparedImages) {
       {"exact fit in the last three free sectors",
        [] {
          FixtureImage image = stale_image(0);
-         image.add_entry(0, 19, "FULL", 1557, 1);
-         std::ranges::fill(entry_map(image.slot(0)), std::uint8_t{0xFF});
-         for (int position : {100, 500, 1559})
-           entry_map(image.slot(0))[static_cast<std::size_t>(position / 8)] &=
-               static_cast<std::uint8_t>(~(1 << position % 8));
+         fill_all_but(image, {100, 500, 1559});
          return image;
        },
        1521, 1, {{14, 1}, {54, 1}, {207, 10}}, "t 14 s 1, t 54 s 1, "},
@@ -188,13 +193,6 @@ std::string host_of(const TempDir& dir, std::size_t size) {
 }
 
 TEST(SaveCommand, RefusalsLeaveTheImageAndItsFlags) {
-  auto fill_all_but = [](FixtureImage& image, std::initializer_list<int> free_positions) {
-    image.add_entry(0, 19, "FULL", 1560, 1);
-    std::ranges::fill(entry_map(image.slot(0)), std::uint8_t{0xFF});
-    for (int position : free_positions)
-      entry_map(image.slot(0))[static_cast<std::size_t>(position / 8)] &=
-          static_cast<std::uint8_t>(~(1 << position % 8));
-  };
   const RefusalCase cases[] = {
       {"directory full",
        [](FixtureImage& image) {
@@ -215,10 +213,10 @@ TEST(SaveCommand, RefusalsLeaveTheImageAndItsFlags) {
        },
        "Sorry, there has been a disk read error\n"},
       {"one byte more than fits",
-       [&](FixtureImage& image) { fill_all_but(image, {100, 500, 1559}); },
+       [](FixtureImage& image) { fill_all_but(image, {100, 500, 1559}); },
        [](const TempDir& dir) { return host_of(dir, 1522); }, "Sorry, Not enough space on dsk\n"},
       {"an empty file on a disk without a free sector",
-       [&](FixtureImage& image) { fill_all_but(image, {}); },
+       [](FixtureImage& image) { fill_all_but(image, {}); },
        [](const TempDir& dir) { return host_of(dir, 0); }, "Sorry, Not enough space on dsk\n"},
       {"a sparse file of 5 GiB is refused without being read", [](FixtureImage&) {},
        [](const TempDir& dir) {
