@@ -191,6 +191,24 @@ TEST(Load, RoundTripLeavesTheImageUnchanged) {
   EXPECT_EQ(read_file(dir.file("copy.dsk")), image.bytes());
 }
 
+TEST(Load, GivesBackWhatSStored) {
+  TempDir dir;
+  Bytes big = pattern_bytes(1012, 13);
+  write_file(dir.file("big.bin"), big);
+  write_file(dir.file("empty.bin"), Bytes());
+  ProgramRun run = run_program("n\ns\nbig.bin\nBig\ns\nempty.bin\nnothing\n"
+                               "l\nBIG\nbig.out\nl\nNOTHING\nempty.out\nq\nn\n",
+                               dir.path().string());
+  EXPECT_EQ(run.out, kMenuText + "? N\n" +
+                         "? S\nOpen file name:Save Filename:t 4 s 1, t 4 s 2, OK\n" +
+                         "? S\nOpen file name:Save Filename:OK\n" +
+                         "? L\nFilename: Save file as:" + report("BIG", 1012) +
+                         "? L\nFilename: Save file as:" + report("NOTHING", 0) + "? Q\n" +
+                         kGuard);
+  EXPECT_EQ(read_file(dir.file("big.out")), big);
+  EXPECT_EQ(read_file(dir.file("empty.out")), Bytes());
+}
+
 TEST(Load, EndOfInputAtEitherPromptEndsTheProgram) {
   TempDir dir;
   save_one_file(dir, "A", Bytes(1, 1));
