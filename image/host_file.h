@@ -56,5 +56,8 @@ WriteFunction set_write_function(WriteFunction write);  // returns the one it re
 // Asks "Open file name:" and opens that file for reading; silent when it cannot be opened.
 std::optional<InputFile> open_for_reading(Console& con);
 
+// The prompt for the name of a host file to be written.
+inline constexpr const char* kSaveFilePrompt = "Save file as:";
+
 // Asks "Save file as:" and prepares that file for writing; silent when it cannot be written.
 std::optional<OutputFile> open_for_writing(Console& con);

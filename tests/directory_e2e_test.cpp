@@ -15,7 +15,7 @@ TEST(DirectoryCommand, ListsAnOpenedImage) {
   TempDir dir;
   FixtureImage image;
   image.set_kind(255);
-  for (int i = 0; i < 6; ++i) image.add_entry(i, i == 2 ? 0 : 19, "F" + std::to_string(i), 2, 600 + i);
+  for (int i = 0; i < 6; ++i) image.add_entry(i, i == 2 ? 0 : 19, std::string(1, 'F') + char('0' + i), 2, 600 + i);
   image.add_entry(7, 192, "PROTECTED", 1, 12);
   image.save(dir.file("samdos.dsk"));
   ProgramRun run = run_program("o\nsamdos.dsk\nd\nq\n", dir.path().string());

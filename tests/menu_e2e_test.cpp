@@ -17,6 +17,18 @@ struct Session {
   std::string out;
 };
 
+// Runs each session in one folder; each must print exactly its output, `err` on standard
+// error, and exit with status 0.
+template <std::size_t N>
+void expect_sessions(const Session (&sessions)[N], const TempDir& dir, const std::string& err = "") {
+  for (const Session& s : sessions) {
+    ProgramRun run = run_program(s.input, dir.path().string());
+    EXPECT_EQ(run.out, s.out) << s.name;
+    EXPECT_EQ(run.err, err) << s.name;
+    EXPECT_EQ(run.exit_code, 0) << s.name;
+  }
+}
+
 TEST(Menu, KeysAndTheGuard) {
   const Session sessions[] = {
       {"q ends at once", "q\n", kMenuText + "? Q\n"},
@@ -33,12 +45,7 @@ TEST(Menu, KeysAndTheGuard) {
       {"CRLF script", "n\r\nq\r\nn\r\n", kMenuText + "? N\n? Q\n" + kGuardText},
   };
   TempDir dir;
-  for (const Session& s : sessions) {
-    ProgramRun run = run_program(s.input, dir.path().string());
-    EXPECT_EQ(run.out, s.out) << s.name;
-    EXPECT_EQ(run.err, "") << s.name;
-    EXPECT_EQ(run.exit_code, 0) << s.name;
-  }
+  expect_sessions(sessions, dir);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "nothing may be written";
 }
 
@@ -71,12 +78,7 @@ TEST(Menu, EndOfInput) {
       {"at a file prompt, blank lines", "w\n\n\n", kMenuText + "? W\nSave file as:? "},
   };
   TempDir dir;
-  for (const Session& s : sessions) {
-    ProgramRun run = run_program(s.input, dir.path().string());
-    EXPECT_EQ(run.out, s.out) << s.name;
-    EXPECT_EQ(run.err, "") << s.name;
-    EXPECT_EQ(run.exit_code, 0) << s.name;
-  }
+  expect_sessions(sessions, dir);
 }
 
 TEST(Menu, EndOfInputWithUnsavedChangesSavesNothing) {
@@ -85,12 +87,7 @@ TEST(Menu, EndOfInputWithUnsavedChangesSavesNothing) {
       {"in the guard", "n\nq\nx\n", kMenuText + "? N\n? Q\n" + kGuardText},
   };
   TempDir dir;
-  for (const Session& s : sessions) {
-    ProgramRun run = run_program(s.input, dir.path().string());
-    EXPECT_EQ(run.out, s.out) << s.name;
-    EXPECT_EQ(run.err, "dskutil: end of input; the unsaved changes were not saved\n") << s.name;
-    EXPECT_EQ(run.exit_code, 0) << s.name;
-  }
+  expect_sessions(sessions, dir, "dskutil: end of input; the unsaved changes were not saved\n");
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
