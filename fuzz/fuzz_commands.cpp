@@ -1,23 +1,68 @@
-// The fuzz target: the D command on a damaged image, through the program's own command code.
+// The fuzz target: D, L and S on a damaged image, through the program's own command code.
+//
+// Besides running without a sanitizer report or a hang, every input is checked for this:
+// when S reports OK for a name that no slot matched, L of that name gives back exactly the
+// host file, and D lists one file more than before. When S refuses, the image is unchanged.
+// Two cases are passed over, as the listing and the name search are made that way: in-use
+// slots behind the end of the directory, which a new entry in the end mark brings into the
+// listing; and track 4 sector 1 on a long directory, a data sector whose bytes the name search
+// still compares, so that the stored data itself may spell the name there.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "dosfs/copy_in.h"
+#include "dosfs/copy_out.h"
+#include "dosfs/directory.h"
 #include "dosfs/directory_listing.h"
 #include "fuzz/damaged_image.h"
 
 namespace {
 
-FuzzCase& reused_case() {
-  static FuzzCase fuzz = [] {
-    FuzzCase made;
-    if (!allocate_image(made.disk)) std::abort();
-    return made;
-  }();
-  return fuzz;
+namespace fs = std::filesystem;
+
+// The host files of one fuzzing process, in memory-backed storage where there is some.
+struct HostFolder {
+  fs::path path;
+  std::string host_file;  // what S stores
+  std::string output;     // what L writes
+
+  HostFolder() {
+    fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (base / "dskutil-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path = pattern;
+    host_file = (path / "host").string();
+    output = (path / "out").string();
+  }
+  ~HostFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+struct Fixture {
+  FuzzCase fuzz;
+  std::vector<std::uint8_t> before;  // the image before S
+  HostFolder folder;
+
+  Fixture() {
+    if (!allocate_image(fuzz.disk)) std::abort();
+    before.resize(kImageSize);
+  }
+};
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "property broken: %s\n", what);
+  std::abort();
 }
 
-// Runs one command with `script` as its typed input; returns what it printed.
 std::string run_command(void (*command)(DiskImage&, Console&), DiskImage& disk,
                         std::string script) {
   Console con = memory_console(std::move(script));
@@ -25,11 +70,91 @@ std::string run_command(void (*command)(DiskImage&, Console&), DiskImage& disk,
   return con.captured;
 }
 
+std::string typed(const DosName& name) { return std::string(dos_name_text(name)) + "\n"; }
+
+// The file count from the last line of D: "%d files, %d K free".
+int listed_files(DiskImage& disk) {
+  std::string listing = run_command(cmd_directory, disk, "");
+  std::size_t line = listing.rfind('\n', listing.size() - 2);
+  if (line == std::string::npos) fail("D printed no summary");
+  return std::atoi(listing.c_str() + line + 1);
+}
+
+// Slots in use that the listing never reaches, as they lie behind the end of the directory.
+bool entries_behind_the_end(DiskImage& disk) {
+  bool ended = false;
+  for (int index = 0; index < slot_count(disk); ++index) {
+    if (is_data_sector_slot(disk, index)) continue;
+    DirectoryEntry entry = directory_slot(disk, index);
+    if (ended && entry_status(entry) != kStatusFree) return true;
+    ended = ended || is_end_of_directory(entry);
+  }
+  return false;
+}
+
+// The first slot whose name matches with letters folded, written here again so that the check
+// does not lean on the search it checks.
+std::optional<int> first_slot_named(DiskImage& disk, const DosName& name) {
+  auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+  for (int index = 0; index < slot_count(disk); ++index) {
+    std::span<const std::uint8_t> stored = entry_name(directory_slot(disk, index));
+    bool same = true;
+    for (std::size_t i = 0; i < kDosNameSize; ++i) same = same && upper(stored[i]) == upper(name[i]);
+    if (same) return index;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::uint8_t> read_host_file(const std::string& path) {
+  std::error_code error;
+  std::vector<std::uint8_t> data(fs::file_size(path, error));
+  std::ifstream in(path, std::ios::binary);
+  in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  return data;
+}
+
+void write_host_file(const std::string& path, const std::vector<std::uint8_t>& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  if (!out.good()) std::abort();
+}
+
+// After S stored the file under a new name: D and L agree with it.
+void check_stored_file(Fixture& f, int files_before, bool hidden_entries) {
+  DiskImage& disk = f.fuzz.disk;
+  if (!hidden_entries && listed_files(disk) != files_before + 1)
+    fail("D's file count did not grow by one");
+  std::optional<int> slot = first_slot_named(disk, f.fuzz.store_name);
+  if (!slot) fail("the stored name is in no slot");
+  if (is_data_sector_slot(disk, *slot)) return;
+  fs::remove(f.folder.output);
+  std::string loaded =
+      run_command(cmd_load_from_image, disk, typed(f.fuzz.store_name) + f.folder.output + "\n");
+  if (!loaded.starts_with("Filename: Save file as:Filename ")) fail("L did not copy the file");
+  if (read_host_file(f.folder.output) != f.fuzz.host_file) fail("L gave back other bytes");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FuzzCase& fuzz = reused_case();
-  decode_fuzz_case({data, size}, fuzz);
-  run_command(cmd_directory, fuzz.disk, "");
+  static Fixture f;
+  DiskImage& disk = f.fuzz.disk;
+  decode_fuzz_case({data, size}, f.fuzz);
+  write_host_file(f.folder.host_file, f.fuzz.host_file);
+
+  int files_before = listed_files(disk);
+  run_command(cmd_load_from_image, disk, typed(f.fuzz.load_name) + f.folder.output + "\n");
+
+  bool new_name = !first_slot_named(disk, f.fuzz.store_name);
+  bool hidden_entries = entries_behind_the_end(disk);
+  std::memcpy(f.before.data(), disk.bytes.get(), kImageSize);
+  std::string stored = run_command(cmd_save_into_image, disk,
+                                   f.folder.host_file + "\n" + typed(f.fuzz.store_name));
+  if (!stored.ends_with("OK\n")) {
+    if (std::memcmp(f.before.data(), disk.bytes.get(), kImageSize) != 0)
+      fail("S refused, yet the image changed");
+    return 0;
+  }
+  if (new_name) check_stored_file(f, files_before, hidden_entries);
   return 0;
 }
