@@ -1,6 +1,9 @@
 // W through the built program where saving can go wrong: full or read-only file systems,
 // devices, symbolic links and permission bits.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,6 +45,31 @@ class ScratchMount {
   TempDir dir_;
   bool mounted_;
 };
+
+// Makes a folder refuse new files, even root's where the file system has the immutable flag;
+// its existing files stay writable. False when that cannot be had here.
+bool refuse_new_files(const fs::path& folder) {
+  if (geteuid() != 0) {
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    return true;
+  }
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  int flags = 0;
+  bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+              (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+  if (fd >= 0) close(fd);
+  return done;
+}
+
+void allow_new_files(const fs::path& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  int flags = 0;
+  if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL) != 0) {
+    flags &= ~FS_IMMUTABLE_FL;
+    ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  }
+  if (fd >= 0) close(fd);
+}
 
 std::set<std::string> names_in(const fs::path& folder) {
   std::set<std::string> names;
@@ -95,6 +123,20 @@ TEST(SafeSave, ReadOnlyTargetsAreRefusedSilently) {
             kMenuText + "? N\n? W\nSave file as:? W\nSave file as:? Q\n" + kGuardText);
   EXPECT_EQ(read_file(dir.file("old.dsk")), old_image);
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"old.dsk"});
+}
+
+TEST(SafeSave, WritableFileInAFolderThatRefusesNewFilesIsWrittenInPlace) {
+  // No temporary file can be made beside it, yet a plain open for writing would succeed.
+  TempDir dir;
+  fs::path folder = dir.path() / "locked";
+  fs::create_directory(folder);
+  write_file((folder / "old.dsk").string(), std::string("old"));
+  if (!refuse_new_files(folder)) GTEST_SKIP() << "cannot make a folder refuse new files here";
+  ProgramRun run = run_program("n\nw\nold.dsk\nw\nnew.dsk\nq\nn\n", folder.string());
+  allow_new_files(folder);
+  EXPECT_EQ(run.out, kMenuText + "? N\n? W\nSave file as:OK\n? W\nSave file as:? Q\n");
+  EXPECT_EQ(read_file((folder / "old.dsk").string()), Bytes(819200, 0));
+  EXPECT_EQ(names_in(folder), std::set<std::string>{"old.dsk"});
 }
 
 TEST(SafeSave, SymbolicLinksAreFollowedAndStay) {
