@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -39,6 +40,14 @@ Console memory_console(std::string input);
 void write_text(Console& con, std::string_view text);
 void print_format(Console& con, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void flush_output(Console& con);
+
+// Longest text of decimal_text: the digits of the largest 32-bit value.
+inline constexpr std::size_t kDecimalDigitsMax = 10;
+
+// Writes value in decimal, right-aligned in `width` places as printf's "%*u" does, to out
+// (at least max(width, kDecimalDigitsMax) bytes); returns the length written. For output that
+// is printed many times over (listing lines, progress), where printf costs more than the rest.
+std::size_t decimal_text(std::uint32_t value, std::size_t width, char* out);
 
 // The line channel: one byte of standard input (0 to 255), or kEndOfInput.
 int read_char(Console& con);

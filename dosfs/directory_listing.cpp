@@ -10,9 +10,11 @@ namespace {
 constexpr int kTotalTracks = kCylinders * kSides;
 
 // Names come from the image: bytes that a terminal would act on are shown as '?'.
+char printable_char(std::uint8_t byte) { return byte < 32 || byte > 126 ? '?' : char(byte); }
+
 std::string printable(std::span<const std::uint8_t> bytes) {
   std::string text;
-  for (std::uint8_t byte : bytes) text.push_back(byte < 32 || byte > 126 ? '?' : char(byte));
+  for (std::uint8_t byte : bytes) text.push_back(printable_char(byte));
   return text;
 }
 
@@ -27,12 +29,21 @@ void print_header(DiskImage& disk, Console& con) {
   print_format(con, "*** MasterDos directory: %s\n", printable(name.first(length)).c_str());
 }
 
+// One entry as "%s %c%c%6.0f ": its name, a space, the two flags, the length right-aligned
+// in six places and a space. Built by hand: the length is a whole number, and a printf
+// conversion for every entry costs more than the rest of a long listing.
 void print_entry(DirectoryEntry entry, Console& con) {
+  constexpr std::size_t kLengthWidth = 6;
+  char line[kEntryNameSize + 4 + kDecimalDigitsMax];
+  std::size_t size = 0;
+  for (std::uint8_t byte : entry_name(entry)) line[size++] = printable_char(byte);
   std::uint8_t status = entry_status(entry);
-  print_format(con, "%s %c%c%6.0f ", printable(entry_name(entry)).c_str(),
-               (status & kStatusHidden) != 0 ? 'H' : '.',
-               (status & kStatusProtected) != 0 ? 'P' : '.',
-               static_cast<double>(entry_length(entry)));
+  line[size++] = ' ';
+  line[size++] = (status & kStatusHidden) != 0 ? 'H' : '.';
+  line[size++] = (status & kStatusProtected) != 0 ? 'P' : '.';
+  size += decimal_text(entry_length(entry), kLengthWidth, line + size);
+  line[size++] = ' ';
+  write_text(con, std::string_view(line, size));
 }
 
 }  // namespace
