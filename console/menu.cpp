@@ -1,6 +1,7 @@
 // The menu loop and the unsaved-changes guard.
 #include "console/menu.h"
 
+#include "dosfs/copy_in.h"
 #include "dosfs/directory_listing.h"
 #include "image/image_commands.h"
 
@@ -62,6 +63,9 @@ void run_menu(DiskImage& disk, Console& con) {
         break;
       case 'D':
         cmd_directory(disk, con);
+        break;
+      case 'S':
+        cmd_save_into_image(disk, con);
         break;
       case 'Q':
         confirm_unsaved(disk, con);

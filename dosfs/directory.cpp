@@ -105,6 +105,13 @@ void map_walk(MapWalk& walk) {
   }
 }
 
+std::optional<int> map_position(TrackNumber track, SectorNumber sector) {
+  if (!is_sector(track, sector) || track < kMapFirstTrack) return std::nullopt;
+  if (track >= kSide1TrackBase)
+    return kSide0MapPositions + (track - kSide1TrackBase) * kSectorsPerTrack + sector - 1;
+  return (track - kMapFirstTrack) * kSectorsPerTrack + sector - 1;
+}
+
 int walk_position(const MapWalk& walk) {
   return walk.byte * 8 + std::countr_zero(static_cast<unsigned>(walk.bit_mask));
 }

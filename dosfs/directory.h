@@ -3,7 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "dosfs/layout.h"
 #include "image/disk_image.h"
@@ -57,8 +60,15 @@ struct MapWalk {
   SectorNumber sector = 1;
 };
 
+// Sectors by track and sector, such as the sectors of a file in chain order.
+using SectorList = std::vector<std::pair<TrackNumber, SectorNumber>>;
+
 // Advances to the next position: track 79 sector 10 is followed by track 128 sector 1.
 void map_walk(MapWalk& walk);
+
+// The map position of a data sector (0 to 1559); none for tracks 0 to 3 and for positions
+// that name no sector.
+std::optional<int> map_position(TrackNumber track, SectorNumber sector);
 
 // The map position of a walk (0 to 1559; 1560 once the walk has passed the last sector).
 int walk_position(const MapWalk& walk);

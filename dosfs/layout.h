@@ -41,6 +41,13 @@ inline constexpr std::uint8_t kStoredFileStatus = 19;
 inline constexpr std::uint32_t kPageSize = 16384;
 inline constexpr std::uint8_t kPageMask = 31;
 
+// The fixed addresses of every file the S command stores: it starts at page 1 offset 32768
+// and has no execute address (all three execute bytes 255).
+inline constexpr std::uint8_t kStoredStartPage = 1;
+inline constexpr std::uint16_t kStoredStartOffset = 32768;
+inline constexpr std::uint8_t kNoExecutePage = 255;
+inline constexpr std::uint16_t kNoExecuteOffset = 0xFFFF;
+
 // The sector map: one bit for each data sector, from track 4 sector 1 on.
 inline constexpr std::size_t kSectorMapSize = 195;
 inline constexpr int kMapPositions = 1560;

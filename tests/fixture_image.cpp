@@ -9,6 +9,11 @@ FixtureImage::FixtureImage() {
   disk_.loaded = true;
 }
 
+FixtureImage::FixtureImage(const Bytes& bytes) : FixtureImage() {
+  if (bytes.size() != kImageSize) throw std::invalid_argument("not the size of an image");
+  std::ranges::copy(bytes, image_bytes(disk_).begin());
+}
+
 FixtureImage& FixtureImage::set_kind(std::uint8_t kind) {
   disk_.bytes[kEntryKind] = kind;
   return *this;
@@ -62,10 +67,8 @@ FixtureImage& FixtureImage::add_file(int index, const std::string& name, const B
     bool last = i + 1 == count;
     bytes[kLinkTrack] = last ? 0 : static_cast<std::uint8_t>(sectors[i + 1].first);
     bytes[kLinkSector] = last ? 0 : static_cast<std::uint8_t>(sectors[i + 1].second);
-    int position = track >= kSide1TrackBase
-                       ? kSide0MapPositions + (track - kSide1TrackBase) * kSectorsPerTrack + sector - 1
-                       : (track - kMapFirstTrack) * kSectorsPerTrack + sector - 1;
-    if (position >= 0) map_set(entry_map(entry), position);
+    if (std::optional<int> position = map_position(track, sector))
+      map_set(entry_map(entry), *position);
   }
   return *this;
 }

@@ -9,11 +9,10 @@
 #include "image/disk_image.h"
 #include "tests/test_support.h"
 
-using SectorList = std::vector<std::pair<TrackNumber, SectorNumber>>;
-
 class FixtureImage {
  public:
   FixtureImage();  // all zero: a MasterDos disk with 4 directory tracks, loaded
+  explicit FixtureImage(const Bytes& bytes);  // a copy of an image's bytes, loaded
 
   DiskImage& disk() { return disk_; }
   DirectoryEntry slot(int index) { return directory_slot(disk_, index); }

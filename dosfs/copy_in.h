@@ -1,0 +1,48 @@
+// The S command: a host file copied into the image as a new file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "console/console.h"
+#include "dosfs/directory.h"
+#include "image/disk_image.h"
+#include "image/host_file.h"
+
+// The map positions a new file may not take: every position set in the map of any directory
+// slot, erased entries included (their sectors are still held), and the directory's own
+// sectors beyond track 3. Track 4 sector 1 holds data on a directory longer than 4 tracks, so
+// its two slots are passed over.
+SectorMap used_sector_map(DiskImage& disk);
+
+// The slot that receives a new entry: the first whose status is free (an erased entry counts
+// as free), passing over track 4 sector 1 on a long directory. None when the directory is full.
+std::optional<int> first_free_slot(DiskImage& disk);
+
+// The positions clear in a map, out of 1560.
+int free_sector_count(std::span<const std::uint8_t, kSectorMapSize> map);
+
+// Whether a file of `length` bytes fits in `free_sectors` sectors: up to 510 bytes a sector,
+// less the 9-byte header.
+bool file_fits(std::uint64_t length, int free_sectors);
+
+// The first `count` positions clear in `used`, in map order from track 4 sector 1, as sectors.
+// None when fewer are clear.
+std::optional<SectorList> allocate_sectors(std::span<const std::uint8_t, kSectorMapSize> used,
+                                           std::size_t count);
+
+// Writes `data` as a new file in `slot`: the entry, the header in the first sector, the data
+// chained over `sectors` and the file's map. `sectors` are data sectors, exactly as many as
+// file_sector_count gives for the length. Bytes of the entry
+// and header that a stored file does not define keep their values, and so does the rest of the
+// last sector behind the data.
+void write_new_file(DiskImage& disk, int slot, const DosName& name,
+                    std::span<const std::uint8_t> data, const SectorList& sectors);
+
+// S once the host file is open: the checks, the name prompt and the store, with its messages.
+void save_host_file(DiskImage& disk, Console& con, InputFile& input);
+
+// S: asks for a host file and stores it in the loaded image under a name asked for next.
+// Silent without a loaded image or when the host file cannot be opened.
+void cmd_save_into_image(DiskImage& disk, Console& con);
