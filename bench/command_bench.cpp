@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "dosfs/copy_in.h"
 #include "dosfs/directory_listing.h"
 #include "image/image_commands.h"
 #include "tests/fixture_image.h"
@@ -168,6 +169,45 @@ void bench_directory(benchmark::State& state, std::uint8_t kind) {
   state.counters["listing_bytes"] = static_cast<double>(listing.size());
 }
 
+// The 40 small files of the S benchmark: 1 KiB to 5 KiB.
+std::size_t small_file_size(int index) {
+  return 1024 + static_cast<std::size_t>(index) * 4096 / (kSmallFiles - 1);
+}
+
+std::size_t small_files_total() {
+  std::size_t total = 0;
+  for (int i = 0; i < kSmallFiles; ++i) total += small_file_size(i);
+  return total;
+}
+
+// Stores each file once on a new image, as S through the menu does, and puts the directory
+// back (unmeasured) before the next round: its sectors are free again, and every round
+// stores into the same sectors.
+void bench_save(benchmark::State& state, const std::vector<std::size_t>& sizes) {
+  std::string script;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    std::string path = folders().disk.file("host" + std::to_string(i) + ".bin");
+    write_file(path, pattern_bytes(sizes[i], static_cast<std::uint32_t>(i)));
+    script += path + "\nFILE" + std::to_string(i) + "\n";
+  }
+  DiskImage disk = blank_image();
+  std::vector<std::uint8_t> blank_directory(kBaseDirectoryTracks * kTrackSideSize);
+  std::span<std::uint8_t> directory = image_bytes(disk).first(blank_directory.size());
+  Console check_con = memory_console(script);
+  for (std::size_t i = 0; i < sizes.size(); ++i) cmd_save_into_image(disk, check_con);
+  std::size_t stored = 0;
+  for (std::size_t at = 0; (at = check_con.captured.find("OK\n", at)) != std::string::npos; ++at)
+    ++stored;
+  if (!check(state, stored == sizes.size(), "S did not store every file")) return;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::ranges::copy(blank_directory, directory.begin());
+    Console con = scripted_console(script);
+    state.ResumeTiming();
+    for (std::size_t i = 0; i < sizes.size(); ++i) cmd_save_into_image(disk, con);
+  }
+}
+
 // ---- memcpy of the same bytes, the yardstick ----
 
 // The two buffers sit half a page apart: on some machines the `rep movsb` that glibc uses for
@@ -231,6 +271,14 @@ void register_benchmarks() {
       [](benchmark::State& s) { bench_directory(s, kSamdosKind); });
   add("D/masterdos_80_tracks", longest_directory, [](benchmark::State& s) {
     bench_directory(s, static_cast<std::uint8_t>(kMaxDirectoryTracks - kBaseDirectoryTracks));
+  });
+
+  add("S/700KiB", kBigFileSize,
+      [](benchmark::State& s) { bench_save(s, {kBigFileSize}); });
+  add("S/40_small_files", small_files_total(), [](benchmark::State& s) {
+    std::vector<std::size_t> sizes;
+    for (int i = 0; i < kSmallFiles; ++i) sizes.push_back(small_file_size(i));
+    bench_save(s, sizes);
   });
 
   std::map<std::size_t, bool> sizes;

@@ -3,7 +3,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <vector>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -11,7 +12,8 @@ namespace {
 struct StorePlan {
   int slot = 0;
   SectorList sectors;
-  std::vector<std::uint8_t> data;
+  std::unique_ptr<std::uint8_t[]> data;  // not cleared first: the read fills it or fails
+  std::size_t length = 0;
 };
 
 // A directory longer than 4 tracks goes on from track 4 sector 2 to the end of its last track:
@@ -91,12 +93,28 @@ std::optional<StorePlan> plan_store(DiskImage& disk, Console& con, InputFile& in
   }
   plan.sectors = std::move(*sectors);
   // The fit test bounds the length to what the disk can hold, well under a megabyte.
-  plan.data.resize(static_cast<std::size_t>(*input.length));
-  if (!read_whole(input, plan.data)) {
+  plan.length = static_cast<std::size_t>(*input.length);
+  plan.data = std::make_unique_for_overwrite<std::uint8_t[]>(plan.length);
+  if (!read_whole(input, std::span(plan.data.get(), plan.length))) {
     write_text(con, "Sorry, there has been a disk read error\n");
     return std::nullopt;
   }
   return plan;
+}
+
+// "t %d s %d, " for every sector but the last, as the chain moves on from it. Built by hand in
+// one piece: a long file has a pair for each of its sectors.
+std::string progress_text(const SectorList& sectors) {
+  std::string text;
+  char number[kDecimalDigitsMax];
+  for (std::size_t i = 0; i + 1 < sectors.size(); ++i) {
+    text += "t ";
+    text.append(number, decimal_text(static_cast<std::uint32_t>(sectors[i].first), 0, number));
+    text += " s ";
+    text.append(number, decimal_text(static_cast<std::uint32_t>(sectors[i].second), 0, number));
+    text += ", ";
+  }
+  return text;
 }
 
 }  // namespace
@@ -160,10 +178,9 @@ void save_host_file(DiskImage& disk, Console& con, InputFile& input) {
   write_text(con, "Save Filename:");
   std::optional<DosName> name = read_dos_name(con);
   if (!name) return;  // the input ended: nothing is stored
-  write_new_file(disk, plan->slot, *name, plan->data, plan->sectors);
-  // Every sector but the last is reported as the chain moves on from it.
-  for (std::size_t i = 0; i + 1 < plan->sectors.size(); ++i)
-    print_format(con, "t %d s %d, ", plan->sectors[i].first, plan->sectors[i].second);
+  write_new_file(disk, plan->slot, *name, std::span(plan->data.get(), plan->length),
+                 plan->sectors);
+  write_text(con, progress_text(plan->sectors));
   disk.unsaved = true;
   write_text(con, "OK\n");
 }
