@@ -2,6 +2,7 @@
 #include "console/menu.h"
 
 #include "dosfs/copy_in.h"
+#include "dosfs/copy_out.h"
 #include "dosfs/directory_listing.h"
 #include "image/image_commands.h"
 
@@ -63,6 +64,9 @@ void run_menu(DiskImage& disk, Console& con) {
         break;
       case 'D':
         cmd_directory(disk, con);
+        break;
+      case 'L':
+        cmd_load_from_image(disk, con);
         break;
       case 'S':
         cmd_save_into_image(disk, con);

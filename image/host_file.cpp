@@ -86,7 +86,7 @@ std::optional<InputFile> open_for_reading(Console& con) {
 }
 
 std::optional<OutputFile> open_for_writing(Console& con) {
-  std::optional<std::string> name = prompt_word(con, "Save file as:");
+  std::optional<std::string> name = prompt_word(con, kSaveFilePrompt);
   if (!name) return std::nullopt;
   return open_output_file(*name);
 }

@@ -51,5 +51,8 @@ bool commit_output_file(OutputFile& output, std::span<const std::uint8_t> data);
 // Asks "Open file name:" and opens that file for reading; silent when it cannot be opened.
 std::optional<InputFile> open_for_reading(Console& con);
 
+// The prompt for the name of a host file to be written.
+inline constexpr const char* kSaveFilePrompt = "Save file as:";
+
 // Asks "Save file as:" and prepares that file for writing; silent when it cannot be written.
 std::optional<OutputFile> open_for_writing(Console& con);
