@@ -22,6 +22,7 @@
 
 #include "console/console.h"
 #include "dosfs/copy_in.h"
+#include "dosfs/copy_out.h"
 #include "dosfs/directory_listing.h"
 #include "image/image_commands.h"
 #include "tests/fixture_image.h"
@@ -208,6 +209,24 @@ void bench_save(benchmark::State& state, const std::vector<std::size_t>& sizes) 
   }
 }
 
+// L of the 700 KiB file, which the image holds in the sectors S would have given it.
+void bench_load(benchmark::State& state, const std::string& path) {
+  if (!check(state, !path.empty(), "no such folder")) return;
+  Bytes data = pattern_bytes(kBigFileSize, 3);
+  FixtureImage image;
+  image.add_file(0, "BIG", data, FixtureImage::data_sectors(file_sector_count(data.size())));
+  DiskImage& disk = image.disk();
+  std::string script = "BIG\n" + path + "\n";
+  std::string report = captured_run(cmd_load_from_image, disk, script);
+  if (!check(state, report.find("Length 716800") != std::string::npos && read_file(path) == data,
+             "L did not copy the file out"))
+    return;
+  for (auto _ : state) {
+    Console con = scripted_console(script);
+    cmd_load_from_image(disk, con);
+  }
+}
+
 // ---- memcpy of the same bytes, the yardstick ----
 
 // The two buffers sit half a page apart: on some machines the `rep movsb` that glibc uses for
@@ -280,6 +299,11 @@ void register_benchmarks() {
     for (int i = 0; i < kSmallFiles; ++i) sizes.push_back(small_file_size(i));
     bench_save(s, sizes);
   });
+  add("L/700KiB/disk_synced", kBigFileSize,
+      [](benchmark::State& s) { bench_load(s, folders().disk.file("big.out")); });
+  if (folders().tmpfs.usable())
+    add("L/700KiB/tmpfs", kBigFileSize,
+        [](benchmark::State& s) { bench_load(s, folders().tmpfs.file("big.out")); });
 
   std::map<std::size_t, bool> sizes;
   for (const Row& row : rows()) sizes[row.bytes] = true;
@@ -290,24 +314,26 @@ void register_benchmarks() {
         ->UseRealTime();
 }
 
-// Keeps the time of each run (the median when repetitions are asked for) beside the
-// usual console output.
+// Keeps the time of each run beside the usual console output; with repetitions, only the
+// median is shown and kept.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
+    std::vector<Run> shown;
     for (const Run& run : runs) {
-      if (run.error_occurred || run.iterations == 0) continue;
       bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (run.run_type == Run::RT_Aggregate && !median) continue;
-      double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+      shown.push_back(run);
+      if (run.error_occurred || run.iterations == 0) continue;
       std::string name = run.run_name.function_name;
       if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
       if (median) medians_.insert(name);
-      if (median || !medians_.contains(name)) seconds_[name] = seconds;
+      if (median || !medians_.contains(name))
+        seconds_[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
     }
-    ConsoleReporter::ReportRuns(runs);
+    ConsoleReporter::ReportRuns(shown);
   }
 
   void print_ratios() const {

@@ -23,7 +23,7 @@ trap 'rm -rf "$work"' EXIT
 
 section "Commands in process (median of 5; ratio: time over memcpy of the bytes touched)"
 if [ -x "$build/bench/command_bench" ]; then
-  "$build/bench/command_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+  "$build/bench/command_bench" --benchmark_repetitions=5
 else
   echo "not built: Google Benchmark (libbenchmark-dev) is not installed"
 fi
@@ -74,7 +74,7 @@ printf ':\n' >shell.sh
 cmp big.bin big.out || { echo "W1: the file did not come back whole" >&2; exit 1; }
 grep -q 'OK' w1.out || { echo "W1: dskutil did not store the file" >&2; exit 1; }
 "$program" <w2.keys >w2.out
-[ "$(grep -c 'SMALL40' w2.out)" -ge 1 ] || { echo "W2: dskutil did not list the files" >&2; exit 1; }
+[ "$(grep -c 'small40 ' w2.out)" -ge 1 ] || { echo "W2: dskutil did not list the files" >&2; exit 1; }
 mtools=false
 if have mformat && have mcopy && have mdir; then
   mtools=true

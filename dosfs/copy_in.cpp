@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <memory>
-#include <string>
 
 namespace {
 
@@ -59,7 +59,7 @@ void write_chain(DiskImage& disk, std::span<const std::uint8_t> data, const Sect
     std::span<std::uint8_t> bytes = sector_bytes(disk, sectors[i].first, sectors[i].second);
     std::size_t start = i == 0 ? kHeaderSize : 0;
     std::size_t take = std::min(data.size() - done, kSectorDataSize - start);
-    std::ranges::copy(data.subspan(done, take), bytes.begin() + static_cast<std::ptrdiff_t>(start));
+    if (take > 0) std::memcpy(&bytes[start], data.data() + done, take);
     done += take;
     bool last = i + 1 == sectors.size();
     bytes[kLinkTrack] = last ? 0 : static_cast<std::uint8_t>(sectors[i + 1].first);
@@ -103,18 +103,25 @@ std::optional<StorePlan> plan_store(DiskImage& disk, Console& con, InputFile& in
 }
 
 // "t %d s %d, " for every sector but the last, as the chain moves on from it. Built by hand in
-// one piece: a long file has a pair for each of its sectors.
-std::string progress_text(const SectorList& sectors) {
-  std::string text;
-  char number[kDecimalDigitsMax];
+// one piece and printed at once: a long file has a pair for each of its sectors.
+void print_progress(Console& con, const SectorList& sectors) {
+  constexpr std::size_t kMostPerPair = 2 + 3 + 3 + 2 + 2;  // "t 207 s 10, "
+  // One pair more than is written: room for decimal_text's widest number at the end.
+  std::size_t room = sectors.size() * kMostPerPair + kDecimalDigitsMax;
+  std::unique_ptr<char[]> text = std::make_unique_for_overwrite<char[]>(room);
+  char* out = text.get();
   for (std::size_t i = 0; i + 1 < sectors.size(); ++i) {
-    text += "t ";
-    text.append(number, decimal_text(static_cast<std::uint32_t>(sectors[i].first), 0, number));
-    text += " s ";
-    text.append(number, decimal_text(static_cast<std::uint32_t>(sectors[i].second), 0, number));
-    text += ", ";
+    *out++ = 't';
+    *out++ = ' ';
+    out += decimal_text(static_cast<std::uint32_t>(sectors[i].first), 0, out);
+    *out++ = ' ';
+    *out++ = 's';
+    *out++ = ' ';
+    out += decimal_text(static_cast<std::uint32_t>(sectors[i].second), 0, out);
+    *out++ = ',';
+    *out++ = ' ';
   }
-  return text;
+  write_text(con, std::string_view(text.get(), static_cast<std::size_t>(out - text.get())));
 }
 
 }  // namespace
@@ -180,7 +187,7 @@ void save_host_file(DiskImage& disk, Console& con, InputFile& input) {
   if (!name) return;  // the input ended: nothing is stored
   write_new_file(disk, plan->slot, *name, std::span(plan->data.get(), plan->length),
                  plan->sectors);
-  write_text(con, progress_text(plan->sectors));
+  print_progress(con, plan->sectors);
   disk.unsaved = true;
   write_text(con, "OK\n");
 }
