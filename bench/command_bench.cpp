@@ -99,7 +99,7 @@ DiskImage blank_image() {
   return disk;
 }
 
-// The directory tracks of a disk with `tracks` of them, every slot holding a file.
+// A disk whose directory, as long as the kind byte makes it, has a file in every slot.
 FixtureImage full_directory(std::uint8_t kind) {
   FixtureImage image;
   image.set_kind(kind).set_disk_name("BENCHDISK");
@@ -113,17 +113,21 @@ FixtureImage full_directory(std::uint8_t kind) {
   return image;
 }
 
+// Runs the command once a round, with the same answers each time.
+void measure(benchmark::State& state, void (*command)(DiskImage&, Console&), DiskImage& disk,
+             const std::string& script, std::size_t bytes) {
+  for (auto _ : state) {
+    Console con = scripted_console(script);
+    command(disk, con);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
 // ---- Benchmarks of the commands ----
 
 void bench_new(benchmark::State& state) {
   DiskImage disk = blank_image();
-  Console con = scripted_console("");
-  for (auto _ : state) {
-    cmd_new(disk, con);
-    benchmark::DoNotOptimize(disk.bytes.get());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kImageSize));
+  measure(state, cmd_new, disk, "", kImageSize);
 }
 
 void bench_open(benchmark::State& state) {
@@ -133,40 +137,24 @@ void bench_open(benchmark::State& state) {
   image.save(path);
   DiskImage disk = blank_image();
   // The first read puts the file in the page cache; every measured read finds it there.
-  if (!check(state, captured_run(cmd_open, disk, path + "\n") == "Open file name:.DSK loaded\n",
-             "O did not load the image"))
-    return;
-  std::string script = path + "\n";
-  for (auto _ : state) {
-    Console con = scripted_console(script);
-    cmd_open(disk, con);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kImageSize));
+  if (check(state, captured_run(cmd_open, disk, path + "\n") == "Open file name:.DSK loaded\n",
+            "O did not load the image"))
+    measure(state, cmd_open, disk, path + "\n", kImageSize);
 }
 
 void bench_write(benchmark::State& state, const std::string& path) {
   if (!check(state, !path.empty(), "no such folder")) return;
   DiskImage disk = blank_image();
-  Console quiet = scripted_console("");
-  cmd_new(disk, quiet);
-  if (!check(state, captured_run(cmd_write, disk, path + "\n") == "Save file as:OK\n",
-             "W did not write the image"))
-    return;
-  std::string script = path + "\n";
-  for (auto _ : state) {
-    Console con = scripted_console(script);
-    cmd_write(disk, con);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kImageSize));
+  if (check(state, captured_run(cmd_write, disk, path + "\n") == "Save file as:OK\n",
+            "W did not write the image"))
+    measure(state, cmd_write, disk, path + "\n", kImageSize);
 }
 
 void bench_directory(benchmark::State& state, std::uint8_t kind) {
   FixtureImage image = full_directory(kind);
-  DiskImage& disk = image.disk();
-  std::string listing = captured_run(cmd_directory, disk, "");
+  std::string listing = captured_run(cmd_directory, image.disk(), "");
   if (!check(state, listing.find(" files, ") != std::string::npos, "D listed nothing")) return;
-  Console con = scripted_console("");
-  for (auto _ : state) cmd_directory(disk, con);
+  measure(state, cmd_directory, image.disk(), "", 0);
   state.counters["listing_bytes"] = static_cast<double>(listing.size());
 }
 
@@ -215,16 +203,11 @@ void bench_load(benchmark::State& state, const std::string& path) {
   Bytes data = pattern_bytes(kBigFileSize, 3);
   FixtureImage image;
   image.add_file(0, "BIG", data, FixtureImage::data_sectors(file_sector_count(data.size())));
-  DiskImage& disk = image.disk();
   std::string script = "BIG\n" + path + "\n";
-  std::string report = captured_run(cmd_load_from_image, disk, script);
-  if (!check(state, report.find("Length 716800") != std::string::npos && read_file(path) == data,
-             "L did not copy the file out"))
-    return;
-  for (auto _ : state) {
-    Console con = scripted_console(script);
-    cmd_load_from_image(disk, con);
-  }
+  std::string report = captured_run(cmd_load_from_image, image.disk(), script);
+  if (check(state, report.find("Length 716800") != std::string::npos && read_file(path) == data,
+            "L did not copy the file out"))
+    measure(state, cmd_load_from_image, image.disk(), script, kBigFileSize);
 }
 
 // ---- memcpy of the same bytes, the yardstick ----
