@@ -120,7 +120,7 @@ void measure(benchmark::State& state, void (*command)(DiskImage&, Console&), Dis
     Console con = scripted_console(script);
     command(disk, con);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  if (bytes > 0) state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
 // ---- Benchmarks of the commands ----
