@@ -97,12 +97,15 @@ for workload in w1 w2; do
       >/dev/null 2>&1
     # The CSV: command,mean,stddev,median,user,system,min,max
     tail -n +2 "$workload.csv" | awk -F, -v w="${workload^^}" -v name="$workload" '
-      { printf "%s  %-18s wall %7.2f ms   cpu (user+sys) %6.2f ms\n", w, $1, $2 * 1e3, ($5 + $6) * 1e3
+      { printf "%s  %-18s wall %7.2f ms   cpu (user+sys) %6.2f ms\n", w, $1, $2 * 1e3,
+          ($5 + $6) * 1e3
         cpu[$1] = ($5 + $6) * 1e3 }
       END {
         base = cpu["sh shell.sh"]; d = cpu["sh " name "-dskutil.sh"] - base
         m = cpu["sh " name "-mtools.sh"] - base
-        if (m > 0) printf "%s  cpu less the shell: dskutil %.2f ms, mtools %.2f ms: dskutil takes %.0f%% of mtools\n\n", w, d, m, 100 * d / m
+        if (m > 0)
+          printf "%s  cpu less the shell: dskutil %.2f ms, mtools %.2f ms: dskutil takes %.0f%% of mtools\n\n",
+            w, d, m, 100 * d / m
       }'
   else
     for command in "${commands[@]}"; do
@@ -136,7 +139,8 @@ if have valgrind; then
     # an instruction: N's clearing of the image alone counts as 819,200.
     local total stos
     total=$(awk '/^summary:/ {print $2}' callgrind.out)
-    stos=$(callgrind_annotate callgrind.out 2>/dev/null | awk '/memset/ {gsub(",", "", $1); s += $1} END {print s + 0}')
+    stos=$(callgrind_annotate callgrind.out 2>/dev/null |
+      awk '/memset/ {gsub(",", "", $1); s += $1} END {print s + 0}')
     printf '%-16s %10d   of which memset %8d\n' "$1" "$total" "$stos"
   }
   echo 'q' >start.keys

@@ -100,7 +100,8 @@ std::optional<Bytes> read_file_data(const DiskImage& disk, DirectoryEntry entry)
   std::optional<FilePieces> pieces = file_data_pieces(disk, entry);
   if (!pieces) return std::nullopt;
   Bytes data;
-  for (std::span<const std::uint8_t> piece : *pieces) data.insert(data.end(), piece.begin(), piece.end());
+  for (std::span<const std::uint8_t> piece : *pieces)
+    data.insert(data.end(), piece.begin(), piece.end());
   return data;
 }
 

@@ -87,8 +87,10 @@ bool commit_output_file(OutputFile& output, const FilePieces& pieces) {
     std::setvbuf(output.file, buffer.get(), _IOFBF, kPieceBufferSize);
   }
   bool ok = true;
-  for (std::span<const std::uint8_t> piece : pieces)
-    ok = ok && (piece.empty() || std::fwrite(piece.data(), 1, piece.size(), output.file) == piece.size());
+  for (std::span<const std::uint8_t> piece : pieces) {
+    if (ok && !piece.empty())
+      ok = std::fwrite(piece.data(), 1, piece.size(), output.file) == piece.size();
+  }
   ok = std::fflush(output.file) == 0 && ok;
   if (ok && output.sync) ok = sync_file(output.file);
   ok = std::fclose(std::exchange(output.file, nullptr)) == 0 && ok;
