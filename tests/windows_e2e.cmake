@@ -47,6 +47,7 @@ gtest_discover_tests(e2e_tests
   DISCOVERY_TIMEOUT 60)
 set(windows_environment
   DSKUTIL_PROGRAM=${windows_program} DSKUTIL_EMULATOR=${WINE} DSKUTIL_STRIP_CR=1
+  DSKUTIL_WINDOWS_BUILD=1
   ${wine_environment})
 set(windows_properties ${CMAKE_CURRENT_BINARY_DIR}/dskutilw_e2e_properties.cmake)
 file(WRITE ${windows_properties}

@@ -7,7 +7,8 @@ case "$1" in
     mkdir -p "$WINEPREFIX"
     # A server that stays up between runs of the program: without it every run starts one
     # and waits for it to linger out. Its output goes nowhere, so that it holds no pipe open.
-    wineserver -p </dev/null >/dev/null 2>&1
+    # It fails when a server of this prefix is up already, which serves as well.
+    wineserver -p </dev/null >/dev/null 2>&1 || true
     # Makes the prefix the first time (some seconds; it is kept in the build folder) and starts
     # wine's own services now, so that no test's run starts them: they would inherit and hold
     # open the pipes that the test reads to their end. Their output goes to a log for the same
