@@ -36,9 +36,20 @@ Console standard_console();
 // A console that reads the given bytes as a script (piped mode) and captures what is printed.
 Console memory_console(std::string input);
 
+// Formats are checked as the C99 conversions that print_format's vsnprintf gives on every build.
+// GCC's plain printf check follows the host C library instead (on some hosts a narrower one), so
+// it is asked for gnu_printf; clang knows only printf, which means C99 there.
+#if defined(__clang__)
+#define PRINTF_CHECKED(format_index, first_arg) \
+  __attribute__((format(printf, format_index, first_arg)))
+#else
+#define PRINTF_CHECKED(format_index, first_arg) \
+  __attribute__((format(gnu_printf, format_index, first_arg)))
+#endif
+
 // Output.
 void write_text(Console& con, std::string_view text);
-void print_format(Console& con, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void print_format(Console& con, const char* format, ...) PRINTF_CHECKED(2, 3);
 void flush_output(Console& con);
 
 // Longest text of decimal_text: the digits of the largest 32-bit value.
