@@ -72,6 +72,19 @@ void print_format(Console& con, const char* format, ...) {
   va_end(again);
 }
 
+std::size_t decimal_text(std::uint32_t value, std::size_t width, char* out) {
+  char digits[kDecimalDigitsMax];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  std::size_t pad = width > count ? width - count : 0;
+  for (std::size_t i = 0; i < pad; ++i) out[i] = ' ';
+  for (std::size_t i = 0; i < count; ++i) out[pad + i] = digits[count - 1 - i];
+  return pad + count;
+}
+
 void flush_output(Console& con) {
   if (con.out != nullptr) std::fflush(con.out);
 }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -35,10 +36,29 @@ Console standard_console();
 // A console that reads the given bytes as a script (piped mode) and captures what is printed.
 Console memory_console(std::string input);
 
+// Formats are checked as the C99 conversions that print_format's vsnprintf gives on every build.
+// GCC's plain printf check follows the host C library instead (on some hosts a narrower one), so
+// it is asked for gnu_printf; clang knows only printf, which means C99 there.
+#if defined(__clang__)
+#define PRINTF_CHECKED(format_index, first_arg) \
+  __attribute__((format(printf, format_index, first_arg)))
+#else
+#define PRINTF_CHECKED(format_index, first_arg) \
+  __attribute__((format(gnu_printf, format_index, first_arg)))
+#endif
+
 // Output.
 void write_text(Console& con, std::string_view text);
-void print_format(Console& con, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void print_format(Console& con, const char* format, ...) PRINTF_CHECKED(2, 3);
 void flush_output(Console& con);
+
+// Longest text of decimal_text: the digits of the largest 32-bit value.
+inline constexpr std::size_t kDecimalDigitsMax = 10;
+
+// Writes value in decimal, right-aligned in `width` places as printf's "%*u" does, to out
+// (at least max(width, kDecimalDigitsMax) bytes); returns the length written. For output that
+// is printed many times over (listing lines, progress), where printf costs more than the rest.
+std::size_t decimal_text(std::uint32_t value, std::size_t width, char* out);
 
 // The line channel: one byte of standard input (0 to 255), or kEndOfInput.
 int read_char(Console& con);

@@ -93,4 +93,16 @@ TEST(PrintFormat, WritesLongTextWhole) {
   EXPECT_EQ(con.captured, text + "|42");
 }
 
+TEST(DecimalText, MatchesPrintf) {
+  const std::pair<std::uint32_t, std::size_t> cases[] = {
+      {0, 6}, {5, 6}, {600, 6}, {999999, 6}, {1638405, 6}, {4294967295u, 6}, {7, 0}, {128, 1}};
+  for (auto [value, width] : cases) {
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%*u", static_cast<int>(width), value);
+    char out[32];
+    std::size_t length = decimal_text(value, width, out);
+    EXPECT_EQ(std::string(out, length), expected) << value << " in " << width;
+  }
+}
+
 }  // namespace

@@ -3,7 +3,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <vector>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -11,7 +12,8 @@ namespace {
 struct StorePlan {
   int slot = 0;
   SectorList sectors;
-  std::vector<std::uint8_t> data;
+  std::unique_ptr<std::uint8_t[]> data;  // not cleared first: the read fills it or fails
+  std::size_t length = 0;
 };
 
 // A directory longer than 4 tracks goes on from track 4 sector 2 to the end of its last track:
@@ -57,7 +59,7 @@ void write_chain(DiskImage& disk, std::span<const std::uint8_t> data, const Sect
     std::span<std::uint8_t> bytes = sector_bytes(disk, sectors[i].first, sectors[i].second);
     std::size_t start = i == 0 ? kHeaderSize : 0;
     std::size_t take = std::min(data.size() - done, kSectorDataSize - start);
-    std::ranges::copy(data.subspan(done, take), bytes.begin() + static_cast<std::ptrdiff_t>(start));
+    if (take > 0) std::memcpy(&bytes[start], data.data() + done, take);
     done += take;
     bool last = i + 1 == sectors.size();
     bytes[kLinkTrack] = last ? 0 : static_cast<std::uint8_t>(sectors[i + 1].first);
@@ -91,12 +93,35 @@ std::optional<StorePlan> plan_store(DiskImage& disk, Console& con, InputFile& in
   }
   plan.sectors = std::move(*sectors);
   // The fit test bounds the length to what the disk can hold, well under a megabyte.
-  plan.data.resize(static_cast<std::size_t>(*input.length));
-  if (!read_whole(input, plan.data)) {
+  plan.length = static_cast<std::size_t>(*input.length);
+  plan.data = std::make_unique_for_overwrite<std::uint8_t[]>(plan.length);
+  if (!read_whole(input, std::span(plan.data.get(), plan.length))) {
     write_text(con, "Sorry, there has been a disk read error\n");
     return std::nullopt;
   }
   return plan;
+}
+
+// "t %d s %d, " for every sector but the last, as the chain moves on from it. Built by hand in
+// one piece and printed at once: a long file has a pair for each of its sectors.
+void print_progress(Console& con, const SectorList& sectors) {
+  constexpr std::size_t kMostPerPair = 2 + 3 + 3 + 2 + 2;  // "t 207 s 10, "
+  // One pair more than is written: room for decimal_text's widest number at the end.
+  std::size_t room = sectors.size() * kMostPerPair + kDecimalDigitsMax;
+  std::unique_ptr<char[]> text = std::make_unique_for_overwrite<char[]>(room);
+  char* out = text.get();
+  for (std::size_t i = 0; i + 1 < sectors.size(); ++i) {
+    *out++ = 't';
+    *out++ = ' ';
+    out += decimal_text(static_cast<std::uint32_t>(sectors[i].first), 0, out);
+    *out++ = ' ';
+    *out++ = 's';
+    *out++ = ' ';
+    out += decimal_text(static_cast<std::uint32_t>(sectors[i].second), 0, out);
+    *out++ = ',';
+    *out++ = ' ';
+  }
+  write_text(con, std::string_view(text.get(), static_cast<std::size_t>(out - text.get())));
 }
 
 }  // namespace
@@ -121,8 +146,15 @@ std::optional<int> first_free_slot(DiskImage& disk) {
 }
 
 int free_sector_count(std::span<const std::uint8_t, kSectorMapSize> map) {
+  // Eight map bytes at a time: without a population-count instruction every count is a call.
   int used = 0;
-  for (std::uint8_t byte : map) used += std::popcount(byte);
+  std::size_t at = 0;
+  for (; at + sizeof(std::uint64_t) <= map.size(); at += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, &map[at], sizeof word);
+    used += std::popcount(word);
+  }
+  for (; at < map.size(); ++at) used += std::popcount(map[at]);
   return kMapPositions - used;
 }
 
@@ -160,10 +192,9 @@ void save_host_file(DiskImage& disk, Console& con, InputFile& input) {
   write_text(con, "Save Filename:");
   std::optional<DosName> name = read_dos_name(con);
   if (!name) return;  // the input ended: nothing is stored
-  write_new_file(disk, plan->slot, *name, plan->data, plan->sectors);
-  // Every sector but the last is reported as the chain moves on from it.
-  for (std::size_t i = 0; i + 1 < plan->sectors.size(); ++i)
-    print_format(con, "t %d s %d, ", plan->sectors[i].first, plan->sectors[i].second);
+  write_new_file(disk, plan->slot, *name, std::span(plan->data.get(), plan->length),
+                 plan->sectors);
+  print_progress(con, plan->sectors);
   disk.unsaved = true;
   write_text(con, "OK\n");
 }

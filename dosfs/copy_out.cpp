@@ -30,11 +30,10 @@ std::optional<int> find_slot_by_name(DiskImage& disk, const DosName& name) {
   return std::nullopt;
 }
 
-std::optional<std::vector<std::uint8_t>> read_file_data(const DiskImage& disk,
-                                                        DirectoryEntry entry) {
+std::optional<FilePieces> file_data_pieces(const DiskImage& disk, DirectoryEntry entry) {
   std::size_t remaining = entry_length(entry);
-  std::vector<std::uint8_t> data;
-  data.reserve(remaining);
+  FilePieces pieces;
+  pieces.reserve(file_sector_count(remaining));
   TrackNumber track = entry[kEntryFirstTrack];
   SectorNumber sector = entry[kEntryFirstSector];
   std::size_t start = kHeaderSize;
@@ -43,10 +42,9 @@ std::optional<std::vector<std::uint8_t>> read_file_data(const DiskImage& disk,
     std::span<const std::uint8_t> bytes = sector_bytes(disk, track, sector);
     if (bytes.empty()) return std::nullopt;
     std::size_t take = std::min(remaining, kSectorDataSize - start);
-    auto from = bytes.begin() + static_cast<std::ptrdiff_t>(start);
-    data.insert(data.end(), from, from + static_cast<std::ptrdiff_t>(take));
+    pieces.push_back(bytes.subspan(start, take));
     remaining -= take;
-    if (remaining == 0) return data;
+    if (remaining == 0) return pieces;
     track = bytes[kLinkTrack];
     sector = bytes[kLinkSector];
     start = 0;
@@ -66,8 +64,8 @@ void cmd_load_from_image(DiskImage& disk, Console& con) {
     return;
   }
   DirectoryEntry entry = directory_slot(disk, *slot);
-  std::optional<std::vector<std::uint8_t>> data = read_file_data(disk, entry);
-  if (!data) {
+  std::optional<FilePieces> pieces = file_data_pieces(disk, entry);
+  if (!pieces) {
     // The host file is asked for but not opened: opening a file in place would already
     // empty it, and nothing is to be written.
     if (prompt_word(con, kSaveFilePrompt))
@@ -76,7 +74,7 @@ void cmd_load_from_image(DiskImage& disk, Console& con) {
   }
   std::optional<OutputFile> output = open_for_writing(con);
   if (!output) return;
-  if (!commit_output_file(*output, *data)) {
+  if (!commit_output_file(*output, *pieces)) {
     write_text(con, "Sorry, there has been a disk write error\n");
     return;
   }

@@ -10,9 +10,11 @@ namespace {
 constexpr int kTotalTracks = kCylinders * kSides;
 
 // Names come from the image: bytes that a terminal would act on are shown as '?'.
+char printable_char(std::uint8_t byte) { return byte < 32 || byte > 126 ? '?' : char(byte); }
+
 std::string printable(std::span<const std::uint8_t> bytes) {
   std::string text;
-  for (std::uint8_t byte : bytes) text.push_back(byte < 32 || byte > 126 ? '?' : char(byte));
+  for (std::uint8_t byte : bytes) text.push_back(printable_char(byte));
   return text;
 }
 
@@ -27,12 +29,24 @@ void print_header(DiskImage& disk, Console& con) {
   print_format(con, "*** MasterDos directory: %s\n", printable(name.first(length)).c_str());
 }
 
-void print_entry(DirectoryEntry entry, Console& con) {
+// The longest text of one entry: name, space, two flags, the length, space.
+constexpr std::size_t kMostPerEntry = kEntryNameSize + 4 + kDecimalDigitsMax;
+
+// One entry as "%s %c%c%6.0f ": its name, a space, the two flags, the length right-aligned
+// in six places and a space. Built by hand: the length is a whole number, and a printf
+// conversion for every entry costs more than the rest of a long listing.
+void append_entry(DirectoryEntry entry, std::string& listing) {
+  constexpr std::size_t kLengthWidth = 6;
+  char line[kMostPerEntry];
+  std::size_t size = 0;
+  for (std::uint8_t byte : entry_name(entry)) line[size++] = printable_char(byte);
   std::uint8_t status = entry_status(entry);
-  print_format(con, "%s %c%c%6.0f ", printable(entry_name(entry)).c_str(),
-               (status & kStatusHidden) != 0 ? 'H' : '.',
-               (status & kStatusProtected) != 0 ? 'P' : '.',
-               static_cast<double>(entry_length(entry)));
+  line[size++] = ' ';
+  line[size++] = (status & kStatusHidden) != 0 ? 'H' : '.';
+  line[size++] = (status & kStatusProtected) != 0 ? 'P' : '.';
+  size += decimal_text(entry_length(entry), kLengthWidth, line + size);
+  line[size++] = ' ';
+  listing.append(line, size);
 }
 
 }  // namespace
@@ -47,16 +61,20 @@ void cmd_directory(DiskImage& disk, Console& con) {
   // Track 4 sector 1 holds data, not directory, on a directory longer than 4 tracks.
   int free_sectors = (kTotalTracks - tracks) * kSectorsPerTrack + (tracks > kBaseDirectoryTracks);
   int files = 0;
+  // The entries are printed together, as one piece of output.
+  std::string listing;
+  listing.reserve(static_cast<std::size_t>(slot_count(disk)) * kMostPerEntry);
   for (int index = 0; index < slot_count(disk); ++index) {
     if (is_data_sector_slot(disk, index)) continue;
     DirectoryEntry entry = directory_slot(disk, index);
     if (entry_status(entry) != kStatusFree) {
-      print_entry(entry, con);
+      append_entry(entry, listing);
       free_sectors -= entry_sector_count(entry);
       ++files;
     } else if (is_end_of_directory(entry)) {
       break;
     }
   }
+  write_text(con, listing);
   print_format(con, "\n%d files, %d K free\n", files, free_sectors / 2);
 }

@@ -1,10 +1,8 @@
 // Sector addressing over the image bytes.
 #include "image/disk_image.h"
 
-#include <new>
-
 bool allocate_image(DiskImage& disk) {
-  disk.bytes.reset(new (std::nothrow) std::uint8_t[kImageSize]());
+  disk.bytes.reset(static_cast<std::uint8_t*>(std::calloc(kImageSize, 1)));
   return disk.bytes != nullptr;
 }
 

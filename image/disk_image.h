@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <span>
 
@@ -25,8 +26,14 @@ inline constexpr TrackNumber kLastSide1Track = kSide1TrackBase + kCylinders - 1;
 // Sector numbers run from 1 to 10 within a track side; there is no sector 0.
 using SectorNumber = int;
 
+// The image block comes from calloc: a block this large is fresh zero pages from the system,
+// so it is neither cleared byte by byte nor made resident before it is used.
+struct FreeBytes {
+  void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+};
+
 struct DiskImage {
-  std::unique_ptr<std::uint8_t[]> bytes;  // kImageSize bytes, allocated once per run
+  std::unique_ptr<std::uint8_t[], FreeBytes> bytes;  // kImageSize bytes, allocated once per run
   bool loaded = false;                    // an image is present
   bool unsaved = false;                   // changed since last read or written
 };

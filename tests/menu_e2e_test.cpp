@@ -43,6 +43,7 @@ TEST(Menu, KeysAndTheGuard) {
        kMenuText + "? N\n? N\n" + kGuardText + "? Q\n" + kGuardText},
       {"several keys on one line", "zzq", kMenuText + "? Z\n? Z\n? Q\n"},
       {"CRLF script", "n\r\nq\r\nn\r\n", kMenuText + "? N\n? Q\n" + kGuardText},
+      {"a Ctrl-Z byte is a key, not the end of input", "\x1a\nq\n", kMenuText + "? \x1a\n? Q\n"},
   };
   TempDir dir;
   expect_sessions(sessions, dir);

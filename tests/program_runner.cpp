@@ -40,6 +40,8 @@ std::string program_path() {
   return path;
 }
 
+bool testing_windows_build() { return std::getenv("DSKUTIL_WINDOWS_BUILD") != nullptr; }
+
 ProgramRun run_program(const std::string& input, const std::string& cwd) {
   signal(SIGPIPE, SIG_IGN);  // a program that stops reading early must not kill the test
   std::vector<std::string> args = split_words(std::getenv("DSKUTIL_EMULATOR"));

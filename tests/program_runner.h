@@ -18,6 +18,10 @@ ProgramRun run_program(const std::string& input, const std::string& cwd);
 // The path of the program under test.
 std::string program_path();
 
+// Whether the program under test is the Windows build (DSKUTIL_WINDOWS_BUILD is set). Its
+// system opens no folder as a file: there a folder is a host file that cannot be opened.
+bool testing_windows_build();
+
 // The menu as the program prints it at start and for H and ?.
 inline constexpr const char* kMenu =
     "** Brenthaw's Tarnvale .DSK manipulator **\n\n"

@@ -187,6 +187,12 @@ struct RefusalCase {
   std::string message;
 };
 
+// A folder given as the host file opens as a file that cannot be read, except on Windows,
+// where it cannot be opened at all and the refusal is silent.
+std::string folder_refusal() {
+  return testing_windows_build() ? "" : "Sorry, there has been a disk read error\n";
+}
+
 std::string host_of(const TempDir& dir, std::size_t size) {
   write_file(dir.file("host.bin"), pattern_bytes(size, 3));
   return "host.bin";
@@ -211,7 +217,7 @@ TEST(SaveCommand, RefusalsLeaveTheImageAndItsFlags) {
          std::filesystem::create_directory(dir.path() / "folder");
          return std::string("folder");
        },
-       "Sorry, there has been a disk read error\n"},
+       folder_refusal()},
       {"one byte more than fits",
        [](FixtureImage& image) { fill_all_but(image, {100, 500, 1559}); },
        [](const TempDir& dir) { return host_of(dir, 1522); }, "Sorry, Not enough space on dsk\n"},
@@ -249,8 +255,8 @@ TEST(SaveCommand, RefusalAfterNewKeepsTheImageUnsaved) {
   TempDir dir;
   std::filesystem::create_directory(dir.path() / "folder");
   ProgramRun run = run_program("n\ns\nfolder\nq\nn\n", dir.path().string());
-  EXPECT_EQ(run.out, kMenuText + "? N\n? S\nOpen file name:"
-                                 "Sorry, there has been a disk read error\n? Q\n" + kGuardText);
+  EXPECT_EQ(run.out,
+            kMenuText + "? N\n? S\nOpen file name:" + folder_refusal() + "? Q\n" + kGuardText);
 }
 
 TEST(SaveCommand, WithoutAnImageIsSilentAndAsksNothing) {
