@@ -139,7 +139,10 @@ TEST(SafeSave, WritableFileInAFolderThatRefusesNewFilesIsWrittenInPlace) {
   EXPECT_EQ(names_in(folder), std::set<std::string>{"old.dsk"});
 }
 
+// Symbolic links and permission bits are the POSIX build's: wine shows the Windows build a
+// link as a plain file, and Windows files have no such bits.
 TEST(SafeSave, SymbolicLinksAreFollowedAndStay) {
+  if (testing_windows_build()) GTEST_SKIP() << "POSIX symbolic links";
   TempDir dir;
   fs::create_directory(dir.path() / "sub");
   write_file(dir.file("real.dsk"), std::string("old"));
@@ -160,6 +163,7 @@ TEST(SafeSave, SymbolicLinksAreFollowedAndStay) {
 }
 
 TEST(SafeSave, ExistingFilesKeepTheirPermissionBits) {
+  if (testing_windows_build()) GTEST_SKIP() << "POSIX permission bits";
   TempDir dir;
   const mode_t modes[] = {0600, 0640, 0755, 0604};
   std::string script = "n\n";
