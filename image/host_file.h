@@ -11,7 +11,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "console/console.h"
 
@@ -48,10 +47,6 @@ std::optional<OutputFile> open_output_file(const std::string& path);
 // Writes all of data as the file's whole contents; false when any step fails, in which case
 // an existing regular file keeps its former contents.
 bool commit_output_file(OutputFile& output, std::span<const std::uint8_t> data);
-
-// The same for contents that lie in pieces (a file's sectors in the image), written in order.
-using FilePieces = std::vector<std::span<const std::uint8_t>>;
-bool commit_output_file(OutputFile& output, const FilePieces& pieces);
 
 // Asks "Open file name:" and opens that file for reading; silent when it cannot be opened.
 std::optional<InputFile> open_for_reading(Console& con);
