@@ -146,15 +146,8 @@ std::optional<int> first_free_slot(DiskImage& disk) {
 }
 
 int free_sector_count(std::span<const std::uint8_t, kSectorMapSize> map) {
-  // Eight map bytes at a time: without a population-count instruction every count is a call.
   int used = 0;
-  std::size_t at = 0;
-  for (; at + sizeof(std::uint64_t) <= map.size(); at += sizeof(std::uint64_t)) {
-    std::uint64_t word;
-    std::memcpy(&word, &map[at], sizeof word);
-    used += std::popcount(word);
-  }
-  for (; at < map.size(); ++at) used += std::popcount(map[at]);
+  for (std::uint8_t byte : map) used += std::popcount(byte);
   return kMapPositions - used;
 }
 

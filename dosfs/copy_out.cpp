@@ -30,10 +30,11 @@ std::optional<int> find_slot_by_name(DiskImage& disk, const DosName& name) {
   return std::nullopt;
 }
 
-std::optional<FilePieces> file_data_pieces(const DiskImage& disk, DirectoryEntry entry) {
+std::optional<std::vector<std::uint8_t>> read_file_data(const DiskImage& disk,
+                                                        DirectoryEntry entry) {
   std::size_t remaining = entry_length(entry);
-  FilePieces pieces;
-  pieces.reserve(file_sector_count(remaining));
+  std::vector<std::uint8_t> data;
+  data.reserve(remaining);
   TrackNumber track = entry[kEntryFirstTrack];
   SectorNumber sector = entry[kEntryFirstSector];
   std::size_t start = kHeaderSize;
@@ -42,9 +43,10 @@ std::optional<FilePieces> file_data_pieces(const DiskImage& disk, DirectoryEntry
     std::span<const std::uint8_t> bytes = sector_bytes(disk, track, sector);
     if (bytes.empty()) return std::nullopt;
     std::size_t take = std::min(remaining, kSectorDataSize - start);
-    pieces.push_back(bytes.subspan(start, take));
+    auto from = bytes.begin() + static_cast<std::ptrdiff_t>(start);
+    data.insert(data.end(), from, from + static_cast<std::ptrdiff_t>(take));
     remaining -= take;
-    if (remaining == 0) return pieces;
+    if (remaining == 0) return data;
     track = bytes[kLinkTrack];
     sector = bytes[kLinkSector];
     start = 0;
@@ -64,8 +66,8 @@ void cmd_load_from_image(DiskImage& disk, Console& con) {
     return;
   }
   DirectoryEntry entry = directory_slot(disk, *slot);
-  std::optional<FilePieces> pieces = file_data_pieces(disk, entry);
-  if (!pieces) {
+  std::optional<std::vector<std::uint8_t>> data = read_file_data(disk, entry);
+  if (!data) {
     // The host file is asked for but not opened: opening a file in place would already
     // empty it, and nothing is to be written.
     if (prompt_word(con, kSaveFilePrompt))
@@ -74,7 +76,7 @@ void cmd_load_from_image(DiskImage& disk, Console& con) {
   }
   std::optional<OutputFile> output = open_for_writing(con);
   if (!output) return;
-  if (!commit_output_file(*output, *pieces)) {
+  if (!commit_output_file(*output, *data)) {
     write_text(con, "Sorry, there has been a disk write error\n");
     return;
   }

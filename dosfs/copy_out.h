@@ -7,7 +7,6 @@
 
 #include "console/console.h"
 #include "dosfs/directory.h"
-#include "image/host_file.h"
 
 // The first slot whose name matches `name` with the letters a to z taken as A to Z (no other
 // byte is folded). Every slot of the directory tracks is compared, without looking at the
@@ -15,11 +14,11 @@
 // can match. None when no slot matches.
 std::optional<int> find_slot_by_name(DiskImage& disk, const DosName& name);
 
-// The pieces of the image that hold the data bytes of the file that `entry` describes, in
-// order: the length the entry gives, taken from the first sector after its header and then
-// along the chain of links, no further than the length needs. None when the first sector or a
-// link that must be followed names no sector of the image. The work is bounded by the length,
-// so a chain that loops cannot hang it.
-std::optional<FilePieces> file_data_pieces(const DiskImage& disk, DirectoryEntry entry);
+// The data bytes of the file that `entry` describes: the length the entry gives, taken from
+// the first sector after its header and then along the chain of links, no further than the
+// length needs. None when the first sector or a link that must be followed names no sector
+// of the image. The work is bounded by the length, so a chain that loops cannot hang it.
+std::optional<std::vector<std::uint8_t>> read_file_data(const DiskImage& disk,
+                                                        DirectoryEntry entry);
 
 void cmd_load_from_image(DiskImage& disk, Console& con);

@@ -95,16 +95,6 @@ DirectoryEntry bare_entry(FixtureImage& image, std::uint32_t length, TrackNumber
   return entry;
 }
 
-// The file's data as L writes it: its pieces one after another.
-std::optional<Bytes> read_file_data(const DiskImage& disk, DirectoryEntry entry) {
-  std::optional<FilePieces> pieces = file_data_pieces(disk, entry);
-  if (!pieces) return std::nullopt;
-  Bytes data;
-  for (std::span<const std::uint8_t> piece : *pieces)
-    data.insert(data.end(), piece.begin(), piece.end());
-  return data;
-}
-
 void set_link(FixtureImage& image, TrackNumber track, SectorNumber sector, int next_track,
               int next_sector) {
   std::span<std::uint8_t> bytes = sector_bytes(image.disk(), track, sector);
@@ -140,7 +130,7 @@ TEST(ReadFileData, LinkOutsideTheImageOnlyMattersWhenTheLengthNeedsIt) {
     FixtureImage image;
     DirectoryEntry entry = bare_entry(image, c.length, 4, 1);
     set_link(image, 4, 1, c.link_track, c.link_sector);
-    std::optional<Bytes> data = read_file_data(image.disk(), entry);
+    std::optional<std::vector<std::uint8_t>> data = read_file_data(image.disk(), entry);
     EXPECT_EQ(!data.has_value(), c.damaged)
         << c.length << " " << c.link_track << "/" << c.link_sector;
     if (data) {
@@ -160,7 +150,7 @@ TEST(ReadFileData, ChainThatLoopsStopsWhenTheLengthIsUsedUp) {
   DirectoryEntry entry = bare_entry(image, 0, 5, 3);
   entry[kEntryLengthPages] = 255;
   write_le16(entry, kEntryLengthRemainder, 65535);
-  std::optional<Bytes> data = read_file_data(image.disk(), entry);
+  std::optional<std::vector<std::uint8_t>> data = read_file_data(image.disk(), entry);
   ASSERT_TRUE(data.has_value());
   ASSERT_EQ(data->size(), length);
   EXPECT_TRUE(std::equal(data->begin(), data->begin() + 501, bytes.begin() + 9));

@@ -1,14 +1,11 @@
 // Whole-file reading and safe whole-file writing of host files.
 #include "image/host_file.h"
 
-#include <memory>
 #include <utility>
 
 #include "image/host_file_platform.h"
 
 namespace {
-
-constexpr std::size_t kPieceBufferSize = 64 * 1024;
 
 std::size_t write_with_stdio(const std::uint8_t* data, std::size_t size, std::FILE* file) {
   return std::fwrite(data, 1, size, file);
@@ -85,22 +82,7 @@ std::optional<OutputFile> open_output_file(const std::string& path) {
 }
 
 bool commit_output_file(OutputFile& output, std::span<const std::uint8_t> data) {
-  return commit_output_file(output, FilePieces{data});
-}
-
-bool commit_output_file(OutputFile& output, const FilePieces& pieces) {
-  // Many small pieces go through a larger buffer than the stream's own, in a few writes. It
-  // outlives the stream, which is closed below.
-  std::unique_ptr<char[]> buffer;
-  if (pieces.size() > 1) {
-    buffer = std::make_unique_for_overwrite<char[]>(kPieceBufferSize);
-    std::setvbuf(output.file, buffer.get(), _IOFBF, kPieceBufferSize);
-  }
-  bool ok = true;
-  for (std::span<const std::uint8_t> piece : pieces) {
-    if (ok && !piece.empty())
-      ok = write_function(piece.data(), piece.size(), output.file) == piece.size();
-  }
+  bool ok = data.empty() || write_function(data.data(), data.size(), output.file) == data.size();
   ok = std::fflush(output.file) == 0 && ok;
   if (ok && output.sync) ok = sync_file(output.file);
   ok = std::fclose(std::exchange(output.file, nullptr)) == 0 && ok;

@@ -11,7 +11,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "console/console.h"
 
@@ -49,11 +48,7 @@ std::optional<OutputFile> open_output_file(const std::string& path);
 // an existing regular file keeps its former contents.
 bool commit_output_file(OutputFile& output, std::span<const std::uint8_t> data);
 
-// The same for contents that lie in pieces (a file's sectors in the image), written in order.
-using FilePieces = std::vector<std::span<const std::uint8_t>>;
-bool commit_output_file(OutputFile& output, const FilePieces& pieces);
-
-// The function commit_output_file writes each piece with; returns the count of bytes written.
+// The function commit_output_file writes the data with; returns the count of bytes written.
 // It is std::fwrite; unit tests put another in its place to make a write fail part-way.
 using WriteFunction = std::size_t (*)(const std::uint8_t* data, std::size_t size, std::FILE* file);
 WriteFunction set_write_function(WriteFunction write);  // returns the one it replaces
