@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "console/console.h"
-#include "dosfs/copy_in.h"
-#include "dosfs/copy_out.h"
-#include "dosfs/directory_listing.h"
-#include "image/image_commands.h"
+#include "menu/save_command.h"
+#include "menu/load_command.h"
+#include "menu/directory_listing.h"
+#include "menu/image_commands.h"
 #include "tests/fixture_image.h"
 #include "tests/test_support.h"
 

@@ -134,25 +134,3 @@ std::optional<std::string> prompt_word(Console& con, std::string_view prompt) {
     word.push_back(static_cast<char>(read_char(con)));
   return word;
 }
-
-std::optional<DosName> read_dos_name(Console& con) {
-  int c = next_non_newline(con);
-  if (c == kEndOfInput) return std::nullopt;
-  DosName name;
-  name.fill(' ');
-  std::size_t count = 0;
-  while (c != '\n' && c != kEndOfInput) {
-    if (count == kDosNameSize) {
-      // The line is longer than a name: the rest of it, and its line end, are consumed.
-      while (c != '\n' && c != kEndOfInput) c = read_char(con);
-      break;
-    }
-    name[count++] = static_cast<unsigned char>(c);
-    c = read_char(con);
-  }
-  return name;
-}
-
-std::string_view dos_name_text(const DosName& name) {
-  return std::string_view(reinterpret_cast<const char*>(name.data()), name.size());
-}

@@ -7,7 +7,6 @@
 // a line feed is dropped, and all output is flushed before any input is awaited.
 #pragma once
 
-#include <array>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -74,15 +73,3 @@ int next_non_newline(Console& con);
 // Prints the prompt as it stands, then reads one whitespace-delimited word. The white space
 // after the word stays unread. No word before the end of input gives no name.
 std::optional<std::string> prompt_word(Console& con, std::string_view prompt);
-
-// A file name inside the image: exactly 10 bytes, as typed, padded with spaces.
-inline constexpr std::size_t kDosNameSize = 10;
-using DosName = std::array<unsigned char, kDosNameSize>;
-
-// Reads a DosName from the rest of a line (leading line ends skipped, spaces kept). A longer
-// line gives its first 10 characters, and the line end is always consumed. Input that ends
-// before the first character gives none; input that ends later gives the characters so far.
-std::optional<DosName> read_dos_name(Console& con);
-
-// The name as text, for messages.
-std::string_view dos_name_text(const DosName& name);

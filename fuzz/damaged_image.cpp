@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "dosfs/directory.h"
+#include "fs/directory.h"
 
 namespace {
 

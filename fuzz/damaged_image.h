@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-#include "console/console.h"
+#include "fs/names.h"
 #include "image/disk_image.h"
 
 struct FuzzCase {

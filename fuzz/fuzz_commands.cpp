@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "dosfs/copy_in.h"
-#include "dosfs/copy_out.h"
-#include "dosfs/directory.h"
-#include "dosfs/directory_listing.h"
+#include "menu/save_command.h"
+#include "menu/load_command.h"
+#include "fs/directory.h"
+#include "menu/directory_listing.h"
 #include "fuzz/damaged_image.h"
 
 namespace {

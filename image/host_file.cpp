@@ -92,15 +92,3 @@ bool commit_output_file(OutputFile& output, std::span<const std::uint8_t> data) 
   }
   return ok;
 }
-
-std::optional<InputFile> open_for_reading(Console& con) {
-  std::optional<std::string> name = prompt_word(con, "Open file name:");
-  if (!name) return std::nullopt;
-  return open_input_file(*name);
-}
-
-std::optional<OutputFile> open_for_writing(Console& con) {
-  std::optional<std::string> name = prompt_word(con, kSaveFilePrompt);
-  if (!name) return std::nullopt;
-  return open_output_file(*name);
-}

@@ -12,7 +12,6 @@
 #include <span>
 #include <string>
 
-#include "console/console.h"
 
 struct InputFile {
   std::FILE* file = nullptr;
@@ -52,12 +51,3 @@ bool commit_output_file(OutputFile& output, std::span<const std::uint8_t> data);
 // It is std::fwrite; unit tests put another in its place to make a write fail part-way.
 using WriteFunction = std::size_t (*)(const std::uint8_t* data, std::size_t size, std::FILE* file);
 WriteFunction set_write_function(WriteFunction write);  // returns the one it replaces
-
-// Asks "Open file name:" and opens that file for reading; silent when it cannot be opened.
-std::optional<InputFile> open_for_reading(Console& con);
-
-// The prompt for the name of a host file to be written.
-inline constexpr const char* kSaveFilePrompt = "Save file as:";
-
-// Asks "Save file as:" and prepares that file for writing; silent when it cannot be written.
-std::optional<OutputFile> open_for_writing(Console& con);

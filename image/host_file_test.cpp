@@ -7,38 +7,10 @@
 #include <filesystem>
 #include <set>
 
-#include "image/image_commands.h"
+#include "image/disk_image.h"
 #include "tests/test_support.h"
 
 namespace {
-
-// The write function of these tests writes at most write_limit bytes, as a disk that fills up
-// or fails part-way through a transfer would.
-std::size_t write_limit = 0;
-
-std::size_t write_up_to_limit(const std::uint8_t* data, std::size_t size, std::FILE* file) {
-  return std::fwrite(data, 1, std::min(size, write_limit), file);
-}
-
-class FailingWrites {
- public:
-  explicit FailingWrites(std::size_t limit) : before_(set_write_function(write_up_to_limit)) {
-    write_limit = limit;
-  }
-  ~FailingWrites() { set_write_function(before_); }
-  FailingWrites(const FailingWrites&) = delete;
-  FailingWrites& operator=(const FailingWrites&) = delete;
-
- private:
-  WriteFunction before_;
-};
-
-std::set<std::string> names_in(const TempDir& dir) {
-  std::set<std::string> names;
-  for (const auto& item : std::filesystem::directory_iterator(dir.path()))
-    names.insert(item.path().filename().string());
-  return names;
-}
 
 bool write_whole(const std::string& path, const Bytes& data) {
   std::optional<OutputFile> output = open_output_file(path);
@@ -86,24 +58,6 @@ TEST(CommitOutputFile, NameAsLongAsTheFolderAllowsIsStillReplacedSafely) {
   }
   EXPECT_EQ(read_file(dir.file(name)), pattern_bytes(1000, 4));
   EXPECT_EQ(names_in(dir), std::set<std::string>{name});
-}
-
-TEST(CmdWrite, WriteFailingPartWayReportsAndKeepsUnsaved) {
-  TempDir dir;
-  const Bytes old_contents = pattern_bytes(kImageSize, 5);
-  write_file(dir.file("old.dsk"), old_contents);
-  DiskImage disk;
-  ASSERT_TRUE(allocate_image(disk));
-  disk.loaded = disk.unsaved = true;
-  Console con = memory_console(dir.file("old.dsk") + "\n");
-  {
-    FailingWrites failing(kImageSize / 2);
-    cmd_write(disk, con);
-  }
-  EXPECT_EQ(con.captured, "Save file as:Sorry, there has been a disk write error\n");
-  EXPECT_TRUE(disk.unsaved);
-  EXPECT_EQ(read_file(dir.file("old.dsk")), old_contents);
-  EXPECT_EQ(names_in(dir), std::set<std::string>{"old.dsk"});
 }
 
 }  // namespace

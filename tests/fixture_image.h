@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "dosfs/directory.h"
+#include "fs/directory.h"
 #include "image/disk_image.h"
 #include "tests/test_support.h"
 

@@ -92,6 +92,7 @@ TEST(Load, NameNotFoundAsksNothingMoreAndWritesNothing) {
 
 TEST(Load, ReportShowsTheEntryAddresses) {
   struct Case {
+    std::uint8_t status;
     std::uint8_t start_page;
     std::uint16_t start_offset;
     std::uint8_t execute_page;
@@ -99,15 +100,20 @@ TEST(Load, ReportShowsTheEntryAddresses) {
     const char* fields;
   };
   const Case cases[] = {
-      {1, 32768, 255, 65535, "Start 32768 Execute 65535 "},
-      {0x21, 0, 0, 0x1234, "Start 0 Execute 21044 "},  // only the low 5 bits of a page count
-      {0, 100, 30, 65535, "Start -16284 Execute 573439 "},
-      {31, 65535, 31, 7, "Start 557055 Execute 7 "},
+      {19, 1, 32768, 255, 65535, "Start 32768 Execute 65535 "},
+      {19, 0x21, 0, 0, 0x1234, "Start 0 Execute -28108 "},  // only the low 5 bits of a page count
+      {19, 0, 100, 30, 65535, "Start -16284 Execute 524287 "},
+      {19, 31, 65535, 31, 7, "Start 557055 Execute 475143 "},
+      {19, 1, 32768, 2, 36921, "Start 32768 Execute 36921 "},
+      {19, 1, 32768, 0, 32768, "Start 32768 Execute 0 "},
+      {19, 1, 32768, 30, 49151, "Start 32768 Execute 507903 "},
+      {16, 1, 32768, 0, 10, "Start 32768 Execute 10 "},  // BASIC: its autorun line
+      {16, 1, 32768, 255, 10, "Start 32768 Execute 65535 "},
   };
   for (const Case& c : cases) {
     TempDir dir;
     FixtureImage image;
-    image.add_file(0, "CODE", Bytes(20, 7), FixtureImage::data_sectors(1));
+    image.add_file(0, "CODE", Bytes(20, 7), FixtureImage::data_sectors(1), c.status);
     DirectoryEntry entry = image.slot(0);
     entry[kEntryStartPage] = c.start_page;
     write_le16(entry, kEntryStartOffset, c.start_offset);

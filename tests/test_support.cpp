@@ -59,3 +59,26 @@ Bytes pattern_bytes(std::size_t size, std::uint32_t seed) {
   }
   return bytes;
 }
+
+std::set<std::string> names_in(const TempDir& dir) {
+  std::set<std::string> names;
+  for (const auto& item : std::filesystem::directory_iterator(dir.path()))
+    names.insert(item.path().filename().string());
+  return names;
+}
+
+namespace {
+
+std::size_t write_limit = 0;
+
+std::size_t write_up_to_limit(const std::uint8_t* data, std::size_t size, std::FILE* file) {
+  return std::fwrite(data, 1, std::min(size, write_limit), file);
+}
+
+}  // namespace
+
+FailingWrites::FailingWrites(std::size_t limit) : before_(set_write_function(write_up_to_limit)) {
+  write_limit = limit;
+}
+
+FailingWrites::~FailingWrites() { set_write_function(before_); }

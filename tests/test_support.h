@@ -3,8 +3,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "image/host_file.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -29,3 +32,19 @@ bool file_exists(const std::string& path);
 
 // A byte pattern that differs from sector to sector and from offset to offset.
 Bytes pattern_bytes(std::size_t size, std::uint32_t seed);
+
+// The names of the files in a folder.
+std::set<std::string> names_in(const TempDir& dir);
+
+// While one lives, host files are written by a function that stops after `limit` bytes, as a
+// disk that fills up or fails part-way through a transfer would.
+class FailingWrites {
+ public:
+  explicit FailingWrites(std::size_t limit);
+  ~FailingWrites();
+  FailingWrites(const FailingWrites&) = delete;
+  FailingWrites& operator=(const FailingWrites&) = delete;
+
+ private:
+  WriteFunction before_;
+};

@@ -1,5 +1,5 @@
 // Directory size, slot addressing, entry fields and sector maps.
-#include "dosfs/directory.h"
+#include "fs/directory.h"
 
 #include <algorithm>
 #include <bit>
@@ -67,14 +67,22 @@ std::uint32_t entry_length(DirectoryEntry entry) {
   return entry[kEntryLengthPages] * kPageSize + read_le16(entry, kEntryLengthRemainder);
 }
 
-std::uint32_t entry_start_address(DirectoryEntry entry) {
-  return (entry[kEntryStartPage] & kPageMask) * kPageSize + read_le16(entry, kEntryStartOffset) -
-         kPageSize;
+std::uint8_t entry_type(DirectoryEntry entry) { return entry[kEntryStatus] & kTypeMask; }
+
+std::int32_t entry_start_address(DirectoryEntry entry) {
+  return static_cast<std::int32_t>((entry[kEntryStartPage] & kPageMask) * kPageSize +
+                                   read_le16(entry, kEntryStartOffset)) -
+         static_cast<std::int32_t>(kPageSize);
 }
 
-std::uint32_t entry_execute_address(DirectoryEntry entry) {
-  return ((entry[kEntryExecutePage] + 1) & kPageMask) * kPageSize +
-         read_le16(entry, kEntryExecuteOffset);
+ExecuteField entry_execute(DirectoryEntry entry) {
+  std::uint8_t page = entry[kEntryExecutePage];
+  if (page == kNoExecutePage) return {};
+  std::uint16_t offset = read_le16(entry, kEntryExecuteOffset);
+  if (entry_type(entry) == kTypeBasic) return {.address = std::nullopt, .autorun_line = offset};
+  return {.address = static_cast<std::int32_t>((page & kPageMask) * kPageSize + offset) -
+                     static_cast<std::int32_t>(2 * kPageSize),
+          .autorun_line = std::nullopt};
 }
 
 std::uint64_t file_sector_count(std::uint64_t length) {

@@ -1,14 +1,13 @@
-// The S command: a host file copied into the image as a new file.
+// Room for a new file: the sectors and slot it may take, and writing it there.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
 
-#include "console/console.h"
-#include "dosfs/directory.h"
+#include "fs/directory.h"
+#include "fs/names.h"
 #include "image/disk_image.h"
-#include "image/host_file.h"
 
 // The map positions a new file may not take: every position set in the map of any directory
 // slot, erased entries included (their sectors are still held), and the directory's own
@@ -39,10 +38,3 @@ std::optional<SectorList> allocate_sectors(std::span<const std::uint8_t, kSector
 // last sector behind the data.
 void write_new_file(DiskImage& disk, int slot, const DosName& name,
                     std::span<const std::uint8_t> data, const SectorList& sectors);
-
-// S once the host file is open: the checks, the name prompt and the store, with its messages.
-void save_host_file(DiskImage& disk, Console& con, InputFile& input);
-
-// S: asks for a host file and stores it in the loaded image under a name asked for next.
-// Silent without a loaded image or when the host file cannot be opened.
-void cmd_save_into_image(DiskImage& disk, Console& con);

@@ -1,5 +1,5 @@
 // The name search and the chain walk of L, on images built in the test.
-#include "dosfs/copy_out.h"
+#include "fs/file_data.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-// L: copying a file out of the image into a host file.
+// Finding a file by name and reading its data bytes along its sector chain.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "console/console.h"
-#include "dosfs/directory.h"
+#include "fs/directory.h"
+#include "fs/names.h"
 
 // The first slot whose name matches `name` with the letters a to z taken as A to Z (no other
 // byte is folded). Every slot of the directory tracks is compared, without looking at the
@@ -20,5 +20,3 @@ std::optional<int> find_slot_by_name(DiskImage& disk, const DosName& name);
 // of the image. The work is bounded by the length, so a chain that loops cannot hang it.
 std::optional<std::vector<std::uint8_t>> read_file_data(const DiskImage& disk,
                                                         DirectoryEntry entry);
-
-void cmd_load_from_image(DiskImage& disk, Console& con);

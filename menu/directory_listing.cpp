@@ -1,9 +1,9 @@
 // The directory listing.
-#include "dosfs/directory_listing.h"
+#include "menu/directory_listing.h"
 
 #include <string>
 
-#include "dosfs/directory.h"
+#include "fs/directory.h"
 
 namespace {
 

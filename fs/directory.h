@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "dosfs/layout.h"
+#include "fs/layout.h"
 #include "image/disk_image.h"
 
 enum class DirectoryKind { kSamdos, kMasterDos };
@@ -36,8 +36,24 @@ bool is_end_of_directory(DirectoryEntry entry);  // status 0 and first name byte
 int entry_sector_count(DirectoryEntry entry);
 void set_entry_sector_count(DirectoryEntry entry, int count);
 std::uint32_t entry_length(DirectoryEntry entry);
-std::uint32_t entry_start_address(DirectoryEntry entry);
-std::uint32_t entry_execute_address(DirectoryEntry entry);
+
+// The file type: the low 6 bits of the status byte, the hidden and protected flags masked off.
+inline constexpr std::uint8_t kTypeMask = 0x3F;
+inline constexpr std::uint8_t kTypeBasic = 16;
+std::uint8_t entry_type(DirectoryEntry entry);
+
+// The start address: (page & 31) x 16384 + offset - 16384. Damaged bytes can make it negative.
+std::int32_t entry_start_address(DirectoryEntry entry);
+
+// What bytes 242 to 244 say: nothing (execute page 255), a BASIC program's autorun line, or
+// for every other type the address the file runs at, (page & 31) x 16384 + offset - 32768,
+// which damaged bytes can make negative. The execute page counts one page more than the start
+// page does: page 2 offset 36921 runs at 36921.
+struct ExecuteField {
+  std::optional<std::int32_t> address;
+  std::optional<std::uint16_t> autorun_line;
+};
+ExecuteField entry_execute(DirectoryEntry entry);
 
 // Little-endian 16-bit fields.
 std::uint16_t read_le16(std::span<const std::uint8_t> bytes, std::size_t offset);

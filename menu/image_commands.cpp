@@ -1,9 +1,9 @@
 // N, O and W: whole images between memory and files.
-#include "image/image_commands.h"
+#include "menu/image_commands.h"
 
 #include <algorithm>
 
-#include "image/host_file.h"
+#include "menu/prompts.h"
 
 void cmd_new(DiskImage& disk, Console&) {
   std::ranges::fill(image_bytes(disk), std::uint8_t{0});

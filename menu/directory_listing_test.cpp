@@ -1,5 +1,5 @@
 // The directory listing, on images built in the test.
-#include "dosfs/directory_listing.h"
+#include "menu/directory_listing.h"
 
 #include <gtest/gtest.h>
 

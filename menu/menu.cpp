@@ -1,10 +1,10 @@
 // The menu loop and the unsaved-changes guard.
-#include "console/menu.h"
+#include "menu/menu.h"
 
-#include "dosfs/copy_in.h"
-#include "dosfs/copy_out.h"
-#include "dosfs/directory_listing.h"
-#include "image/image_commands.h"
+#include "menu/save_command.h"
+#include "menu/load_command.h"
+#include "menu/directory_listing.h"
+#include "menu/image_commands.h"
 
 void show_menu(Console& con) {
   write_text(con, "** Brenthaw's Tarnvale .DSK manipulator **\n\n");

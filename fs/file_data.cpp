@@ -1,0 +1,33 @@
+// Copying a file out of the image: the name search and the chain walk.
+#include "fs/file_data.h"
+
+#include <algorithm>
+
+std::optional<int> find_slot_by_name(DiskImage& disk, const DosName& name) {
+  for (int index = 0; index < slot_count(disk); ++index)
+    if (name_matches(entry_name(directory_slot(disk, index)), name)) return index;
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::uint8_t>> read_file_data(const DiskImage& disk,
+                                                        DirectoryEntry entry) {
+  std::size_t remaining = entry_length(entry);
+  std::vector<std::uint8_t> data;
+  data.reserve(remaining);
+  TrackNumber track = entry[kEntryFirstTrack];
+  SectorNumber sector = entry[kEntryFirstSector];
+  std::size_t start = kHeaderSize;
+  // Every pass takes at least one byte, so the loop ends even on a chain that loops.
+  for (;;) {
+    std::span<const std::uint8_t> bytes = sector_bytes(disk, track, sector);
+    if (bytes.empty()) return std::nullopt;
+    std::size_t take = std::min(remaining, kSectorDataSize - start);
+    auto from = bytes.begin() + static_cast<std::ptrdiff_t>(start);
+    data.insert(data.end(), from, from + static_cast<std::ptrdiff_t>(take));
+    remaining -= take;
+    if (remaining == 0) return data;
+    track = bytes[kLinkTrack];
+    sector = bytes[kLinkSector];
+    start = 0;
+  }
+}

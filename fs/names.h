@@ -1,0 +1,22 @@
+// File names inside the image: ten bytes padded with spaces, compared with a to z folded.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "fs/layout.h"
+
+// A file name inside the image: exactly 10 bytes, padded with spaces.
+inline constexpr std::size_t kDosNameSize = kEntryNameSize;
+using DosName = std::array<unsigned char, kDosNameSize>;
+
+// The name as text, all ten bytes.
+std::string_view dos_name_text(const DosName& name);
+
+// The letters a to z as A to Z; every other byte as it is.
+unsigned char fold_letter(unsigned char c);
+
+// Whether a stored name and a name are the same with a to z folded, every byte compared.
+bool name_matches(std::span<const std::uint8_t, kEntryNameSize> stored, const DosName& name);

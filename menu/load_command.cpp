@@ -1,0 +1,56 @@
+// L: the name search, the chain walk into memory, the host file and the report.
+#include "menu/load_command.h"
+
+#include "fs/file_data.h"
+#include "menu/prompts.h"
+
+namespace {
+
+// The execute field: the address the file runs at, a BASIC program's autorun line, or 65535
+// when the entry has neither.
+int report_execute(DirectoryEntry entry) {
+  constexpr int kNone = 65535;
+  ExecuteField field = entry_execute(entry);
+  if (field.autorun_line) return *field.autorun_line;
+  return field.address.value_or(kNone);
+}
+
+void print_report(Console& con, const DosName& name, DirectoryEntry entry) {
+  write_text(con, "Filename ");
+  write_text(con, dos_name_text(name));
+  // The start address is a signed figure: page 0 with a small offset lies below zero.
+  print_format(con, " Length %d Start %d Execute %d \n", static_cast<int>(entry_length(entry)),
+               static_cast<int>(entry_start_address(entry)), report_execute(entry));
+}
+
+}  // namespace
+
+void cmd_load_from_image(DiskImage& disk, Console& con) {
+  if (!disk.loaded) return;
+  write_text(con, "Filename: ");
+  std::optional<DosName> name = read_dos_name(con);
+  if (!name) return;
+  std::optional<int> slot = find_slot_by_name(disk, *name);
+  if (!slot) {
+    write_text(con, "\nFile ");
+    write_text(con, dos_name_text(*name));
+    write_text(con, " not found\n");
+    return;
+  }
+  DirectoryEntry entry = directory_slot(disk, *slot);
+  std::optional<std::vector<std::uint8_t>> data = read_file_data(disk, entry);
+  if (!data) {
+    // The host file is asked for but not opened: opening a file in place would already
+    // empty it, and nothing is to be written.
+    if (prompt_word(con, kSaveFilePrompt))
+      write_text(con, "Sorry, the file's sector chain is damaged\n");
+    return;
+  }
+  std::optional<OutputFile> output = open_for_writing(con);
+  if (!output) return;
+  if (!commit_output_file(*output, *data)) {
+    write_text(con, "Sorry, there has been a disk write error\n");
+    return;
+  }
+  print_report(con, *name, entry);
+}

@@ -1,0 +1,31 @@
+// dskutil: a tool for .DSK floppy disk images. With no arguments it is the interactive menu;
+// with arguments it runs one command and exits.
+#include <string>
+#include <vector>
+
+#include "commands/command_table.h"
+#include "console/console.h"
+#include "image/disk_image.h"
+#include "menu/menu.h"
+
+namespace {
+
+int run_interactive_menu() {
+  Console con = standard_console();
+  DiskImage disk;
+  if (!allocate_image(disk)) {
+    write_text(con, "Sorry, not enough free memory to load .DSK file\n");
+    read_char(con);
+    return 0;
+  }
+  run_menu(disk, con);
+  flush_output(con);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc <= 1) return run_interactive_menu();
+  return run_command_line(std::vector<std::string>(argv + 1, argv + argc));
+}
