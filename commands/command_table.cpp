@@ -1,10 +1,102 @@
 // The table of one-shot commands, with help and the version.
 #include "commands/command_table.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <string_view>
+
+#include "commands/command_support.h"
+#include "commands/commands.h"
+#include "version.h"
+
+namespace {
+
+struct Command {
+  std::string_view name;
+  std::string_view usage;
+  std::string_view summary;
+  int (*run)(const CommandArgs& args);
+};
+
+constexpr std::array kCommands = {
+    Command{"ls", "ls [-a] [--json] IMAGE...", "list the files", run_ls},
+    Command{"info", "info [--json] IMAGE...", "the image as a whole", run_info},
+    Command{"get", "get [-f] [-C DIR] [-o FILE] IMAGE NAME...", "copy files out", run_get},
+    Command{"cat", "cat IMAGE NAME", "a file's bytes to standard output", run_cat},
+    Command{"put", "put [OPTION...] IMAGE FILE...", "store host files", run_put},
+    Command{"rm", "rm [-f] IMAGE NAME...", "erase files", run_rm},
+    Command{"mv", "mv IMAGE OLD NEW", "rename a file", run_mv},
+    Command{"attr", "attr [OPTION...] IMAGE NAME...", "set or clear hidden and protected",
+            run_attr},
+    Command{"new", "new [OPTION...] IMAGE", "create an empty image", run_new},
+    Command{"check", "check [--json] IMAGE...", "check the file system", run_check},
+    Command{"repair", "repair IMAGE", "mend what check finds", run_repair},
+    Command{"undelete", "undelete IMAGE NAME...", "bring erased files back",
+            run_undelete},
+    Command{"unpack", "unpack [-f] IMAGE DIR", "a disk's files into a folder",
+            run_unpack},
+    Command{"pack", "pack [-f] DIR IMAGE", "a folder's files into a new image",
+            run_pack},
+};
+
+const Command* find_command(std::string_view name) {
+  for (const Command& command : kCommands)
+    if (command.name == name) return &command;
+  return nullptr;
+}
+
+void print_help() {
+  std::string text =
+      "usage: dskutil                               the interactive menu\n"
+      "       dskutil COMMAND [OPTION...] IMAGE [ARG...]\n"
+      "       dskutil help [COMMAND] | dskutil COMMAND --help | dskutil --version\n"
+      "\n"
+      "commands:\n";
+  std::size_t width = 0;
+  for (const Command& command : kCommands) width = std::max(width, command.usage.size());
+  for (const Command& command : kCommands)
+    text.append("  ")
+        .append(command.usage)
+        .append(width + 2 - command.usage.size(), ' ')
+        .append(command.summary)
+        .append("\n");
+  text +=
+      "\n"
+      "A NAME is matched with a to z folded; * and ? are wildcards; \\xHH stands for any byte.\n"
+      "Exit status: 0 done, 1 something could not be done, 2 the command line is wrong.\n";
+  print_text(text);
+}
+
+int unknown_command(std::string_view name) {
+  report_error("", "", "'" + std::string(name) + "' is not a command; try 'dskutil help'");
+  return kExitUsage;
+}
+
+}  // namespace
 
 int run_command_line(const std::vector<std::string>& args) {
-  (void)args;
-  std::fputs("dskutil: no commands yet\n", stderr);
-  return 2;
+  if (args.empty()) return kExitUsage;
+  const std::string& first = args[0];
+  if (first == "--help" || first == "-h" || (first == "help" && args.size() == 1)) {
+    print_help();
+    return kExitOk;
+  }
+  if (first == "--version") {
+    print_text(std::string("dskutil ") + kDskutilVersion + "\n");
+    return kExitOk;
+  }
+  if (first == "help") {
+    const Command* command = find_command(args[1]);
+    if (command == nullptr) return unknown_command(args[1]);
+    return command->run({"--help"});
+  }
+  const Command* command = find_command(first);
+  if (command == nullptr) return unknown_command(first);
+  try {
+    return command->run(CommandArgs(args.begin() + 1, args.end()));
+  } catch (const UsageError& error) {
+    report_usage_error(command->name, error.message);
+    return kExitUsage;
+  }
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace {
 
@@ -16,8 +17,13 @@ DirectoryKind directory_kind(const DiskImage& disk) {
   return kind_byte(disk) == kSamdosKind ? DirectoryKind::kSamdos : DirectoryKind::kMasterDos;
 }
 
+bool is_bdos_disk(const DiskImage& disk) {
+  return std::memcmp(&disk.bytes[kEntryBdosMark], kBdosMark, sizeof kBdosMark) == 0;
+}
+
 int directory_tracks(const DiskImage& disk) {
   if (directory_kind(disk) == DirectoryKind::kSamdos) return kBaseDirectoryTracks;
+  if (disk.recognise_bdos && is_bdos_disk(disk)) return kBaseDirectoryTracks;
   return std::min(kBaseDirectoryTracks + kind_byte(disk), kMaxDirectoryTracks);
 }
 

@@ -15,7 +15,11 @@ enum class DirectoryKind { kSamdos, kMasterDos };
 
 DirectoryKind directory_kind(const DiskImage& disk);
 
-// The number of directory tracks: 4 on SAMDOS, 4 + the kind byte on MasterDos, at most 80.
+// Whether the first entry marks a BDOS disk: bytes 232 to 235 read "BDOS".
+bool is_bdos_disk(const DiskImage& disk);
+
+// The number of directory tracks: 4 on SAMDOS, 4 + the kind byte on MasterDos, at most 80;
+// 4 on a BDOS disk when the image is read with recognise_bdos.
 int directory_tracks(const DiskImage& disk);
 
 // The bytes of one directory slot.
@@ -38,8 +42,6 @@ void set_entry_sector_count(DirectoryEntry entry, int count);
 std::uint32_t entry_length(DirectoryEntry entry);
 
 // The file type: the low 6 bits of the status byte, the hidden and protected flags masked off.
-inline constexpr std::uint8_t kTypeMask = 0x3F;
-inline constexpr std::uint8_t kTypeBasic = 16;
 std::uint8_t entry_type(DirectoryEntry entry);
 
 // The start address: (page & 31) x 16384 + offset - 16384. Damaged bytes can make it negative.

@@ -23,13 +23,37 @@ inline constexpr std::size_t kEntrySectorMap = 15;
 inline constexpr std::size_t kEntryDiskName = 210;  // first slot only: MasterDos disk name
 inline constexpr std::size_t kDiskNameSize = 10;
 inline constexpr std::size_t kEntryClearedByStore = 220;  // written as 0 for stored files
+inline constexpr std::size_t kEntryFlags = 220;
+inline constexpr std::size_t kEntryTypeInfo = 221;          // 11 bytes; SCREEN$: mode - 1
+inline constexpr std::size_t kEntryTypeInfoSize = 11;
+inline constexpr std::size_t kEntryBdosMark = 232;          // first slot of a BDOS disk: "BDOS"
+inline constexpr char kBdosMark[4] = {'B', 'D', 'O', 'S'};
+inline constexpr std::size_t kEntryBdosLabelMore = 250;     // a BDOS label goes on in 250 to 255
+inline constexpr std::size_t kBdosLabelMoreSize = 6;
 inline constexpr std::size_t kEntryStartPage = 236;
 inline constexpr std::size_t kEntryStartOffset = 237;       // 2 bytes, little-endian
 inline constexpr std::size_t kEntryLengthPages = 239;
 inline constexpr std::size_t kEntryLengthRemainder = 240;   // 2 bytes, little-endian
 inline constexpr std::size_t kEntryExecutePage = 242;
 inline constexpr std::size_t kEntryExecuteOffset = 243;     // 2 bytes, little-endian
+inline constexpr std::size_t kEntryDate = 245;  // day, month, year - 1900, hour, minute
+inline constexpr std::uint8_t kNoDate = 255;     // in the day byte
+inline constexpr std::size_t kEntrySerial = 252;  // first slot of MasterDos: 2 bytes, little-endian
 inline constexpr std::size_t kEntryKind = 255;              // first slot only
+
+// The file types of the low 6 bits of the status byte.
+inline constexpr std::uint8_t kTypeMask = 0x3F;
+inline constexpr std::uint8_t kTypeBasic = 16;
+inline constexpr std::uint8_t kTypeNumberArray = 17;
+inline constexpr std::uint8_t kTypeStringArray = 18;
+inline constexpr std::uint8_t kTypeCode = 19;
+inline constexpr std::uint8_t kTypeScreen = 20;
+inline constexpr std::uint8_t kTypeDirectory = 21;
+
+// A disk boots when track 4 sector 1 holds "BOOT" at bytes 256 to 259 (each byte AND 0x5F).
+inline constexpr std::size_t kBootMarkOffset = 256;
+inline constexpr char kBootMark[4] = {'B', 'O', 'O', 'T'};
+inline constexpr std::uint8_t kBootMarkMask = 0x5F;
 
 // Status byte values.
 inline constexpr std::uint8_t kStatusFree = 0;

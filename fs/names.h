@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -20,3 +22,18 @@ unsigned char fold_letter(unsigned char c);
 
 // Whether a stored name and a name are the same with a to z folded, every byte compared.
 bool name_matches(std::span<const std::uint8_t, kEntryNameSize> stored, const DosName& name);
+
+// The stored name without its trailing spaces.
+std::span<const std::uint8_t> trimmed_name(std::span<const std::uint8_t, kEntryNameSize> stored);
+
+// Whether the pattern has a wildcard: '*' (any run of bytes) or '?' (any one byte).
+bool has_wildcards(std::string_view pattern);
+
+// Whether a stored name matches a pattern: a to z folded, every other byte as it is, '*' and
+// '?' as wildcards, and trailing spaces of neither significant. A pattern without wildcards
+// is the same name as the stored one.
+bool name_matches_pattern(std::span<const std::uint8_t, kEntryNameSize> stored,
+                          std::string_view pattern);
+
+// The name padded with spaces to 10 bytes; none when it is longer.
+std::optional<DosName> padded_name(std::string_view name);

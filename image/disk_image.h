@@ -36,6 +36,10 @@ struct DiskImage {
   std::unique_ptr<std::uint8_t[], FreeBytes> bytes;  // kImageSize bytes, allocated once per run
   bool loaded = false;                    // an image is present
   bool unsaved = false;                   // changed since last read or written
+  // Whether the directory of a BDOS disk (a third system on the same format) is read as that
+  // system reads it, 4 tracks whatever its byte 255 says. The one-shot commands do; the menu
+  // reads every disk by byte 255 alone.
+  bool recognise_bdos = false;
 };
 
 // Allocates the image block (cleared to zero); returns false when memory cannot be had.

@@ -42,10 +42,14 @@ std::string program_path() {
 
 bool testing_windows_build() { return std::getenv("DSKUTIL_WINDOWS_BUILD") != nullptr; }
 
-ProgramRun run_program(const std::string& input, const std::string& cwd) {
+namespace {
+
+ProgramRun run_with(const std::vector<std::string>& arguments, const std::string& input,
+                    const std::string& cwd) {
   signal(SIGPIPE, SIG_IGN);  // a program that stops reading early must not kill the test
   std::vector<std::string> args = split_words(std::getenv("DSKUTIL_EMULATOR"));
   args.push_back(program_path());
+  args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -113,13 +117,37 @@ ProgramRun run_program(const std::string& input, const std::string& cwd) {
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  // The program ends with status 0 on every path; anything else is a crash or a sanitizer's
-  // report, which fails the test that ran it.
-  if (run.exit_code != 0)
-    ADD_FAILURE() << args.back() << " ended with status " << run.exit_code << "; it said:\n" << run.err;
   if (std::getenv("DSKUTIL_STRIP_CR") != nullptr) {
     run.out = strip_cr(run.out);
     run.err = strip_cr(run.err);
+  }
+  return run;
+}
+
+bool sanitizer_report(const std::string& err) {
+  return err.find("Sanitizer") != std::string::npos || err.find("runtime error:") != std::string::npos;
+}
+
+}  // namespace
+
+ProgramRun run_program(const std::string& input, const std::string& cwd) {
+  ProgramRun run = run_with({}, input, cwd);
+  // The menu ends with status 0 on every path; anything else is a crash or a sanitizer's
+  // report, which fails the test that ran it.
+  if (run.exit_code != 0)
+    ADD_FAILURE() << program_path() << " ended with status " << run.exit_code << "; it said:\n"
+                  << run.err;
+  return run;
+}
+
+ProgramRun run_command(const std::vector<std::string>& args, const std::string& input,
+                       const std::string& cwd) {
+  ProgramRun run = run_with(args, input, cwd);
+  if (run.exit_code < 0 || run.exit_code > 2 || sanitizer_report(run.err)) {
+    std::string line;
+    for (const std::string& arg : args) line += " " + arg;
+    ADD_FAILURE() << "dskutil" << line << " ended with status " << run.exit_code
+                  << "; it said:\n" << run.err;
   }
   return run;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct ProgramRun {
   std::string out;
@@ -14,6 +15,12 @@ struct ProgramRun {
 // in DSKUTIL_EMULATOR, if set, runs it) in the folder cwd, with input as its standard input.
 // With DSKUTIL_STRIP_CR set, carriage returns are removed from what it prints.
 ProgramRun run_program(const std::string& input, const std::string& cwd);
+
+// Runs the program under test with arguments, as a script runs a one-shot command: standard
+// input from `input`, in the folder cwd. Any exit status is a result; a crash or a sanitizer's
+// report fails the test.
+ProgramRun run_command(const std::vector<std::string>& args, const std::string& input = "",
+                       const std::string& cwd = ".");
 
 // The path of the program under test.
 std::string program_path();

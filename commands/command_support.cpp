@@ -1,0 +1,186 @@
+// The parts shared by the one-shot commands.
+#include "commands/command_support.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "image/host_file.h"
+
+namespace {
+
+constexpr std::size_t kMostNameBytes = 10;
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string errno_text(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
+
+}  // namespace
+
+std::string escape_name(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  for (std::uint8_t byte : bytes) {
+    if (byte >= 32 && byte <= 126 && byte != '\\') {
+      text.push_back(static_cast<char>(byte));
+    } else {
+      text += "\\x";
+      text.push_back(kHexDigits[byte >> 4]);
+      text.push_back(kHexDigits[byte & 15]);
+    }
+  }
+  return text;
+}
+
+std::string parse_name_argument(std::string_view argument) {
+  std::string bytes;
+  for (std::size_t i = 0; i < argument.size(); ++i) {
+    if (argument[i] != '\\') {
+      bytes.push_back(argument[i]);
+      continue;
+    }
+    bool escape = i + 3 < argument.size() && (argument[i + 1] == 'x' || argument[i + 1] == 'X');
+    int high = escape ? hex_value(argument[i + 2]) : -1;
+    int low = escape ? hex_value(argument[i + 3]) : -1;
+    if (high < 0 || low < 0)
+      throw UsageError{"'" + std::string(argument) +
+                       "': a backslash in a name starts an escape \\xHH"};
+    bytes.push_back(static_cast<char>(high * 16 + low));
+    i += 3;
+  }
+  if (bytes.size() > kMostNameBytes)
+    throw UsageError{"'" + std::string(argument) + "': a name has at most 10 bytes"};
+  return bytes;
+}
+
+std::optional<int> parse_options(CLI::App& app, const std::vector<std::string>& args) {
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(app.help().c_str(), stdout);
+    return kExitOk;
+  } catch (const CLI::ParseError& error) {
+    std::string name = app.get_name();
+    report_usage_error(name.substr(name.find(' ') + 1), error.what());
+    return kExitUsage;
+  }
+  return std::nullopt;
+}
+
+void report_error(std::string_view image, std::string_view name, std::string_view message) {
+  std::string line = "dskutil: ";
+  if (!image.empty()) line.append(image).append(": ");
+  if (!name.empty()) line.append(name).append(": ");
+  line.append(message).append("\n");
+  std::fflush(stdout);
+  std::fputs(line.c_str(), stderr);
+}
+
+void report_usage_error(std::string_view command, std::string_view message) {
+  report_error(command, "", message);
+  std::fprintf(stderr, "Try 'dskutil help %.*s'.\n", static_cast<int>(command.size()),
+               command.data());
+}
+
+void print_json_line(const Json& object) {
+  std::string line = object.dump(-1, ' ', false, Json::error_handler_t::replace);
+  line.push_back('\n');
+  std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+void print_text(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+bool read_image(const std::string& path, DiskImage& disk, std::string& error) {
+  errno = 0;
+  std::optional<InputFile> input = open_input_file(path);
+  if (!input) {
+    error = "cannot open: " + errno_text(errno);
+    return false;
+  }
+  if (!input->length) {
+    error = "not a disk image: not a regular file";
+    return false;
+  }
+  if (*input->length != kImageSize) {
+    error = "not a disk image: " + std::to_string(*input->length) +
+            " bytes, where an image has 819200";
+    return false;
+  }
+  if (!disk.bytes && !allocate_image(disk)) {
+    error = "not enough memory for an image";
+    return false;
+  }
+  if (!read_whole(*input, image_bytes(disk))) {
+    error = "cannot read: " + errno_text(errno);
+    return false;
+  }
+  disk.loaded = true;
+  disk.unsaved = false;
+  disk.recognise_bdos = true;
+  return true;
+}
+
+int change_image(const std::string& path, const std::function<int(DiskImage&)>& change) {
+  DiskImage disk;
+  std::string error;
+  if (!read_image(path, disk, error)) {
+    report_error(path, "", error);
+    return kExitFailed;
+  }
+  int status = change(disk);
+  if (status != kExitOk || !disk.unsaved) return status;
+  errno = 0;
+  std::optional<OutputFile> output = open_output_file(path);
+  if (!output || !commit_output_file(*output, image_bytes(disk))) {
+    report_error(path, "", "cannot write the image: " + errno_text(errno) +
+                               "; it is left as it was");
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+namespace {
+
+// The paths of a batch, "-" replaced by the lines of standard input (a carriage return
+// before a line feed dropped, empty lines skipped).
+template <typename Visit>
+void each_path(const std::vector<std::string>& images, Visit visit) {
+  for (const std::string& image : images) {
+    if (image != "-") {
+      visit(image);
+      continue;
+    }
+    std::string line;
+    for (int c; (c = std::fgetc(stdin)) != EOF;) {
+      if (c != '\n') {
+        line.push_back(static_cast<char>(c));
+        continue;
+      }
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) visit(line);
+      line.clear();
+    }
+    if (!line.empty()) visit(line);
+  }
+}
+
+}  // namespace
+
+int for_each_image(const std::vector<std::string>& images, ImagePart,
+                   const std::function<bool(const BatchImage&)>& visit) {
+  int status = kExitOk;
+  DiskImage disk;
+  each_path(images, [&](const std::string& path) {
+    std::string error;
+    bool read = read_image(path, disk, error);
+    if (!visit(BatchImage{path, read ? &disk : nullptr, error})) status = kExitFailed;
+  });
+  return status;
+}

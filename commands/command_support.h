@@ -1,0 +1,83 @@
+// What every one-shot command shares: names as typed and shown, options, errors, JSON Lines,
+// and reading and changing images.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/disk_image.h"
+
+using Json = nlohmann::ordered_json;
+
+// Exit statuses.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;  // something could not be done to an image or a host file
+inline constexpr int kExitUsage = 2;   // the command line is wrong
+
+// A command line that cannot be carried out as written: reported as `dskutil: CMD: message`
+// with exit status 2.
+struct UsageError {
+  std::string message;
+};
+
+// Bytes from an image as text: bytes outside 32 to 126, and the backslash, as \xHH.
+std::string escape_name(std::span<const std::uint8_t> bytes);
+
+// A NAME argument as bytes: \xHH (either case) stands for one byte. Throws UsageError for a
+// malformed escape or a name longer than 10 bytes.
+std::string parse_name_argument(std::string_view argument);
+
+// Each command parses its options with a CLI::App named "dskutil COMMAND", for example
+//   CLI::App app("Lists the files of images.", "dskutil ls");
+// Parses a command's options. Returns none when the command is to go on; otherwise the exit
+// status (0 after --help, which prints the command's help; 2 after an error, reported).
+std::optional<int> parse_options(CLI::App& app, const std::vector<std::string>& args);
+
+// `dskutil: IMAGE: NAME: message` on standard error; the parts that are empty are left out.
+void report_error(std::string_view image, std::string_view name, std::string_view message);
+void report_usage_error(std::string_view command, std::string_view message);
+
+// One JSON object on one line of standard output. Text that is not UTF-8 (a host path, say)
+// is written with the replacement character for its bad bytes.
+void print_json_line(const Json& object);
+
+// Reads the image at path for a command: the whole image, checked to be 819200 bytes, with
+// BDOS directories recognised. On failure, error says why and the result is false.
+bool read_image(const std::string& path, DiskImage& disk, std::string& error);
+
+// What of an image a command needs: ls reads only the directory, info the directory and
+// the boot sector, the others the whole image. Bytes not read are zero.
+enum class ImagePart { kDirectory, kDirectoryAndBoot, kWhole };
+
+// One image of a batch: its path as given and, when it was read, the image; otherwise the
+// reason it could not be.
+struct BatchImage {
+  const std::string& path;
+  DiskImage* disk;  // null when the image could not be read
+  const std::string& error;
+};
+
+// Calls visit for each image in order, one image in memory at a time; an argument "-" stands
+// for the paths read from standard input, one a line. visit returns false when something
+// failed for that image (it reports that itself, the read error included). Returns 1 when any
+// image failed, otherwise 0.
+int for_each_image(const std::vector<std::string>& images, ImagePart part,
+                   const std::function<bool(const BatchImage&)>& visit);
+
+// Reads the image, lets change() alter it in memory and, when change returns 0 and has marked
+// the image unsaved, writes it back through the safe replace (a temporary file beside it,
+// synced, renamed over it). change reports its own failures. Failing to read or write is
+// reported here. Returns the exit status: on any failure the image on disk is unchanged.
+int change_image(const std::string& path, const std::function<int(DiskImage&)>& change);
+
+// Text for people: whether standard output is a terminal is not asked; nothing the image holds
+// is written raw. printf to standard output.
+void print_text(std::string_view text);

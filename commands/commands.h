@@ -1,0 +1,22 @@
+// The one-shot commands. Each takes the arguments after its name and returns the exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+using CommandArgs = std::vector<std::string>;
+
+int run_ls(const CommandArgs& args);
+int run_info(const CommandArgs& args);
+int run_get(const CommandArgs& args);
+int run_cat(const CommandArgs& args);
+int run_put(const CommandArgs& args);
+int run_rm(const CommandArgs& args);
+int run_mv(const CommandArgs& args);
+int run_attr(const CommandArgs& args);
+int run_new(const CommandArgs& args);
+int run_check(const CommandArgs& args);
+int run_repair(const CommandArgs& args);
+int run_undelete(const CommandArgs& args);
+int run_unpack(const CommandArgs& args);
+int run_pack(const CommandArgs& args);

@@ -1,0 +1,38 @@
+// Host names from disk names.
+#include "commands/host_names.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+std::string host(const std::string& disk) {
+  return safe_host_name(std::span(reinterpret_cast<const std::uint8_t*>(disk.data()), disk.size()));
+}
+
+TEST(HostNames, SafeOnEitherSystem) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"GAME      ", "GAME"},        {"a/b\\c:d", "a%2Fb%5Cc%3Ad"},   {"50%", "50%25"},
+      {"DOT.", "DOT%2E"},            {"A. .", "A%2E%20%2E"},           {"  LEAD", "  LEAD"},
+      {"con", "%63on"},              {"Com1.txt", "%43om1.txt"},        {"COM0", "COM0"},
+      {"CONSOLE", "CONSOLE"},        {"", "%20"},                      {"          ", "%20"},
+      {std::string("\x1b[0m\xff", 5), "%1B[0m%FF"},                    {"what?*", "what%3F%2A"},
+  };
+  for (const auto& [disk, expected] : cases) EXPECT_EQ(host(disk), expected) << disk;
+}
+
+TEST(HostNames, DifferentNamesStayDifferent) {
+  std::set<std::string> seen;
+  int names = 0;
+  for (int a = 0; a < 256; a += 3)
+    for (const char* rest : {"", ".", " x", "%41", "on", "%20"}) {
+      std::string disk = std::string(1, static_cast<char>(a)) + rest;
+      seen.insert(host(disk));
+      ++names;
+    }
+  EXPECT_EQ(static_cast<int>(seen.size()), names);
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// The disk as a whole: its system, label, serial number, directory size, room and boot sector.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "image/disk_image.h"
+
+enum class FileSystem { kSamdos, kMasterDos, kBdos };
+
+const char* file_system_name(FileSystem system);
+
+struct DiskInfo {
+  FileSystem system = FileSystem::kMasterDos;
+  std::optional<std::vector<std::uint8_t>> label;  // the label's bytes; none when it has none
+  std::optional<std::uint16_t> serial;             // MasterDos only
+  int directory_tracks = 0;
+  int files = 0;         // the in-use files up to the end of the directory, as D counts them
+  int free_slots = 0;    // slots a new file can take
+  int free_sectors = 0;  // sectors a new file can take, from the maps as the store counts them
+  bool bootable = false;
+};
+
+// Which system wrote the disk: BDOS when the first entry says so; SAMDOS when byte 255 is 255,
+// or 0 with no label; MasterDos otherwise.
+FileSystem file_system(const DiskImage& disk);
+
+// Whether track 4 sector 1 holds the boot mark.
+bool is_bootable(const DiskImage& disk);
+
+// The whole disk's figures. Read the image with recognise_bdos set for a BDOS disk's
+// directory to be read as its own system reads it.
+DiskInfo disk_info(DiskImage& disk);
+
+// The number of free slots a new file may take.
+int free_slot_count(DiskImage& disk);

@@ -1,0 +1,109 @@
+// File information from directory entries.
+#include "fs/file_info.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kLastDay = 31;
+constexpr int kLastMonth = 12;
+constexpr int kLastHour = 23;
+constexpr int kLastMinute = 59;
+constexpr int kYearBase = 1900;
+
+// Calls visit(index, slot) for every slot of the directory in order, passing over the two
+// of track 4 sector 1 on a long directory; stops when visit returns false.
+template <typename Visit>
+void each_slot(DiskImage& disk, Visit visit) {
+  int slot = 0;
+  for (int index = 0; index < slot_count(disk); ++index) {
+    if (is_data_sector_slot(disk, index)) continue;
+    if (!visit(index, slot++)) return;
+  }
+}
+
+}  // namespace
+
+std::string type_name(std::uint8_t type) {
+  switch (type) {
+    case 1: return "ZX BASIC";
+    case 2: return "ZX DATA ()";
+    case 3: return "ZX DATA $()";
+    case 4: return "ZX CODE";
+    case 5: return "ZX SNP 48K";
+    case 6: return "ZX MDRV";
+    case 7: return "ZX SCREEN$";
+    case 8: return "SPECIAL";
+    case 9: return "ZX SNP 128K";
+    case 10: return "OPENTYPE";
+    case 11: return "ZX EXECUTE";
+    case 12: return "DIR";
+    case 13: return "CREATE";
+    case kTypeBasic: return "BASIC";
+    case kTypeNumberArray: return "NUMBER ARRAY";
+    case kTypeStringArray: return "STRING ARRAY";
+    case kTypeCode: return "CODE";
+    case kTypeScreen: return "SCREEN$";
+    case kTypeDirectory: return "DIR";
+    default: return "TYPE " + std::to_string(type);
+  }
+}
+
+std::optional<FileDate> entry_date(DirectoryEntry entry) {
+  FileDate date{.year = kYearBase + entry[kEntryDate + 2],
+                .month = entry[kEntryDate + 1],
+                .day = entry[kEntryDate],
+                .hour = entry[kEntryDate + 3],
+                .minute = entry[kEntryDate + 4]};
+  if (date.day < 1 || date.day > kLastDay || date.month < 1 || date.month > kLastMonth ||
+      date.hour > kLastHour || date.minute > kLastMinute)
+    return std::nullopt;
+  return date;
+}
+
+bool is_erased_entry(DirectoryEntry entry) {
+  return entry_status(entry) == kStatusFree && entry[kEntryName] != 0;
+}
+
+FileInfo file_info(DiskImage& disk, int index, int slot) {
+  DirectoryEntry entry = directory_slot(disk, index);
+  FileInfo info;
+  info.slot = slot;
+  info.index = index;
+  std::ranges::copy(entry_name(entry), info.name.begin());
+  std::uint8_t status = entry_status(entry);
+  info.type = entry_type(entry);
+  info.hidden = (status & kStatusHidden) != 0;
+  info.is_protected = (status & kStatusProtected) != 0;
+  info.erased = status == kStatusFree;
+  info.length = entry_length(entry);
+  info.sectors = entry_sector_count(entry);
+  info.start = entry_start_address(entry);
+  info.execute = entry_execute(entry);
+  info.date = entry_date(entry);
+  return info;
+}
+
+std::vector<FileInfo> list_files(DiskImage& disk, bool include_erased) {
+  std::vector<FileInfo> files;
+  each_slot(disk, [&](int index, int slot) {
+    DirectoryEntry entry = directory_slot(disk, index);
+    if (is_end_of_directory(entry)) return false;
+    if (entry_status(entry) != kStatusFree || include_erased)
+      files.push_back(file_info(disk, index, slot));
+    return true;
+  });
+  return files;
+}
+
+std::vector<FileInfo> find_files(DiskImage& disk, std::string_view pattern, bool erased) {
+  std::vector<FileInfo> files;
+  each_slot(disk, [&](int index, int slot) {
+    DirectoryEntry entry = directory_slot(disk, index);
+    bool wanted = erased ? is_erased_entry(entry) : entry_status(entry) != kStatusFree;
+    if (wanted && name_matches_pattern(entry_name(entry), pattern))
+      files.push_back(file_info(disk, index, slot));
+    return true;
+  });
+  return files;
+}

@@ -1,0 +1,54 @@
+// What the directory says about each file: type, length, addresses, flags and date.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fs/directory.h"
+#include "fs/names.h"
+
+// A date and time of saving, only when every field is in range.
+struct FileDate {
+  int year = 0;  // 1900 + the year byte
+  int month = 0;
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+};
+
+struct FileInfo {
+  int slot = 0;   // counted in the directory's order, passing over track 4 sector 1
+  int index = 0;  // the slot index for directory_slot
+  DosName name{};
+  std::uint8_t type = 0;
+  bool hidden = false;
+  bool is_protected = false;
+  bool erased = false;
+  std::uint32_t length = 0;
+  int sectors = 0;
+  std::optional<std::int32_t> start;
+  ExecuteField execute;
+  std::optional<FileDate> date;
+};
+
+// The name a type is shown by: BASIC, CODE, SCREEN$ and so on, or "TYPE n" for a number that
+// names no known type.
+std::string type_name(std::uint8_t type);
+
+// The date of bytes 245 to 249; none unless day 1-31, month 1-12, hour 0-23 and minute 0-59.
+std::optional<FileDate> entry_date(DirectoryEntry entry);
+
+// An erased entry: status 0 with a name, so that its chain may still be followed.
+bool is_erased_entry(DirectoryEntry entry);
+
+FileInfo file_info(DiskImage& disk, int index, int slot);
+
+// The files in directory order up to the end-of-directory mark, as the menu's D lists them;
+// with include_erased, the erased entries before the mark too.
+std::vector<FileInfo> list_files(DiskImage& disk, bool include_erased);
+
+// The in-use files (or, with erased, the erased entries) whose names match the pattern, in
+// directory order; every slot of the directory is looked at, as the menu's L looks.
+std::vector<FileInfo> find_files(DiskImage& disk, std::string_view pattern, bool erased = false);
