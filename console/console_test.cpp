@@ -10,7 +10,8 @@ namespace {
 // Bytes shown with their line ends visible, for failure messages.
 std::string shown(const std::string& bytes) {
   std::string text;
-  for (char c : bytes) text += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+  for (char c : bytes)
+    text += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
   return text;
 }
 
@@ -69,7 +70,9 @@ struct ModelInput {
     for (std::size_t i = 0; i < bytes.size(); ++i)
       if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) cooked += bytes[i];
   }
-  int peek() const { return pos < cooked.size() ? static_cast<unsigned char>(cooked[pos]) : kEndOfInput; }
+  int peek() const {
+    return pos < cooked.size() ? static_cast<unsigned char>(cooked[pos]) : kEndOfInput;
+  }
   int read() {
     int c = peek();
     if (c != kEndOfInput) ++pos;

@@ -28,7 +28,8 @@ expect() {
   fi
 }
 
-expect "dskutil" "" "--help --version attr cat check get help info ls mv new pack put repair rm undelete unpack"
+all_commands="attr cat check get help info ls mv new pack put repair rm undelete unpack"
+expect "dskutil" "" "--help --version $all_commands"
 expect "dskutil" "u" "undelete unpack"
 expect "dskutil" "--v" "--version"
 expect "dskutil help" "p" "pack put"

@@ -23,12 +23,14 @@ for file in bin/dskutil share/man/man1/dskutil.1.gz share/bash-completion/comple
     share/doc/dskutil/copyright share/doc/dskutil/changelog.gz; do
   grep -qx "$file" "$work/install.list" || { echo "not installed: $file"; exit 1; }
 done
-diff "$work/expected.list" "$work/deb.list" || { echo "the package's files differ from the install"; exit 1; }
+diff "$work/expected.list" "$work/deb.list" ||
+  { echo "the package's files differ from the install"; exit 1; }
 
 # The installed program runs, and the manual page formats without a warning.
 "$work/prefix/bin/dskutil" </dev/null >/dev/null
 if command -v man >/dev/null 2>&1; then
-  warnings=$(MANWIDTH=80 man --warnings -l "$work/prefix/share/man/man1/dskutil.1.gz" 2>&1 >/dev/null)
+  page=$work/prefix/share/man/man1/dskutil.1.gz
+  warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || { echo "manual page: $warnings"; exit 1; }
 fi
 

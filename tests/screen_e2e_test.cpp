@@ -141,7 +141,8 @@ TEST(Screen, KeysActWithoutEnterAndCursorKeysAreNoCommand) {
   shown = window.wait_until(prompt_after(3, "Z"));
   ASSERT_GE(shown.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(shown.end() - 4, shown.end()),
-            (std::vector<std::string>{"? ^A", testing_windows_build() ? "? ^H" : "? ^?", "? Z", "?"}));
+            (std::vector<std::string>{"? ^A", testing_windows_build() ? "? ^H" : "? ^?", "? Z",
+                                      "?"}));
 
   window.press("h");
   shown = window.wait_until(prompt_after(2, kLastMenuLine));

@@ -1,5 +1,7 @@
 # The Windows zip, made by cpack in the Windows build folder: one folder named for the version,
-# holding dskutilw.exe and README.md and nothing else. Run with -DCPACK= -DBUILD= -DWORK= -DVERSION=.
+# holding dskutilw.exe and README.md and nothing else.
+# Run with -DCPACK= -DBUILD= -DWORK= -DVERSION= (the cpack program, the Windows build folder, a
+# scratch folder, the version).
 file(REMOVE_RECURSE ${WORK})
 execute_process(COMMAND ${CPACK} --config ${BUILD}/CPackConfig.cmake -G ZIP -B ${WORK}
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
