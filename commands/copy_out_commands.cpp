@@ -58,8 +58,8 @@ bool write_standard_output(std::span<const std::uint8_t> data) {
   std::fflush(stdout);
   errno = 0;
   if (!set_binary_stream(stdout)) return false;
-  return std::fwrite(data.data(), 1, data.size(), stdout) == data.size() &&
-         std::fflush(stdout) == 0;
+  bool written = data.empty() || std::fwrite(data.data(), 1, data.size(), stdout) == data.size();
+  return written && std::fflush(stdout) == 0;
 }
 
 // Writes one file's data to the host: to standard output for "-", otherwise through the
