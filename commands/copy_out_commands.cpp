@@ -10,6 +10,7 @@
 #include "commands/host_names.h"
 #include "fs/file_data.h"
 #include "fs/file_info.h"
+#include "fs/names.h"
 #include "image/host_file.h"
 
 namespace {
@@ -84,6 +85,12 @@ bool write_host_file(const std::string& image, const FileInfo& file, const std::
   return true;
 }
 
+// A host path with a to z folded, as a host that ignores case compares names.
+std::string folded_path(std::string path) {
+  for (char& c : path) c = static_cast<char>(fold_letter(static_cast<unsigned char>(c)));
+  return path;
+}
+
 std::string path_in(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   char last = folder.back();
@@ -127,11 +134,24 @@ int run_get(const CommandArgs& args) {
                  "matches " + std::to_string(files.size()) + " files; -o writes one");
     return kExitFailed;
   }
+  // The host files this call has written: -f replaces files that were there before, never
+  // one copied from another file of the disk a moment ago (two entries of one name, or names
+  // that differ only in case on a host that ignores case).
+  std::set<std::string> written;
   for (const FileInfo& file : files) {
     std::optional<std::vector<std::uint8_t>> data = file_data(disk, image, file);
     std::string path =
         output.empty() ? path_in(folder, safe_host_name(trimmed_name(file.name))) : output;
-    if (!data || !write_host_file(image, file, path, *data, force)) ok = false;
+    if (data && written.contains(folded_path(path)) && host_path_exists(path)) {
+      report_error(image, shown_name(file),
+                   "'" + path + "' was written from another file of this disk; it is kept");
+      data.reset();
+    }
+    if (!data || !write_host_file(image, file, path, *data, force)) {
+      ok = false;
+      continue;
+    }
+    written.insert(folded_path(path));
   }
   return ok ? kExitOk : kExitFailed;
 }
