@@ -104,6 +104,33 @@ bool read_command_image(const std::string& path, DiskImage& disk) {
   return false;
 }
 
+// Copies each file into folder under its safe host name, or to output when that is given.
+// False when any could not be copied.
+bool copy_files(DiskImage& disk, const std::string& image, const std::vector<FileInfo>& files,
+                const std::string& folder, const std::string& output, bool force) {
+  bool ok = true;
+  // The host files this call has written: -f replaces files that were there before, never
+  // one copied from another file of the disk a moment ago (two entries of one name, or names
+  // that differ only in case on a host that ignores case).
+  std::set<std::string> written;
+  for (const FileInfo& file : files) {
+    std::optional<std::vector<std::uint8_t>> data = file_data(disk, image, file);
+    std::string path =
+        output.empty() ? path_in(folder, safe_host_name(trimmed_name(file.name))) : output;
+    if (data && written.contains(folded_path(path)) && host_path_exists(path)) {
+      report_error(image, shown_name(file),
+                   "'" + path + "' was written from another file of this disk; it is kept");
+      data.reset();
+    }
+    if (!data || !write_host_file(image, file, path, *data, force)) {
+      ok = false;
+      continue;
+    }
+    written.insert(folded_path(path));
+  }
+  return ok;
+}
+
 }  // namespace
 
 int run_get(const CommandArgs& args) {
@@ -134,25 +161,7 @@ int run_get(const CommandArgs& args) {
                  "matches " + std::to_string(files.size()) + " files; -o writes one");
     return kExitFailed;
   }
-  // The host files this call has written: -f replaces files that were there before, never
-  // one copied from another file of the disk a moment ago (two entries of one name, or names
-  // that differ only in case on a host that ignores case).
-  std::set<std::string> written;
-  for (const FileInfo& file : files) {
-    std::optional<std::vector<std::uint8_t>> data = file_data(disk, image, file);
-    std::string path =
-        output.empty() ? path_in(folder, safe_host_name(trimmed_name(file.name))) : output;
-    if (data && written.contains(folded_path(path)) && host_path_exists(path)) {
-      report_error(image, shown_name(file),
-                   "'" + path + "' was written from another file of this disk; it is kept");
-      data.reset();
-    }
-    if (!data || !write_host_file(image, file, path, *data, force)) {
-      ok = false;
-      continue;
-    }
-    written.insert(folded_path(path));
-  }
+  if (!copy_files(disk, image, files, folder, output, force)) ok = false;
   return ok ? kExitOk : kExitFailed;
 }
 
