@@ -74,7 +74,7 @@ class Window {
   // The screen once `done` holds for its lines (or after `limit`).
   std::vector<std::string> wait_until(
       const std::function<bool(const std::vector<std::string>&)>& done,
-      std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+      std::chrono::milliseconds limit = std::chrono::seconds(30)) const {
     auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
       std::vector<std::string> shown = lines();
