@@ -90,3 +90,54 @@ Bytes FixtureImage::bytes() const {
 }
 
 void FixtureImage::save(const std::string& path) const { write_file(path, bytes()); }
+
+void add_foreign_file(FixtureImage& image, int index, std::uint8_t type, const std::string& name,
+                      const Bytes& data, const SectorList& sectors,
+                      const ForeignFileFields& fields) {
+  const bool whole_sectors = type == 8 || type == 12;
+  const bool header = type <= 4 || type == 7;
+  std::size_t first = header ? kHeaderSize : 0;
+  std::size_t room = whole_sectors ? kSectorSize : kSectorDataSize;
+  if (whole_sectors && data.size() % kSectorSize != 0)
+    throw std::invalid_argument("whole-sector data must be a multiple of 512 bytes");
+  std::size_t count = whole_sectors ? data.size() / kSectorSize
+                                    : std::max<std::size_t>(1, (first + data.size() + room - 1) / room);
+  if (sectors.size() < count) throw std::invalid_argument("not enough sectors for the file");
+
+  image.add_entry(index, type, name, static_cast<int>(count), 0);
+  DirectoryEntry entry = image.slot(index);
+  if (count > 0) {
+    entry[kEntryFirstTrack] = static_cast<std::uint8_t>(sectors[0].first);
+    entry[kEntryFirstSector] = static_cast<std::uint8_t>(sectors[0].second);
+  }
+  entry[kForeignLengthHigh] = static_cast<std::uint8_t>(fields.length / kForeignLengthHighUnit);
+  write_le16(entry, kForeignLength, static_cast<std::uint16_t>(fields.length % kForeignLengthHighUnit));
+  write_le16(entry, kForeignStart, fields.start);
+  entry[kForeignArrayName] = fields.array_name;
+  write_le16(entry, kForeignExecuteField, fields.execute);
+
+  std::size_t done = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    auto [track, sector] = sectors[i];
+    std::span<std::uint8_t> bytes = sector_bytes(image.disk(), track, sector);
+    std::size_t start = i == 0 ? first : 0;
+    if (i == 0 && header) {
+      // A header for the reader to pass over: the type, then the length, start and execute.
+      bytes[0] = type;
+      write_le16(bytes, 1, static_cast<std::uint16_t>(fields.length));
+      write_le16(bytes, 3, fields.start);
+      write_le16(bytes, 5, fields.execute);
+    }
+    std::size_t take = std::min(data.size() - done, room - start);
+    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(done), take,
+                bytes.begin() + static_cast<std::ptrdiff_t>(start));
+    done += take;
+    if (!whole_sectors) {
+      bool last = i + 1 == count;
+      bytes[kLinkTrack] = last ? 0 : static_cast<std::uint8_t>(sectors[i + 1].first);
+      bytes[kLinkSector] = last ? 0 : static_cast<std::uint8_t>(sectors[i + 1].second);
+    }
+    if (std::optional<int> position = map_position(track, sector))
+      map_set(entry_map(entry), *position);
+  }
+}

@@ -38,3 +38,20 @@ class FixtureImage {
  private:
   DiskImage disk_;
 };
+
+// Bytes 210 to 219 of a file of the other computer's types 1 to 13.
+struct ForeignFileFields {
+  std::uint32_t length = 0;   // byte 210 counts 65536 bytes, 212 to 213 the rest
+  std::uint16_t start = 0;    // 214 to 215
+  std::uint8_t array_name = 0;  // 216
+  std::uint16_t execute = 0;  // 218 to 219: the execute address or the autorun line
+};
+
+// Stores a file of type 1 to 13 as the other computer's system lays it out: the entry with the
+// given fields (the native fields 236 to 249 left 0), its map and sector count, and `data`
+// over as many of `sectors` as it needs: after a 9-byte header along a chain for types 1 to 4
+// and 7, from the first byte along a chain for types 5, 6, 9, 10, 11 and 13, and for types 8
+// and 12 as whole 512-byte sectors with no links (a multiple of 512 bytes, one sector each).
+void add_foreign_file(FixtureImage& image, int index, std::uint8_t type, const std::string& name,
+                      const Bytes& data, const SectorList& sectors,
+                      const ForeignFileFields& fields);
