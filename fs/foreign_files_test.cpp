@@ -218,4 +218,22 @@ TEST(ForeignFiles, MicrodriveDefaultCountsTheMapNotTheSectorCount) {
   EXPECT_EQ(read_file_contents(image.disk(), entry), data);
 }
 
+TEST(ForeignFiles, DiskOfAllThirteenTypesListsAndReadsEveryFile) {
+  FixtureImage image;
+  std::vector<ForeignFixtureFile> files = add_foreign_files(image);
+  std::vector<FileInfo> listed = list_files(image.disk(), false);
+  ASSERT_EQ(listed.size(), files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i].name);
+    EXPECT_EQ(listed[i].type, files[i].type);
+    EXPECT_EQ(type_name(listed[i].type).empty(), false);
+    EXPECT_EQ(listed[i].length, files[i].data.size());
+    EXPECT_EQ(listed[i].sectors, files[i].sectors);
+    EXPECT_EQ(listed[i].start, files[i].start);
+    EXPECT_EQ(listed[i].execute.address, files[i].execute);
+    EXPECT_EQ(listed[i].execute.autorun_line, files[i].autorun);
+    EXPECT_EQ(read_file_contents(image.disk(), image.slot(listed[i].index)), files[i].data);
+  }
+}
+
 }  // namespace

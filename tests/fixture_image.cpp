@@ -121,13 +121,8 @@ void add_foreign_file(FixtureImage& image, int index, std::uint8_t type, const s
     auto [track, sector] = sectors[i];
     std::span<std::uint8_t> bytes = sector_bytes(image.disk(), track, sector);
     std::size_t start = i == 0 ? first : 0;
-    if (i == 0 && header) {
-      // A header for the reader to pass over: the type, then the length, start and execute.
-      bytes[0] = type;
-      write_le16(bytes, 1, static_cast<std::uint16_t>(fields.length));
-      write_le16(bytes, 3, fields.start);
-      write_le16(bytes, 5, fields.execute);
-    }
+    if (i == 0 && header)  // the header is a copy of bytes 211 to 219 of the entry
+      std::copy_n(entry.begin() + kForeignLengthHigh + 1, kHeaderSize, bytes.begin());
     std::size_t take = std::min(data.size() - done, room - start);
     std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(done), take,
                 bytes.begin() + static_cast<std::ptrdiff_t>(start));
@@ -140,4 +135,41 @@ void add_foreign_file(FixtureImage& image, int index, std::uint8_t type, const s
     if (std::optional<int> position = map_position(track, sector))
       map_set(entry_map(entry), *position);
   }
+}
+
+std::vector<ForeignFixtureFile> add_foreign_files(FixtureImage& image) {
+  struct Spec {
+    const char* name;
+    std::uint8_t type;
+    ForeignFileFields fields;
+    std::size_t size;
+    std::optional<std::int32_t> start, execute;
+    std::optional<std::uint16_t> autorun;
+  };
+  const Spec specs[] = {
+      {"zxbasic", 1, {.length = 1203, .start = 23755, .execute = 10}, 1203, 23755, {}, 10},
+      {"numbers", 2, {.length = 48, .start = 23900, .array_name = 1}, 48, 23900, {}, {}},
+      {"strings", 3, {.length = 501, .start = 24000, .array_name = 19}, 501, 24000, {}, {}},
+      {"code", 4, {.length = 23456, .start = 32768, .execute = 32768}, 23456, 32768, 32768, {}},
+      {"snap48", 5, {.length = 0}, 49152, {}, {}, {}},
+      {"mdrv", 6, {.length = 0}, 5 * 510, {}, {}, {}},
+      {"screen", 7, {.length = 6912, .start = 16384}, 6912, 16384, {}, {}},
+      {"special", 8, {.length = 0}, 4 * 512, {}, {}, {}},
+      {"snap128", 9, {.length = 0}, 131073, {}, {}, {}},
+      {"opentype", 10, {.length = 70001}, 70001, {}, {}, {}},
+      {"execute", 11, {.length = 0}, 510, 7126, {}, {}},
+      {"tpdir", 12, {.length = 0}, 2 * 512, {}, {}, {}},
+      {"create", 13, {.length = 1020}, 1020, {}, {}, {}},
+  };
+  std::vector<ForeignFixtureFile> files;
+  std::size_t used = 0;
+  for (const Spec& spec : specs) {
+    Bytes data = pattern_bytes(spec.size, spec.type);
+    add_foreign_file(image, spec.type - 1, spec.type, spec.name, data,
+                     FixtureImage::data_sectors(300, used), spec.fields);
+    int sectors = entry_sector_count(image.slot(spec.type - 1));
+    used += static_cast<std::size_t>(sectors);
+    files.push_back({spec.name, spec.type, data, sectors, spec.start, spec.execute, spec.autorun});
+  }
+  return files;
 }
