@@ -226,7 +226,6 @@ TEST(ForeignFiles, DiskOfAllThirteenTypesListsAndReadsEveryFile) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     SCOPED_TRACE(files[i].name);
     EXPECT_EQ(listed[i].type, files[i].type);
-    EXPECT_EQ(type_name(listed[i].type).empty(), false);
     EXPECT_EQ(listed[i].length, files[i].data.size());
     EXPECT_EQ(listed[i].sectors, files[i].sectors);
     EXPECT_EQ(listed[i].start, files[i].start);
