@@ -123,3 +123,6 @@ inline constexpr std::uint32_t kSnapshot48Length = 49152;
 inline constexpr std::uint32_t kSnapshot128Length = 131073;
 inline constexpr std::uint32_t kExecuteFileLength = 510;
 inline constexpr std::int32_t kExecuteFileStart = 7126;   // where an EXECUTE file always loads
+
+// The most directory tracks MasterDos allows, its 4 included; a larger kind byte is damage.
+inline constexpr int kMostMasterDosDirectoryTracks = 39;
