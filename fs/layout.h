@@ -91,3 +91,22 @@ inline constexpr std::size_t kSectorDataSize = 510;
 inline constexpr std::size_t kFirstSectorDataSize = kSectorDataSize - kHeaderSize;  // 501
 inline constexpr std::size_t kLinkTrack = 510;
 inline constexpr std::size_t kLinkSector = 511;
+
+// What a file keeps besides its status and name: entry bytes 210 to 255 (bytes 11 to 209 say
+// where it lies: sector count, first sector and map).
+inline constexpr std::size_t kEntryKeptStart = 210;
+inline constexpr std::size_t kEntryKeptSize = kEntrySize - kEntryKeptStart;  // 46
+// The disk's own bytes in the first slot: the label area (210 to 219) and the system area
+// (250 to 255: system use, the MasterDos serial, the kind byte).
+inline constexpr std::size_t kEntrySystemArea = 250;
+inline constexpr std::size_t kSystemAreaSize = 6;
+inline constexpr std::size_t kDiskAreaSize = kDiskNameSize + kSystemAreaSize;  // 16
+inline constexpr int kMostMasterDosDirectoryTracks = 39;
+// The execute page of a BASIC program that runs from an autorun line.
+inline constexpr std::uint8_t kAutorunPage = 0;
+// Types 1 to 13: files of another computer's disk system, whose header and entry fields
+// follow that system's own rules.
+inline constexpr std::uint8_t kFirstForeignType = 1;
+inline constexpr std::uint8_t kLastForeignType = 13;
+// Start and execute offsets run from 32768 to 49151 within their page.
+inline constexpr std::uint32_t kPageOffsetBase = 32768;
