@@ -126,3 +126,17 @@ inline constexpr std::int32_t kExecuteFileStart = 7126;   // where an EXECUTE fi
 
 // The most directory tracks MasterDos allows, its 4 included; a larger kind byte is damage.
 inline constexpr int kMostMasterDosDirectoryTracks = 39;
+
+// What a file keeps besides its status and name: entry bytes 210 to 255 (bytes 11 to 209 say
+// where it lies: sector count, first sector and map).
+inline constexpr std::size_t kEntryKeptStart = 210;
+inline constexpr std::size_t kEntryKeptSize = kEntrySize - kEntryKeptStart;  // 46
+// The disk's own bytes in the first slot: the label area (210 to 219) and the system area
+// (250 to 255: system use, the MasterDos serial, the kind byte).
+inline constexpr std::size_t kEntrySystemArea = 250;
+inline constexpr std::size_t kSystemAreaSize = 6;
+inline constexpr std::size_t kDiskAreaSize = kDiskNameSize + kSystemAreaSize;  // 16
+// The execute page of a BASIC program that runs from an autorun line.
+inline constexpr std::uint8_t kAutorunPage = 0;
+// Start and execute offsets run from 32768 to 49151 within their page.
+inline constexpr std::uint32_t kPageOffsetBase = 32768;
