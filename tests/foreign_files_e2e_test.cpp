@@ -171,6 +171,24 @@ TEST(ForeignFileCommands, CheckNamesADamagedChainInOneOfThem) {
   for (const json& finding : findings) EXPECT_EQ(finding.at("name"), "code") << finding;
 }
 
+TEST(ForeignFileCommands, RepairMendsSectorCountsAndKeepsEveryOtherByte) {
+  ForeignDisk disk;
+  Bytes sound = disk.image.bytes();
+  ProgramRun clean = disk.run({"repair", disk.path});
+  EXPECT_EQ(clean.exit_code, 0) << clean.out << clean.err;
+  EXPECT_EQ(read_file(disk.dir.file(disk.path)), sound);
+
+  // Wrong sector counts on a file with a header and on one without.
+  set_entry_sector_count(disk.image.slot(3), 5);
+  set_entry_sector_count(disk.image.slot(9), 1);
+  disk.save();
+  ProgramRun run = disk.run({"repair", disk.path});
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("code"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("opentype"), std::string::npos) << run.out;
+  EXPECT_TRUE(read_file(disk.dir.file(disk.path)) == sound);
+}
+
 // Disabled until pack stores these files by their own layout (data_layout: from the first byte
 // or after the header, chained or in whole sectors) and unpack reads them with
 // read_file_contents; today the packed copies have native chains of the wrong length.
