@@ -138,7 +138,7 @@ void add_foreign_file(FixtureImage& image, int index, std::uint8_t type, const s
 }
 
 std::vector<ForeignFixtureFile> add_foreign_files(FixtureImage& image) {
-  struct Spec {
+  struct Planned {
     const char* name;
     std::uint8_t type;
     ForeignFileFields fields;
@@ -146,7 +146,7 @@ std::vector<ForeignFixtureFile> add_foreign_files(FixtureImage& image) {
     std::optional<std::int32_t> start, execute;
     std::optional<std::uint16_t> autorun;
   };
-  const Spec specs[] = {
+  const Planned plans[] = {
       {"zxbasic", 1, {.length = 1203, .start = 23755, .execute = 10}, 1203, 23755, {}, 10},
       {"numbers", 2, {.length = 48, .start = 23900, .array_name = 1}, 48, 23900, {}, {}},
       {"strings", 3, {.length = 501, .start = 24000, .array_name = 19}, 501, 24000, {}, {}},
@@ -163,13 +163,13 @@ std::vector<ForeignFixtureFile> add_foreign_files(FixtureImage& image) {
   };
   std::vector<ForeignFixtureFile> files;
   std::size_t used = 0;
-  for (const Spec& spec : specs) {
-    Bytes data = pattern_bytes(spec.size, spec.type);
-    add_foreign_file(image, spec.type - 1, spec.type, spec.name, data,
-                     FixtureImage::data_sectors(300, used), spec.fields);
-    int sectors = entry_sector_count(image.slot(spec.type - 1));
+  for (const Planned& plan : plans) {
+    Bytes data = pattern_bytes(plan.size, plan.type);
+    add_foreign_file(image, plan.type - 1, plan.type, plan.name, data,
+                     FixtureImage::data_sectors(300, used), plan.fields);
+    int sectors = entry_sector_count(image.slot(plan.type - 1));
     used += static_cast<std::size_t>(sectors);
-    files.push_back({spec.name, spec.type, data, sectors, spec.start, spec.execute, spec.autorun});
+    files.push_back({plan.name, plan.type, data, sectors, plan.start, plan.execute, plan.autorun});
   }
   return files;
 }
