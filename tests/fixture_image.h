@@ -35,6 +35,24 @@ class FixtureImage {
   Bytes bytes() const;
   void save(const std::string& path) const;
 
+
+  // Stores a file as the menu's S does: write_new_file in the first free slot, on the first
+  // free sectors. Returns the slot index.
+  int store(const std::string& name, const Bytes& data);
+
+  // Erases the file in a slot as rm does: status 0 and the map cleared, the rest kept.
+  FixtureImage& erase(int index);
+
+  // Sets the link at the end of a sector to another (track 0 sector 0 ends a chain).
+  FixtureImage& set_link(std::pair<TrackNumber, SectorNumber> from,
+                         std::pair<TrackNumber, SectorNumber> to);
+
+  // Sets or clears a sector's bit in the map of a slot.
+  FixtureImage& set_map_bit(int index, std::pair<TrackNumber, SectorNumber> sector, bool on);
+
+  // The bytes of a sector, for damaging them.
+  std::span<std::uint8_t> sector_data(std::pair<TrackNumber, SectorNumber> sector);
+
  private:
   DiskImage disk_;
 };
