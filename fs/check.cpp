@@ -158,17 +158,20 @@ SectorSet check_chain(DiskImage& disk, const FileInfo& info, DirectoryEntry entr
                          " names no sector (track " + number(stop_track) + " sector " +
                          number(stop_sector) + ")";
   std::string loop = "the chain loops back to " + sector_text(stop_track, stop_sector);
-  std::string counts = plural(have, "sector") + " where the length needs " + number(needed);
+  std::string counts = "the chain has " + plural(static_cast<std::int64_t>(have), "sector") +
+                       " where the length needs " + number(static_cast<std::int64_t>(needed));
   if (have < needed) {
     switch (chain.end) {
       case ChainWalk::End::kBadLink:
-        report.add(Severity::kError, "link_invalid", {bad_link + " after " + counts});
+        report.add(Severity::kError, "link_invalid", {bad_link + "; " + counts});
         break;
       case ChainWalk::End::kLoop:
-        report.add(Severity::kError, "chain_loop", {loop + " after " + counts});
+        report.add(Severity::kError, "chain_loop", {loop + "; " + counts});
         break;
       default:
-        report.add(Severity::kError, "chain_short", {"the chain ends after " + counts});
+        report.add(Severity::kError, "chain_short",
+                   {"the chain ends after " + plural(static_cast<std::int64_t>(have), "sector") +
+                    " where the length needs " + number(static_cast<std::int64_t>(needed))});
     }
     return chain_sectors(chain.sectors);
   }
@@ -178,7 +181,9 @@ SectorSet check_chain(DiskImage& disk, const FileInfo& info, DirectoryEntry entr
     report.add(Severity::kWarning, "chain_not_ended", {"past the length, " + loop});
   else if (have > needed)
     report.add(Severity::kWarning, "chain_long",
-               {"the chain has " + counts + " (a chain ends at a link to track 0 sector 0)"});
+               {"the chain goes on past the length: it has " +
+                plural(static_cast<std::int64_t>(have), "sector") + " where the length needs " +
+                number(static_cast<std::int64_t>(needed))});
 
   SectorSet on_chain = chain_sectors(chain.sectors);
   SectorSet in_map = map_sectors(entry);
@@ -186,16 +191,16 @@ SectorSet check_chain(DiskImage& disk, const FileInfo& info, DirectoryEntry entr
   SectorSet extra = in_map & ~on_chain;
   if (missing.any())
     report.add(Severity::kError, "map_missing",
-               {plural(missing.count(), "sector") + " of the chain, from " + first_of(missing) +
+               {plural(static_cast<std::int64_t>(missing.count()), "sector") + " of the chain, from " + first_of(missing) +
                 ", not in the map, where a new file may take them"});
   if (extra.any())
     report.add(Severity::kWarning, "map_extra",
-               {plural(extra.count(), "sector") + " in the map, from " + first_of(extra) +
+               {plural(static_cast<std::int64_t>(extra.count()), "sector") + " in the map, from " + first_of(extra) +
                 ", not on the chain"});
   if (static_cast<std::uint64_t>(info.sectors) != have)
     report.add(Severity::kWarning, "sector_count_differs",
-               {"the sector count is " + number(info.sectors) +
-                ", the chain has " + number(have)});
+               {"the sector count is " + number(info.sectors) + ", the chain has " +
+                number(static_cast<std::int64_t>(have))});
   return on_chain;
 }
 
@@ -260,7 +265,7 @@ void check_cross_links(const std::vector<InUseFile>& files, const std::vector<Se
                           .slot = info.slot,
                           .name = info.name,
                           .other_index = other.index,
-                          .message = {"shares " + plural(shared.count, "sector") + ", from " +
+                          .message = {"shares " + plural(static_cast<std::int64_t>(shared.count), "sector") + ", from " +
                                           sector_text(track, sector) + ", with ",
                                       other.name}});
   }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "fs/allocation.h"
+
 FixtureImage::FixtureImage() {
   if (!allocate_image(disk_)) throw std::runtime_error("no memory for an image");
   disk_.loaded = true;
@@ -172,4 +174,46 @@ std::vector<ForeignFixtureFile> add_foreign_files(FixtureImage& image) {
     files.push_back({plan.name, plan.type, data, sectors, plan.start, plan.execute, plan.autorun});
   }
   return files;
+}
+
+int FixtureImage::store(const std::string& name, const Bytes& data) {
+  std::optional<int> slot = first_free_slot(disk_);
+  std::optional<DosName> dos_name = padded_name(name);
+  std::optional<SectorList> sectors =
+      allocate_sectors(used_sector_map(disk_), file_sector_count(data.size()));
+  if (!slot || !dos_name || !sectors) throw std::invalid_argument("the file cannot be stored");
+  write_new_file(disk_, *slot, *dos_name, data, *sectors);
+  return *slot;
+}
+
+FixtureImage& FixtureImage::erase(int index) {
+  slot(index)[kEntryStatus] = kStatusFree;
+  std::ranges::fill(entry_map(slot(index)), 0);
+  return *this;
+}
+
+FixtureImage& FixtureImage::set_link(std::pair<TrackNumber, SectorNumber> from,
+                                     std::pair<TrackNumber, SectorNumber> to) {
+  std::span<std::uint8_t> bytes = sector_data(from);
+  bytes[kLinkTrack] = static_cast<std::uint8_t>(to.first);
+  bytes[kLinkSector] = static_cast<std::uint8_t>(to.second);
+  return *this;
+}
+
+FixtureImage& FixtureImage::set_map_bit(int index, std::pair<TrackNumber, SectorNumber> sector,
+                                        bool on) {
+  std::optional<int> position = map_position(sector.first, sector.second);
+  if (!position) throw std::invalid_argument("the sector has no map position");
+  std::span<std::uint8_t, kSectorMapSize> map = entry_map(slot(index));
+  if (on)
+    map_set(map, *position);
+  else
+    map[static_cast<std::size_t>(*position / 8)] &= static_cast<std::uint8_t>(~(1 << (*position % 8)));
+  return *this;
+}
+
+std::span<std::uint8_t> FixtureImage::sector_data(std::pair<TrackNumber, SectorNumber> sector) {
+  std::span<std::uint8_t> bytes = sector_bytes(disk_, sector.first, sector.second);
+  if (bytes.empty()) throw std::invalid_argument("no such sector");
+  return bytes;
 }

@@ -35,6 +35,24 @@ class FixtureImage {
   Bytes bytes() const;
   void save(const std::string& path) const;
 
+
+  // Stores a file as the menu's S does: write_new_file in the first free slot, on the first
+  // free sectors. Returns the slot index.
+  int store(const std::string& name, const Bytes& data);
+
+  // Erases the file in a slot as rm does: status 0 and the map cleared, the rest kept.
+  FixtureImage& erase(int index);
+
+  // Sets the link at the end of a sector to another (track 0 sector 0 ends a chain).
+  FixtureImage& set_link(std::pair<TrackNumber, SectorNumber> from,
+                         std::pair<TrackNumber, SectorNumber> to);
+
+  // Sets or clears a sector's bit in the map of a slot.
+  FixtureImage& set_map_bit(int index, std::pair<TrackNumber, SectorNumber> sector, bool on);
+
+  // The bytes of a sector, for damaging them.
+  std::span<std::uint8_t> sector_data(std::pair<TrackNumber, SectorNumber> sector);
+
  private:
   DiskImage disk_;
 };
@@ -50,9 +68,9 @@ struct ForeignFileFields {
 // Stores a file of type 1 to 13 as the other computer's system lays it out: the entry with the
 // given fields (the native fields 236 to 249 left 0), its map and sector count, and `data`
 // over as many of `sectors` as it needs: after a 9-byte header (a copy of entry bytes 211 to
-// 219) along a chain for types 1 to 4
-// and 7, from the first byte along a chain for types 5, 6, 9, 10, 11 and 13, and for types 8
-// and 12 as whole 512-byte sectors with no links (a multiple of 512 bytes, one sector each).
+// 219) along a chain for types 1 to 4 and 7, from the first byte along a chain for types 5, 6,
+// 9, 10, 11 and 13, and for types 8 and 12 as whole 512-byte sectors with no links (a multiple
+// of 512 bytes, one sector each).
 void add_foreign_file(FixtureImage& image, int index, std::uint8_t type, const std::string& name,
                       const Bytes& data, const SectorList& sectors,
                       const ForeignFileFields& fields);
