@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 
 #include "fs/kept_file.h"
@@ -79,9 +80,15 @@ void expect_quiet_success(const ProgramRun& run, const std::string& what) {
   EXPECT_EQ(run.err, "") << what;
 }
 
+// A line of ls --json without the image's path and the files' slots.
+std::string without_positions(const std::string& json) {
+  static const std::regex kPositions(R"re("image":"[^"]*",|"slot":[0-9]+,)re");
+  return std::regex_replace(json, kPositions, "");
+}
+
 // unpack, pack, unpack: both folders byte for byte the same, both images keeping the same
-// bytes of every file, the new image's first file at track 4 sector 1, and a second pack
-// making the same image again.
+// bytes of every file and the same ls --json but for slots, the new image's first file at track
+// 4 sector 1, and a second pack making the same image again.
 void expect_round_trip(const FixtureImage& image, const std::string& what) {
   TempDir dir;
   image.save(dir.file("one.dsk"));
@@ -98,6 +105,10 @@ void expect_round_trip(const FixtureImage& image, const std::string& what) {
     EXPECT_EQ(first[kEntryFirstTrack], 4) << what;
     EXPECT_EQ(first[kEntryFirstSector], 1) << what;
   }
+  ProgramRun ls_one = run_command({"ls", "--json", "one.dsk"}, "", dir.path().string());
+  ProgramRun ls_two = run_command({"ls", "--json", "two.dsk"}, "", dir.path().string());
+  EXPECT_EQ(ls_one.exit_code, 0) << what;
+  EXPECT_EQ(without_positions(ls_one.out), without_positions(ls_two.out)) << what;
   expect_quiet_success(run_command({"pack", "two", "three.dsk"}, "", dir.path().string()), what);
   EXPECT_EQ(read_file(dir.file("three.dsk")), two) << what;
 }
