@@ -114,7 +114,7 @@ void expect_round_trip(const FixtureImage& image, const std::string& what) {
 }
 
 TEST(Archive, RoundTripKeepsEveryByteOfRandomImages) {
-  int seeds = testing_windows_build() ? 6 : 40;
+  int seeds = testing_windows_build() ? 20 : 40;
   for (int seed = 1; seed <= seeds; ++seed)
     expect_round_trip(random_filled_image(static_cast<std::uint32_t>(seed)),
                       "seed " + std::to_string(seed));
@@ -475,6 +475,14 @@ TEST(Archive, UnpackRefusesAndLeavesNoHalfFolder) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.err.find("1000 bytes, where an image has 819200"), std::string::npos);
   EXPECT_FALSE(file_exists(dir.file("x")));
+
+  FixtureImage bdos = varied_image();
+  set_entry_bytes(bdos, 0, kEntryBdosMark, {'B', 'D', 'O', 'S'});
+  bdos.save(dir.file("bdos.dsk"));
+  run = run_command({"unpack", "bdos.dsk", "z"}, "", dir.path().string());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "dskutil: bdos.dsk: a BDOS disk cannot be unpacked\n");
+  EXPECT_FALSE(file_exists(dir.file("z")));
 
   // A chain that leaves the image: nothing is written, not even the folder.
   FixtureImage broken = varied_image();
