@@ -175,6 +175,21 @@ bool pack_others(const fs::path& folder, DiskImage& disk, const std::set<std::st
   return true;
 }
 
+int unpack(const std::string& image, const std::string& dir, bool force);
+int pack(const std::string& dir, const std::string& image, bool force);
+
+// A host name the system cannot convert (on Windows, one outside the code page) ends the
+// command with a message rather than the program.
+template <typename Work>
+int guarded(const std::string& where, Work work) {
+  try {
+    return work();
+  } catch (const std::exception& failure) {
+    report_error(where, "", failure.what());
+    return kExitFailed;
+  }
+}
+
 }  // namespace
 
 int run_unpack(const CommandArgs& args) {
@@ -188,7 +203,26 @@ int run_unpack(const CommandArgs& args) {
   app.add_option("IMAGE", image, "the image")->required();
   app.add_option("DIR", dir, "the folder to create")->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
+  return guarded(dir, [&] { return unpack(image, dir, force); });
+}
 
+int run_pack(const CommandArgs& args) {
+  CLI::App app("Makes a new image from a folder: the files manifest.json names, in its order and\n"
+               "with every byte it keeps, then any other files as put stores them, in name order.",
+               "dskutil pack");
+  bool force = false;
+  std::string dir;
+  std::string image;
+  app.add_flag("-f,--force", force, "replace an existing image");
+  app.add_option("DIR", dir, "the folder")->required();
+  app.add_option("IMAGE", image, "the image to create")->required();
+  if (std::optional<int> status = parse_options(app, args)) return *status;
+  return guarded(dir, [&] { return pack(dir, image, force); });
+}
+
+namespace {
+
+int unpack(const std::string& image, const std::string& dir, bool force) {
   DiskImage disk;
   std::string error;
   if (!read_image(image, disk, error)) {
@@ -213,18 +247,7 @@ int run_unpack(const CommandArgs& args) {
   return kExitOk;
 }
 
-int run_pack(const CommandArgs& args) {
-  CLI::App app("Makes a new image from a folder: the files manifest.json names, in its order and\n"
-               "with every byte it keeps, then any other files as put stores them, in name order.",
-               "dskutil pack");
-  bool force = false;
-  std::string dir;
-  std::string image;
-  app.add_flag("-f,--force", force, "replace an existing image");
-  app.add_option("DIR", dir, "the folder")->required();
-  app.add_option("IMAGE", image, "the image to create")->required();
-  if (std::optional<int> status = parse_options(app, args)) return *status;
-
+int pack(const std::string& dir, const std::string& image, bool force) {
   fs::path folder(dir);
   std::error_code ignored;
   if (!fs::is_directory(folder, ignored)) {
@@ -253,3 +276,5 @@ int run_pack(const CommandArgs& args) {
   }
   return kExitOk;
 }
+
+}  // namespace

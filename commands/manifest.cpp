@@ -340,18 +340,13 @@ std::optional<Manifest> parse_manifest(std::string_view text_in, ManifestError& 
     error = {"", "files: not a list"};
     return std::nullopt;
   }
-  std::set<std::string> seen;
   for (std::size_t i = 0; i < files.size(); ++i) {
     std::string where = "file " + std::to_string(i + 1);
     if (files[i].is_object() && files[i].contains("name") && files[i]["name"].is_string())
       where = files[i]["name"].get<std::string>();
+    // Names the same but for case are kept as the disk held them.
     try {
-      ManifestFile file = parse_file(files[i]);
-      std::string key(reinterpret_cast<const char*>(&file.file.entry[kEntryName]), kEntryNameSize);
-      std::ranges::transform(key, key.begin(),
-                             [](char c) { return static_cast<char>(fold_letter(static_cast<unsigned char>(c))); });
-      if (!seen.insert(key).second) throw Invalid{"the manifest names this file twice"};
-      manifest.files.push_back(std::move(file));
+      manifest.files.push_back(parse_file(files[i]));
     } catch (const Invalid& invalid) {
       error = {where, invalid.message};
       return std::nullopt;

@@ -2,6 +2,7 @@
 #include "tests/fixture_image.h"
 
 #include <algorithm>
+#include <random>
 #include <stdexcept>
 
 #include "fs/allocation.h"
@@ -216,4 +217,118 @@ std::span<std::uint8_t> FixtureImage::sector_data(std::pair<TrackNumber, SectorN
   std::span<std::uint8_t> bytes = sector_bytes(disk_, sector.first, sector.second);
   if (bytes.empty()) throw std::invalid_argument("no such sector");
   return bytes;
+}
+
+void set_entry_bytes(FixtureImage& image, int index, std::size_t offset, const Bytes& bytes) {
+  std::ranges::copy(bytes, image.slot(index).begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+namespace {
+
+// The map positions a file may take on a directory of `tracks` tracks, shuffled.
+std::vector<int> shuffled_data_positions(int tracks, std::mt19937& random) {
+  std::vector<int> positions;
+  int reserved_end = tracks > kBaseDirectoryTracks ? (tracks - kBaseDirectoryTracks) * 10 : 1;
+  for (int position = 0; position < kMapPositions; ++position)
+    if (position == 0 || position >= reserved_end) positions.push_back(position);
+  std::ranges::shuffle(positions, random);
+  return positions;
+}
+
+SectorList sectors_of(const std::vector<int>& positions) {
+  SectorList sectors;
+  for (int position : positions) {
+    MapWalk walk;
+    while (walk_position(walk) != position) map_walk(walk);
+    sectors.emplace_back(walk.track, walk.sector);
+  }
+  return sectors;
+}
+
+}  // namespace
+
+FixtureImage random_filled_image(std::uint32_t seed) {
+  std::mt19937 random(seed);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  auto some = [&](std::size_t size) {
+    Bytes bytes(size);
+    for (auto& byte : bytes) byte = static_cast<std::uint8_t>(pick(0, 255));
+    return bytes;
+  };
+  FixtureImage image;
+  bool samdos = pick(0, 2) == 0;
+  if (samdos) {
+    image.set_kind(kSamdosKind);
+    set_entry_bytes(image, 0, kEntryDiskName, some(kDiskNameSize));
+  } else {
+    image.set_kind(static_cast<std::uint8_t>(pick(0, 4)));
+    std::string label;
+    for (int i = pick(1, 10); i > 0; --i) label.push_back(static_cast<char>(pick(33, 126)));
+    image.set_disk_name(label);
+  }
+  set_entry_bytes(image, 0, kEntrySystemArea, some(kSystemAreaSize - 1));
+
+  int tracks = directory_tracks(image.disk());
+  std::vector<int> positions = shuffled_data_positions(tracks, random);
+  std::size_t next_position = 0;
+  bool many = tracks > kBaseDirectoryTracks && pick(0, 2) == 0;
+  int files = many ? 85 : pick(0, 14);
+  const std::uint8_t types[] = {16, 17, 18, 19, 20, 21, 14, 40, 1, 4, 7, 13};
+  const std::string odd = std::string("ABCxyz%\\/ .~*") + '\x01' + '\x7f' + '\xff';
+  int index = 0;
+  for (int file = 0; file < files && index < slot_count(image.disk()); ++index) {
+    if (is_data_sector_slot(image.disk(), index)) continue;
+    std::string name;
+    for (int i = pick(1, 6); i > 0; --i) name.push_back(odd[static_cast<std::size_t>(pick(0, static_cast<int>(odd.size()) - 1))]);
+    name = name.substr(0, 7) + std::to_string(file);
+    if (index > 0 && pick(0, 5) == 0) {  // an erased entry: its map cleared, the rest left
+      image.add_entry(index, kStatusFree, "ERASED" + std::to_string(index), 0, 0);
+      set_entry_bytes(image, index, kEntryKeptStart, some(kEntryKeptSize));
+      continue;
+    }
+    Bytes data = some(static_cast<std::size_t>(pick(0, many ? 700 : 2600)));
+    std::size_t count = file_sector_count(data.size());
+    if (next_position + count > positions.size()) break;
+    std::vector<int> taken(positions.begin() + static_cast<std::ptrdiff_t>(next_position),
+                           positions.begin() + static_cast<std::ptrdiff_t>(next_position + count));
+    next_position += count;
+    std::uint8_t type = types[static_cast<std::size_t>(pick(0, std::size(types) - 1))];
+    std::uint8_t status = type;
+    if (pick(0, 3) == 0) status |= kStatusHidden;
+    if (pick(0, 3) == 0) status |= kStatusProtected;
+    image.add_file(index, name, data, sectors_of(taken), status);
+    ++file;
+
+    DirectoryEntry entry = image.slot(index);
+    std::span<std::uint8_t> header = sector_bytes(image.disk(), entry[kEntryFirstTrack], entry[kEntryFirstSector]);
+    if (pick(0, 1) == 0) header[kHeaderType] = type;
+    header[5] = static_cast<std::uint8_t>(pick(0, 255));
+    header[6] = static_cast<std::uint8_t>(pick(0, 255));
+    // Bytes 210 to 235: those of the first slot are the disk's.
+    if (index != 0) set_entry_bytes(image, index, kEntryKeptStart, some(kDiskNameSize));
+    set_entry_bytes(image, index, kEntryFlags, some(kEntryStartPage - kEntryFlags));
+    if (pick(0, 2) == 0) {  // start bytes as they come, the header saying the same
+      set_entry_bytes(image, index, kEntryStartPage, some(3));
+      header[kHeaderStartPage] = entry[kEntryStartPage];
+      header[kHeaderStartOffset] = entry[kEntryStartOffset];
+      header[kHeaderStartOffset + 1] = entry[kEntryStartOffset + 1];
+    }
+    switch (pick(0, 3)) {
+      case 0: break;  // no execute address or autorun line
+      case 1: set_entry_bytes(image, index, kEntryExecutePage, some(3)); break;
+      default:
+        entry[kEntryExecutePage] = static_cast<std::uint8_t>(pick(0, 31));
+        write_le16(entry, kEntryExecuteOffset, static_cast<std::uint16_t>(pick(0, 65534)));
+    }
+    if (pick(0, 2) == 0) {
+      set_entry_bytes(image, index, kEntryDate, some(5));
+    } else {
+      set_entry_bytes(image, index, kEntryDate,
+                      {static_cast<std::uint8_t>(pick(1, 31)), static_cast<std::uint8_t>(pick(1, 12)),
+                       static_cast<std::uint8_t>(pick(0, 255)), static_cast<std::uint8_t>(pick(0, 23)),
+                       static_cast<std::uint8_t>(pick(0, 59))});
+    }
+    if (index != 0) set_entry_bytes(image, index, kEntrySystemArea, some(kSystemAreaSize));
+  }
+  return image;
 }

@@ -91,3 +91,14 @@ struct ForeignFixtureFile {
 // from track 4 sector 1 on, as a consistent disk holds them: lengths set in bytes 210 to 219
 // for most, the length 0 defaults of types 5, 6, 9 and 11, and the two whole-sector types.
 std::vector<ForeignFixtureFile> add_foreign_files(FixtureImage& image);
+
+// Writes bytes into an entry from `offset` on.
+void set_entry_bytes(FixtureImage& image, int index, std::size_t offset, const Bytes& bytes);
+
+// A random image of the kind a disk operating system leaves, from a seed: SAMDOS, or MasterDos
+// with a label, a serial and 4 to 8 directory tracks (sometimes more than 80 files); files of
+// the native types, of types 1 to 13 and of unknown types, hidden and protected, with dates,
+// autorun lines, execute addresses and odd bytes in every field that does not say where the
+// file lies, spread over the disk in random sectors, with erased entries between them. Every
+// chain is whole and every map matches its chain.
+FixtureImage random_filled_image(std::uint32_t seed);
