@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "fs/file_data.h"
 #include "fs/file_info.h"
@@ -232,6 +233,37 @@ TEST(ForeignFiles, DiskOfAllThirteenTypesListsAndReadsEveryFile) {
     EXPECT_EQ(listed[i].execute.address, files[i].execute);
     EXPECT_EQ(listed[i].execute.autorun_line, files[i].autorun);
     EXPECT_EQ(read_file_contents(image.disk(), image.slot(listed[i].index)), files[i].data);
+  }
+}
+
+// On images of random bytes every entry reads either as damaged or as exactly the length its
+// layout gives, and within the image (the sanitizer build checks every access).
+TEST(ForeignFiles, RandomEntriesReadWhollyOrNotAtAll) {
+  std::mt19937 random(18);
+  for (int round = 0; round < 40; ++round) {
+    FixtureImage image;
+    std::span<std::uint8_t> all = image_bytes(image.disk());
+    for (std::size_t i = 0; i < kImageSize; i += 4) {
+      std::uint32_t word = random();
+      for (std::size_t b = 0; b < 4; ++b) all[i + b] = static_cast<std::uint8_t>(word >> (8 * b));
+    }
+    for (int index = 0; index < 80; ++index) {
+      DirectoryEntry entry = image.slot(index);
+      entry[kEntryStatus] = static_cast<std::uint8_t>(1 + random() % 21);
+      if (random() % 2 != 0) entry[kForeignLengthHigh] = 0;  // lengths a disk can hold
+      if (random() % 3 == 0) {  // often a first sector that names one
+        entry[kEntryFirstTrack] = static_cast<std::uint8_t>(4 + random() % 76);
+        entry[kEntryFirstSector] = static_cast<std::uint8_t>(1 + random() % 10);
+      }
+      std::optional<std::vector<std::uint8_t>> got = read_file_contents(image.disk(), entry);
+      DataLayout layout = data_layout(entry);
+      if (got) {
+        EXPECT_EQ(got->size(), layout.length) << "slot " << index;
+      }
+      if (!layout.chained) {
+        EXPECT_TRUE(got.has_value()) << "slot " << index;
+      }
+    }
   }
 }
 
