@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 
 #include "fs/kept_file.h"
@@ -81,9 +80,15 @@ void expect_quiet_success(const ProgramRun& run, const std::string& what) {
 }
 
 // A line of ls --json without the image's path and the files' slots.
-std::string without_positions(const std::string& json) {
-  static const std::regex kPositions(R"re("image":"[^"]*",|"slot":[0-9]+,)re");
-  return std::regex_replace(json, kPositions, "");
+std::string without_positions(std::string json) {
+  for (const std::string key : {"\"image\":\"", "\"slot\":"}) {
+    for (std::size_t at; (at = json.find(key)) != std::string::npos;) {
+      std::size_t end = json.find(',', at + key.size());
+      if (end == std::string::npos) break;
+      json.erase(at, end + 1 - at);
+    }
+  }
+  return json;
 }
 
 // unpack, pack, unpack: both folders byte for byte the same, both images keeping the same
