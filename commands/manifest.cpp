@@ -288,6 +288,12 @@ std::optional<Archive> archive_of_image(DiskImage& disk, ManifestError& error) {
   archive.disk_area = read_disk_area(disk);
   std::vector<DosName> names;
   for (const FileInfo& info : list_files(disk, false)) {
+    if (is_foreign_type(info.type) && !length_covers_chain(disk, info.index)) {
+      error = {escape_name(trimmed_name(info.name)),
+               "a file of type " + std::to_string(info.type) +
+                   " whose bytes 239 to 241 do not give the length of its chain cannot be unpacked"};
+      return std::nullopt;
+    }
     std::optional<KeptFile> file = read_kept_file(disk, info.index);
     if (!file) {
       error = {escape_name(trimmed_name(info.name)), "cannot be read: its chain leaves the image"};

@@ -53,6 +53,24 @@ std::optional<KeptFile> read_kept_file(DiskImage& disk, int index) {
   return file;
 }
 
+bool length_covers_chain(DiskImage& disk, int index) {
+  DirectoryEntry entry = directory_slot(disk, index);
+  std::uint64_t count = file_sector_count(entry_length(entry));
+  if (count != static_cast<std::uint64_t>(kMapPositions - free_sector_count(entry_map(entry))))
+    return false;
+  TrackNumber track = entry[kEntryFirstTrack];
+  SectorNumber sector = entry[kEntryFirstSector];
+  // Bounded by the map's count, at most 1560 sectors.
+  for (std::uint64_t i = 0; i < count; ++i) {
+    std::optional<int> position = map_position(track, sector);
+    std::span<const std::uint8_t> bytes = sector_bytes(std::as_const(disk), track, sector);
+    if (!position || bytes.empty() || !map_test(entry_map(entry), *position)) return false;
+    track = bytes[kLinkTrack];
+    sector = bytes[kLinkSector];
+  }
+  return track == 0 && sector == 0;
+}
+
 bool is_disk_area_byte(std::size_t offset) {
   return (offset >= kEntryDiskName && offset < kEntryDiskName + kDiskNameSize) ||
          offset >= kEntrySystemArea;

@@ -29,6 +29,11 @@ struct KeptFile {
 // read_file_data reads them. None when the first sector or the chain leaves the image.
 std::optional<KeptFile> read_kept_file(DiskImage& disk, int index);
 
+// Whether the length of bytes 239 to 241 reads the file's whole chain and no more: as many
+// sectors as its map holds, each of them in the map, the last one linking to 0, 0. Types 1 to 13
+// keep their length elsewhere; read by these bytes, their data is whole only when this holds.
+bool length_covers_chain(DiskImage& disk, int index);
+
 // The disk's bytes in the first slot: 210 to 219, then 250 to 255.
 using DiskArea = std::array<std::uint8_t, kDiskAreaSize>;
 DiskArea read_disk_area(DiskImage& disk);

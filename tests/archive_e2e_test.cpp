@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 
 #include "fs/kept_file.h"
@@ -81,9 +80,15 @@ void expect_quiet_success(const ProgramRun& run, const std::string& what) {
 }
 
 // A line of ls --json without the image's path and the files' slots.
-std::string without_positions(const std::string& json) {
-  static const std::regex kPositions(R"re("image":"[^"]*",|"slot":[0-9]+,)re");
-  return std::regex_replace(json, kPositions, "");
+std::string without_positions(std::string json) {
+  for (const std::string key : {"\"image\":\"", "\"slot\":"}) {
+    for (std::size_t at; (at = json.find(key)) != std::string::npos;) {
+      std::size_t end = json.find(',', at + key.size());
+      if (end == std::string::npos) break;
+      json.erase(at, end + 1 - at);
+    }
+  }
+  return json;
 }
 
 // unpack, pack, unpack: both folders byte for byte the same, both images keeping the same
@@ -483,6 +488,18 @@ TEST(Archive, UnpackRefusesAndLeavesNoHalfFolder) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "dskutil: bdos.dsk: a BDOS disk cannot be unpacked\n");
   EXPECT_FALSE(file_exists(dir.file("z")));
+
+  // A file of the other computer whose bytes 239 to 241 hold something else than its length
+  // (a snapshot keeps registers there) is refused rather than cut short or read too far.
+  FixtureImage snapshot = varied_image();
+  snapshot.add_file(6, "snap", pattern_bytes(1500, 6), FixtureImage::data_sectors(3, 100), 5);
+  set_entry_bytes(snapshot, 6, kEntryLengthPages, {0, 0x10, 0});
+  snapshot.save(dir.file("snap.dsk"));
+  run = run_command({"unpack", "snap.dsk", "w"}, "", dir.path().string());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "dskutil: snap.dsk: snap: a file of type 5 whose bytes 239 to 241 do not give "
+                     "the length of its chain cannot be unpacked\n");
+  EXPECT_FALSE(file_exists(dir.file("w")));
 
   // A chain that leaves the image: nothing is written, not even the folder.
   FixtureImage broken = varied_image();
