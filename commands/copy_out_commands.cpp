@@ -1,15 +1,191 @@
 // get and cat: files copied out of an image.
 #include "commands/commands.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
 #include "commands/command_support.h"
+#include "commands/host_names.h"
+#include "fs/file_data.h"
+#include "fs/file_info.h"
+#include "fs/names.h"
+#include "image/host_file.h"
 
-int run_get(const CommandArgs&) {
-  report_usage_error("get", "not available yet");
-  return kExitUsage;
+namespace {
+
+constexpr const char* kStandardOutput = "-";
+
+std::string shown_name(const FileInfo& file) { return escape_name(trimmed_name(file.name)); }
+
+std::string shown_argument(const std::string& name) {
+  return escape_name(std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
 }
 
-int run_cat(const CommandArgs&) {
-  report_usage_error("cat", "not available yet");
-  return kExitUsage;
+std::string errno_text() { return errno != 0 ? std::strerror(errno) : "unknown error"; }
+
+// The files that the names match, each once, in the order the names were given. A name that
+// matches nothing is reported; found is false then.
+std::vector<FileInfo> matching_files(DiskImage& disk, const std::string& image,
+                                     const std::vector<std::string>& names, bool& found) {
+  std::vector<FileInfo> files;
+  std::set<int> taken;
+  found = true;
+  for (const std::string& name : names) {
+    std::vector<FileInfo> matches = find_files(disk, name);
+    if (matches.empty()) {
+      report_error(image, shown_argument(name), "no such file");
+      found = false;
+    }
+    for (FileInfo& file : matches)
+      if (taken.insert(file.index).second) files.push_back(std::move(file));
+  }
+  return files;
 }
 
+// The file's data bytes, as the menu's L copies them; none, reported, when its chain is broken.
+std::optional<std::vector<std::uint8_t>> file_data(DiskImage& disk, const std::string& image,
+                                                   const FileInfo& file) {
+  std::optional<std::vector<std::uint8_t>> data =
+      read_file_data(disk, directory_slot(disk, file.index));
+  if (!data)
+    report_error(image, shown_name(file),
+                 "the sector chain is damaged; nothing is copied");
+  return data;
+}
+
+bool write_standard_output(std::span<const std::uint8_t> data) {
+  std::fflush(stdout);
+  errno = 0;
+  if (!set_binary_stream(stdout)) return false;
+  bool written = data.empty() || std::fwrite(data.data(), 1, data.size(), stdout) == data.size();
+  return written && std::fflush(stdout) == 0;
+}
+
+// Writes one file's data to the host: to standard output for "-", otherwise through the
+// safe replace, keeping an existing file unless replace is set.
+bool write_host_file(const std::string& image, const FileInfo& file, const std::string& path,
+                     std::span<const std::uint8_t> data, bool replace) {
+  if (path == kStandardOutput) {
+    if (write_standard_output(data)) return true;
+    report_error(image, shown_name(file), "cannot write to standard output: " + errno_text());
+    return false;
+  }
+  if (!replace && host_path_exists(path)) {
+    report_error(image, shown_name(file), "'" + path + "' exists; -f replaces it");
+    return false;
+  }
+  errno = 0;
+  std::optional<OutputFile> output = open_output_file(path);
+  if (!output || !commit_output_file(*output, data)) {
+    report_error(image, shown_name(file), "cannot write '" + path + "': " + errno_text());
+    return false;
+  }
+  return true;
+}
+
+// A host path with a to z folded, as a host that ignores case compares names.
+std::string folded_path(std::string path) {
+  for (char& c : path) c = static_cast<char>(fold_letter(static_cast<unsigned char>(c)));
+  return path;
+}
+
+std::string path_in(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  char last = folder.back();
+  return last == '/' || last == '\\' ? folder + name : folder + "/" + name;
+}
+
+bool read_command_image(const std::string& path, DiskImage& disk) {
+  std::string error;
+  if (read_image(path, disk, error)) return true;
+  report_error(path, "", error);
+  return false;
+}
+
+// Copies each file into folder under its safe host name, or to output when that is given.
+// False when any could not be copied.
+bool copy_files(DiskImage& disk, const std::string& image, const std::vector<FileInfo>& files,
+                const std::string& folder, const std::string& output, bool force) {
+  bool ok = true;
+  // The host files this call has written: -f replaces files that were there before, never
+  // one copied from another file of the disk a moment ago (two entries of one name, or names
+  // that differ only in case on a host that ignores case).
+  std::set<std::string> written;
+  for (const FileInfo& file : files) {
+    std::optional<std::vector<std::uint8_t>> data = file_data(disk, image, file);
+    std::string path =
+        output.empty() ? path_in(folder, safe_host_name(trimmed_name(file.name))) : output;
+    if (data && written.contains(folded_path(path)) && host_path_exists(path)) {
+      report_error(image, shown_name(file),
+                   "'" + path + "' was written from another file of this disk; it is kept");
+      data.reset();
+    }
+    if (!data || !write_host_file(image, file, path, *data, force)) {
+      ok = false;
+      continue;
+    }
+    written.insert(folded_path(path));
+  }
+  return ok;
+}
+
+}  // namespace
+
+int run_get(const CommandArgs& args) {
+  CLI::App app("Copies files out of an image into host files named after them.", "dskutil get");
+  bool force = false;
+  std::string folder, output, image;
+  std::vector<std::string> arguments;
+  app.add_flag("-f,--force", force, "replace host files that exist");
+  app.add_option("-C,--directory", folder, "the folder to write into (default: this one)");
+  app.add_option("-o,--output", output, "the host file for one file; - for standard output");
+  app.add_option("IMAGE", image, "the image")->required();
+  app.add_option("NAME", arguments, "the files: * and ? are wildcards, \\xHH any byte")
+      ->required();
+  if (std::optional<int> status = parse_options(app, args)) return *status;
+  std::vector<std::string> names;
+  for (const std::string& argument : arguments) names.push_back(parse_name_argument(argument));
+  if (!output.empty() && !folder.empty())
+    throw UsageError{"-o names the host file itself; it cannot be used with -C"};
+  if (!output.empty() && names.size() > 1)
+    throw UsageError{"-o writes one file; give one NAME"};
+
+  DiskImage disk;
+  if (!read_command_image(image, disk)) return kExitFailed;
+  bool ok = true;
+  std::vector<FileInfo> files = matching_files(disk, image, names, ok);
+  if (!output.empty() && files.size() > 1) {
+    report_error(image, shown_argument(names[0]),
+                 "matches " + std::to_string(files.size()) + " files; -o writes one");
+    return kExitFailed;
+  }
+  if (!copy_files(disk, image, files, folder, output, force)) ok = false;
+  return ok ? kExitOk : kExitFailed;
+}
+
+int run_cat(const CommandArgs& args) {
+  CLI::App app("Writes one file's data bytes to standard output.", "dskutil cat");
+  std::string image, argument;
+  app.add_option("IMAGE", image, "the image")->required();
+  app.add_option("NAME", argument, "the file: * and ? are wildcards, \\xHH any byte")
+      ->required();
+  if (std::optional<int> status = parse_options(app, args)) return *status;
+  std::string name = parse_name_argument(argument);
+
+  DiskImage disk;
+  if (!read_command_image(image, disk)) return kExitFailed;
+  bool found = true;
+  std::vector<FileInfo> files = matching_files(disk, image, {name}, found);
+  if (!found) return kExitFailed;
+  if (files.size() > 1) {
+    report_error(image, shown_argument(name),
+                 "matches " + std::to_string(files.size()) + " files; cat writes one");
+    return kExitFailed;
+  }
+  std::optional<std::vector<std::uint8_t>> data = file_data(disk, image, files[0]);
+  if (!data || !write_host_file(image, files[0], kStandardOutput, *data, true))
+    return kExitFailed;
+  return kExitOk;
+}

@@ -51,3 +51,11 @@ bool commit_output_file(OutputFile& output, std::span<const std::uint8_t> data);
 // It is std::fwrite; unit tests put another in its place to make a write fail part-way.
 using WriteFunction = std::size_t (*)(const std::uint8_t* data, std::size_t size, std::FILE* file);
 WriteFunction set_write_function(WriteFunction write);  // returns the one it replaces
+
+// Whether anything is at path: a file, a folder, a device or a symbolic link, even a broken
+// one. Used to keep an existing host file that is not to be replaced.
+bool host_path_exists(const std::string& path);
+
+// Sets an open stream, standard output for one, to pass bytes unchanged: a Windows text
+// stream would turn each line feed into a carriage return and a line feed. False on failure.
+bool set_binary_stream(std::FILE* file);

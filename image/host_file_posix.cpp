@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "image/host_file.h"
 #include "image/host_file_platform.h"
 
 namespace {
@@ -116,3 +117,11 @@ bool regular_file_length(std::FILE* file, std::uint64_t& length) {
   length = static_cast<std::uint64_t>(info.st_size);
   return true;
 }
+
+bool host_path_exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// POSIX streams are never translated.
+bool set_binary_stream(std::FILE*) { return true; }

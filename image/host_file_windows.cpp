@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "image/host_file.h"
 #include "image/host_file_platform.h"
 
 namespace {
@@ -97,3 +98,10 @@ bool regular_file_length(std::FILE* file, std::uint64_t& length) {
   length = static_cast<std::uint64_t>(info.st_size);
   return true;
 }
+
+bool host_path_exists(const std::string& path) {
+  std::wstring name = wide(path);
+  return !name.empty() && GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool set_binary_stream(std::FILE* file) { return _setmode(_fileno(file), _O_BINARY) != -1; }

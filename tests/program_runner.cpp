@@ -117,6 +117,7 @@ ProgramRun run_with(const std::vector<std::string>& arguments, const std::string
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.raw_out = run.out;
   if (std::getenv("DSKUTIL_STRIP_CR") != nullptr) {
     run.out = strip_cr(run.out);
     run.err = strip_cr(run.err);

@@ -9,6 +9,7 @@ struct ProgramRun {
   std::string out;
   std::string err;
   int exit_code = -1;  // -1 when it did not exit normally
+  std::string raw_out;  // standard output exactly as written, even with DSKUTIL_STRIP_CR
 };
 
 // Runs the program under test (named by the DSKUTIL_PROGRAM environment variable; a command
