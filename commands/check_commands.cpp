@@ -4,6 +4,7 @@
 #include <map>
 
 #include "commands/command_support.h"
+#include "commands/file_listing.h"
 #include "fs/file_info.h"
 #include "fs/repair.h"
 
@@ -24,7 +25,7 @@ std::string message_text(const Message& message) {
 
 // "IMAGE: NAME: " or "IMAGE: " for the disk as a whole.
 std::string line_start(const std::string& image, const std::optional<DosName>& name) {
-  std::string text = image + ": ";
+  std::string text = printable_path(image) + ": ";
   if (name) text += shown_name(*name) + ": ";
   return text;
 }
@@ -35,14 +36,14 @@ std::string finding_line(const std::string& image, const Finding& finding) {
 }
 
 std::string summary_line(const std::string& image, const std::vector<Finding>& findings) {
-  if (findings.empty()) return image + ": no problems found\n";
+  if (findings.empty()) return printable_path(image) + ": no problems found\n";
   std::map<Severity, std::size_t> counts;
   for (const Finding& finding : findings) ++counts[finding.severity];
   auto count = [&](Severity severity, const char* word) {
     std::size_t n = counts[severity];
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
   };
-  return image + ": " + count(Severity::kError, "error") + ", " +
+  return printable_path(image) + ": " + count(Severity::kError, "error") + ", " +
          count(Severity::kWarning, "warning") + ", " + count(Severity::kNote, "note") + "\n";
 }
 
@@ -109,7 +110,7 @@ int run_repair(const CommandArgs& args) {
       text += line_start(path, finding.name) + "left alone: " + severity_name(finding.severity) +
               ": " + message_text(finding.message) + "\n";
     problems = has_problems(left);
-    if (!disk.unsaved) text += path + ": nothing to mend\n";
+    if (!disk.unsaved) text += printable_path(path) + ": nothing to mend\n";
     return kExitOk;
   });
   if (status != kExitOk) return status;

@@ -72,7 +72,7 @@ SectorSet directory_sectors(const DiskImage& disk) {
   return set;
 }
 
-// The first sector of `set` in map order (side 0 before side 1), and how many there are.
+// The first sector of `set` in map order (side 0 before side 1), then the directory's.
 std::string first_of(const SectorSet& set) {
   for (int position = 0; position < kMapPositions; ++position) {
     auto [track, sector] = map_sector(position);

@@ -505,3 +505,33 @@ TEST(Undelete, RefusesWithTheReasonAndChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Undelete, LsAllShowsWhichErasedEntriesCanBeBroughtBack) {
+  TempDir dir;
+  FixtureImage image = erased_files().after;
+  image.set_link({4, 2}, {4, 1});  // ALPHA's chain now loops; BETA's is whole
+  image.save(dir.file("disk.dsk"));
+  ProgramRun run = run_command({"ls", "-a", "disk.dsk"}, "", dir.path().string());
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out,
+            "SAMDOS disk, no label\n"
+            "NAME  TYPE        LENGTH SECT START EXECUTE FLAGS DATE\n"
+            "ALPHA erased        1200    3 32768       - -     -\n"
+            "BETA  recoverable    600    2 32768       - -     -\n"
+            "GAMMA CODE          3000    6 32768       - -     -\n"
+            "1 file, 2 erased, 79 free slots, 777 K free\n");
+
+  run = run_command({"ls", "-a", "--json", "disk.dsk"}, "", dir.path().string());
+  // In slot order: ALPHA cannot be brought back, BETA can, GAMMA is in use and has no such field.
+  std::vector<std::string> marks;
+  for (std::size_t at = run.out.find("\"recoverable\":"); at != std::string::npos;
+       at = run.out.find("\"recoverable\":", at + 1))
+    marks.push_back(run.out.substr(at + 14, run.out.find(',', at) - at - 14));
+  EXPECT_EQ(marks, (std::vector<std::string>{"false", "true"})) << run.out;
+  EXPECT_LT(run.out.find("\"name\":\"BETA\""), run.out.find("\"recoverable\":true"));
+  EXPECT_GT(run.out.find("\"name\":\"GAMMA\""), run.out.find("\"recoverable\":true"));
+}
+
+}  // namespace

@@ -56,3 +56,9 @@ file(WRITE ${windows_properties}
   "    ENVIRONMENT \"${windows_environment}\" FIXTURES_REQUIRED wine TIMEOUT 300)\n"
   "endif()\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${windows_properties})
+
+# The Windows zip: cpack -G ZIP in the Windows build folder gives dskutilw.exe and the README.
+add_test(NAME dskutilw.zip
+         COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DBUILD=${windows_build}
+                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/zip_test -DVERSION=${PROJECT_VERSION}
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/zip_test.cmake)
