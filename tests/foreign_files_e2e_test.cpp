@@ -189,9 +189,9 @@ TEST(ForeignFileCommands, RepairMendsSectorCountsAndKeepsEveryOtherByte) {
   EXPECT_TRUE(read_file(disk.dir.file(disk.path)) == sound);
 }
 
-// Disabled until pack stores these files by their own layout (data_layout: from the first byte
-// or after the header, chained or in whole sectors) and unpack reads them with
-// read_file_contents; today the packed copies have native chains of the wrong length.
+// Disabled until unpack reads these files with read_file_contents and pack stores them by their
+// own layout (data_layout: after the header or from the first byte, chained or in whole
+// sectors); today unpack refuses a file whose bytes 239 to 241 do not give its chain's length.
 TEST(ForeignFileCommands, DISABLED_UnpackAndPackKeepEveryFile) {
   ForeignDisk disk;
   ProgramRun unpack = disk.run({"unpack", disk.path, "first"});
