@@ -1,4 +1,5 @@
-// The fuzz target: D, L and S on a damaged image, through the program's own command code.
+// The fuzz target: D, L and S on a damaged image, through the program's own command code,
+// and check and repair on a copy of it (fuzz/check_properties.h).
 //
 // Besides running without a sanitizer report or a hang, every input is checked for this:
 // when S reports OK for a name that no slot matched, L of that name gives back exactly the
@@ -22,6 +23,7 @@
 #include "fs/directory.h"
 #include "menu/directory_listing.h"
 #include "fuzz/damaged_image.h"
+#include "fuzz/check_properties.h"
 
 namespace {
 
@@ -141,6 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DiskImage& disk = f.fuzz.disk;
   decode_fuzz_case({data, size}, f.fuzz);
   write_host_file(f.folder.host_file, f.fuzz.host_file);
+  check_repair_properties(disk);
 
   int files_before = listed_files(disk);
   run_command(cmd_load_from_image, disk, typed(f.fuzz.load_name) + f.folder.output + "\n");
