@@ -172,18 +172,19 @@ std::optional<FileDate> parse_date(const Json& value) {
 std::string shown(const std::optional<FileDate>& date) { return date ? date_text(*date) : ""; }
 
 // The addresses and the date: each given value that is not what the bytes already say goes
-// into the entry, and the start into the header too.
+// into the entry, and a changed start into the header too.
 void apply_addresses(const Json& object, std::uint8_t type, DirectoryEntry entry,
                      HeaderBytes& header) {
   if (auto found = object.find("start"); found != object.end()) {
     std::int64_t start = integer(*found, "start", INT32_MIN, INT32_MAX);
-    bool valid = start >= kLowestStart && start <= kHighestAddress;
-    if (start != entry_start_address(entry)) {
-      if (!valid) integer(*found, "start", kLowestStart, kHighestAddress);
+    std::int32_t before = entry_start_address(entry);
+    if (start != before) {
+      integer(*found, "start", kLowestStart, kHighestAddress);
       set_entry_start(entry, static_cast<std::uint32_t>(start));
+      // A header that said what the entry said goes on saying it; one that differed stays.
+      if (header_start_address(header) == before)
+        set_header_start(header, static_cast<std::uint32_t>(start));
     }
-    if (start != header_start_address(header) && valid)
-      set_header_start(header, static_cast<std::uint32_t>(start));
   }
   if (auto found = object.find("execute"); found != object.end()) {
     if (type == kTypeBasic) throw Invalid{"execute: a BASIC program has an autorun line instead"};
@@ -413,8 +414,13 @@ bool apply_disk_fields(const Manifest& manifest, DiskImage& disk, ManifestError&
 void set_file_data(ManifestFile& file, std::vector<std::uint8_t> data) {
   DirectoryEntry entry(file.file.entry);
   auto length = static_cast<std::uint32_t>(data.size());
-  if (entry_length(entry) != length) set_entry_length(entry, length);
-  if (!is_foreign_type(entry_type(entry)) && header_length(file.file.header) != length)
+  std::uint32_t before = entry_length(entry);
+  if (before == length) {
+    file.file.data = std::move(data);
+    return;
+  }
+  set_entry_length(entry, length);
+  if (!is_foreign_type(entry_type(entry)) && header_length(file.file.header) == before)
     set_header_length(file.file.header, length);
   file.file.data = std::move(data);
 }

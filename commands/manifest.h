@@ -73,6 +73,6 @@ std::optional<Manifest> parse_manifest(std::string_view text, ManifestError& err
 // False, with the reason, when the fields describe no disk that reads back as they say.
 bool apply_disk_fields(const Manifest& manifest, DiskImage& disk, ManifestError& error);
 
-// The data of a manifest's file: its length goes into the entry (and the header of a native
-// type) where the bytes kept say another.
+// The data of a manifest's file: where its length is not the one the kept entry bytes give, it
+// goes into the entry, and into the header of a native type where the header agreed with them.
 void set_file_data(ManifestFile& file, std::vector<std::uint8_t> data);

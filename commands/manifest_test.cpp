@@ -41,6 +41,46 @@ TEST(Manifest, ReadBackGivesTheKeptBytesOfRandomImages) {
   }
 }
 
+// Whatever a damaged image holds, unpack reads it within the image, and what it writes, pack
+// reads back: each value as it was, with its bytes.
+TEST(Manifest, AnyManifestOfADamagedImageReadsBack) {
+  int unpacked = 0;
+  for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+    FixtureImage image(pattern_bytes(kImageSize, seed));
+    // Small lengths and chains that end, in some slots, so that some images can be unpacked.
+    for (int index = 0; index < slot_count(image.disk()); ++index) {
+      DirectoryEntry entry = image.slot(index);
+      entry[kEntryStatus] |= kTypeBasic;  // no type of 1 to 13, whose length lies elsewhere
+      if (index % 3 == static_cast<int>(seed % 3)) entry[kEntryStatus] = kStatusFree;
+      entry[kEntryLengthPages] = 0;
+      entry[kEntryLengthRemainder + 1] = 0;
+      entry[kEntryFirstTrack] = static_cast<std::uint8_t>(4 + seed % 70);
+      entry[kEntryFirstSector] = static_cast<std::uint8_t>(1 + index % 10);
+    }
+    image.slot(0)[kEntryKind] = static_cast<std::uint8_t>(seed * 7);
+    ManifestError error;
+    std::optional<Archive> archive = archive_of_image(image.disk(), error);
+    if (!archive) continue;
+    ++unpacked;
+    std::optional<Manifest> manifest = parse_manifest(manifest_text(image.disk(), *archive), error);
+    ASSERT_TRUE(manifest) << seed << ": " << error.name << ": " << error.message;
+    for (std::size_t i = 0; i < archive->files.size(); ++i) {
+      set_file_data(manifest->files[i], archive->files[i].file.data);
+      EXPECT_EQ(manifest->files[i].file.entry, archive->files[i].file.entry) << seed;
+      // The header's type byte follows the entry's type; its other bytes stay.
+      HeaderBytes header = manifest->files[i].file.header;
+      HeaderBytes expected = archive->files[i].file.header;
+      std::uint8_t type = entry_type(DirectoryEntry(archive->files[i].file.entry));
+      if ((expected[kHeaderType] & kTypeMask) != type) expected[kHeaderType] = type;
+      EXPECT_EQ(header, expected) << seed;
+    }
+    FixtureImage fresh;
+    ASSERT_TRUE(apply_disk_fields(*manifest, fresh.disk(), error)) << seed << ": " << error.message;
+    EXPECT_EQ(read_disk_area(fresh.disk()), archive->disk_area) << seed;
+  }
+  EXPECT_GT(unpacked, 10);
+}
+
 struct DiskCase {
   const char* what;
   const char* fields;  // the manifest's disk fields

@@ -138,6 +138,10 @@ FixtureImage varied_image() {
   set_entry_bytes(image, 1, kEntryTypeInfo, {3});                     // mode 4
   image.add_file(2, "code", pattern_bytes(30, 3), FixtureImage::data_sectors(1, 61));
   set_entry_bytes(image, 2, kEntryStartPage, {2, 0x39, 0x90});        // start 53305
+  std::span<std::uint8_t> code_header = sector_bytes(image.disk(), 10, 2);
+  code_header[kHeaderStartOffset] = 0x39;                             // the header agrees
+  code_header[kHeaderStartOffset + 1] = 0x90;
+  code_header[kHeaderStartPage] = 2;
   set_entry_bytes(image, 2, kEntryExecutePage, {2, 0x39, 0x90});      // execute 36921
   set_entry_bytes(image, 2, kEntryFlags, {0xA5});
   image.add_file(3, "Game", {}, FixtureImage::data_sectors(1, 62), 17);
@@ -200,7 +204,7 @@ TEST(Archive, ManifestShowsEveryFieldOneALine) {
       "execute": 36921,
       "date": null,
       "entry": "00000000000000000000a5000000000000000000000000000000023990001e000239900000000000000000000000",
-      "header": "131e00008000000001"
+      "header": "131e00399000000002"
     },
     {
       "name": "Game",
