@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commands/batch_progress.h"
+#include "commands/image_parts.h"
 #include "image/host_file.h"
 
 namespace {
@@ -80,6 +82,7 @@ void report_error(std::string_view image, std::string_view name, std::string_vie
   if (!name.empty()) line.append(name).append(": ");
   line.append(message).append("\n");
   std::fflush(stdout);
+  before_error_output();
   std::fputs(line.c_str(), stderr);
 }
 
@@ -92,31 +95,23 @@ void report_usage_error(std::string_view command, std::string_view message) {
 void print_json_line(const Json& object) {
   std::string line = object.dump(-1, ' ', false, Json::error_handler_t::replace);
   line.push_back('\n');
+  before_standard_output();
   std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
-void print_text(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void print_text(std::string_view text) {
+  before_standard_output();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
 
 bool read_image(const std::string& path, DiskImage& disk, std::string& error) {
-  errno = 0;
-  std::optional<InputFile> input = open_input_file(path);
-  if (!input) {
-    error = "cannot open: " + errno_text(errno);
-    return false;
-  }
-  if (!input->length) {
-    error = "not a disk image: not a regular file";
-    return false;
-  }
-  if (*input->length != kImageSize) {
-    error = "not a disk image: " + std::to_string(*input->length) +
-            " bytes, where an image has 819200";
-    return false;
-  }
+  std::optional<InputFile> input = open_image_file(path, error);
+  if (!input) return false;
   if (!disk.bytes && !allocate_image(disk)) {
     error = "not enough memory for an image";
     return false;
   }
+  errno = 0;
   if (!read_whole(*input, image_bytes(disk))) {
     error = "cannot read: " + errno_text(errno);
     return false;
@@ -173,14 +168,19 @@ void each_path(const std::vector<std::string>& images, Visit visit) {
 
 }  // namespace
 
-int for_each_image(const std::vector<std::string>& images, ImagePart,
+int for_each_image(const std::vector<std::string>& images, ImagePart part,
                    const std::function<bool(const BatchImage&)>& visit) {
+  bool paths_from_input = std::find(images.begin(), images.end(), "-") != images.end();
+  BatchProgress progress(paths_from_input ? std::nullopt : std::optional(images.size()));
   int status = kExitOk;
   DiskImage disk;
+  ImagePartReader reader;
+  std::string error;
   each_path(images, [&](const std::string& path) {
-    std::string error;
-    bool read = read_image(path, disk, error);
+    error.clear();
+    bool read = reader.read(path, part, disk, error);
     if (!visit(BatchImage{path, read ? &disk : nullptr, error})) status = kExitFailed;
+    progress.image_done();
   });
   return status;
 }
