@@ -2,6 +2,43 @@
 #include "commands/commands.h"
 
 #include "commands/command_support.h"
+#include "commands/file_listing.h"
+#include "fs/disk_info.h"
+#include "fs/file_info.h"
+
+namespace {
+
+// Whether each image's text is headed by its path: when more than one may be shown.
+bool heads_blocks(const std::vector<std::string>& images) {
+  return images.size() > 1 || std::ranges::find(images, "-") != images.end();
+}
+
+// Reports an image that could not be read: on standard error, and with --json as the image's
+// object too, so that every image has its line.
+bool report_unread(const BatchImage& image, bool json) {
+  report_error(image.path, "", image.error);
+  if (json) print_json_line(Json{{"image", image.path}, {"error", image.error}});
+  return false;
+}
+
+// Calls show for each image that could be read, with the text of several images in blocks
+// headed by their paths and separated by a blank line.
+int each_image(const std::vector<std::string>& images, ImagePart part, bool json,
+               const std::function<void(const std::string& path, DiskImage&)>& show) {
+  bool headed = !json && heads_blocks(images);
+  bool first = true;
+  return for_each_image(images, part, [&](const BatchImage& image) {
+    if (image.disk == nullptr) return report_unread(image, json);
+    if (headed) print_text((first ? "" : "\n") + printable_path(image.path) + ":\n");
+    first = false;
+    show(image.path, *image.disk);
+    return true;
+  });
+}
+
+int kib(int sectors) { return sectors / 2; }
+
+}  // namespace
 
 int run_ls(const CommandArgs& args) {
   CLI::App app("Lists the files of images.", "dskutil ls");
@@ -9,13 +46,53 @@ int run_ls(const CommandArgs& args) {
   std::vector<std::string> images;
   app.add_flag("-a,--all", all, "add the erased entries, marked");
   app.add_flag("--json", json, "one JSON object per image (JSON Lines)");
-  app.add_option("IMAGE", images, "the images")->required();
+  app.add_option("IMAGE", images, "the images; - reads their paths from standard input")
+      ->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  report_usage_error("ls", "not available yet");
-  return kExitUsage;
+  return each_image(images, ImagePart::kDirectory, json, [&](const std::string& path,
+                                                              DiskImage& disk) {
+    DiskInfo info = disk_info(disk);
+    std::vector<FileInfo> files = list_files(disk, all);
+    if (!json) {
+      print_text(listing_text(info, files, all));
+      return;
+    }
+    Json object{{"image", path}};
+    add_disk_fields(object, info);
+    Json list = Json::array();
+    for (const FileInfo& file : files) list.push_back(file_json(file, all));
+    object["files"] = std::move(list);
+    object["free_slots"] = info.free_slots;
+    object["free_sectors"] = info.free_sectors;
+    object["free_kib"] = kib(info.free_sectors);
+    print_json_line(object);
+  });
 }
 
-int run_info(const CommandArgs&) {
-  report_usage_error("info", "not available yet");
-  return kExitUsage;
+int run_info(const CommandArgs& args) {
+  CLI::App app("Shows each image as a whole: its system, label, room and boot sector.",
+               "dskutil info");
+  bool json = false;
+  std::vector<std::string> images;
+  app.add_flag("--json", json, "one JSON object per image (JSON Lines)");
+  app.add_option("IMAGE", images, "the images; - reads their paths from standard input")
+      ->required();
+  if (std::optional<int> status = parse_options(app, args)) return *status;
+  return each_image(images, ImagePart::kDirectoryAndBoot, json, [&](const std::string& path,
+                                                                     DiskImage& disk) {
+    DiskInfo info = disk_info(disk);
+    if (!json) {
+      print_text(info_text(info));
+      return;
+    }
+    Json object{{"image", path}};
+    add_disk_fields(object, info);
+    object["serial"] = info.serial ? Json(*info.serial) : Json(nullptr);
+    object["files"] = info.files;
+    object["free_slots"] = info.free_slots;
+    object["free_sectors"] = info.free_sectors;
+    object["free_kib"] = kib(info.free_sectors);
+    object["bootable"] = info.bootable;
+    print_json_line(object);
+  });
 }

@@ -1,0 +1,171 @@
+// The directory and the disk as ls and info show them.
+#include "commands/file_listing.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "fs/names.h"
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr const char* kNone = "-";  // a field that has no value, in text
+
+// Columns of text separated by one space; a right-aligned column has its values flush right.
+// The last column is not padded, so that no line ends in spaces.
+class Table {
+ public:
+  explicit Table(std::vector<bool> right_aligned) : right_(std::move(right_aligned)) {}
+  void add(std::vector<std::string> row) { rows_.push_back(std::move(row)); }
+  std::string text() const;
+
+ private:
+  std::vector<bool> right_;
+  std::vector<std::vector<std::string>> rows_;
+};
+
+std::string Table::text() const {
+  std::vector<std::size_t> width(right_.size(), 0);
+  for (const auto& row : rows_)
+    for (std::size_t column = 0; column < row.size(); ++column)
+      width[column] = std::max(width[column], row[column].size());
+  std::string text;
+  for (const auto& row : rows_) {
+    std::string line;
+    for (std::size_t column = 0; column < row.size(); ++column) {
+      const std::string& cell = row[column];
+      std::string padding(width[column] - cell.size(), ' ');
+      if (column > 0) line.push_back(' ');
+      line += right_[column] ? padding + cell : cell + padding;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    text += line + "\n";
+  }
+  return text;
+}
+
+std::string two_digits(int value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d", value);
+  return text;
+}
+
+std::string date_text(const FileDate& date, char between) {
+  return std::to_string(date.year) + "-" + two_digits(date.month) + "-" + two_digits(date.day) +
+         between + two_digits(date.hour) + ":" + two_digits(date.minute);
+}
+
+std::string name_text(const FileInfo& file) { return escape_name(trimmed_name(file.name)); }
+
+std::string execute_text(const FileInfo& file) {
+  if (file.execute.autorun_line) return "line " + std::to_string(*file.execute.autorun_line);
+  if (file.execute.address) return std::to_string(*file.execute.address);
+  return kNone;
+}
+
+std::string flags_text(const FileInfo& file) {
+  std::string flags;
+  if (file.hidden) flags.push_back('H');
+  if (file.is_protected) flags.push_back('P');
+  return flags.empty() ? kNone : flags;
+}
+
+std::vector<std::string> file_row(const FileInfo& file) {
+  return {name_text(file),
+          file.erased ? "erased" : type_name(file.type),
+          std::to_string(file.length),
+          std::to_string(file.sectors),
+          file.start ? std::to_string(*file.start) : kNone,
+          execute_text(file),
+          flags_text(file),
+          file.date ? date_text(*file.date, ' ') : kNone};
+}
+
+std::string label_text(const DiskInfo& disk) {
+  return disk.label ? escape_name(*disk.label) : std::string();
+}
+
+std::string count_text(int count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+template <typename T>
+Json optional_json(const std::optional<T>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
+}  // namespace
+
+std::string printable_path(std::string_view path) {
+  std::string text;
+  for (char c : path) {
+    auto byte = static_cast<std::uint8_t>(c);
+    if (byte >= 32 && byte != 127) {
+      text.push_back(c);
+      continue;
+    }
+    text += "\\x";
+    text.push_back(kHexDigits[byte >> 4]);
+    text.push_back(kHexDigits[byte & 15]);
+  }
+  return text;
+}
+
+std::string iso_date(const FileDate& date) { return date_text(date, 'T'); }
+
+Json file_json(const FileInfo& file, bool show_erased) {
+  Json object;
+  object["slot"] = file.slot;
+  object["name"] = name_text(file);
+  object["type"] = file.type;
+  object["type_name"] = type_name(file.type);
+  object["length"] = file.length;
+  object["sectors"] = file.sectors;
+  object["start"] = optional_json(file.start);
+  object["execute"] = optional_json(file.execute.address);
+  object["autorun"] = optional_json(file.execute.autorun_line);
+  object["hidden"] = file.hidden;
+  object["protected"] = file.is_protected;
+  if (show_erased) object["erased"] = file.erased;
+  object["date"] = file.date ? Json(iso_date(*file.date)) : Json(nullptr);
+  return object;
+}
+
+void add_disk_fields(Json& object, const DiskInfo& disk) {
+  object["system"] = file_system_name(disk.system);
+  object["label"] = disk.label ? Json(escape_name(*disk.label)) : Json(nullptr);
+  object["directory_tracks"] = disk.directory_tracks;
+}
+
+std::string listing_text(const DiskInfo& disk, const std::vector<FileInfo>& files,
+                         bool show_erased) {
+  std::string text = std::string(file_system_name(disk.system)) + " disk";
+  text += disk.label ? ", label " + label_text(disk) + "\n" : ", no label\n";
+  if (!files.empty()) {
+    Table table({false, false, true, true, true, true, false, false});
+    table.add({"NAME", "TYPE", "LENGTH", "SECT", "START", "EXECUTE", "FLAGS", "DATE"});
+    for (const FileInfo& file : files) table.add(file_row(file));
+    text += table.text();
+  }
+  auto erased = std::ranges::count_if(files, [](const FileInfo& file) { return file.erased; });
+  text += count_text(static_cast<int>(files.size() - static_cast<std::size_t>(erased)), "file",
+                     "files");
+  if (show_erased) text += ", " + std::to_string(erased) + " erased";
+  text += ", " + count_text(disk.free_slots, "free slot", "free slots") + ", " +
+          std::to_string(disk.free_sectors / 2) + " K free\n";
+  return text;
+}
+
+std::string info_text(const DiskInfo& disk) {
+  Table table({false, false});
+  table.add({"system", file_system_name(disk.system)});
+  table.add({"label", disk.label ? label_text(disk) : kNone});
+  table.add({"serial", disk.serial ? std::to_string(*disk.serial) : kNone});
+  table.add({"directory tracks", std::to_string(disk.directory_tracks)});
+  table.add({"files", std::to_string(disk.files)});
+  table.add({"free slots", std::to_string(disk.free_slots)});
+  table.add({"free sectors", std::to_string(disk.free_sectors)});
+  table.add({"free", std::to_string(disk.free_sectors / 2) + " K"});
+  table.add({"bootable", disk.bootable ? "yes" : "no"});
+  return table.text();
+}
