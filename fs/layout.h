@@ -91,3 +91,6 @@ inline constexpr std::size_t kSectorDataSize = 510;
 inline constexpr std::size_t kFirstSectorDataSize = kSectorDataSize - kHeaderSize;  // 501
 inline constexpr std::size_t kLinkTrack = 510;
 inline constexpr std::size_t kLinkSector = 511;
+
+// The most directory tracks MasterDos allows, its 4 included; a larger kind byte is damage.
+inline constexpr int kMostMasterDosDirectoryTracks = 39;
