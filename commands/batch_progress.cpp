@@ -46,7 +46,8 @@ void BatchProgress::image_done() {
   ++done_;
   if (!enabled_ || (!total_ && done_ <= kMostImagesWithoutProgress)) return;
   auto now = std::chrono::steady_clock::now();
-  if (drawn_ && now - last_draw_ < kRedrawInterval) return;
+  // A line erased for other text is drawn again at once, below that text.
+  if (drawn_ && shown.width != 0 && now - last_draw_ < kRedrawInterval) return;
   draw(now);
 }
 

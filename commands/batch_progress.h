@@ -8,7 +8,8 @@
 // While a batch of more than a few hundred images runs, and only when standard error is a
 // terminal, shows "N of M images, R per second" (without "of M" when the paths come from
 // standard input and their number is not known ahead), at most ten times a second; the line
-// is erased when the batch ends and before any other text goes to the same terminal.
+// is erased when the batch ends and before any other text goes to the same terminal, and
+// drawn again after the next image.
 class BatchProgress {
  public:
   // total: the number of images of the batch, when it is known before the batch starts.

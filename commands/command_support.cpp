@@ -83,7 +83,7 @@ void report_error(std::string_view image, std::string_view name, std::string_vie
   line.append(message).append("\n");
   std::fflush(stdout);
   before_error_output();
-  std::fputs(line.c_str(), stderr);
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 void report_usage_error(std::string_view command, std::string_view message) {

@@ -20,6 +20,11 @@ std::string errno_text(int error) { return error != 0 ? std::strerror(error) : "
 }  // namespace
 
 std::optional<InputFile> open_image_file(const std::string& path, std::string& error) {
+  // The system would take the path only up to a zero byte, and open some other file.
+  if (path.find('\0') != std::string::npos) {
+    error = "cannot open: a host path has no zero byte";
+    return std::nullopt;
+  }
   errno = 0;
   std::optional<InputFile> input = open_input_file(path);
   if (!input) {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "commands/command_table.h"
 #include "fs/layout.h"
 #include "tests/test_support.h"
 
@@ -122,6 +123,38 @@ TEST(ImagePartReader, BadFilesAreRefusedWithTheReasonAndTheNextImageReadsCleanly
   EXPECT_TRUE(block_of(disk) ==
               expected_block(marked_image(kSamdosKind, false, 8), directory_reads(4)));
   EXPECT_EQ(disk.bytes.get(), block) << "one block for the whole batch";
+}
+
+// What each command asks of the host file: ls the directory tracks, info those and the boot
+// sector, check the whole image, whatever directory each image of the batch has.
+TEST(ImagePartReader, EachCommandReadsOnlyWhatItShows) {
+  TempDir dir;
+  write_file(dir.file("short.dsk"), marked_image(kSamdosKind, false, 1));
+  write_file(dir.file("long.dsk"), marked_image(6, false, 2));
+  std::vector<ReadRecord> short_and_boot = directory_reads(4);
+  short_and_boot.push_back(kBootSectorRead);
+  auto twice = [](std::vector<ReadRecord> first, const std::vector<ReadRecord>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+  };
+  struct Case {
+    const char* command;
+    std::vector<ReadRecord> reads;
+  };
+  const ReadRecord whole{0, kImageSize};
+  const Case cases[] = {
+      {"ls", twice(directory_reads(4), directory_reads(10))},
+      {"info", twice(short_and_boot, directory_reads(10))},
+      {"check", {whole, whole}},
+  };
+  for (const Case& c : cases) {
+    RecordedReads recorded;
+    testing::internal::CaptureStdout();
+    run_command_line({c.command, "--json", dir.file("short.dsk"), dir.file("long.dsk")});
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(recorded.take(), c.reads) << c.command;
+    EXPECT_NE(out.find("long.dsk"), std::string::npos) << c.command << " showed both images";
+  }
 }
 
 }  // namespace
