@@ -69,20 +69,27 @@ void set_date(DirectoryEntry entry, Random& random) {
   entry[kEntryDate + 4] = static_cast<std::uint8_t>(random.below(60));
 }
 
-// Stores files until the planned count is reached or the disk or its directory is full.
+// Stores files until the planned count is reached, the planned share of the data sectors is
+// taken, or the disk or its directory is full: one disk in ten is left empty, one in ten is
+// filled up, and the others have from one file to a full directory, filling from none to all
+// of their room.
 void fill(DiskImage& disk, Random& random, int index) {
   int slots = slot_count(disk);
+  int room = free_sector_count(used_sector_map(disk));
   std::uint32_t roll = random.below(10);
-  int planned = roll == 0 ? 0 : roll < 3 ? slots : 1 + static_cast<int>(random.below(slots));
+  int planned = roll == 0 ? 0 : roll == 1 ? slots : 1 + static_cast<int>(random.below(slots));
+  int budget = roll == 1 ? room : static_cast<int>(random.below(static_cast<std::uint32_t>(room) + 1));
+  int taken = 0;
   std::vector<std::uint8_t> data;
   for (int file = 0; file < planned; ++file) {
     std::optional<int> slot = first_free_slot(disk);
     if (!slot) break;
     SectorMap used = used_sector_map(disk);
     int free = free_sector_count(used);
-    if (free == 0) break;
-    // Files share what is left; one may take up to twice its share.
-    std::uint32_t share = static_cast<std::uint32_t>(free) / static_cast<std::uint32_t>(planned - file);
+    if (free == 0 || (file > 0 && taken >= budget)) break;
+    // Files share what is left of the budget; one may take up to twice its share.
+    std::uint32_t share = static_cast<std::uint32_t>(std::max(1, budget - taken)) /
+                          static_cast<std::uint32_t>(planned - file);
     std::uint32_t sectors = 1 + random.below(std::max<std::uint32_t>(1, 2 * share));
     sectors = std::min<std::uint32_t>(sectors, static_cast<std::uint32_t>(free));
     std::uint32_t length = (sectors - 1) * 510 + 1 + random.below(501);
@@ -95,6 +102,7 @@ void fill(DiskImage& disk, Random& random, int index) {
     std::optional<DosName> name = padded_name(text.substr(0, kEntryNameSize));
     if (!list || !name) break;
     write_new_file(disk, *slot, *name, data, *list);
+    taken += static_cast<int>(list->size());
     if (random.below(2) == 0) set_date(directory_slot(disk, *slot), random);
   }
 }
