@@ -74,6 +74,7 @@ batch_part() {
     printf "%d images, %d of them with 4 directory tracks\n\n", t, four }' "$batch_work/ls.jsonl"
 
   batch_time "dskutil ls --json, one process" "$program" ls --json "${images[@]}"
+  batch_time "dskutil info --json, one process" "$program" info --json "${images[@]}"
   batch_time "floor: open, read the directory" "$build/bench/directory_floor" "${images[@]}"
   batch_time "cat of every whole image" cat "${images[@]}"
   if $check; then
@@ -82,24 +83,37 @@ batch_part() {
     echo "dskutil check: skipped, check is not available in this build"
   fi
   awk -v ls="${batch_wall[dskutil ls --json, one process]}" \
+      -v info="${batch_wall[dskutil info --json, one process]}" \
       -v floor="${batch_wall[floor: open, read the directory]}" \
       -v cat="${batch_wall[cat of every whole image]}" 'BEGIN {
     printf "\nls --json / floor %.2f (target 1.5 or less)   ls --json / cat %.3f (target 0.1 or less)\n",
-      ls / floor, ls / cat }'
+      ls / floor, ls / cat
+    printf "info --json / floor %.2f   info --json / cat %.3f\n", info / floor, info / cat }'
 
-  section "Batch: peak resident memory (KiB)"
+  section "Batch: peak resident memory (KiB), the paths from standard input (-) and as arguments"
+  printf '%s\n' "${first[@]}" >"$batch_work/first.list"
+  printf '%s\n' "${images[@]}" >"$batch_work/all.list"
+  peak() {  # peak LIST COMMAND...: the peak of one run with the list on standard input
+    local list=$1; shift
+    { /usr/bin/time -f %M "$@" <"$list" >/dev/null || true; } 2>&1 | tail -n 1
+  }
   local small large
-  small=$( { /usr/bin/time -f %M "$program" ls --json "${first[@]}" >/dev/null; } 2>&1 | tail -n 1)
-  large=$( { /usr/bin/time -f %M "$program" ls --json "${images[@]}" >/dev/null; } 2>&1 | tail -n 1)
+  for command in "ls --json" "info --json" check; do
+    [ "$command" = check ] && ! $check && continue
+    # shellcheck disable=SC2086
+    small=$(peak "$batch_work/first.list" "$program" $command -)
+    # shellcheck disable=SC2086
+    large=$(peak "$batch_work/all.list" "$program" $command -)
+    awk -v c="$command" -v s="$small" -v l="$large" -v n="$count" 'BEGIN {
+      printf "%-12s -     %5d images %6d   %5d images %6d   ratio %.3f (target within 10%%)\n",
+        c, 1000, s, n, l, l / s }'
+  done
+  # shellcheck disable=SC2086
+  small=$(peak /dev/null "$program" ls --json "${first[@]}")
+  large=$(peak /dev/null "$program" ls --json "${images[@]}")
   awk -v s="$small" -v l="$large" -v n="$count" 'BEGIN {
-    printf "ls --json  %5d images %6d   %5d images %6d   ratio %.3f (target within 10%%)\n",
+    printf "ls --json    paths %5d images %6d   %5d images %6d   ratio %.3f (the paths themselves are held)\n",
       1000, s, n, l, l / s }'
-  if $check; then
-    small=$( { /usr/bin/time -f %M "$program" check "${first[@]}" >/dev/null || true; } 2>&1 | tail -n 1)
-    large=$( { /usr/bin/time -f %M "$program" check "${images[@]}" >/dev/null || true; } 2>&1 | tail -n 1)
-    awk -v s="$small" -v l="$large" -v n="$count" 'BEGIN {
-      printf "check      %5d images %6d   %5d images %6d   ratio %.3f\n", 1000, s, n, l, l / s }'
-  fi
 
   section "Batch: instructions per image on 1000 images (valgrind --tool=callgrind)"
   if have valgrind; then
@@ -116,12 +130,12 @@ batch_part() {
       # shellcheck disable=SC2086
       all=$(instructions "$program" $command "${first[@]}")
       awk -v c="$command" -v one="$one" -v all="$all" -v n="${#first[@]}" 'BEGIN {
-        printf "dskutil %-12s %12d in all, %9.0f an image beyond the first\n", c, all, (all - one) / (n - 1) }'
+        printf "dskutil %-12s %12.0f in all, %9.0f an image beyond the first\n", c, all, (all - one) / (n - 1) }'
     done
     one=$(instructions "$build/bench/directory_floor" "${first[0]}")
     all=$(instructions "$build/bench/directory_floor" "${first[@]}")
     awk -v one="$one" -v all="$all" -v n="${#first[@]}" 'BEGIN {
-      printf "the floor            %12d in all, %9.0f an image beyond the first\n", all, (all - one) / (n - 1) }'
+      printf "the floor            %12.0f in all, %9.0f an image beyond the first\n", all, (all - one) / (n - 1) }'
   else
     echo "valgrind is not installed"
   fi
