@@ -1,9 +1,11 @@
 // Reading the directory tracks, the boot sector or the whole of an image.
 #include "commands/image_parts.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "fs/directory.h"
 #include "fs/layout.h"
@@ -11,8 +13,9 @@
 
 namespace {
 
-// The boot sector is the first sector after the four tracks every directory has.
-constexpr TrackNumber kBootTrack = kBaseDirectoryTracks;
+// The boot sector is the first data sector, track 4 sector 1, where is_bootable looks; on a
+// directory longer than 4 tracks it is part of the directory's tracks.
+constexpr TrackNumber kBootTrack = kMapFirstTrack;
 constexpr SectorNumber kBootSector = 1;
 
 std::string errno_text(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
@@ -43,9 +46,22 @@ std::optional<InputFile> open_image_file(const std::string& path, std::string& e
   return input;
 }
 
-void ImagePartReader::clear_filled(DiskImage& disk) {
-  for (const Range& range : filled_) std::memset(disk.bytes.get() + range.offset, 0, range.size);
-  filled_.clear();
+void ImagePartReader::clear_left_over(DiskImage& disk, const std::vector<Range>& before) {
+  auto clear = [&](std::size_t from, std::size_t to) {
+    if (from < to) std::memset(disk.bytes.get() + from, 0, to - from);
+  };
+  // The ranges read now come in order of their offsets and do not overlap: clear the parts of
+  // each earlier range that lie between them.
+  for (const Range& range : before) {
+    std::size_t at = range.offset;
+    std::size_t end = range.offset + range.size;
+    for (const Range& now : filled_) {
+      if (now.offset >= end) break;
+      clear(at, now.offset);
+      at = std::max(at, now.offset + now.size);
+    }
+    clear(at, end);
+  }
 }
 
 bool ImagePartReader::read(const std::string& path, ImagePart part, DiskImage& disk,
@@ -59,23 +75,25 @@ bool ImagePartReader::read(const std::string& path, ImagePart part, DiskImage& d
   disk.loaded = false;
   disk.unsaved = false;
   disk.recognise_bdos = true;
+  std::vector<Range> before = std::exchange(filled_, {});
+  bool read = read_part(*input, part, disk, error);
+  clear_left_over(disk, before);
+  disk.loaded = read;
+  return read;
+}
 
+bool ImagePartReader::read_part(InputFile& input, ImagePart part, DiskImage& disk,
+                                std::string& error) {
   // Each range is marked as filled before it is read, so that a read that fails part-way is
-  // cleared too. A whole read overwrites every byte and needs nothing cleared first.
+  // cleared later too.
   auto read_range_of_image = [&](std::size_t offset, std::size_t size) {
     filled_.push_back(Range{offset, size});
     errno = 0;
-    if (read_range(*input, offset, std::span(disk.bytes.get() + offset, size))) return true;
+    if (read_range(input, offset, std::span(disk.bytes.get() + offset, size))) return true;
     error = "cannot read: " + errno_text(errno);
     return false;
   };
-  if (part == ImagePart::kWhole) {
-    filled_.clear();
-    if (!read_range_of_image(0, kImageSize)) return false;
-    disk.loaded = true;
-    return true;
-  }
-  clear_filled(disk);
+  if (part == ImagePart::kWhole) return read_range_of_image(0, kImageSize);
 
   // The first track holds the first slot, whose bytes say how many tracks the directory has.
   // Track t of side 0 lies between track t - 1 of side 1 and track t of side 1, so each
@@ -85,9 +103,7 @@ bool ImagePartReader::read(const std::string& path, ImagePart part, DiskImage& d
   for (TrackNumber track = 1; track < tracks; ++track) {
     if (!read_range_of_image(sector_position(track, 1), kTrackSideSize)) return false;
   }
-  if (part == ImagePart::kDirectoryAndBoot && tracks <= kBootTrack) {
-    if (!read_range_of_image(sector_position(kBootTrack, kBootSector), kSectorSize)) return false;
-  }
-  disk.loaded = true;
+  if (part == ImagePart::kDirectoryAndBoot && tracks <= kBootTrack)
+    return read_range_of_image(sector_position(kBootTrack, kBootSector), kSectorSize);
   return true;
 }

@@ -18,8 +18,8 @@ std::optional<InputFile> open_image_file(const std::string& path, std::string& e
 // the file's size and then the directory tracks, whose number the first track tells; for
 // kDirectoryAndBoot the boot sector (track 4 sector 1) as well; for kWhole all 819200 bytes.
 // Every byte not read for the current image is zero, whatever the images before it held: the
-// ranges an image filled are cleared before the next one is read, so the cost of a partial
-// read stays that of the bytes it reads. The caller must not change the image's bytes.
+// ranges an earlier image filled that this one does not read again are cleared, so the cost
+// of a partial read stays that of the bytes it reads. The caller must not change the bytes.
 class ImagePartReader {
  public:
   // On failure, error says why (the same messages as read_image) and the result is false.
@@ -30,6 +30,8 @@ class ImagePartReader {
     std::size_t offset;
     std::size_t size;
   };
-  void clear_filled(DiskImage& disk);
-  std::vector<Range> filled_;  // the ranges of the block that may hold bytes of an image
+  bool read_part(InputFile& input, ImagePart part, DiskImage& disk, std::string& error);
+  void clear_left_over(DiskImage& disk, const std::vector<Range>& before);
+  // The ranges of the block that may hold bytes of an image, in order, not overlapping.
+  std::vector<Range> filled_;
 };

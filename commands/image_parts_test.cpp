@@ -79,7 +79,10 @@ TEST(ImagePartReader, ReadsTheDirectoryTracksTheFirstSlotNamesAndNothingElseShow
         expected.push_back(kBootSectorRead);
       std::vector<ReadRecord> reads = recorded.take();
       EXPECT_EQ(reads, expected);
-      EXPECT_TRUE(block_of(disk) == expected_block(file, expected));
+      Bytes block = block_of(disk), want = expected_block(file, expected);
+      auto differ = std::mismatch(block.begin(), block.end(), want.begin());
+      EXPECT_TRUE(differ.first == block.end())
+          << "first wrong byte at " << (differ.first - block.begin());
       EXPECT_TRUE(disk.loaded && disk.recognise_bdos && !disk.unsaved);
     }
   }
