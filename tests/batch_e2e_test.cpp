@@ -76,7 +76,7 @@ TEST(Batch, OneCallOverManyImagesSaysWhatOneCallPerImageSays) {
       {"ls", "--json"}, {"ls", "-a", "--json"}, {"info", "--json"}, {"check", "--json"},
       {"check"}};
   for (const std::vector<std::string>& command : commands) {
-    SCOPED_TRACE(command[0] + " " + command[1]);
+    SCOPED_TRACE(lines_text(command));
     ProgramRun each;
     for (const std::string& image : images) {
       std::vector<std::string> args = command;
