@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <limits>
 
 #include "image/host_file.h"
 #include "image/host_file_platform.h"
@@ -128,3 +129,19 @@ bool set_binary_stream(std::FILE*) { return true; }
 
 // File names are bytes here, whoever typed them.
 std::string host_path_from_typed_name(const std::string& name) { return name; }
+// pread: one system call for each range, and no copy through the stream's buffer.
+bool read_at(std::FILE* file, std::uint64_t offset, std::uint8_t* data, std::size_t size) {
+  int fd = fileno(file);
+  while (size > 0) {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
+    ssize_t got = pread(fd, data, size, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    data += got;
+    size -= static_cast<std::size_t>(got);
+    offset += static_cast<std::uint64_t>(got);
+  }
+  return true;
+}
+
+bool stream_is_terminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
 #include "image/host_file.h"
@@ -125,3 +126,11 @@ std::string host_path_from_typed_name(const std::string& name) {
   WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, converted.data(), bytes, nullptr, nullptr);
   return converted;
 }
+// The stream is positioned, then read: nothing else reads the file meanwhile.
+bool read_at(std::FILE* file, std::uint64_t offset, std::uint8_t* data, std::size_t size) {
+  if (offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
+  if (_fseeki64(file, static_cast<__int64>(offset), SEEK_SET) != 0) return false;
+  return std::fread(data, 1, size, file) == size;
+}
+
+bool stream_is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
