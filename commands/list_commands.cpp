@@ -52,8 +52,9 @@ int run_ls(const CommandArgs& args) {
   app.add_option("IMAGE", images, "the images; - reads their paths from standard input")
       ->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  return each_image(images, ImagePart::kDirectory, json, [&](const std::string& path,
-                                                              DiskImage& disk) {
+  // Whether an erased entry can be brought back depends on its chain: -a reads whole images.
+  ImagePart part = all ? ImagePart::kWhole : ImagePart::kDirectory;
+  return each_image(images, part, json, [&](const std::string& path, DiskImage& disk) {
     DiskInfo info = disk_info(disk);
     std::vector<FileInfo> files = list_files(disk, all);
     for (FileInfo& file : files)
