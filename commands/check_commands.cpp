@@ -137,11 +137,12 @@ int run_undelete(const CommandArgs& args) {
         report_error(path, names[i], "no erased file of that name");
         refused = true;
       }
+      // A name erased more than once matches several entries: those that cannot be brought
+      // back are left as they are, and the name fails only when none can.
+      std::vector<std::pair<FileInfo, Message>> left;
       for (const FileInfo& file : matches) {
         if (std::optional<Message> reason = undelete_refusal(disk, file.index)) {
-          report_error(path, shown_name(file.name),
-                       "cannot be brought back: " + message_text(*reason));
-          refused = true;
+          left.emplace_back(file, *reason);
           continue;
         }
         undelete_file(disk, file.index);
@@ -150,6 +151,15 @@ int run_undelete(const CommandArgs& args) {
                 std::to_string(back.length) + " bytes in " + std::to_string(back.sectors) +
                 (back.sectors == 1 ? " sector\n" : " sectors\n");
       }
+      bool none_back = left.size() == matches.size();
+      for (const auto& [file, reason] : left) {
+        if (none_back)
+          report_error(path, shown_name(file.name), "cannot be brought back: " + message_text(reason));
+        else
+          text += line_start(path, file.name) + "left erased (slot " + std::to_string(file.slot) +
+                  "): " + message_text(reason) + "\n";
+      }
+      refused = refused || none_back;
     }
     if (refused) {
       report_error(path, "", "nothing was brought back");
