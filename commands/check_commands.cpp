@@ -131,6 +131,7 @@ int run_undelete(const CommandArgs& args) {
   std::string text;
   int status = change_image(path, [&](DiskImage& disk) {
     bool refused = false;
+    std::vector<int> owners = sector_owners(disk);
     for (std::size_t i = 0; i < patterns.size(); ++i) {
       std::vector<FileInfo> matches = find_files(disk, patterns[i], true);
       if (matches.empty()) {
@@ -141,11 +142,11 @@ int run_undelete(const CommandArgs& args) {
       // back are left as they are, and the name fails only when none can.
       std::vector<std::pair<FileInfo, Message>> left;
       for (const FileInfo& file : matches) {
-        if (std::optional<Message> reason = undelete_refusal(disk, file.index)) {
+        if (std::optional<Message> reason = undelete_refusal(disk, file.index, owners)) {
           left.emplace_back(file, *reason);
           continue;
         }
-        undelete_file(disk, file.index);
+        undelete_file(disk, file.index, owners);
         FileInfo back = file_info(disk, file.index, file.slot);
         text += line_start(path, back.name) + "brought back: " + type_name(back.type) + ", " +
                 std::to_string(back.length) + " bytes in " + std::to_string(back.sectors) +
