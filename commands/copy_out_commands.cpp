@@ -44,11 +44,12 @@ std::vector<FileInfo> matching_files(DiskImage& disk, const std::string& image,
   return files;
 }
 
-// The file's data bytes, as the menu's L copies them; none, reported, when its chain is broken.
+// The file's data bytes, as the menu's L copies them (the other computer's types by their own
+// layout); none, reported, when its chain is broken.
 std::optional<std::vector<std::uint8_t>> file_data(DiskImage& disk, const std::string& image,
                                                    const FileInfo& file) {
   std::optional<std::vector<std::uint8_t>> data =
-      read_file_data(disk, directory_slot(disk, file.index));
+      read_file_contents(disk, directory_slot(disk, file.index));
   if (!data)
     report_error(image, shown_name(file),
                  "the sector chain is damaged; nothing is copied");

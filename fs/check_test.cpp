@@ -85,6 +85,7 @@ TEST(CheckImage, ForeignFilesAreNotComparedWithANativeHeaderNorChainedWhenTheyHa
   // A type 5 file: no header, its data from the first byte; the length of the first sector.
   image.add_file(0, "SNAP", pattern_bytes(501, 1), FixtureImage::data_sectors(1), 5);
   image.sector_data({4, 1})[0] = 0x55;  // data, not a header
+  write_le16(image.slot(0), kForeignLength, 501);  // its length is in bytes 210 to 213
   // A type 8 file: whole sectors in map order, its first sector and links mean nothing.
   image.add_entry(1, 8, "SPECIAL", 2, 0);
   image.set_map_bit(1, {4, 2}, true).set_map_bit(1, {4, 3}, true);
