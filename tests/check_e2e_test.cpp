@@ -566,3 +566,25 @@ TEST(Undelete, LsAllShowsWhichErasedEntriesCanBeBroughtBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// rm then undelete through the program gives back the same bytes, and the image checks clean
+// between the two. Skipped while rm is not built.
+TEST(Undelete, RoundTripAfterRm) {
+  TempDir dir;
+  FixtureImage image = three_files();
+  image.save(dir.file("disk.dsk"));
+  ProgramRun rm = run_command({"rm", "disk.dsk", "ALPHA", "\\x01odd"}, "", dir.path().string());
+  if (rm.exit_code == 2 && rm.err.find("not available yet") != std::string::npos)
+    GTEST_SKIP() << "rm is not built";
+  ASSERT_EQ(rm.exit_code, 0) << rm.err;
+  ProgramRun check = run_command({"check", "disk.dsk"}, "", dir.path().string());
+  EXPECT_EQ(check.out, "disk.dsk: no problems found\n");
+  ProgramRun back =
+      run_command({"undelete", "disk.dsk", "?ODD", "alpha"}, "", dir.path().string());
+  EXPECT_EQ(back.exit_code, 0) << back.err;
+  EXPECT_EQ(read_file(dir.file("disk.dsk")), image.bytes());
+}
+
+}  // namespace
