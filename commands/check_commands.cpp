@@ -85,7 +85,8 @@ int run_check(const CommandArgs& args) {
   bool json = false;
   std::vector<std::string> images;
   app.add_flag("--json", json, "one JSON object per image (JSON Lines)");
-  app.add_option("IMAGE", images, "the images")->required();
+  app.add_option("IMAGE", images, "the images; - reads their paths from standard input")
+      ->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
   bool problems = false;
   int status = for_each_image(images, ImagePart::kWhole, [&](const BatchImage& image) {
