@@ -57,8 +57,9 @@ int run_ls(const CommandArgs& args) {
   return each_image(images, part, json, [&](const std::string& path, DiskImage& disk) {
     DiskInfo info = disk_info(disk);
     std::vector<FileInfo> files = list_files(disk, all);
+    std::vector<int> owners = all ? sector_owners(disk) : std::vector<int>{};
     for (FileInfo& file : files)
-      if (file.erased) file.recoverable = !undelete_refusal(disk, file.index);
+      if (file.erased) file.recoverable = !undelete_refusal(disk, file.index, owners);
     if (!json) {
       print_text(listing_text(info, files, all));
       return;
