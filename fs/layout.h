@@ -91,3 +91,7 @@ inline constexpr std::size_t kSectorDataSize = 510;
 inline constexpr std::size_t kFirstSectorDataSize = kSectorDataSize - kHeaderSize;  // 501
 inline constexpr std::size_t kLinkTrack = 510;
 inline constexpr std::size_t kLinkSector = 511;
+
+// What the first entry of a new disk may say, and the modes a SCREEN$ file may have.
+inline constexpr int kMostMasterDosDirectoryTracks = 39;
+inline constexpr int kScreenModes = 4;  // stored in byte 221 as mode - 1

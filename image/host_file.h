@@ -59,3 +59,7 @@ bool host_path_exists(const std::string& path);
 // Sets an open stream, standard output for one, to pass bytes unchanged: a Windows text
 // stream would turn each line feed into a carriage return and a line feed. False on failure.
 bool set_binary_stream(std::FILE* file);
+
+// The last part of a host path, after its last folder separator ('/', and on Windows '\\'
+// and a drive's ':' too); the path itself when it has none.
+std::string host_base_name(const std::string& path);

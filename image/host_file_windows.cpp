@@ -105,3 +105,100 @@ bool host_path_exists(const std::string& path) {
 }
 
 bool set_binary_stream(std::FILE* file) { return _setmode(_fileno(file), _O_BINARY) != -1; }
+
+// The image lock: LockFileEx on the image itself, checked against the file at the path
+// afterwards.
+#include "image/image_lock.h"
+
+namespace {
+
+constexpr int kMostLockAttempts = 10000;
+
+// Windows byte-range locks are mandatory, so the locked byte lies far beyond the end of any
+// image: reading and writing the image itself are never held back by it.
+constexpr DWORD kLockOffsetHigh = 0x40000000;
+
+// Every sharing mode, so that others may read the image and the safe replace may rename a
+// new file over it while the lock is held.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+void set_errno_from_last_error() {
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      errno = ENOENT;
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      errno = EACCES;
+      break;
+    default:
+      errno = EIO;
+  }
+}
+
+bool file_identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
+  return GetFileInformationByHandle(handle, &info) != 0;
+}
+
+bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// Whether the file now at the path is the one behind `locked`.
+bool still_at_path(const std::wstring& name, const BY_HANDLE_FILE_INFORMATION& locked) {
+  HANDLE now = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (now == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool same = file_identity(now, info) && same_file(info, locked);
+  CloseHandle(now);
+  return same;
+}
+
+}  // namespace
+
+ImageLock::~ImageLock() {
+  if (handle_ != kNone) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+LockOutcome lock_image_file(const std::string& path, ImageLock& lock) {
+  std::wstring name = wide(path);
+  if (name.empty()) {
+    errno = ENOENT;
+    return LockOutcome::kCannotOpen;
+  }
+  for (int attempt = 0; attempt < kMostLockAttempts; ++attempt) {
+    HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      set_errno_from_last_error();
+      return LockOutcome::kCannotOpen;
+    }
+    BY_HANDLE_FILE_INFORMATION locked;
+    if (GetFileType(handle) != FILE_TYPE_DISK || !file_identity(handle, locked)) {
+      CloseHandle(handle);
+      return LockOutcome::kNotNeeded;
+    }
+    OVERLAPPED where{};
+    where.OffsetHigh = kLockOffsetHigh;
+    if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &where)) {
+      set_errno_from_last_error();
+      CloseHandle(handle);
+      return LockOutcome::kCannotLock;
+    }
+    if (still_at_path(name, locked)) {
+      lock.handle_ = reinterpret_cast<std::intptr_t>(handle);
+      return LockOutcome::kLocked;
+    }
+    CloseHandle(handle);  // replaced while this command waited: the new file is locked next
+  }
+  errno = EAGAIN;
+  return LockOutcome::kCannotLock;
+}
+
+std::string host_base_name(const std::string& path) {
+  std::string::size_type separator = path.find_last_of("/\\:");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
