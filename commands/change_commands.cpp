@@ -66,14 +66,20 @@ std::uint8_t parse_type(const std::string& text) {
   return static_cast<std::uint8_t>(*number);
 }
 
-// A name to be given to a file: as parse_name_argument reads it, and neither empty nor with
-// wildcards, which could never name it alone again.
-DosName new_file_name(const std::string& argument) {
-  std::string bytes = parse_name_argument(argument);
+// A name to be given to a file, as bytes: at most 10, neither none nor with wildcards, which
+// could never name it alone again. `shown` is how the user gave it.
+DosName new_file_name(const std::string& bytes, const std::string& shown_as) {
   if (bytes.empty()) throw UsageError{"a file name cannot be empty"};
+  if (bytes.size() > kDosNameSize)
+    throw UsageError{"'" + shown_as + "': a name has at most 10 bytes"};
   if (has_wildcards(bytes))
-    throw UsageError{"'" + argument + "': a file name cannot hold * or ?"};
+    throw UsageError{"'" + shown_as + "': a file name cannot hold * or ?"};
   return *padded_name(bytes);
+}
+
+// A NAME argument for a new name: \xHH escapes read.
+DosName new_file_name(const std::string& argument) {
+  return new_file_name(parse_name_argument(argument), argument);
 }
 
 // The data of a host file, or of standard input for "-". Anything larger than an image could
@@ -185,8 +191,10 @@ int run_put(const CommandArgs& args) {
   for (const std::string& path : paths) {
     if (path == kStandardInput && app.count("--as") == 0)
       throw UsageError{"standard input (-) needs --as NAME"};
-    std::string name = app.count("--as") > 0 ? as : host_base_name(path);
-    files.push_back({path, new_file_name(name)});
+    // The host file's own name is taken byte for byte; --as is a NAME argument.
+    std::string base = host_base_name(path);
+    files.push_back({path, app.count("--as") > 0 ? new_file_name(as)
+                                                 : new_file_name(base, shown(base))});
   }
 
   return change_image(image, [&](DiskImage& disk) {
