@@ -429,3 +429,38 @@ TEST(NewCommand, MakesEachKindOfEmptyDisk) {
 }
 
 }  // namespace
+
+namespace {
+
+// Twenty puts started at once into one image: the lock makes them take turns, and each one
+// that waited changes the image that the one before it left, so none is lost.
+TEST(ChangeCommands, ConcurrentPutsLoseNoFile) {
+  constexpr int kWriters = 20;
+  TempDir dir;
+  ASSERT_EQ(dsk(dir, {"new", "disk.dsk"}).exit_code, 0);
+  for (int i = 0; i < kWriters; ++i)
+    write_file(dir.file("f" + std::to_string(i)), pattern_bytes(3000 + 97 * static_cast<std::size_t>(i), static_cast<std::uint32_t>(i)));
+  std::vector<ProgramRun> runs(kWriters);
+  std::vector<std::thread> writers;
+  for (int i = 0; i < kWriters; ++i)
+    writers.emplace_back([&, i] { runs[static_cast<std::size_t>(i)] = dsk(dir, {"put", "disk.dsk", "f" + std::to_string(i)}); });
+  for (std::thread& writer : writers) writer.join();
+  for (int i = 0; i < kWriters; ++i)
+    EXPECT_EQ(runs[static_cast<std::size_t>(i)].exit_code, 0) << i << runs[static_cast<std::size_t>(i)].err;
+
+  FixtureImage image(read_file(dir.file("disk.dsk")));
+  std::vector<std::string> faults = invariant_faults(image.disk());
+  EXPECT_TRUE(faults.empty()) << faults.front();
+  std::filesystem::create_directory(dir.path() / "out");
+  ProgramRun got = dsk(dir, {"get", "-C", "out", "disk.dsk", "*"});
+  EXPECT_EQ(got.exit_code, 0) << got.err;
+  for (int i = 0; i < kWriters; ++i) {
+    std::string name = "f" + std::to_string(i);
+    ASSERT_TRUE(file_exists(dir.file("out/" + name))) << name << " was lost";
+    EXPECT_EQ(read_file(dir.file("out/" + name)), read_file(dir.file(name))) << name;
+  }
+  // No temporary file is left beside the image.
+  EXPECT_EQ(names_in(dir).size(), static_cast<std::size_t>(kWriters) + 2);
+}
+
+}  // namespace
