@@ -106,20 +106,21 @@ bool host_path_exists(const std::string& path) {
 
 bool set_binary_stream(std::FILE* file) { return _setmode(_fileno(file), _O_BINARY) != -1; }
 
-// The image lock: LockFileEx on the image itself, checked against the file at the path
-// afterwards.
+// The image lock. Windows will not rename a file over one that any process holds open, so
+// the lock cannot be held on the image itself while the safe replace runs: it is held with
+// LockFileEx on a lock file beside the image, IMAGE.lock, which every command opens to be
+// deleted when the last of them closes it. While one command holds a verified lock no other
+// handle to the lock file is closed, so no second lock file can appear at the path; a command
+// that got its lock on a file already deleted, or being deleted, finds that the path no longer
+// names it and starts again.
 #include "image/image_lock.h"
 
 namespace {
 
-constexpr int kMostLockAttempts = 10000;
+constexpr int kMostLockAttempts = 20000;
+constexpr DWORD kRetryMilliseconds = 2;
 
-// Windows byte-range locks are mandatory, so the locked byte lies far beyond the end of any
-// image: reading and writing the image itself are never held back by it.
-constexpr DWORD kLockOffsetHigh = 0x40000000;
-
-// Every sharing mode, so that others may read the image and the safe replace may rename a
-// new file over it while the lock is held.
+// Every sharing mode, so that any number of commands can wait on the lock file at once.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 void set_errno_from_last_error() {
@@ -146,7 +147,8 @@ bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMA
          a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
-// Whether the file now at the path is the one behind `locked`.
+// Whether the file now at the path is the one behind `locked`; false when none can be opened
+// there, as while a lock file is being deleted.
 bool still_at_path(const std::wstring& name, const BY_HANDLE_FILE_INFORMATION& locked) {
   HANDLE now = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -157,45 +159,88 @@ bool still_at_path(const std::wstring& name, const BY_HANDLE_FILE_INFORMATION& l
   return same;
 }
 
+// What is at the image's path: a file that can be opened, and whether it is a disk file.
+LockOutcome examine_image(const std::wstring& name) {
+  HANDLE image = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (image == INVALID_HANDLE_VALUE) {
+    set_errno_from_last_error();
+    return LockOutcome::kCannotOpen;
+  }
+  DWORD type = GetFileType(image);
+  CloseHandle(image);
+  return type == FILE_TYPE_DISK ? LockOutcome::kLocked : LockOutcome::kNotNeeded;
+}
+
+// Takes the lock on the lock file, verified to be the one at its path; false, with errno set,
+// when it cannot be had.
+bool lock_beside(const std::wstring& name, HANDLE& held) {
+  for (int attempt = 0; attempt < kMostLockAttempts; ++attempt) {
+    HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY |
+                                    FILE_FLAG_DELETE_ON_CLOSE,
+                                nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      // A lock file that is there but cannot be opened is being deleted: try again.
+      if (GetLastError() == ERROR_ACCESS_DENIED &&
+          GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        Sleep(kRetryMilliseconds);
+        continue;
+      }
+      set_errno_from_last_error();
+      return false;
+    }
+    BY_HANDLE_FILE_INFORMATION locked;
+    OVERLAPPED where{};
+    if (!file_identity(handle, locked) ||
+        !LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &where)) {
+      set_errno_from_last_error();
+      CloseHandle(handle);
+      return false;
+    }
+    if (still_at_path(name, locked)) {
+      held = handle;
+      return true;
+    }
+    CloseHandle(handle);
+    Sleep(kRetryMilliseconds);
+  }
+  errno = EAGAIN;
+  return false;
+}
+
 }  // namespace
 
 ImageLock::~ImageLock() {
   if (handle_ != kNone) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
+// The image itself is opened only while the lock is held: a handle on it at the moment
+// another command renames its new image into place would make that rename fail.
 LockOutcome lock_image_file(const std::string& path, ImageLock& lock) {
-  std::wstring name = wide(path);
-  if (name.empty()) {
+  std::wstring image = wide(path);
+  if (image.empty()) {
     errno = ENOENT;
     return LockOutcome::kCannotOpen;
   }
-  for (int attempt = 0; attempt < kMostLockAttempts; ++attempt) {
-    HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      set_errno_from_last_error();
-      return LockOutcome::kCannotOpen;
-    }
-    BY_HANDLE_FILE_INFORMATION locked;
-    if (GetFileType(handle) != FILE_TYPE_DISK || !file_identity(handle, locked)) {
-      CloseHandle(handle);
-      return LockOutcome::kNotNeeded;
-    }
-    OVERLAPPED where{};
-    where.OffsetHigh = kLockOffsetHigh;
-    if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &where)) {
-      set_errno_from_last_error();
-      CloseHandle(handle);
-      return LockOutcome::kCannotLock;
-    }
-    if (still_at_path(name, locked)) {
-      lock.handle_ = reinterpret_cast<std::intptr_t>(handle);
-      return LockOutcome::kLocked;
-    }
-    CloseHandle(handle);  // replaced while this command waited: the new file is locked next
+  HANDLE held = INVALID_HANDLE_VALUE;
+  if (!lock_beside(image + L".lock", held)) {
+    int error = errno;
+    LockOutcome found = examine_image(image);  // an image that is not there says so first
+    if (found != LockOutcome::kLocked) return found;
+    errno = error;
+    return LockOutcome::kCannotLock;
   }
-  errno = EAGAIN;
-  return LockOutcome::kCannotLock;
+  LockOutcome found = examine_image(image);
+  if (found != LockOutcome::kLocked) {
+    int error = errno;
+    CloseHandle(held);
+    errno = error;
+    return found;
+  }
+  lock.handle_ = reinterpret_cast<std::intptr_t>(held);
+  return LockOutcome::kLocked;
 }
 
 std::string host_base_name(const std::string& path) {

@@ -4,8 +4,11 @@
 // The image is replaced by renaming a new file over it, so the file a waiting command has
 // locked may no longer be the one at the path when its turn comes. After locking, the file's
 // identity is compared with the file now at the path; when they differ the lock is let go and
-// the new file is locked instead. Only commands that take the lock are held back: it is
-// advisory, and readers need none, since a replace never shows them half an image.
+// the new file is locked instead. On POSIX systems the lock is flock on the image itself. On
+// Windows, which renames nothing over a file that is open, it is LockFileEx on IMAGE.lock
+// beside the image, a file that is deleted when the last command using it closes it.
+// Only commands that take the lock are held back: it is advisory, and readers need none,
+// since a replace never shows them half an image.
 #pragma once
 
 #include <cstdint>
