@@ -464,3 +464,185 @@ TEST(ChangeCommands, ConcurrentPutsLoseNoFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a sequence of commands should have left: each file's data and flags by folded name.
+struct Expected {
+  Bytes data;
+  bool hidden = false;
+  bool is_protected = false;
+};
+
+std::string folded(const std::string& name) {
+  std::string text;
+  for (char c : name) text.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+  return text;
+}
+
+// Random put, rm, mv and attr through the program on a valid image: after each, the file
+// system is consistent and holds what the model says; each refused command leaves the image
+// byte-identical.
+TEST(ChangeCommands, RandomSequencesKeepTheImageConsistent) {
+  for (const std::vector<std::string>& kind : {std::vector<std::string>{"--samdos"},
+                                               std::vector<std::string>{"--dir-tracks", "6"}}) {
+    TempDir dir;
+    std::vector<std::string> args = {"new"};
+    args.insert(args.end(), kind.begin(), kind.end());
+    args.push_back("disk.dsk");
+    ASSERT_EQ(dsk(dir, args).exit_code, 0);
+    std::mt19937 random(static_cast<unsigned>(kind.size()));
+    auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const std::vector<std::string> names = {"a", "B", "c", "A", "b", "data.bin", "Data.Bin", "z"};
+    std::map<std::string, Expected> model;
+    int refused = 0;
+    for (int step = 0; step < 36; ++step) {
+      std::string name = names[static_cast<std::size_t>(below(static_cast<int>(names.size())))];
+      auto existing = model.find(folded(name));
+      bool present = existing != model.end();
+      Bytes before = read_file(dir.file("disk.dsk"));
+      std::vector<std::string> command;
+      bool must_refuse = false;
+      std::function<void()> apply;
+      switch (below(4)) {
+        case 0: {
+          std::size_t length = below(6) == 0 ? 500000 + static_cast<std::size_t>(below(300000))
+                                             : static_cast<std::size_t>(below(20000));
+          Bytes data = pattern_bytes(length, static_cast<std::uint32_t>(step));
+          write_file(dir.file("host"), data);
+          bool replace = below(2) == 0;
+          command = {"put", "--as", name, "disk.dsk", "host"};
+          if (replace) command.insert(command.begin() + 1, "--replace");
+          must_refuse = present && (!replace || existing->second.is_protected);
+          apply = [&, data, name] { model.erase(folded(name)); model[folded(name)] = Expected{data}; };
+          break;
+        }
+        case 1: {
+          bool force = below(2) == 0;
+          command = {"rm", "disk.dsk", name};
+          if (force) command.insert(command.begin() + 1, "-f");
+          must_refuse = !present || (existing->second.is_protected && !force);
+          apply = [&, name] { model.erase(folded(name)); };
+          break;
+        }
+        case 2: {
+          std::string to = names[static_cast<std::size_t>(below(static_cast<int>(names.size())))];
+          command = {"mv", "disk.dsk", name, to};
+          must_refuse = !present || (folded(to) != folded(name) && model.contains(folded(to)));
+          apply = [&, name, to] {
+            Expected file = model[folded(name)];
+            model.erase(folded(name));
+            model[folded(to)] = file;
+          };
+          break;
+        }
+        default: {
+          bool hide = below(2) == 0, guard = below(2) == 0;
+          command = {"attr", hide ? "--hidden" : "--visible", guard ? "--protected" : "--unprotected",
+                     "disk.dsk", name};
+          must_refuse = !present;
+          apply = [&, name, hide, guard] {
+            model[folded(name)].hidden = hide;
+            model[folded(name)].is_protected = guard;
+          };
+          break;
+        }
+      }
+      std::string line;
+      for (const std::string& arg : command) line += arg + " ";
+      ProgramRun run = dsk(dir, command);
+      if (must_refuse) {
+        EXPECT_EQ(run.exit_code, 1) << line << run.err;
+      }
+      if (run.exit_code == 0) {
+        apply();
+      } else {
+        ++refused;
+        EXPECT_EQ(run.exit_code, 1) << line << run.err;
+        ASSERT_TRUE(read_file(dir.file("disk.dsk")) == before) << line << "was refused, yet the image changed";
+      }
+      FixtureImage image(read_file(dir.file("disk.dsk")));
+      std::vector<std::string> faults = invariant_faults(image.disk());
+      ASSERT_TRUE(faults.empty()) << line << faults.front();
+      std::vector<FileInfo> files = find_files(image.disk(), "*");
+      ASSERT_EQ(files.size(), model.size()) << line;
+      for (const FileInfo& file : files) {
+        std::span<const std::uint8_t> stored = trimmed_name(file.name);
+        auto expected = model.find(folded(std::string(stored.begin(), stored.end())));
+        ASSERT_NE(expected, model.end()) << line;
+        EXPECT_EQ(file.hidden, expected->second.hidden) << line;
+        EXPECT_EQ(file.is_protected, expected->second.is_protected) << line;
+        EXPECT_EQ(file.length, expected->second.data.size()) << line;
+      }
+    }
+    EXPECT_GT(refused, 3);
+    // Every file comes back whole through get at the end.
+    std::filesystem::create_directory(dir.path() / "out");
+    for (const auto& [name, expected] : model) {
+      ProgramRun got = dsk(dir, {"get", "-f", "-o", "out/file", "disk.dsk", name});
+      ASSERT_EQ(got.exit_code, 0) << name << got.err;
+      EXPECT_TRUE(read_file(dir.file("out/file")) == expected.data) << name;
+    }
+  }
+}
+
+// Damaged images: noise in the directory, maps that claim every sector, chains that loop or
+// leave the disk. No command crashes; a refused one leaves the image as it was; a put that
+// completes gives its file back whole.
+TEST(ChangeCommands, DamagedImagesAreChangedWhollyOrNotAtAll) {
+  struct Case {
+    const char* what;
+    std::function<FixtureImage()> build;
+  };
+  const Case cases[] = {
+      {"noise everywhere", [] { return FixtureImage(pattern_bytes(kImageSize, 77)); }},
+      {"noise with a kind asking for 80 tracks",
+       [] {
+         FixtureImage image(pattern_bytes(kImageSize, 78));
+         image.set_kind(200);
+         return image;
+       }},
+      {"maps claiming every sector",
+       [] {
+         FixtureImage image;
+         image.add_entry(0, kTypeCode, "ALL", 1560, 1000);
+         std::ranges::fill(entry_map(image.slot(0)), std::uint8_t{0xFF});
+         return image;
+       }},
+      {"a chain that loops and one that leaves the disk",
+       [] {
+         FixtureImage image;
+         image.add_file(0, "LOOP", pattern_bytes(3000, 1), FixtureImage::data_sectors(6));
+         sector_bytes(image.disk(), 4, 6)[kLinkTrack] = 4;
+         sector_bytes(image.disk(), 4, 6)[kLinkSector] = 1;
+         image.add_file(1, "AWAY", pattern_bytes(3000, 2), FixtureImage::data_sectors(6, 6));
+         sector_bytes(image.disk(), 4, 8)[kLinkTrack] = 99;
+         return image;
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"put", "--as", "NEWFILE", "disk.dsk", "host"},
+          std::vector<std::string>{"put", "--replace", "--as", "LOOP", "disk.dsk", "host"},
+          std::vector<std::string>{"rm", "-f", "disk.dsk", "*"},
+          std::vector<std::string>{"mv", "disk.dsk", "AWAY", "THERE"},
+          std::vector<std::string>{"attr", "--hidden", "disk.dsk", "*"}}) {
+      TempDir dir;
+      c.build().save(dir.file("disk.dsk"));
+      write_file(dir.file("host"), pattern_bytes(4000, 5));
+      Bytes before = read_file(dir.file("disk.dsk"));
+      ProgramRun run = dsk(dir, command);
+      std::string what = std::string(c.what) + ": " + command[0] + " " + command[1];
+      if (run.exit_code != 0) {
+        EXPECT_TRUE(read_file(dir.file("disk.dsk")) == before) << what << run.err;
+        continue;
+      }
+      if (command[0] != "put") continue;
+      ProgramRun got = dsk(dir, {"get", "-o", "back", "disk.dsk", command[command.size() - 3]});
+      EXPECT_EQ(got.exit_code, 0) << what << got.err;
+      EXPECT_TRUE(read_file(dir.file("back")) == pattern_bytes(4000, 5)) << what;
+    }
+  }
+}
+
+}  // namespace
