@@ -47,8 +47,9 @@ std::optional<std::uint32_t> parse_number(const std::string& text, std::uint32_t
   return static_cast<std::uint32_t>(value);
 }
 
-std::optional<std::uint32_t> parse_address(const std::string& option, const std::string& text) {
-  if (text.empty()) return std::nullopt;
+std::optional<std::uint32_t> parse_address(const CLI::App& app, const std::string& option,
+                                           const std::string& text) {
+  if (app.count(option) == 0) return std::nullopt;
   std::optional<std::uint32_t> address = parse_number(text, kHighestAddress);
   if (!address || *address < kLowestAddress)
     throw UsageError{option + " '" + text + "': an address is 16384 to 524287 (decimal or 0x-hex)"};
@@ -179,12 +180,12 @@ int run_put(const CommandArgs& args) {
 
   StoreOptions options;
   options.replace = replace;
-  if (!type.empty()) options.type = parse_type(type);
+  if (app.count("--type") > 0) options.type = parse_type(type);
   if (mode != 0 && options.type != kTypeScreen)
     throw UsageError{"--mode is for screen files (--type screen)"};
   if (mode != 0) options.screen_mode = mode;
-  options.start = parse_address("--load", load);
-  options.execute = parse_address("--exec", exec);
+  options.start = parse_address(app, "--load", load);
+  options.execute = parse_address(app, "--exec", exec);
   if (app.count("--as") > 0 && paths.size() > 1)
     throw UsageError{"--as names one file; give one FILE"};
   std::vector<PutFile> files;

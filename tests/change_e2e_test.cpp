@@ -186,6 +186,8 @@ TEST(ChangeCommands, WrongCommandLinesAreRefusedWithStatus2) {
       {"put", "--load", "524288", "disk.dsk", "data"},
       {"put", "--exec", "100", "disk.dsk", "data"},
       {"put", "--load", "0x", "disk.dsk", "data"},
+      {"put", "--load", "", "disk.dsk", "data"},
+      {"put", "--type", "", "disk.dsk", "data"},
       {"put", "--load", "12ab", "disk.dsk", "data"},
       {"put", "--load", "-20000", "disk.dsk", "data"},
       {"put", "--type", "0", "disk.dsk", "data"},
