@@ -1,15 +1,280 @@
 // unpack and pack: a disk's contents as a folder and back.
 #include "commands/commands.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
 #include "commands/command_support.h"
+#include "commands/manifest.h"
+#include "fs/file_data.h"
+#include "image/host_file.h"
 
-int run_unpack(const CommandArgs&) {
-  report_usage_error("unpack", "not available yet");
-  return kExitUsage;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string errno_text() { return errno != 0 ? std::strerror(errno) : "unknown error"; }
+
+std::string name_text(const std::string& bytes) {
+  return escape_name(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-int run_pack(const CommandArgs&) {
-  report_usage_error("pack", "not available yet");
-  return kExitUsage;
+bool write_host_file(const fs::path& path, std::span<const std::uint8_t> data) {
+  errno = 0;
+  std::optional<OutputFile> output = open_output_file(path.string());
+  if (!output || !commit_output_file(*output, data)) {
+    report_error(path.string(), "", "cannot write: " + errno_text());
+    return false;
+  }
+  return true;
 }
 
+// The whole of a host file; none, reported, when it cannot be read or is larger than any file
+// the disk can hold.
+std::optional<std::vector<std::uint8_t>> read_host_file(const fs::path& path,
+                                                        std::string_view report_as,
+                                                        std::string_view name) {
+  errno = 0;
+  std::optional<InputFile> input = open_input_file(path.string());
+  if (!input || !input->length) {
+    report_error(report_as, name,
+                 "cannot read '" + path.string() + "': " +
+                     (input ? std::string("not a regular file") : errno_text()));
+    return std::nullopt;
+  }
+  if (*input->length > kImageSize) {
+    report_error(report_as, name, std::to_string(*input->length) + " bytes do not fit on a disk");
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(*input->length));
+  if (!read_whole(*input, data)) {
+    report_error(report_as, name, "cannot read '" + path.string() + "': " + errno_text());
+    return std::nullopt;
+  }
+  return data;
+}
+
+bool report_store(StoreResult result, std::string_view where, std::string_view name,
+                  std::size_t length) {
+  if (result == StoreResult::kStored) return true;
+  report_error(where, name,
+               result == StoreResult::kDirectoryFull
+                   ? std::string("the directory is full")
+                   : "no room on the disk for its " + std::to_string(length) + " bytes");
+  return false;
+}
+
+// The folder unpack writes into: created, or an existing one that is empty (any with -f).
+// Sets created when it made the folder.
+bool prepare_folder(const fs::path& folder, bool force, bool& created) {
+  std::error_code error;
+  fs::file_status status = fs::status(folder, error);
+  if (fs::exists(status)) {
+    if (!fs::is_directory(status)) {
+      report_error(folder.string(), "", "exists and is not a folder");
+      return false;
+    }
+    if (!force && !fs::is_empty(folder, error)) {
+      report_error(folder.string(), "", "the folder is not empty; -f writes into it");
+      return false;
+    }
+    return true;
+  }
+  if (!fs::create_directories(folder, error)) {
+    report_error(folder.string(), "", "cannot create the folder: " + error.message());
+    return false;
+  }
+  created = true;
+  return true;
+}
+
+bool write_archive(const fs::path& folder, const Archive& archive, const std::string& manifest) {
+  for (const ArchivedFile& file : archive.files)
+    if (!write_host_file(folder / file.host_name, file.file.data)) return false;
+  return write_host_file(folder / kManifestName,
+                         std::span(reinterpret_cast<const std::uint8_t*>(manifest.data()),
+                                   manifest.size()));
+}
+
+// The files of the manifest, in its order, into the image.
+bool pack_manifest(const fs::path& folder, DiskImage& disk, std::set<std::string>& named) {
+  fs::path path = folder / kManifestName;
+  std::string where = path.string();
+  std::optional<std::vector<std::uint8_t>> text = read_host_file(path, where, "");
+  if (!text) return false;
+  ManifestError error;
+  std::optional<Manifest> manifest =
+      parse_manifest(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()),
+                     error);
+  if (!manifest || !apply_disk_fields(*manifest, disk, error)) {
+    report_error(where, error.name, error.message);
+    return false;
+  }
+  for (ManifestFile& file : manifest->files) {
+    fs::path data_path = folder / file.host_name;
+    std::error_code ignored;
+    if (!fs::exists(data_path, ignored)) {
+      report_error(where, file.shown_name, "its file '" + file.host_name + "' is not in the folder");
+      return false;
+    }
+    std::optional<std::vector<std::uint8_t>> data = read_host_file(data_path, where, file.shown_name);
+    if (!data) return false;
+    set_file_data(file, std::move(*data));
+    if (!report_store(store_kept_file(disk, file.file), where, file.shown_name,
+                      file.file.data.size()))
+      return false;
+    named.insert(file.host_name);
+  }
+  return true;
+}
+
+// The regular files of the folder that the manifest does not name, in name order, each stored
+// as the menu's S stores a file.
+bool pack_others(const fs::path& folder, DiskImage& disk, const std::set<std::string>& named,
+                 bool has_manifest) {
+  std::vector<fs::path> paths;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::string host = it->path().filename().string();
+    if (named.contains(host) || (has_manifest && host == kManifestName)) continue;
+    std::error_code ignored;
+    if (!it->is_regular_file(ignored)) {
+      report_error(folder.string(), host, "not a regular file; left out");
+      continue;
+    }
+    paths.push_back(it->path());
+  }
+  if (error) {
+    report_error(folder.string(), "", "cannot list the folder: " + error.message());
+    return false;
+  }
+  std::ranges::sort(paths, {}, [](const fs::path& path) { return path.filename().string(); });
+  for (const fs::path& path : paths) {
+    std::string host = path.filename().string();
+    std::optional<DosName> name = padded_name(host);
+    std::string shown = name_text(host);
+    if (!name) {
+      report_error(folder.string(), shown, "a name has at most 10 bytes");
+      return false;
+    }
+    if (find_slot_by_name(disk, *name)) {
+      report_error(folder.string(), shown, "a file of that name is on the disk already");
+      return false;
+    }
+    std::optional<std::vector<std::uint8_t>> data = read_host_file(path, folder.string(), shown);
+    if (!data) return false;
+    if (!report_store(store_new_file(disk, *name, *data), folder.string(), shown, data->size()))
+      return false;
+    report_error(folder.string(), shown,
+                 has_manifest ? "not in the manifest; stored as CODE at 32768"
+                              : "no manifest; stored as CODE at 32768");
+  }
+  return true;
+}
+
+int unpack(const std::string& image, const std::string& dir, bool force);
+int pack(const std::string& dir, const std::string& image, bool force);
+
+// A host name the system cannot convert (on Windows, one outside the code page) ends the
+// command with a message rather than the program.
+template <typename Work>
+int guarded(const std::string& where, Work work) {
+  try {
+    return work();
+  } catch (const std::exception& failure) {
+    report_error(where, "", failure.what());
+    return kExitFailed;
+  }
+}
+
+}  // namespace
+
+int run_unpack(const CommandArgs& args) {
+  CLI::App app("Writes the files of an image into a folder, with manifest.json, which keeps every\n"
+               "byte of their directory entries and headers, so that pack makes the disk again.",
+               "dskutil unpack");
+  bool force = false;
+  std::string image;
+  std::string dir;
+  app.add_flag("-f,--force", force, "write into a folder that is not empty");
+  app.add_option("IMAGE", image, "the image")->required();
+  app.add_option("DIR", dir, "the folder to create")->required();
+  if (std::optional<int> status = parse_options(app, args)) return *status;
+  return guarded(dir, [&] { return unpack(image, dir, force); });
+}
+
+int run_pack(const CommandArgs& args) {
+  CLI::App app("Makes a new image from a folder: the files manifest.json names, in its order and\n"
+               "with every byte it keeps, then any other files as put stores them, in name order.",
+               "dskutil pack");
+  bool force = false;
+  std::string dir;
+  std::string image;
+  app.add_flag("-f,--force", force, "replace an existing image");
+  app.add_option("DIR", dir, "the folder")->required();
+  app.add_option("IMAGE", image, "the image to create")->required();
+  if (std::optional<int> status = parse_options(app, args)) return *status;
+  return guarded(dir, [&] { return pack(dir, image, force); });
+}
+
+namespace {
+
+int unpack(const std::string& image, const std::string& dir, bool force) {
+  DiskImage disk;
+  std::string error;
+  if (!read_image(image, disk, error)) {
+    report_error(image, "", error);
+    return kExitFailed;
+  }
+  ManifestError why;
+  std::optional<Archive> archive = archive_of_image(disk, why);
+  if (!archive) {
+    report_error(image, why.name, why.message);
+    return kExitFailed;
+  }
+  std::string manifest = manifest_text(disk, *archive);
+  fs::path folder(dir);
+  bool created = false;
+  if (!prepare_folder(folder, force, created)) return kExitFailed;
+  if (!write_archive(folder, *archive, manifest)) {
+    std::error_code ignored;
+    if (created) fs::remove_all(folder, ignored);
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+int pack(const std::string& dir, const std::string& image, bool force) {
+  fs::path folder(dir);
+  std::error_code ignored;
+  if (!fs::is_directory(folder, ignored)) {
+    report_error(dir, "", "not a folder");
+    return kExitFailed;
+  }
+  if (!force && fs::exists(fs::symlink_status(image, ignored))) {
+    report_error(image, "", "exists already; -f replaces it");
+    return kExitFailed;
+  }
+  DiskImage disk;
+  if (!allocate_image(disk)) {
+    report_error(image, "", "not enough memory for an image");
+    return kExitFailed;
+  }
+  disk.loaded = true;
+  std::set<std::string> named;
+  bool has_manifest = fs::exists(folder / kManifestName, ignored);
+  if (has_manifest && !pack_manifest(folder, disk, named)) return kExitFailed;
+  if (!pack_others(folder, disk, named, has_manifest)) return kExitFailed;
+  errno = 0;
+  std::optional<OutputFile> output = open_output_file(image);
+  if (!output || !commit_output_file(*output, image_bytes(disk))) {
+    report_error(image, "", "cannot write the image: " + errno_text());
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+}  // namespace

@@ -1,20 +1,162 @@
 // check, repair and undelete: what is wrong with an image, and mending it.
 #include "commands/commands.h"
 
+#include <map>
+
 #include "commands/command_support.h"
+#include "commands/file_listing.h"
+#include "fs/file_info.h"
+#include "fs/repair.h"
 
-int run_check(const CommandArgs&) {
-  report_usage_error("check", "not available yet");
-  return kExitUsage;
+namespace {
+
+std::string shown_name(const DosName& name) { return escape_name(trimmed_name(name)); }
+
+std::string message_text(const Message& message) {
+  std::string text;
+  for (const MessagePart& part : message) {
+    if (const std::string* words = std::get_if<std::string>(&part))
+      text += *words;
+    else
+      text += shown_name(std::get<DosName>(part));
+  }
+  return text;
 }
 
-int run_repair(const CommandArgs&) {
-  report_usage_error("repair", "not available yet");
-  return kExitUsage;
+// "IMAGE: NAME: " or "IMAGE: " for the disk as a whole.
+std::string line_start(const std::string& image, const std::optional<DosName>& name) {
+  std::string text = printable_path(image) + ": ";
+  if (name) text += shown_name(*name) + ": ";
+  return text;
 }
 
-int run_undelete(const CommandArgs&) {
-  report_usage_error("undelete", "not available yet");
-  return kExitUsage;
+std::string finding_line(const std::string& image, const Finding& finding) {
+  return line_start(image, finding.name) + severity_name(finding.severity) + ": " +
+         message_text(finding.message) + "\n";
 }
 
+std::string summary_line(const std::string& image, const std::vector<Finding>& findings) {
+  if (findings.empty()) return printable_path(image) + ": no problems found\n";
+  std::map<Severity, std::size_t> counts;
+  for (const Finding& finding : findings) ++counts[finding.severity];
+  auto count = [&](Severity severity, const char* word) {
+    std::size_t n = counts[severity];
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+  };
+  return printable_path(image) + ": " + count(Severity::kError, "error") + ", " +
+         count(Severity::kWarning, "warning") + ", " + count(Severity::kNote, "note") + "\n";
+}
+
+Json finding_json(const Finding& finding) {
+  Json object;
+  object["severity"] = severity_name(finding.severity);
+  object["code"] = finding.code;
+  object["name"] = finding.name ? Json(shown_name(*finding.name)) : Json(nullptr);
+  object["slot"] = finding.slot ? Json(*finding.slot) : Json(nullptr);
+  object["message"] = message_text(finding.message);
+  return object;
+}
+
+bool check_one(const BatchImage& image, bool json, bool& problems) {
+  if (!image.disk) {
+    report_error(image.path, "", image.error);
+    if (json) print_json_line(Json{{"image", image.path}, {"error", image.error}});
+    return false;
+  }
+  std::vector<Finding> findings = check_image(*image.disk);
+  problems = problems || has_problems(findings);
+  if (json) {
+    Json list = Json::array();
+    for (const Finding& finding : findings) list.push_back(finding_json(finding));
+    print_json_line(Json{{"image", image.path}, {"findings", list}});
+    return true;
+  }
+  std::string text;
+  for (const Finding& finding : findings) text += finding_line(image.path, finding);
+  print_text(text + summary_line(image.path, findings));
+  return true;
+}
+
+}  // namespace
+
+int run_check(const CommandArgs& args) {
+  CLI::App app("Checks the file system of images: one line for each thing found wrong.",
+               "dskutil check");
+  bool json = false;
+  std::vector<std::string> images;
+  app.add_flag("--json", json, "one JSON object per image (JSON Lines)");
+  app.add_option("IMAGE", images, "the images")->required();
+  if (std::optional<int> status = parse_options(app, args)) return *status;
+  bool problems = false;
+  int status = for_each_image(images, ImagePart::kWhole, [&](const BatchImage& image) {
+    return check_one(image, json, problems);
+  });
+  return status == kExitOk && !problems ? kExitOk : kExitFailed;
+}
+
+int run_repair(const CommandArgs& args) {
+  CLI::App app("Mends what check finds where that can be done without guessing.",
+               "dskutil repair");
+  std::string path;
+  app.add_option("IMAGE", path, "the image")->required();
+  if (std::optional<int> status = parse_options(app, args)) return *status;
+  std::string text;
+  bool problems = false;
+  int status = change_image(path, [&](DiskImage& disk) {
+    for (const RepairAction& action : repair_image(disk))
+      text += line_start(path, action.name) + "mended: " + message_text(action.message) + "\n";
+    std::vector<Finding> left = check_image(disk);
+    for (const Finding& finding : left)
+      text += line_start(path, finding.name) + "left alone: " + severity_name(finding.severity) +
+              ": " + message_text(finding.message) + "\n";
+    problems = has_problems(left);
+    if (!disk.unsaved) text += printable_path(path) + ": nothing to mend\n";
+    return kExitOk;
+  });
+  if (status != kExitOk) return status;
+  print_text(text);
+  return problems ? kExitFailed : kExitOk;
+}
+
+int run_undelete(const CommandArgs& args) {
+  CLI::App app("Brings erased files back when their chain is whole and their sectors free.",
+               "dskutil undelete");
+  std::string path;
+  std::vector<std::string> names;
+  app.add_option("IMAGE", path, "the image")->required();
+  app.add_option("NAME", names, "the erased files")->required();
+  if (std::optional<int> status = parse_options(app, args)) return *status;
+  std::vector<std::string> patterns;
+  for (const std::string& name : names) patterns.push_back(parse_name_argument(name));
+  std::string text;
+  int status = change_image(path, [&](DiskImage& disk) {
+    bool refused = false;
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+      std::vector<FileInfo> matches = find_files(disk, patterns[i], true);
+      if (matches.empty()) {
+        report_error(path, names[i], "no erased file of that name");
+        refused = true;
+      }
+      for (const FileInfo& file : matches) {
+        if (std::optional<Message> reason = undelete_refusal(disk, file.index)) {
+          report_error(path, shown_name(file.name),
+                       "cannot be brought back: " + message_text(*reason));
+          refused = true;
+          continue;
+        }
+        undelete_file(disk, file.index);
+        FileInfo back = file_info(disk, file.index, file.slot);
+        text += line_start(path, back.name) + "brought back: " + type_name(back.type) + ", " +
+                std::to_string(back.length) + " bytes in " + std::to_string(back.sectors) +
+                (back.sectors == 1 ? " sector\n" : " sectors\n");
+      }
+    }
+    if (refused) {
+      report_error(path, "", "nothing was brought back");
+      return kExitFailed;
+    }
+    return kExitOk;
+  });
+  if (status == kExitOk) print_text(text);
+  return status;
+}

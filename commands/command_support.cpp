@@ -62,6 +62,9 @@ std::string parse_name_argument(std::string_view argument) {
 
 std::optional<int> parse_options(CLI::App& app, const std::vector<std::string>& args) {
   std::vector<std::string> reversed(args.rbegin(), args.rend());
+  // An argument such as /tmp/a.dsk is a path on every system, never an option written the
+  // Windows way.
+  app.allow_windows_style_options(false);
   try {
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {

@@ -10,6 +10,7 @@
 #include "commands/host_names.h"
 #include "fs/file_data.h"
 #include "fs/file_info.h"
+#include "fs/names.h"
 #include "image/host_file.h"
 
 namespace {
@@ -43,11 +44,12 @@ std::vector<FileInfo> matching_files(DiskImage& disk, const std::string& image,
   return files;
 }
 
-// The file's data bytes, as the menu's L copies them; none, reported, when its chain is broken.
+// The file's data bytes, as the menu's L copies them (the other computer's types by their own
+// layout); none, reported, when its chain is broken.
 std::optional<std::vector<std::uint8_t>> file_data(DiskImage& disk, const std::string& image,
                                                    const FileInfo& file) {
   std::optional<std::vector<std::uint8_t>> data =
-      read_file_data(disk, directory_slot(disk, file.index));
+      read_file_contents(disk, directory_slot(disk, file.index));
   if (!data)
     report_error(image, shown_name(file),
                  "the sector chain is damaged; nothing is copied");
@@ -58,8 +60,8 @@ bool write_standard_output(std::span<const std::uint8_t> data) {
   std::fflush(stdout);
   errno = 0;
   if (!set_binary_stream(stdout)) return false;
-  return std::fwrite(data.data(), 1, data.size(), stdout) == data.size() &&
-         std::fflush(stdout) == 0;
+  bool written = data.empty() || std::fwrite(data.data(), 1, data.size(), stdout) == data.size();
+  return written && std::fflush(stdout) == 0;
 }
 
 // Writes one file's data to the host: to standard output for "-", otherwise through the
@@ -84,6 +86,12 @@ bool write_host_file(const std::string& image, const FileInfo& file, const std::
   return true;
 }
 
+// A host path with a to z folded, as a host that ignores case compares names.
+std::string folded_path(std::string path) {
+  for (char& c : path) c = static_cast<char>(fold_letter(static_cast<unsigned char>(c)));
+  return path;
+}
+
 std::string path_in(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   char last = folder.back();
@@ -95,6 +103,33 @@ bool read_command_image(const std::string& path, DiskImage& disk) {
   if (read_image(path, disk, error)) return true;
   report_error(path, "", error);
   return false;
+}
+
+// Copies each file into folder under its safe host name, or to output when that is given.
+// False when any could not be copied.
+bool copy_files(DiskImage& disk, const std::string& image, const std::vector<FileInfo>& files,
+                const std::string& folder, const std::string& output, bool force) {
+  bool ok = true;
+  // The host files this call has written: -f replaces files that were there before, never
+  // one copied from another file of the disk a moment ago (two entries of one name, or names
+  // that differ only in case on a host that ignores case).
+  std::set<std::string> written;
+  for (const FileInfo& file : files) {
+    std::optional<std::vector<std::uint8_t>> data = file_data(disk, image, file);
+    std::string path =
+        output.empty() ? path_in(folder, safe_host_name(trimmed_name(file.name))) : output;
+    if (data && written.contains(folded_path(path)) && host_path_exists(path)) {
+      report_error(image, shown_name(file),
+                   "'" + path + "' was written from another file of this disk; it is kept");
+      data.reset();
+    }
+    if (!data || !write_host_file(image, file, path, *data, force)) {
+      ok = false;
+      continue;
+    }
+    written.insert(folded_path(path));
+  }
+  return ok;
 }
 
 }  // namespace
@@ -127,12 +162,7 @@ int run_get(const CommandArgs& args) {
                  "matches " + std::to_string(files.size()) + " files; -o writes one");
     return kExitFailed;
   }
-  for (const FileInfo& file : files) {
-    std::optional<std::vector<std::uint8_t>> data = file_data(disk, image, file);
-    std::string path =
-        output.empty() ? path_in(folder, safe_host_name(trimmed_name(file.name))) : output;
-    if (!data || !write_host_file(image, file, path, *data, force)) ok = false;
-  }
+  if (!copy_files(disk, image, files, folder, output, force)) ok = false;
   return ok ? kExitOk : kExitFailed;
 }
 

@@ -72,7 +72,7 @@ std::string flags_text(const FileInfo& file) {
 
 std::vector<std::string> file_row(const FileInfo& file) {
   return {name_text(file),
-          file.erased ? "erased" : type_name(file.type),
+          file.erased ? (file.recoverable ? "recoverable" : "erased") : type_name(file.type),
           std::to_string(file.length),
           std::to_string(file.sectors),
           file.start ? std::to_string(*file.start) : kNone,
@@ -127,6 +127,7 @@ Json file_json(const FileInfo& file, bool show_erased) {
   object["hidden"] = file.hidden;
   object["protected"] = file.is_protected;
   if (show_erased) object["erased"] = file.erased;
+  if (show_erased && file.erased) object["recoverable"] = file.recoverable;
   object["date"] = file.date ? Json(iso_date(*file.date)) : Json(nullptr);
   return object;
 }

@@ -16,7 +16,8 @@ std::string printable_path(std::string_view path);
 std::string iso_date(const FileDate& date);
 
 // One file of ls as JSON: slot, name, type, type_name, length, sectors, start, execute,
-// autorun, hidden, protected, (erased with show_erased), date.
+// autorun, hidden, protected, (erased with show_erased), date, and for an erased entry
+// recoverable: whether undelete can bring it back.
 Json file_json(const FileInfo& file, bool show_erased);
 
 // The fields of a disk that ls and info share: system, label, directory_tracks.

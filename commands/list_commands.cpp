@@ -5,6 +5,7 @@
 #include "commands/file_listing.h"
 #include "fs/disk_info.h"
 #include "fs/file_info.h"
+#include "fs/repair.h"
 
 namespace {
 
@@ -44,7 +45,9 @@ int run_ls(const CommandArgs& args) {
   CLI::App app("Lists the files of images.", "dskutil ls");
   bool all = false, json = false;
   std::vector<std::string> images;
-  app.add_flag("-a,--all", all, "add the erased entries, marked");
+  app.add_flag("-a,--all", all,
+               "add the erased entries, marked erased, or recoverable where undelete can "
+               "bring them back");
   app.add_flag("--json", json, "one JSON object per image (JSON Lines)");
   app.add_option("IMAGE", images, "the images; - reads their paths from standard input")
       ->required();
@@ -53,6 +56,8 @@ int run_ls(const CommandArgs& args) {
                                                               DiskImage& disk) {
     DiskInfo info = disk_info(disk);
     std::vector<FileInfo> files = list_files(disk, all);
+    for (FileInfo& file : files)
+      if (file.erased) file.recoverable = !undelete_refusal(disk, file.index);
     if (!json) {
       print_text(listing_text(info, files, all));
       return;

@@ -6,20 +6,29 @@
 
 namespace {
 
-constexpr int kNoByte = -2;
-
 int fetch_byte(Console& con) {
-  if (con.pushed_back != kNoByte) {
-    int byte = con.pushed_back;
-    con.pushed_back = kNoByte;
-    return byte;
-  }
   if (con.in == nullptr) {
     if (con.in_memory_pos >= con.in_memory.size()) return kEndOfInput;
     return static_cast<unsigned char>(con.in_memory[con.in_memory_pos++]);
   }
   int byte = std::getc(con.in);
   return byte == EOF ? kEndOfInput : byte;
+}
+
+// The byte `index` places after the next one to be delivered (0 or 1), read from the input
+// when it has not been yet. The end of input is not kept, so it is asked again each time.
+int byte_ahead(Console& con, int index) {
+  while (con.ahead_count <= index) {
+    int byte = fetch_byte(con);
+    if (byte == kEndOfInput) return kEndOfInput;
+    con.ahead[con.ahead_count++] = byte;
+  }
+  return con.ahead[index];
+}
+
+void drop_bytes(Console& con, int count) {
+  for (int i = count; i < con.ahead_count; ++i) con.ahead[i - count] = con.ahead[i];
+  con.ahead_count -= count;
 }
 
 bool is_word_space(int c) {
@@ -89,20 +98,17 @@ void flush_output(Console& con) {
   if (con.out != nullptr) std::fflush(con.out);
 }
 
-int read_char(Console& con) {
+int peek_char(Console& con) {
   flush_output(con);
-  int byte = fetch_byte(con);
-  if (byte == '\r') {
-    int next = fetch_byte(con);
-    if (next == '\n') return '\n';
-    con.pushed_back = next;
-  }
+  int byte = byte_ahead(con, 0);
+  if (byte == '\r' && byte_ahead(con, 1) == '\n') return '\n';
   return byte;
 }
 
-int peek_char(Console& con) {
-  int byte = read_char(con);
-  con.pushed_back = byte;
+int read_char(Console& con) {
+  int byte = peek_char(con);
+  if (byte == kEndOfInput) return byte;
+  drop_bytes(con, con.ahead[0] == '\r' && byte == '\n' ? 2 : 1);
   return byte;
 }
 
@@ -116,6 +122,15 @@ int read_key_upper(Console& con) {
   }
   if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
   return key;
+}
+
+void echo_key(Console& con, int key) {
+  if (con.keys_from_terminal && (key < 32 || key == 127)) {
+    char caret[] = {'^', static_cast<char>(key == 127 ? '?' : key + 64), '\n'};
+    write_text(con, std::string_view(caret, sizeof caret));
+  } else {
+    print_format(con, "%c\n", key);
+  }
 }
 
 int next_non_newline(Console& con) {

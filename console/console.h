@@ -21,7 +21,10 @@ struct Console {
   std::FILE* in = nullptr;
   std::string in_memory;
   std::size_t in_memory_pos = 0;
-  int pushed_back = -2;    // one byte read ahead; -2 when none
+  // Bytes read from the input but not yet delivered, oldest first: a carriage return can only
+  // be told from the first half of a CR LF by the byte after it.
+  int ahead[2] = {0, 0};
+  int ahead_count = 0;
   bool keys_from_terminal = false;
 
   // Output: a C stream, or appended to a string.
@@ -59,13 +62,21 @@ inline constexpr std::size_t kDecimalDigitsMax = 10;
 // is printed many times over (listing lines, progress), where printf costs more than the rest.
 std::size_t decimal_text(std::uint32_t value, std::size_t width, char* out);
 
-// The line channel: one byte of standard input (0 to 255), or kEndOfInput.
+// The line channel: one byte of standard input (0 to 255), or kEndOfInput. A CR LF pair is
+// delivered as its LF alone; every other byte, a lone CR too, is delivered as it is, once, in
+// order. peek_char gives what read_char will give next without taking it.
 int read_char(Console& con);
 int peek_char(Console& con);
 
 // Reads one key press; a lower-case letter a to z comes back in upper case, every other value
 // unchanged. Returns kEndOfInput when no key can come.
 int read_key_upper(Console& con);
+
+// Writes a key the menu has read, as it shows it after its prompt. A key from a terminal that
+// is a control character (below 32, or 127) is written in caret notation, ^A or ^[ or ^?, so
+// that the terminal never takes it as a command of its own; a key from a script is written as
+// the byte it is.
+void echo_key(Console& con, int key);
 
 // Reads and discards line feeds; returns the first other character, or kEndOfInput.
 int next_non_newline(Console& con);

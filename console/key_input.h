@@ -16,9 +16,9 @@ void key_input_init();
 bool input_is_terminal();
 
 // Reads one keystroke from the terminal without echo and without waiting for Enter,
-// and leaves the terminal as it found it. A multi-byte key (function and cursor keys) is
-// delivered as one value that is no command: its first one, kEscapeKey for a terminal's escape
-// sequence, 0 or 0xE0 for a console's key code. Returns kEndOfInput when no key can come.
+// and leaves the terminal as it found it. A multi-byte key (function and cursor keys: a
+// terminal's escape sequence, or a console's key code after 0 or 0xE0) is delivered as one
+// value that is no command, kEscapeKey. Returns kEndOfInput when no key can come.
 // The prompt in `prompt_output` is flushed once the terminal is ready for the key, so that a
 // key pressed as soon as the prompt shows is never echoed by the terminal.
 int read_terminal_key(std::FILE* prompt_output);

@@ -25,11 +25,15 @@ bool input_is_terminal() {
 }
 
 // _getch neither echoes nor waits for Enter. The scan code after a prefix is swallowed, so that
-// End or Delete (whose codes are those of O and S) cannot act as a command. The runtime holds
-// the scan code of a real prefix already, which tells it from a typed character of that code.
+// End or Delete (whose codes are those of O and S) cannot act as a command, and the key is the
+// same one value as a terminal's escape sequence. The runtime holds the scan code of a real
+// prefix already, which tells it from a typed character of that code.
 int read_terminal_key(std::FILE* prompt_output) {
   std::fflush(prompt_output);
   int key = _getch();
-  if ((key == kFunctionKeyPrefix || key == kCursorKeyPrefix) && _kbhit()) _getch();
+  if ((key == kFunctionKeyPrefix || key == kCursorKeyPrefix) && _kbhit()) {
+    _getch();
+    return kEscapeKey;
+  }
   return key;
 }

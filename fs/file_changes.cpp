@@ -94,12 +94,12 @@ void apply_store_options(DirectoryEntry entry, std::span<std::uint8_t> header,
 
 PageOffset start_page_offset(std::uint32_t address) {
   return {static_cast<std::uint8_t>(address / kPageSize - 1),
-          static_cast<std::uint16_t>(address % kPageSize + 2 * kPageSize)};
+          static_cast<std::uint16_t>(address % kPageSize + kPageOffsetBase)};
 }
 
 PageOffset execute_page_offset(std::uint32_t address) {
   return {static_cast<std::uint8_t>(address / kPageSize),
-          static_cast<std::uint16_t>(address % kPageSize + 2 * kPageSize)};
+          static_cast<std::uint16_t>(address % kPageSize + kPageOffsetBase)};
 }
 
 std::optional<int> find_in_use_name(DiskImage& disk, const DosName& name,

@@ -44,8 +44,8 @@ inline constexpr std::uint32_t kHighestAddress = 524287;
 // and a name already on the disk refused.
 struct StoreOptions {
   std::uint8_t type = kTypeCode;
-  std::optional<std::uint32_t> start;    // linear; none: 32768
-  std::optional<std::uint32_t> execute;  // linear; none: no execute address
+  std::optional<std::uint32_t> start = std::nullopt;    // linear; none: 32768
+  std::optional<std::uint32_t> execute = std::nullopt;  // linear; none: no execute address
   int screen_mode = 4;                   // SCREEN$ only: 1 to 4
   bool replace = false;  // erase an in-use file of the same name first (not a protected one)
 };
@@ -80,8 +80,8 @@ void set_file_flags(DiskImage& disk, int index, std::optional<bool> hidden,
 // What a new disk's first entry says. With nothing set the image is all zero, as N makes it.
 struct NewDiskOptions {
   bool samdos = false;                          // byte 255 = 255
-  std::optional<int> directory_tracks;          // MasterDos, 4 to 39: byte 255 = tracks - 4
-  std::optional<std::vector<std::uint8_t>> label;  // MasterDos: bytes 210 on, at most 10
+  std::optional<int> directory_tracks = std::nullopt;  // MasterDos, 4 to 39: byte 255 = tracks - 4
+  std::optional<std::vector<std::uint8_t>> label = std::nullopt;  // MasterDos: bytes 210 on, at most 10
 };
 
 // Fills the image with a new empty disk. Refused, with the image unchanged, for directory

@@ -18,11 +18,6 @@ namespace {
 
 DosName name_of(const std::string& text) { return *padded_name(text); }
 
-Bytes bytes_of(DiskImage& disk) {
-  std::span<std::uint8_t, kImageSize> bytes = image_bytes(disk);
-  return Bytes(bytes.begin(), bytes.end());
-}
-
 int index_of(DiskImage& disk, const std::string& name) {
   std::optional<int> index = find_in_use_name(disk, name_of(name));
   if (!index) ADD_FAILURE() << name << " is not on the disk";
@@ -300,7 +295,9 @@ TEST(FileChanges, RandomSequencesKeepTheFileSystemWholeAndRefusalsChangeNothing)
           Bytes data = pattern_bytes(random_length(random), static_cast<std::uint32_t>(step));
           what = "put " + name;
           outcome = store_file(image.disk(), name_of(name), data, {.replace = replace});
-          if (present && (!replace || existing->second.is_protected)) EXPECT_TRUE(outcome) << what;
+          if (present && (!replace || existing->second.is_protected)) {
+            EXPECT_TRUE(outcome) << what;
+          }
           if (!outcome) {
             if (present) model.erase(existing);
             model[folded(name)] = ModelFile{data};

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "fs/foreign_files.h"
+
 std::optional<int> find_slot_by_name(DiskImage& disk, const DosName& name) {
   for (int index = 0; index < slot_count(disk); ++index)
     if (name_matches(entry_name(directory_slot(disk, index)), name)) return index;
@@ -30,4 +32,10 @@ std::optional<std::vector<std::uint8_t>> read_file_data(const DiskImage& disk,
     sector = bytes[kLinkSector];
     start = 0;
   }
+}
+
+std::optional<std::vector<std::uint8_t>> read_file_contents(const DiskImage& disk,
+                                                            DirectoryEntry entry) {
+  if (is_foreign_type(entry_type(entry))) return read_foreign_file_data(disk, entry);
+  return read_file_data(disk, entry);
 }

@@ -20,3 +20,9 @@ std::optional<int> find_slot_by_name(DiskImage& disk, const DosName& name);
 // of the image. The work is bounded by the length, so a chain that loops cannot hang it.
 std::optional<std::vector<std::uint8_t>> read_file_data(const DiskImage& disk,
                                                         DirectoryEntry entry);
+
+// The data bytes that the one-shot commands copy out: for the native types exactly what
+// read_file_data gives (the bytes the menu's L gives), and for the other computer's types 1 to 13
+// what their own layout gives (read_foreign_file_data). None for a damaged chain.
+std::optional<std::vector<std::uint8_t>> read_file_contents(const DiskImage& disk,
+                                                            DirectoryEntry entry);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "fs/foreign_files.h"
+
 namespace {
 
 constexpr int kLastDay = 31;
@@ -81,6 +83,14 @@ FileInfo file_info(DiskImage& disk, int index, int slot) {
   info.start = entry_start_address(entry);
   info.execute = entry_execute(entry);
   info.date = entry_date(entry);
+  if (is_foreign_type(info.type)) {
+    // The other computer keeps these in bytes 210 to 219, and has no date of saving.
+    ForeignFields fields = foreign_fields(entry);
+    info.length = fields.length;
+    info.start = fields.start;
+    info.execute = fields.execute;
+    info.date = std::nullopt;
+  }
   return info;
 }
 

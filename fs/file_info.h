@@ -31,6 +31,7 @@ struct FileInfo {
   std::optional<std::int32_t> start;
   ExecuteField execute;
   std::optional<FileDate> date;
+  bool recoverable = false;  // an erased entry that undelete can bring back, where asked
 };
 
 // The name a type is shown by: BASIC, CODE, SCREEN$ and so on, or "TYPE n" for a number that

@@ -92,6 +92,54 @@ inline constexpr std::size_t kFirstSectorDataSize = kSectorDataSize - kHeaderSiz
 inline constexpr std::size_t kLinkTrack = 510;
 inline constexpr std::size_t kLinkSector = 511;
 
-// What the first entry of a new disk may say, and the modes a SCREEN$ file may have.
+// The other computer's files, types 1 to 13: the disk interface that first used this format
+// keeps their length and addresses in bytes 210 to 219 of the entry, not in 236 to 244.
+inline constexpr std::uint8_t kFirstForeignType = 1;
+inline constexpr std::uint8_t kForeignBasic = 1;
+inline constexpr std::uint8_t kForeignNumberArray = 2;
+inline constexpr std::uint8_t kForeignStringArray = 3;
+inline constexpr std::uint8_t kForeignCode = 4;
+inline constexpr std::uint8_t kForeignSnapshot48 = 5;
+inline constexpr std::uint8_t kForeignMicrodrive = 6;
+inline constexpr std::uint8_t kForeignScreen = 7;
+inline constexpr std::uint8_t kForeignSpecial = 8;      // whole sectors in map order, no chain
+inline constexpr std::uint8_t kForeignSnapshot128 = 9;
+inline constexpr std::uint8_t kForeignOpentype = 10;
+inline constexpr std::uint8_t kForeignExecute = 11;
+inline constexpr std::uint8_t kForeignDirectory = 12;   // whole sectors in map order, no chain
+inline constexpr std::uint8_t kForeignCreate = 13;
+inline constexpr std::uint8_t kLastForeignType = 13;
+inline constexpr std::size_t kForeignLengthHigh = 210;    // counts 65536 bytes
+inline constexpr std::uint32_t kForeignLengthHighUnit = 65536;
+inline constexpr std::size_t kForeignLength = 212;        // 2 bytes, little-endian
+inline constexpr std::size_t kForeignStart = 214;         // 2 bytes, little-endian
+inline constexpr std::size_t kForeignArrayName = 216;     // arrays: the letter, 1 = a, low 6 bits
+inline constexpr std::size_t kForeignExecuteField = 218;  // 2 bytes: execute address or autorun line
+inline constexpr std::size_t kForeignExecuteHigh = 219;   // the high byte of that field
+inline constexpr std::uint8_t kForeignNoAutorun = 255;    // BASIC: in byte 219
+inline constexpr std::uint8_t kForeignNoExecute = 0;      // CODE: in byte 219
+// What a length of 0 stands for in the types that have a default.
+inline constexpr std::uint32_t kSnapshot48Length = 49152;
+inline constexpr std::uint32_t kSnapshot128Length = 131073;
+inline constexpr std::uint32_t kExecuteFileLength = 510;
+inline constexpr std::int32_t kExecuteFileStart = 7126;   // where an EXECUTE file always loads
+
+// The most directory tracks MasterDos allows, its 4 included; a larger kind byte is damage.
 inline constexpr int kMostMasterDosDirectoryTracks = 39;
+
+// What a file keeps besides its status and name: entry bytes 210 to 255 (bytes 11 to 209 say
+// where it lies: sector count, first sector and map).
+inline constexpr std::size_t kEntryKeptStart = 210;
+inline constexpr std::size_t kEntryKeptSize = kEntrySize - kEntryKeptStart;  // 46
+// The disk's own bytes in the first slot: the label area (210 to 219) and the system area
+// (250 to 255: system use, the MasterDos serial, the kind byte).
+inline constexpr std::size_t kEntrySystemArea = 250;
+inline constexpr std::size_t kSystemAreaSize = 6;
+inline constexpr std::size_t kDiskAreaSize = kDiskNameSize + kSystemAreaSize;  // 16
+// The execute page of a BASIC program that runs from an autorun line.
+inline constexpr std::uint8_t kAutorunPage = 0;
+// Start and execute offsets run from 32768 to 49151 within their page.
+inline constexpr std::uint32_t kPageOffsetBase = 32768;
+
+// The modes a SCREEN$ file may have.
 inline constexpr int kScreenModes = 4;  // stored in byte 221 as mode - 1

@@ -1,6 +1,6 @@
-// The fuzz target: D, L and S on a damaged image, through the program's own command code, and
-// then the file changes behind put, rm, mv and attr on the same damaged image as the one-shot
-// commands read it.
+// The fuzz target: D, L and S on a damaged image, through the program's own command code,
+// check and repair on a copy of it (fuzz/check_properties.h), and then the file changes behind
+// put, rm, mv and attr on the same damaged image as the one-shot commands read it.
 //
 // The file changes are checked for this: a change that is refused leaves every byte of the
 // image as it was; a put that completes can be read back whole under its name; rm changes
@@ -30,6 +30,7 @@
 #include "fs/directory.h"
 #include "menu/directory_listing.h"
 #include "fuzz/damaged_image.h"
+#include "fuzz/check_properties.h"
 
 namespace {
 
@@ -217,6 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DiskImage& disk = f.fuzz.disk;
   decode_fuzz_case({data, size}, f.fuzz);
   write_host_file(f.folder.host_file, f.fuzz.host_file);
+  check_repair_properties(disk);
 
   int files_before = listed_files(disk);
   run_command(cmd_load_from_image, disk, typed(f.fuzz.load_name) + f.folder.output + "\n");

@@ -12,6 +12,10 @@
 #include <span>
 #include <string>
 
+// Host paths are given to these functions in the form the one-shot commands take them from
+// the command line: UTF-8 on a system whose file names are Unicode (Windows), plain bytes
+// elsewhere. A name typed at the menu is in the system's narrow code page instead and is put
+// into that form first with host_path_from_typed_name.
 
 struct InputFile {
   std::FILE* file = nullptr;
@@ -59,6 +63,10 @@ bool host_path_exists(const std::string& path);
 // Sets an open stream, standard output for one, to pass bytes unchanged: a Windows text
 // stream would turn each line feed into a carriage return and a line feed. False on failure.
 bool set_binary_stream(std::FILE* file);
+
+// A file name typed at the menu as a host path for the functions here. On Windows the name is
+// in the ANSI code page, as the console's narrow input gives it; elsewhere it is used as typed.
+std::string host_path_from_typed_name(const std::string& name);
 
 // The last part of a host path, after its last folder separator ('/', and on Windows '\\'
 // and a drive's ':' too); the path itself when it has none.

@@ -126,6 +126,9 @@ bool host_path_exists(const std::string& path) {
 // POSIX streams are never translated.
 bool set_binary_stream(std::FILE*) { return true; }
 
+// File names are bytes here, whoever typed them.
+std::string host_path_from_typed_name(const std::string& name) { return name; }
+
 // The image lock: flock on the image itself, checked against the file at the path afterwards.
 #include <sys/file.h>
 

@@ -14,14 +14,19 @@ namespace {
 
 constexpr int kMaxTemporaryAttempts = 100;
 
-// The name as the C runtime's own narrow file calls read it: in the ANSI code page.
-// Empty when it cannot be converted.
+// A host path (UTF-8) as the wide-character file functions take it. Empty, with errno set,
+// when it is empty or is not UTF-8: no file is opened under a guessed name then.
 std::wstring wide(const std::string& path) {
   int length = static_cast<int>(path.size());
-  int size = MultiByteToWideChar(CP_ACP, 0, path.data(), length, nullptr, 0);
-  if (size <= 0) return {};
+  int size = length == 0 ? 0
+                         : MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length,
+                                               nullptr, 0);
+  if (size <= 0) {
+    errno = length == 0 ? ENOENT : EILSEQ;
+    return {};
+  }
   std::wstring converted(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, path.data(), length, converted.data(), size);
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length, converted.data(), size);
   return converted;
 }
 
@@ -105,6 +110,21 @@ bool host_path_exists(const std::string& path) {
 }
 
 bool set_binary_stream(std::FILE* file) { return _setmode(_fileno(file), _O_BINARY) != -1; }
+
+// The ANSI code page's name, through UTF-16, as UTF-8. The conversion is the one the narrow
+// file functions make, so the menu opens the same file as it always has.
+std::string host_path_from_typed_name(const std::string& name) {
+  int length = static_cast<int>(name.size());
+  int size = MultiByteToWideChar(CP_ACP, 0, name.data(), length, nullptr, 0);
+  if (size <= 0) return {};
+  std::wstring utf16(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, name.data(), length, utf16.data(), size);
+  int bytes = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return {};
+  std::string converted(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, converted.data(), bytes, nullptr, nullptr);
+  return converted;
+}
 
 // The image lock. Windows will not rename a file over one that any process holds open, so
 // the lock cannot be held on the image itself while the safe replace runs: it is held with

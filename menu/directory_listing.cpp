@@ -3,11 +3,10 @@
 
 #include <string>
 
+#include "fs/check.h"
 #include "fs/directory.h"
 
 namespace {
-
-constexpr int kTotalTracks = kCylinders * kSides;
 
 // Names come from the image: bytes that a terminal would act on are shown as '?'.
 char printable_char(std::uint8_t byte) { return byte < 32 || byte > 126 ? '?' : char(byte); }
@@ -57,9 +56,7 @@ void cmd_directory(DiskImage& disk, Console& con) {
     return;
   }
   print_header(disk, con);
-  int tracks = directory_tracks(disk);
-  // Track 4 sector 1 holds data, not directory, on a directory longer than 4 tracks.
-  int free_sectors = (kTotalTracks - tracks) * kSectorsPerTrack + (tracks > kBaseDirectoryTracks);
+  int free_sectors = listed_free_sectors(disk);
   int files = 0;
   // The entries are printed together, as one piece of output.
   std::string listing;
@@ -69,7 +66,6 @@ void cmd_directory(DiskImage& disk, Console& con) {
     DirectoryEntry entry = directory_slot(disk, index);
     if (entry_status(entry) != kStatusFree) {
       append_entry(entry, listing);
-      free_sectors -= entry_sector_count(entry);
       ++files;
     } else if (is_end_of_directory(entry)) {
       break;

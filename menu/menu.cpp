@@ -45,7 +45,7 @@ void run_menu(DiskImage& disk, Console& con) {
       confirm_unsaved(disk, con);
       break;
     }
-    print_format(con, "%c\n", key);
+    echo_key(con, key);
     switch (key) {
       case '?':
       case 'H':

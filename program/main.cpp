@@ -1,7 +1,6 @@
 // dskutil: a tool for .DSK floppy disk images. With no arguments it is the interactive menu;
 // with arguments it runs one command and exits.
-#include <string>
-#include <vector>
+#include "program/program.h"
 
 #include "commands/command_table.h"
 #include "console/console.h"
@@ -25,7 +24,7 @@ int run_interactive_menu() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc <= 1) return run_interactive_menu();
-  return run_command_line(std::vector<std::string>(argv + 1, argv + argc));
+int run_program(const std::vector<std::string>& args) {
+  if (args.empty()) return run_interactive_menu();
+  return run_command_line(args);
 }

@@ -2,7 +2,10 @@
 #include "tests/fixture_image.h"
 
 #include <algorithm>
+#include <random>
 #include <stdexcept>
+
+#include "fs/allocation.h"
 
 FixtureImage::FixtureImage() {
   if (!allocate_image(disk_)) throw std::runtime_error("no memory for an image");
@@ -90,3 +93,242 @@ Bytes FixtureImage::bytes() const {
 }
 
 void FixtureImage::save(const std::string& path) const { write_file(path, bytes()); }
+
+void add_foreign_file(FixtureImage& image, int index, std::uint8_t type, const std::string& name,
+                      const Bytes& data, const SectorList& sectors,
+                      const ForeignFileFields& fields) {
+  const bool whole_sectors = type == 8 || type == 12;
+  const bool header = type <= 4 || type == 7;
+  std::size_t first = header ? kHeaderSize : 0;
+  std::size_t room = whole_sectors ? kSectorSize : kSectorDataSize;
+  if (whole_sectors && data.size() % kSectorSize != 0)
+    throw std::invalid_argument("whole-sector data must be a multiple of 512 bytes");
+  std::size_t count = whole_sectors ? data.size() / kSectorSize
+                                    : std::max<std::size_t>(1, (first + data.size() + room - 1) / room);
+  if (sectors.size() < count) throw std::invalid_argument("not enough sectors for the file");
+
+  image.add_entry(index, type, name, static_cast<int>(count), 0);
+  DirectoryEntry entry = image.slot(index);
+  if (count > 0) {
+    entry[kEntryFirstTrack] = static_cast<std::uint8_t>(sectors[0].first);
+    entry[kEntryFirstSector] = static_cast<std::uint8_t>(sectors[0].second);
+  }
+  entry[kForeignLengthHigh] = static_cast<std::uint8_t>(fields.length / kForeignLengthHighUnit);
+  write_le16(entry, kForeignLength, static_cast<std::uint16_t>(fields.length % kForeignLengthHighUnit));
+  write_le16(entry, kForeignStart, fields.start);
+  entry[kForeignArrayName] = fields.array_name;
+  write_le16(entry, kForeignExecuteField, fields.execute);
+
+  std::size_t done = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    auto [track, sector] = sectors[i];
+    std::span<std::uint8_t> bytes = sector_bytes(image.disk(), track, sector);
+    std::size_t start = i == 0 ? first : 0;
+    if (i == 0 && header)  // the header is a copy of bytes 211 to 219 of the entry
+      std::copy_n(entry.begin() + kForeignLengthHigh + 1, kHeaderSize, bytes.begin());
+    std::size_t take = std::min(data.size() - done, room - start);
+    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(done), take,
+                bytes.begin() + static_cast<std::ptrdiff_t>(start));
+    done += take;
+    if (!whole_sectors) {
+      bool last = i + 1 == count;
+      bytes[kLinkTrack] = last ? 0 : static_cast<std::uint8_t>(sectors[i + 1].first);
+      bytes[kLinkSector] = last ? 0 : static_cast<std::uint8_t>(sectors[i + 1].second);
+    }
+    if (std::optional<int> position = map_position(track, sector))
+      map_set(entry_map(entry), *position);
+  }
+}
+
+std::vector<ForeignFixtureFile> add_foreign_files(FixtureImage& image) {
+  struct Planned {
+    const char* name;
+    std::uint8_t type;
+    ForeignFileFields fields;
+    std::size_t size;
+    std::optional<std::int32_t> start, execute;
+    std::optional<std::uint16_t> autorun;
+  };
+  const Planned plans[] = {
+      {"zxbasic", 1, {.length = 1203, .start = 23755, .execute = 10}, 1203, 23755, {}, 10},
+      {"numbers", 2, {.length = 48, .start = 23900, .array_name = 1}, 48, 23900, {}, {}},
+      {"strings", 3, {.length = 501, .start = 24000, .array_name = 19}, 501, 24000, {}, {}},
+      {"code", 4, {.length = 23456, .start = 32768, .execute = 32768}, 23456, 32768, 32768, {}},
+      {"snap48", 5, {.length = 0}, 49152, {}, {}, {}},
+      {"mdrv", 6, {.length = 0}, 5 * 510, {}, {}, {}},
+      {"screen", 7, {.length = 6912, .start = 16384}, 6912, 16384, {}, {}},
+      {"special", 8, {.length = 0}, 4 * 512, {}, {}, {}},
+      {"snap128", 9, {.length = 0}, 131073, {}, {}, {}},
+      {"opentype", 10, {.length = 70001}, 70001, {}, {}, {}},
+      {"execute", 11, {.length = 0}, 510, 7126, {}, {}},
+      {"tpdir", 12, {.length = 0}, 2 * 512, {}, {}, {}},
+      {"create", 13, {.length = 1020}, 1020, {}, {}, {}},
+  };
+  std::vector<ForeignFixtureFile> files;
+  std::size_t used = 0;
+  for (const Planned& plan : plans) {
+    Bytes data = pattern_bytes(plan.size, plan.type);
+    add_foreign_file(image, plan.type - 1, plan.type, plan.name, data,
+                     FixtureImage::data_sectors(300, used), plan.fields);
+    int sectors = entry_sector_count(image.slot(plan.type - 1));
+    used += static_cast<std::size_t>(sectors);
+    files.push_back({plan.name, plan.type, data, sectors, plan.start, plan.execute, plan.autorun});
+  }
+  return files;
+}
+
+int FixtureImage::store(const std::string& name, const Bytes& data) {
+  std::optional<int> slot = first_free_slot(disk_);
+  std::optional<DosName> dos_name = padded_name(name);
+  std::optional<SectorList> sectors =
+      allocate_sectors(used_sector_map(disk_), file_sector_count(data.size()));
+  if (!slot || !dos_name || !sectors) throw std::invalid_argument("the file cannot be stored");
+  write_new_file(disk_, *slot, *dos_name, data, *sectors);
+  return *slot;
+}
+
+FixtureImage& FixtureImage::erase(int index) {
+  slot(index)[kEntryStatus] = kStatusFree;
+  std::ranges::fill(entry_map(slot(index)), 0);
+  return *this;
+}
+
+FixtureImage& FixtureImage::set_link(std::pair<TrackNumber, SectorNumber> from,
+                                     std::pair<TrackNumber, SectorNumber> to) {
+  std::span<std::uint8_t> bytes = sector_data(from);
+  bytes[kLinkTrack] = static_cast<std::uint8_t>(to.first);
+  bytes[kLinkSector] = static_cast<std::uint8_t>(to.second);
+  return *this;
+}
+
+FixtureImage& FixtureImage::set_map_bit(int index, std::pair<TrackNumber, SectorNumber> sector,
+                                        bool on) {
+  std::optional<int> position = map_position(sector.first, sector.second);
+  if (!position) throw std::invalid_argument("the sector has no map position");
+  std::span<std::uint8_t, kSectorMapSize> map = entry_map(slot(index));
+  if (on)
+    map_set(map, *position);
+  else
+    map[static_cast<std::size_t>(*position / 8)] &= static_cast<std::uint8_t>(~(1 << (*position % 8)));
+  return *this;
+}
+
+std::span<std::uint8_t> FixtureImage::sector_data(std::pair<TrackNumber, SectorNumber> sector) {
+  std::span<std::uint8_t> bytes = sector_bytes(disk_, sector.first, sector.second);
+  if (bytes.empty()) throw std::invalid_argument("no such sector");
+  return bytes;
+}
+
+void set_entry_bytes(FixtureImage& image, int index, std::size_t offset, const Bytes& bytes) {
+  std::ranges::copy(bytes, image.slot(index).begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+namespace {
+
+// The map positions a file may take on a directory of `tracks` tracks, shuffled.
+std::vector<int> shuffled_data_positions(int tracks, std::mt19937& random) {
+  std::vector<int> positions;
+  int reserved_end = tracks > kBaseDirectoryTracks ? (tracks - kBaseDirectoryTracks) * 10 : 1;
+  for (int position = 0; position < kMapPositions; ++position)
+    if (position == 0 || position >= reserved_end) positions.push_back(position);
+  std::ranges::shuffle(positions, random);
+  return positions;
+}
+
+SectorList sectors_of(const std::vector<int>& positions) {
+  SectorList sectors;
+  for (int position : positions) {
+    MapWalk walk;
+    while (walk_position(walk) != position) map_walk(walk);
+    sectors.emplace_back(walk.track, walk.sector);
+  }
+  return sectors;
+}
+
+}  // namespace
+
+FixtureImage random_filled_image(std::uint32_t seed) {
+  std::mt19937 random(seed);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  auto some = [&](std::size_t size) {
+    Bytes bytes(size);
+    for (auto& byte : bytes) byte = static_cast<std::uint8_t>(pick(0, 255));
+    return bytes;
+  };
+  FixtureImage image;
+  bool samdos = pick(0, 2) == 0;
+  if (samdos) {
+    image.set_kind(kSamdosKind);
+    set_entry_bytes(image, 0, kEntryDiskName, some(kDiskNameSize));
+  } else {
+    image.set_kind(static_cast<std::uint8_t>(pick(0, 4)));
+    std::string label;
+    for (int i = pick(1, 10); i > 0; --i) label.push_back(static_cast<char>(pick(33, 126)));
+    image.set_disk_name(label);
+  }
+  set_entry_bytes(image, 0, kEntrySystemArea, some(kSystemAreaSize - 1));
+
+  int tracks = directory_tracks(image.disk());
+  std::vector<int> positions = shuffled_data_positions(tracks, random);
+  std::size_t next_position = 0;
+  bool many = tracks > kBaseDirectoryTracks && pick(0, 2) == 0;
+  int files = many ? 85 : pick(0, 14);
+  const std::uint8_t types[] = {16, 17, 18, 19, 20, 21, 14, 40, 1, 4, 7, 13};
+  const std::string odd = std::string("ABCxyz%\\/ .~*") + '\x01' + '\x7f' + '\xff';
+  int index = 0;
+  for (int file = 0; file < files && index < slot_count(image.disk()); ++index) {
+    if (is_data_sector_slot(image.disk(), index)) continue;
+    std::string name;
+    for (int i = pick(1, 6); i > 0; --i) name.push_back(odd[static_cast<std::size_t>(pick(0, static_cast<int>(odd.size()) - 1))]);
+    name = name.substr(0, 7) + std::to_string(file);
+    if (index > 0 && pick(0, 5) == 0) {  // an erased entry: its map cleared, the rest left
+      image.add_entry(index, kStatusFree, "ERASED" + std::to_string(index), 0, 0);
+      set_entry_bytes(image, index, kEntryKeptStart, some(kEntryKeptSize));
+      continue;
+    }
+    Bytes data = some(static_cast<std::size_t>(pick(0, many ? 700 : 2600)));
+    std::size_t count = file_sector_count(data.size());
+    if (next_position + count > positions.size()) break;
+    std::vector<int> taken(positions.begin() + static_cast<std::ptrdiff_t>(next_position),
+                           positions.begin() + static_cast<std::ptrdiff_t>(next_position + count));
+    next_position += count;
+    std::uint8_t type = types[static_cast<std::size_t>(pick(0, std::size(types) - 1))];
+    std::uint8_t status = type;
+    if (pick(0, 3) == 0) status |= kStatusHidden;
+    if (pick(0, 3) == 0) status |= kStatusProtected;
+    image.add_file(index, name, data, sectors_of(taken), status);
+    ++file;
+
+    DirectoryEntry entry = image.slot(index);
+    std::span<std::uint8_t> header = sector_bytes(image.disk(), entry[kEntryFirstTrack], entry[kEntryFirstSector]);
+    if (pick(0, 1) == 0) header[kHeaderType] = type;
+    header[5] = static_cast<std::uint8_t>(pick(0, 255));
+    header[6] = static_cast<std::uint8_t>(pick(0, 255));
+    // Bytes 210 to 235: those of the first slot are the disk's.
+    if (index != 0) set_entry_bytes(image, index, kEntryKeptStart, some(kDiskNameSize));
+    set_entry_bytes(image, index, kEntryFlags, some(kEntryStartPage - kEntryFlags));
+    if (pick(0, 2) == 0) {  // start bytes as they come, the header saying the same
+      set_entry_bytes(image, index, kEntryStartPage, some(3));
+      header[kHeaderStartPage] = entry[kEntryStartPage];
+      header[kHeaderStartOffset] = entry[kEntryStartOffset];
+      header[kHeaderStartOffset + 1] = entry[kEntryStartOffset + 1];
+    }
+    switch (pick(0, 3)) {
+      case 0: break;  // no execute address or autorun line
+      case 1: set_entry_bytes(image, index, kEntryExecutePage, some(3)); break;
+      default:
+        entry[kEntryExecutePage] = static_cast<std::uint8_t>(pick(0, 31));
+        write_le16(entry, kEntryExecuteOffset, static_cast<std::uint16_t>(pick(0, 65534)));
+    }
+    if (pick(0, 2) == 0) {
+      set_entry_bytes(image, index, kEntryDate, some(5));
+    } else {
+      set_entry_bytes(image, index, kEntryDate,
+                      {static_cast<std::uint8_t>(pick(1, 31)), static_cast<std::uint8_t>(pick(1, 12)),
+                       static_cast<std::uint8_t>(pick(0, 255)), static_cast<std::uint8_t>(pick(0, 23)),
+                       static_cast<std::uint8_t>(pick(0, 59))});
+    }
+    if (index != 0) set_entry_bytes(image, index, kEntrySystemArea, some(kSystemAreaSize));
+  }
+  return image;
+}

@@ -35,6 +35,70 @@ class FixtureImage {
   Bytes bytes() const;
   void save(const std::string& path) const;
 
+
+  // Stores a file as the menu's S does: write_new_file in the first free slot, on the first
+  // free sectors. Returns the slot index.
+  int store(const std::string& name, const Bytes& data);
+
+  // Erases the file in a slot as rm does: status 0 and the map cleared, the rest kept.
+  FixtureImage& erase(int index);
+
+  // Sets the link at the end of a sector to another (track 0 sector 0 ends a chain).
+  FixtureImage& set_link(std::pair<TrackNumber, SectorNumber> from,
+                         std::pair<TrackNumber, SectorNumber> to);
+
+  // Sets or clears a sector's bit in the map of a slot.
+  FixtureImage& set_map_bit(int index, std::pair<TrackNumber, SectorNumber> sector, bool on);
+
+  // The bytes of a sector, for damaging them.
+  std::span<std::uint8_t> sector_data(std::pair<TrackNumber, SectorNumber> sector);
+
  private:
   DiskImage disk_;
 };
+
+// Bytes 210 to 219 of a file of the other computer's types 1 to 13.
+struct ForeignFileFields {
+  std::uint32_t length = 0;   // byte 210 counts 65536 bytes, 212 to 213 the rest
+  std::uint16_t start = 0;    // 214 to 215
+  std::uint8_t array_name = 0;  // 216
+  std::uint16_t execute = 0;  // 218 to 219: the execute address or the autorun line
+};
+
+// Stores a file of type 1 to 13 as the other computer's system lays it out: the entry with the
+// given fields (the native fields 236 to 249 left 0), its map and sector count, and `data`
+// over as many of `sectors` as it needs: after a 9-byte header (a copy of entry bytes 211 to
+// 219) along a chain for types 1 to 4 and 7, from the first byte along a chain for types 5, 6,
+// 9, 10, 11 and 13, and for types 8 and 12 as whole 512-byte sectors with no links (a multiple
+// of 512 bytes, one sector each).
+void add_foreign_file(FixtureImage& image, int index, std::uint8_t type, const std::string& name,
+                      const Bytes& data, const SectorList& sectors,
+                      const ForeignFileFields& fields);
+
+// One file of the other computer's types on the disk that add_foreign_files builds, with what
+// the commands must show for it and the bytes they must copy out.
+struct ForeignFixtureFile {
+  std::string name;
+  std::uint8_t type = 0;
+  Bytes data;
+  int sectors = 0;
+  std::optional<std::int32_t> start;
+  std::optional<std::int32_t> execute;
+  std::optional<std::uint16_t> autorun;
+};
+
+// A file of each of the types 1 to 13 in slots 0 to 12, in that order, over consecutive sectors
+// from track 4 sector 1 on, as a consistent disk holds them: lengths set in bytes 210 to 219
+// for most, the length 0 defaults of types 5, 6, 9 and 11, and the two whole-sector types.
+std::vector<ForeignFixtureFile> add_foreign_files(FixtureImage& image);
+
+// Writes bytes into an entry from `offset` on.
+void set_entry_bytes(FixtureImage& image, int index, std::size_t offset, const Bytes& bytes);
+
+// A random image of the kind a disk operating system leaves, from a seed: SAMDOS, or MasterDos
+// with a label, a serial and 4 to 8 directory tracks (sometimes more than 80 files); files of
+// the native types, of types 1 to 13 and of unknown types, hidden and protected, with dates,
+// autorun lines, execute addresses and odd bytes in every field that does not say where the
+// file lies, spread over the disk in random sectors, with erased entries between them. Every
+// chain is whole and every map matches its chain.
+FixtureImage random_filled_image(std::uint32_t seed);

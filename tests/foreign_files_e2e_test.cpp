@@ -1,1 +1,224 @@
-// End-to-end tests of the one-shot commands: foreign_files.
+// End-to-end tests of the one-shot commands on the other computer's files (types 1 to 13):
+// listed with their own fields, copied out byte for byte, a damaged chain refused.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "tests/fixture_image.h"
+#include "tests/program_runner.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using nlohmann::json;
+
+const char* const kTypeNames[] = {"ZX BASIC", "ZX DATA ()", "ZX DATA $()", "ZX CODE",
+                                  "ZX SNP 48K", "ZX MDRV", "ZX SCREEN$", "SPECIAL",
+                                  "ZX SNP 128K", "OPENTYPE", "ZX EXECUTE", "DIR", "CREATE"};
+
+std::set<std::string> names_in_folder(const std::string& path) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+json optional_json(const std::optional<std::int32_t>& value) {
+  return value ? json(*value) : json(nullptr);
+}
+
+// The fixture disk of the 13 types, saved in `dir` as foreign.dsk; the commands run in `dir`
+// and name everything by relative paths, as both builds take them.
+struct ForeignDisk {
+  TempDir dir;
+  FixtureImage image;
+  std::vector<ForeignFixtureFile> files;
+  std::string path = "foreign.dsk";
+
+  ForeignDisk() : files(add_foreign_files(image)) {
+    save();
+    std::filesystem::create_directory(dir.path() / "out");
+  }
+  void save() { image.save(dir.file(path)); }
+  ProgramRun run(const std::vector<std::string>& args) {
+    return run_command(args, "", dir.path().string());
+  }
+};
+
+TEST(ForeignFileCommands, LsJsonGivesEachTypeItsOwnFields) {
+  ForeignDisk disk;
+  ProgramRun run = disk.run({"ls", "--json", disk.path});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  ASSERT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+  json listing = json::parse(run.out);
+  const json& files = listing.at("files");
+  ASSERT_EQ(files.size(), disk.files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const ForeignFixtureFile& want = disk.files[i];
+    const json& got = files[i];
+    SCOPED_TRACE(want.name);
+    EXPECT_EQ(got.at("name"), want.name);
+    EXPECT_EQ(got.at("type"), want.type);
+    EXPECT_EQ(got.at("type_name"), kTypeNames[want.type - 1]);
+    EXPECT_EQ(got.at("length"), want.data.size());
+    EXPECT_EQ(got.at("sectors"), want.sectors);
+    EXPECT_EQ(got.at("start"), optional_json(want.start));
+    EXPECT_EQ(got.at("execute"), optional_json(want.execute));
+    EXPECT_EQ(got.at("autorun"), want.autorun ? json(*want.autorun) : json(nullptr));
+    EXPECT_EQ(got.at("date"), nullptr);
+    EXPECT_EQ(got.at("hidden"), false);
+    EXPECT_EQ(got.at("protected"), false);
+  }
+}
+
+TEST(ForeignFileCommands, LsTextShowsTheRealLengthAndTypeName) {
+  ForeignDisk disk;
+  ProgramRun run = disk.run({"ls", disk.path});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  for (const ForeignFixtureFile& file : disk.files) {
+    std::size_t at = run.out.find(file.name + " ");
+    ASSERT_NE(at, std::string::npos) << file.name << "\n" << run.out;
+    std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+    EXPECT_NE(line.find(kTypeNames[file.type - 1]), std::string::npos) << line;
+    EXPECT_NE(line.find(" " + std::to_string(file.data.size()) + " "), std::string::npos) << line;
+  }
+}
+
+TEST(ForeignFileCommands, GetCopiesEveryTypeOutByteForByte) {
+  ForeignDisk disk;
+  ProgramRun run = disk.run({"get", "-C", "out", disk.path, "*"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(names_in_folder(disk.dir.file("out")).size(), disk.files.size());
+  for (const ForeignFixtureFile& file : disk.files)
+    EXPECT_EQ(read_file(disk.dir.file("out/" + file.name)), file.data) << file.name;
+}
+
+TEST(ForeignFileCommands, CatAndGetToStandardOutputGiveTheSameBytes) {
+  ForeignDisk disk;
+  for (const char* name : {"code", "snap48", "special"}) {
+    auto file = std::ranges::find(disk.files, std::string(name), &ForeignFixtureFile::name);
+    std::string expected(file->data.begin(), file->data.end());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"cat", disk.path, name}, {"get", "-o", "-", disk.path, name}}) {
+      ProgramRun run = disk.run(args);
+      EXPECT_EQ(run.exit_code, 0) << args[0] << " " << name << ": " << run.err;
+      EXPECT_TRUE(run.raw_out == expected) << args[0] << " " << name;
+    }
+  }
+}
+
+TEST(ForeignFileCommands, DamagedChainIsRefusedAndTheOtherFilesStillCopied) {
+  ForeignDisk disk;
+  // The CODE file's first sector links to a track that does not exist.
+  DirectoryEntry code = disk.image.slot(3);
+  std::span<std::uint8_t> first =
+      sector_bytes(disk.image.disk(), code[kEntryFirstTrack], code[kEntryFirstSector]);
+  first[kLinkTrack] = 90;
+  first[kLinkSector] = 1;
+  disk.save();
+  Bytes before = read_file(disk.dir.file(disk.path));
+
+  ProgramRun run = disk.run({"get", "-C", "out", disk.path, "zxbasic", "code", "special"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.err.starts_with("dskutil: " + disk.path + ": code: ")) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_FALSE(file_exists(disk.dir.file("out/code")));
+  EXPECT_EQ(read_file(disk.dir.file("out/zxbasic")), disk.files[0].data);
+  EXPECT_EQ(read_file(disk.dir.file("out/special")), disk.files[7].data);
+
+  ProgramRun cat = disk.run({"cat", disk.path, "code"});
+  EXPECT_EQ(cat.exit_code, 1);
+  EXPECT_EQ(cat.out, "");
+  EXPECT_TRUE(cat.err.starts_with("dskutil: " + disk.path + ": code: ")) << cat.err;
+  EXPECT_EQ(read_file(disk.dir.file(disk.path)), before);
+}
+
+// The listing of an image without its path, for comparing two images.
+json listing_of(ForeignDisk& disk, const std::string& path) {
+  ProgramRun run = disk.run({"ls", "--json", path});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  json listing = json::parse(run.out);
+  listing.erase("image");
+  return listing;
+}
+
+TEST(ForeignFileCommands, CheckFindsNothingOnAValidDiskOfEveryType) {
+  ForeignDisk disk;
+  ProgramRun run = disk.run({"check", "--json", disk.path});
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+  json report = json::parse(run.out);
+  EXPECT_EQ(report.at("findings"), json::array()) << run.out;
+}
+
+TEST(ForeignFileCommands, CheckNamesADamagedChainInOneOfThem) {
+  ForeignDisk disk;
+  DirectoryEntry code = disk.image.slot(3);
+  std::span<std::uint8_t> first =
+      sector_bytes(disk.image.disk(), code[kEntryFirstTrack], code[kEntryFirstSector]);
+  first[kLinkTrack] = 90;
+  disk.save();
+  ProgramRun run = disk.run({"check", "--json", disk.path});
+  EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+  json findings = json::parse(run.out).at("findings");
+  ASSERT_FALSE(findings.empty()) << run.out;
+  for (const json& finding : findings) EXPECT_EQ(finding.at("name"), "code") << finding;
+}
+
+TEST(ForeignFileCommands, RepairMendsSectorCountsAndKeepsEveryOtherByte) {
+  ForeignDisk disk;
+  Bytes sound = disk.image.bytes();
+  ProgramRun clean = disk.run({"repair", disk.path});
+  EXPECT_EQ(clean.exit_code, 0) << clean.out << clean.err;
+  EXPECT_EQ(read_file(disk.dir.file(disk.path)), sound);
+
+  // Wrong sector counts on a file with a header and on one without.
+  set_entry_sector_count(disk.image.slot(3), 5);
+  set_entry_sector_count(disk.image.slot(9), 1);
+  disk.save();
+  ProgramRun run = disk.run({"repair", disk.path});
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("code"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("opentype"), std::string::npos) << run.out;
+  EXPECT_TRUE(read_file(disk.dir.file(disk.path)) == sound);
+}
+
+// Disabled until unpack reads these files with read_file_contents and pack stores them by their
+// own layout (data_layout: after the header or from the first byte, chained or in whole
+// sectors); today unpack refuses a file whose bytes 239 to 241 do not give its chain's length.
+TEST(ForeignFileCommands, DISABLED_UnpackAndPackKeepEveryFile) {
+  ForeignDisk disk;
+  ProgramRun unpack = disk.run({"unpack", disk.path, "first"});
+  ASSERT_EQ(unpack.exit_code, 0) << unpack.err;
+  ProgramRun pack = disk.run({"pack", "first", "packed.dsk"});
+  ASSERT_EQ(pack.exit_code, 0) << pack.err;
+  EXPECT_EQ(listing_of(disk, "packed.dsk"), listing_of(disk, disk.path));
+
+  ProgramRun get = disk.run({"get", "-C", "out", "packed.dsk", "*"});
+  ASSERT_EQ(get.exit_code, 0) << get.err;
+  for (const ForeignFixtureFile& file : disk.files)
+    EXPECT_EQ(read_file(disk.dir.file("out/" + file.name)), file.data) << file.name;
+  // Bytes 210 to 255 of each entry: its own fields, which say nothing of where it lies.
+  FixtureImage again(read_file(disk.dir.file("packed.dsk")));
+  for (std::size_t i = 0; i < disk.files.size(); ++i) {
+    DirectoryEntry was = disk.image.slot(static_cast<int>(i));
+    DirectoryEntry now = again.slot(static_cast<int>(i));
+    EXPECT_TRUE(std::equal(was.begin() + kEntryDiskName, was.end(), now.begin() + kEntryDiskName))
+        << disk.files[i].name;
+  }
+
+  ASSERT_EQ(disk.run({"unpack", "packed.dsk", "second"}).exit_code, 0);
+  std::set<std::string> names = names_in_folder(disk.dir.file("first"));
+  EXPECT_EQ(names_in_folder(disk.dir.file("second")), names);
+  for (const std::string& name : names)
+    EXPECT_EQ(read_file(disk.dir.file("first/" + name)), read_file(disk.dir.file("second/" + name)))
+        << name;
+}
+
+}  // namespace

@@ -147,6 +147,32 @@ TEST(GetCommand, KeepsAnExistingHostFileUnlessForced) {
   EXPECT_EQ(read_file(dir.file("named")), (Bytes{1, 2, 3}));
 }
 
+// Two files of a disk that come to one host name: the second never replaces the first, even
+// with -f. Names that differ only in case meet on a host that ignores case.
+TEST(GetCommand, NeverReplacesAFileItHasJustWritten) {
+  TempDir dir;
+  FixtureImage image = image_with({{"TWIN", Bytes{1}}, {"TWIN", Bytes{2}}, {"Case", Bytes{3}},
+                                   {"CASE", Bytes{4}}});
+  image.save(dir.file("image.dsk"));
+  write_file(dir.file("TWIN"), "old");
+  ProgramRun run = run_command({"get", "-f", "image.dsk", "*"}, "", dir.path().string());
+  EXPECT_EQ(run.exit_code, 1);
+  std::string kept = "dskutil: image.dsk: TWIN: 'TWIN' was written from another file of this "
+                     "disk; it is kept\n";
+  EXPECT_TRUE(run.err.starts_with(kept)) << run.err;
+  EXPECT_EQ(read_file(dir.file("TWIN")), Bytes{1});
+  if (testing_windows_build()) {
+    EXPECT_EQ(run.err, kept + "dskutil: image.dsk: CASE: 'CASE' was written from another file "
+                              "of this disk; it is kept\n");
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"image.dsk", "TWIN", "Case"}));
+    EXPECT_EQ(read_file(dir.file("Case")), Bytes{3});
+  } else {
+    EXPECT_EQ(run.err, kept);
+    EXPECT_EQ(read_file(dir.file("Case")), Bytes{3});
+    EXPECT_EQ(read_file(dir.file("CASE")), Bytes{4});
+  }
+}
+
 // Every way get and cat can fail: the exit status, the message, and no host file written.
 TEST(GetCommand, FailuresExitWithTheirStatusAndWriteNothing) {
   TempDir dir;

@@ -1,6 +1,7 @@
 // The menu loop and the unsaved-changes guard, driven by a script on standard input.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tests/program_runner.h"
@@ -80,6 +81,30 @@ TEST(Menu, EndOfInput) {
   };
   TempDir dir;
   expect_sessions(sessions, dir);
+}
+
+// What a script's carriage returns become on the screen: the Windows build's output is
+// compared with its carriage returns taken out.
+std::string as_printed(std::string text) {
+  if (std::getenv("DSKUTIL_STRIP_CR") != nullptr) std::erase(text, '\r');
+  return text;
+}
+
+// A carriage return not followed by a line feed is a key of its own, and the byte after it is
+// the next key: after a name, as a line end of its own, and in a script with CR-only line ends.
+TEST(Menu, LoneCarriageReturnIsAKeyAndLosesNothing) {
+  TempDir dir;
+  write_file(dir.file("fresh.dsk"), Bytes(819200, 0));
+  const std::string listing = "*** MasterDos directory: \n\n0 files, 780 K free\n";
+  ProgramRun run = run_program("O\nfresh.dsk\rd\nq\n", dir.path().string());
+  EXPECT_EQ(run.out, as_printed(kMenuText + "? O\nOpen file name:.DSK loaded\n? \r\n? D\n" +
+                                listing + "? Q\n"));
+  EXPECT_EQ(run.err, "");
+
+  run = run_program("n\rw\rcr.dsk\rd\rq\r", dir.path().string());
+  EXPECT_EQ(run.out, as_printed(kMenuText + "? N\n? \r\n? W\nSave file as:OK\n? \r\n? D\n" +
+                                listing + "? \r\n? Q\n"));
+  EXPECT_EQ(read_file(dir.file("cr.dsk")), Bytes(819200, 0));
 }
 
 TEST(Menu, EndOfInputWithUnsavedChangesSavesNothing) {

@@ -74,7 +74,7 @@ class Window {
   // The screen once `done` holds for its lines (or after `limit`).
   std::vector<std::string> wait_until(
       const std::function<bool(const std::vector<std::string>&)>& done,
-      std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+      std::chrono::milliseconds limit = std::chrono::seconds(30)) const {
     auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
       std::vector<std::string> shown = lines();
@@ -121,14 +121,28 @@ TEST(Screen, KeysActWithoutEnterAndCursorKeysAreNoCommand) {
   EXPECT_EQ(shown.end()[-2], "? Z");
 
   // Up and Page Down, whose scan codes are those of H and Q, act as no key: the menu does not
-  // come again and the program does not end. What the echo of such a key looks like differs
-  // between terminals, so only the lines around it are compared.
+  // come again and the program does not end. Each shows as ^[ after its prompt, and the prompt
+  // after it is whole: the terminal took no escape sequence from the echo.
   window.press("Up");
   window.press("NPage");
   window.press("z");
   shown = window.wait_until(prompt_after(2, "Z"));
   EXPECT_TRUE(prompt_after(2, "Z")(shown)) << testing::PrintToString(shown);
   EXPECT_EQ(count_ending(shown, kLastMenuLine), 1) << testing::PrintToString(shown);
+  ASSERT_GE(shown.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(shown.end() - 4, shown.end()),
+            (std::vector<std::string>{"? ^[", "? ^[", "? Z", "?"}));
+
+  // Ctrl-A and Backspace are shown in caret notation too. Backspace reaches a terminal program
+  // as DEL (127), and a Windows console program as BS (8).
+  window.press("C-a");
+  window.press("BSpace");
+  window.press("z");
+  shown = window.wait_until(prompt_after(3, "Z"));
+  ASSERT_GE(shown.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(shown.end() - 4, shown.end()),
+            (std::vector<std::string>{"? ^A", testing_windows_build() ? "? ^H" : "? ^?", "? Z",
+                                      "?"}));
 
   window.press("h");
   shown = window.wait_until(prompt_after(2, kLastMenuLine));

@@ -150,13 +150,14 @@ TEST(Terminal, KeysActWithoutEnterAndTheTerminalIsRestoredOnQuit) {
   EXPECT_EQ(session.read_until(on_screen("Q: Quit program\n? ")),
             on_screen("Z\n? H\n" + std::string(kMenu) + "? "));
 
-  // Cursor and function keys are one key each, and no command: not D, not H.
+  // Cursor and function keys are one key each, and no command: not D, not H. They are shown
+  // as ^[, never as the raw ESC that would start a sequence of the terminal's own.
   session.type("\x1b[D");
-  EXPECT_EQ(session.read_until("? "), on_screen("\x1b\n? "));
+  EXPECT_EQ(session.read_until("? "), on_screen("^[\n? "));
   session.type("\x1bOH");
-  EXPECT_EQ(session.read_until("? "), on_screen("\x1b\n? "));
+  EXPECT_EQ(session.read_until("? "), on_screen("^[\n? "));
   session.type("\x1b[15~");
-  EXPECT_EQ(session.read_until("? "), on_screen("\x1b\n? "));
+  EXPECT_EQ(session.read_until("? "), on_screen("^[\n? "));
 
   // A name is typed as an echoed line.
   session.type("o");
@@ -165,6 +166,31 @@ TEST(Terminal, KeysActWithoutEnterAndTheTerminalIsRestoredOnQuit) {
   session.type("missing.dsk\r");
   EXPECT_EQ(session.read_until("? "), on_screen("missing.dsk\n? "));
 
+  session.type("q");
+  EXPECT_EQ(session.read_until(on_screen("Q\n")), on_screen("Q\n"));
+  int status = session.wait_exit();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(session.settings_restored());
+}
+
+// Control keys are shown in caret notation, and no raw control byte reaches the screen: a lone
+// Esc, Ctrl-A, Delete (127), Ctrl-@, and Esc followed at once by a key, which stays a key.
+TEST(Terminal, ControlKeysAreShownInCaretNotation) {
+  TempDir dir;
+  TerminalSession session(dir.path().string());
+  if (!session.started()) GTEST_SKIP() << "needs the native program and a pseudo-terminal";
+  session.read_until("? ");
+  const std::pair<std::string, std::string> cases[] = {
+      {"\x1b", "^[\n? "},
+      {"\x01", "^A\n? "},
+      {"\x7f", "^?\n? "},
+      {std::string(1, '\0'), "^@\n? "},
+      {"\x1bz", "^[\n? Z\n? "},
+  };
+  for (const auto& [keys, shown] : cases) {
+    session.type(keys);
+    EXPECT_EQ(session.read_until(on_screen(shown)), on_screen(shown));
+  }
   session.type("q");
   EXPECT_EQ(session.read_until(on_screen("Q\n")), on_screen("Q\n"));
   int status = session.wait_exit();

@@ -27,10 +27,13 @@ ExternalProject_Add(dskutilw
   BUILD_BYPRODUCTS ${windows_program})
 
 # One wine prefix for the build folder, kept between test runs, removed by the clean target.
+# Wine names host files in the locale's character set: a UTF-8 locale gives every Windows file
+# name a host name (its ANSI code page stays 1252).
 set(wine_prefix ${CMAKE_BINARY_DIR}/wine-prefix)
 set_property(DIRECTORY APPEND PROPERTY ADDITIONAL_CLEAN_FILES ${wine_prefix})
 set(wine_environment
-  WINEPREFIX=${wine_prefix} WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=" DISPLAY=)
+  WINEPREFIX=${wine_prefix} WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=" DISPLAY=
+  LC_ALL=C.UTF-8)
 
 add_test(NAME dskutilw.wine_start COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/wine_session.sh start)
 add_test(NAME dskutilw.wine_stop COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/wine_session.sh stop)
@@ -56,3 +59,9 @@ file(WRITE ${windows_properties}
   "    ENVIRONMENT \"${windows_environment}\" FIXTURES_REQUIRED wine TIMEOUT 300)\n"
   "endif()\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${windows_properties})
+
+# The Windows zip: cpack -G ZIP in the Windows build folder gives dskutilw.exe and the README.
+add_test(NAME dskutilw.zip
+         COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DBUILD=${windows_build}
+                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/zip_test -DVERSION=${PROJECT_VERSION}
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/zip_test.cmake)

@@ -1,0 +1,426 @@
+// The manifest of an unpacked disk.
+#include "commands/manifest.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "commands/host_names.h"
+#include "fs/file_info.h"
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr int kYearBase = 1900;
+constexpr int kLastYear = kYearBase + 255;
+constexpr std::int64_t kLastAutorunLine = 65534;  // 65535 stands for none
+
+// Exceptions inside this file only: every public function turns them into a ManifestError.
+struct Invalid {
+  std::string message;
+};
+
+std::string hex(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  for (std::uint8_t byte : bytes) {
+    text.push_back(kHexDigits[byte >> 4]);
+    text.push_back(kHexDigits[byte & 15]);
+  }
+  return text;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string folded(std::string text) {
+  std::ranges::transform(text, text.begin(),
+                         [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+  return text;
+}
+
+std::string date_text(const FileDate& date) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d", date.year, date.month, date.day,
+                date.hour, date.minute);
+  return text;
+}
+
+Json date_json(DirectoryEntry entry) {
+  std::optional<FileDate> date = entry_date(entry);
+  return date ? Json(date_text(*date)) : Json(nullptr);
+}
+
+template <typename T>
+Json or_null(const std::optional<T>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
+Json file_json(const ArchivedFile& archived) {
+  EntryBytes entry_bytes = archived.file.entry;
+  DirectoryEntry entry(entry_bytes);
+  std::uint8_t status = entry_status(entry);
+  std::uint8_t type = entry_type(entry);
+  Json file;
+  file["name"] = escape_name(trimmed_name(entry_name(entry)));
+  file["file"] = archived.host_name;
+  file["type"] = type;
+  file["hidden"] = (status & kStatusHidden) != 0;
+  file["protected"] = (status & kStatusProtected) != 0;
+  if (!is_foreign_type(type)) {
+    file["start"] = entry_start_address(entry);
+    ExecuteField execute = entry_execute(entry);
+    if (type == kTypeBasic)
+      file["autorun"] = or_null(execute.autorun_line);
+    else
+      file["execute"] = or_null(execute.address);
+    file["date"] = date_json(entry);
+  }
+  file["entry"] = hex(std::span(entry_bytes).subspan(kEntryKeptStart));
+  file["header"] = hex(archived.file.header);
+  return file;
+}
+
+// --- Reading a manifest -------------------------------------------------------------------
+
+void allow_only(const Json& object, std::initializer_list<std::string_view> fields) {
+  for (const auto& [key, value] : object.items())
+    if (std::ranges::find(fields, key) == fields.end()) throw Invalid{"unknown field '" + key + "'"};
+}
+
+const Json& field(const Json& object, const char* name) {
+  auto found = object.find(name);
+  if (found == object.end()) throw Invalid{std::string("the field '") + name + "' is missing"};
+  return *found;
+}
+
+std::int64_t integer(const Json& value, const char* name, std::int64_t low, std::int64_t high) {
+  if (!value.is_number_integer())
+    throw Invalid{std::string(name) + ": not a whole number"};
+  std::int64_t number = value.is_number_unsigned()
+                            ? static_cast<std::int64_t>(std::min<std::uint64_t>(
+                                  value.get<std::uint64_t>(), INT64_MAX))
+                            : value.get<std::int64_t>();
+  if (number < low || number > high)
+    throw Invalid{std::string(name) + ": " + std::to_string(number) + " is not from " +
+                  std::to_string(low) + " to " + std::to_string(high)};
+  return number;
+}
+
+bool boolean(const Json& value, const char* name) {
+  if (!value.is_boolean()) throw Invalid{std::string(name) + ": not true or false"};
+  return value.get<bool>();
+}
+
+const std::string& text(const Json& value, const char* name) {
+  if (!value.is_string()) throw Invalid{std::string(name) + ": not a string"};
+  return value.get_ref<const std::string&>();
+}
+
+template <std::size_t N>
+std::array<std::uint8_t, N> hex_bytes(const Json& value, const char* name) {
+  const std::string& digits = text(value, name);
+  if (digits.size() != 2 * N)
+    throw Invalid{std::string(name) + ": not " + std::to_string(N) + " bytes of hex"};
+  std::array<std::uint8_t, N> bytes{};
+  for (std::size_t i = 0; i < N; ++i) {
+    int high = hex_digit(digits[2 * i]);
+    int low = hex_digit(digits[2 * i + 1]);
+    if (high < 0 || low < 0) throw Invalid{std::string(name) + ": not hex"};
+    bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
+  }
+  return bytes;
+}
+
+// A name as the manifest writes it (\xHH escapes), up to 10 bytes.
+std::string name_bytes(const Json& value, const char* name) {
+  try {
+    return parse_name_argument(text(value, name));
+  } catch (const UsageError& error) {
+    throw Invalid{std::string(name) + ": " + error.message};
+  }
+}
+
+// A host file name that stays inside the folder on either system.
+void check_host_name(const std::string& name) {
+  constexpr std::string_view kRefused = "/\\:*?\"<>|";
+  bool plain = !name.empty() && name != "." && name != ".." && name.back() != '.' &&
+               name.back() != ' ' && folded(name) != kManifestName;
+  for (char c : name)
+    if (c < 32 || c > 126 || kRefused.find(c) != std::string_view::npos) plain = false;
+  if (!plain) throw Invalid{"file: '" + name + "' is not a plain file name inside the folder"};
+}
+
+std::optional<FileDate> parse_date(const Json& value) {
+  if (value.is_null()) return std::nullopt;
+  const std::string& digits = text(value, "date");
+  FileDate date;
+  char tail = 0;
+  bool read = digits.size() == 16 &&
+              std::sscanf(digits.c_str(), "%4d-%2d-%2dT%2d:%2d%c", &date.year, &date.month,
+                          &date.day, &date.hour, &date.minute, &tail) == 5 &&
+              date_text(date) == digits;
+  if (!read || date.year < kYearBase || date.year > kLastYear || date.month < 1 ||
+      date.month > 12 || date.day < 1 || date.day > 31 || date.hour > 23 || date.minute > 59)
+    throw Invalid{"date: '" + digits + "' is not a date YYYY-MM-DDTHH:MM from 1900 to 2155"};
+  return date;
+}
+
+std::string shown(const std::optional<FileDate>& date) { return date ? date_text(*date) : ""; }
+
+// The addresses and the date: each given value that is not what the bytes already say goes
+// into the entry, and a changed start into the header too.
+void apply_addresses(const Json& object, std::uint8_t type, DirectoryEntry entry,
+                     HeaderBytes& header) {
+  if (auto found = object.find("start"); found != object.end()) {
+    std::int64_t start = integer(*found, "start", INT32_MIN, INT32_MAX);
+    std::int32_t before = entry_start_address(entry);
+    if (start != before) {
+      integer(*found, "start", kLowestStart, kHighestAddress);
+      set_entry_start(entry, static_cast<std::uint32_t>(start));
+      // A header that said what the entry said goes on saying it; one that differed stays.
+      if (header_start_address(header) == before)
+        set_header_start(header, static_cast<std::uint32_t>(start));
+    }
+  }
+  if (auto found = object.find("execute"); found != object.end()) {
+    if (type == kTypeBasic) throw Invalid{"execute: a BASIC program has an autorun line instead"};
+    std::optional<std::int64_t> execute;
+    if (!found->is_null()) execute = integer(*found, "execute", INT32_MIN, INT32_MAX);
+    std::optional<std::int32_t> now = entry_execute(entry).address;
+    if (execute != std::optional<std::int64_t>(now)) {
+      if (execute) integer(*found, "execute", 0, kHighestAddress);
+      set_entry_execute(entry, execute ? std::optional<std::uint32_t>(*execute) : std::nullopt);
+    }
+  }
+  if (auto found = object.find("autorun"); found != object.end()) {
+    if (type != kTypeBasic) throw Invalid{"autorun: only a BASIC program has an autorun line"};
+    std::optional<std::uint16_t> line;
+    if (!found->is_null())
+      line = static_cast<std::uint16_t>(integer(*found, "autorun", 0, kLastAutorunLine));
+    if (line != entry_execute(entry).autorun_line) set_entry_autorun(entry, line);
+  }
+  if (auto found = object.find("date"); found != object.end()) {
+    std::optional<FileDate> date = parse_date(*found);
+    if (shown(date) != shown(entry_date(entry))) set_entry_date(entry, date);
+  }
+}
+
+ManifestFile parse_file(const Json& object) {
+  if (!object.is_object()) throw Invalid{"not an object"};
+  allow_only(object, {"name", "file", "type", "hidden", "protected", "start", "execute",
+                      "autorun", "date", "entry", "header"});
+  ManifestFile result;
+  std::string name = name_bytes(field(object, "name"), "name");
+  result.shown_name = escape_name(std::span(reinterpret_cast<const std::uint8_t*>(name.data()),
+                                            name.size()));
+  result.host_name = text(field(object, "file"), "file");
+  check_host_name(result.host_name);
+  auto type = static_cast<std::uint8_t>(integer(field(object, "type"), "type", 0, kTypeMask));
+  std::uint8_t status = type;
+  if (boolean(field(object, "hidden"), "hidden")) status |= kStatusHidden;
+  if (boolean(field(object, "protected"), "protected")) status |= kStatusProtected;
+  if (status == kStatusFree) throw Invalid{"type: 0 is an erased entry, not a file"};
+
+  EntryBytes& bytes = result.file.entry;
+  bytes[kEntryStatus] = status;
+  DosName padded = *padded_name(name);
+  std::ranges::copy(padded, bytes.begin() + kEntryName);
+  auto kept = hex_bytes<kEntryKeptSize>(field(object, "entry"), "entry");
+  std::ranges::copy(kept, bytes.begin() + kEntryKeptStart);
+  result.file.header = hex_bytes<kHeaderSize>(field(object, "header"), "header");
+
+  if (is_foreign_type(type)) {
+    for (const char* own : {"start", "execute", "autorun", "date"})
+      if (object.contains(own))
+        throw Invalid{std::string(own) + ": type " + std::to_string(type) +
+                      " keeps its addresses in its entry bytes; give them there"};
+    return result;
+  }
+  apply_addresses(object, type, DirectoryEntry(bytes), result.file.header);
+  if ((result.file.header[kHeaderType] & kTypeMask) != type) result.file.header[kHeaderType] = type;
+  return result;
+}
+
+FileSystem parse_system(const Json& value) {
+  const std::string& name = text(value, "system");
+  if (name == file_system_name(FileSystem::kSamdos)) return FileSystem::kSamdos;
+  if (name == file_system_name(FileSystem::kMasterDos)) return FileSystem::kMasterDos;
+  throw Invalid{"system: '" + name + "' is not SAMDOS or MasterDos"};
+}
+
+void parse_disk(const Json& root, Manifest& manifest) {
+  integer(field(root, "version"), "version", kManifestVersion, kManifestVersion);
+  manifest.system = parse_system(field(root, "system"));
+  const Json& label = field(root, "label");
+  if (!label.is_null()) manifest.label = name_bytes(label, "label");
+  const Json& serial = field(root, "serial");
+  if (!serial.is_null())
+    manifest.serial = static_cast<std::uint16_t>(integer(serial, "serial", 0, 65535));
+  manifest.directory_tracks =
+      static_cast<int>(integer(field(root, "directory_tracks"), "directory_tracks", 0, 255));
+  manifest.disk_area = hex_bytes<kDiskAreaSize>(field(root, "disk"), "disk");
+}
+
+}  // namespace
+
+std::vector<std::string> distinct_host_names(const std::vector<DosName>& names) {
+  std::set<std::string> taken = {kManifestName};
+  std::vector<std::string> hosts;
+  for (const DosName& name : names) {
+    std::string base = safe_host_name(trimmed_name(name));
+    std::string candidate = base;
+    for (int n = 2; taken.contains(folded(candidate)); ++n) candidate = base + "~" + std::to_string(n);
+    taken.insert(folded(candidate));
+    hosts.push_back(candidate);
+  }
+  return hosts;
+}
+
+std::optional<Archive> archive_of_image(DiskImage& disk, ManifestError& error) {
+  if (file_system(disk) == FileSystem::kBdos) {
+    error = {"", "a BDOS disk cannot be unpacked"};
+    return std::nullopt;
+  }
+  Archive archive;
+  archive.disk_area = read_disk_area(disk);
+  std::vector<DosName> names;
+  for (const FileInfo& info : list_files(disk, false)) {
+    if (is_foreign_type(info.type) && !length_covers_chain(disk, info.index)) {
+      error = {escape_name(trimmed_name(info.name)),
+               "a file of type " + std::to_string(info.type) +
+                   " whose bytes 239 to 241 do not give the length of its chain cannot be unpacked"};
+      return std::nullopt;
+    }
+    std::optional<KeptFile> file = read_kept_file(disk, info.index);
+    if (!file) {
+      error = {escape_name(trimmed_name(info.name)), "cannot be read: its chain leaves the image"};
+      return std::nullopt;
+    }
+    archive.files.push_back({"", std::move(*file)});
+    names.push_back(info.name);
+  }
+  std::vector<std::string> hosts = distinct_host_names(names);
+  for (std::size_t i = 0; i < hosts.size(); ++i) archive.files[i].host_name = hosts[i];
+  return archive;
+}
+
+std::string manifest_text(DiskImage& disk, const Archive& archive) {
+  DiskInfo info = disk_info(disk);
+  Json root;
+  root["version"] = kManifestVersion;
+  root["system"] = file_system_name(info.system);
+  root["label"] = info.label ? Json(escape_name(*info.label)) : Json(nullptr);
+  root["serial"] = or_null(info.serial);
+  root["directory_tracks"] = info.directory_tracks;
+  root["disk"] = hex(archive.disk_area);
+  Json files = Json::array();
+  for (const ArchivedFile& file : archive.files) files.push_back(file_json(file));
+  root["files"] = files;
+  return root.dump(2) + "\n";
+}
+
+std::optional<Manifest> parse_manifest(std::string_view text_in, ManifestError& error) {
+  Json root;
+  try {
+    root = Json::parse(text_in);
+  } catch (const Json::parse_error& failure) {
+    std::string what = failure.what();
+    std::size_t cut = what.find("] ");
+    error = {"", "not JSON: " + (cut == std::string::npos ? what : what.substr(cut + 2))};
+    return std::nullopt;
+  }
+  Manifest manifest;
+  try {
+    if (!root.is_object()) throw Invalid{"not a JSON object"};
+    allow_only(root, {"version", "system", "label", "serial", "directory_tracks", "disk", "files"});
+    parse_disk(root, manifest);
+  } catch (const Invalid& invalid) {
+    error = {"", invalid.message};
+    return std::nullopt;
+  }
+  const Json& files = root.contains("files") ? root["files"] : Json();
+  if (!files.is_array()) {
+    error = {"", "files: not a list"};
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::string where = "file " + std::to_string(i + 1);
+    if (files[i].is_object() && files[i].contains("name") && files[i]["name"].is_string())
+      where = files[i]["name"].get<std::string>();
+    // Names the same but for case are kept as the disk held them.
+    try {
+      manifest.files.push_back(parse_file(files[i]));
+    } catch (const Invalid& invalid) {
+      error = {where, invalid.message};
+      return std::nullopt;
+    }
+  }
+  return manifest;
+}
+
+bool apply_disk_fields(const Manifest& manifest, DiskImage& disk, ManifestError& error) {
+  write_disk_area(disk, manifest.disk_area);
+  std::span<std::uint8_t, kImageSize> bytes = image_bytes(disk);
+  bool samdos = manifest.system == FileSystem::kSamdos;
+  int tracks = manifest.directory_tracks;
+  auto fail = [&](std::string message) {
+    error = {"", std::move(message)};
+    return false;
+  };
+  if (file_system(disk) != manifest.system)
+    bytes[kEntryKind] = samdos ? kSamdosKind
+                               : static_cast<std::uint8_t>(
+                                     tracks >= kBaseDirectoryTracks &&
+                                             tracks <= kMostMasterDosDirectoryTracks
+                                         ? tracks - kBaseDirectoryTracks
+                                         : 0);
+  if (directory_tracks(disk) != tracks) {
+    if (samdos) return fail("directory_tracks: a SAMDOS disk has 4");
+    if (tracks < kBaseDirectoryTracks || tracks > kMostMasterDosDirectoryTracks)
+      return fail("directory_tracks: " + std::to_string(tracks) + " is not from 4 to 39");
+    bytes[kEntryKind] = static_cast<std::uint8_t>(tracks - kBaseDirectoryTracks);
+  }
+  DiskInfo info = disk_info(disk);
+  std::optional<std::vector<std::uint8_t>> label;
+  if (manifest.label) label.emplace(manifest.label->begin(), manifest.label->end());
+  if (info.label != label) {
+    if (samdos) return fail("label: a SAMDOS disk has none");
+    std::fill_n(&bytes[kEntryDiskName], kDiskNameSize, 0);
+    if (label) std::ranges::copy(*label, &bytes[kEntryDiskName]);
+  }
+  if (info.serial != manifest.serial) {
+    if (samdos) return fail("serial: a SAMDOS disk has none");
+    if (!manifest.serial) return fail("serial: a MasterDos disk has one, a number from 0 to 65535");
+    write_le16(bytes, kEntrySerial, *manifest.serial);
+  }
+  info = disk_info(disk);
+  if (info.system != manifest.system)
+    return fail("system: the disk reads as " + std::string(file_system_name(info.system)) +
+                (samdos ? "" : "; a MasterDos disk of 4 directory tracks needs a label"));
+  if (info.label != label)
+    return fail("label: '" + (label ? escape_name(*label) : std::string("none")) +
+                "' reads back as '" +
+                (info.label ? escape_name(*info.label) : std::string("none")) +
+                "' (a label has no zero byte and does not start with \\xFF)");
+  if (info.directory_tracks != tracks || info.serial != manifest.serial)
+    return fail("system, directory_tracks and serial do not read back as given");
+  return true;
+}
+
+void set_file_data(ManifestFile& file, std::vector<std::uint8_t> data) {
+  DirectoryEntry entry(file.file.entry);
+  auto length = static_cast<std::uint32_t>(data.size());
+  std::uint32_t before = entry_length(entry);
+  if (before == length) {
+    file.file.data = std::move(data);
+    return;
+  }
+  set_entry_length(entry, length);
+  if (!is_foreign_type(entry_type(entry)) && header_length(file.file.header) == before)
+    set_header_length(file.file.header, length);
+  file.file.data = std::move(data);
+}

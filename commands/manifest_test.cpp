@@ -1,0 +1,153 @@
+// The manifest: host names told apart, the kept bytes read back exactly, and the disk's fields.
+#include "commands/manifest.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fixture_image.h"
+
+namespace {
+
+DosName name_of(const std::string& text) { return *padded_name(text); }
+
+TEST(Manifest, HostNamesThatWouldCollideAreToldApart) {
+  std::vector<DosName> names;
+  for (const char* name : {"Game", "GAME", "game~2", "gAME", "other", "a/b", "A%2Fb"})
+    names.push_back(name_of(name));
+  EXPECT_EQ(distinct_host_names(names),
+            (std::vector<std::string>{"Game", "GAME~2", "game~2~2", "gAME~3", "other", "a%2Fb",
+                                      "A%252Fb"}));
+}
+
+// What unpack writes, read back as pack reads it, gives every kept byte exactly.
+TEST(Manifest, ReadBackGivesTheKeptBytesOfRandomImages) {
+  for (std::uint32_t seed = 100; seed < 130; ++seed) {
+    FixtureImage image = random_filled_image(seed);
+    ManifestError error;
+    std::optional<Archive> archive = archive_of_image(image.disk(), error);
+    ASSERT_TRUE(archive) << error.message;
+    std::optional<Manifest> manifest = parse_manifest(manifest_text(image.disk(), *archive), error);
+    ASSERT_TRUE(manifest) << seed << ": " << error.name << ": " << error.message;
+    ASSERT_EQ(manifest->files.size(), archive->files.size());
+    for (std::size_t i = 0; i < archive->files.size(); ++i) {
+      ManifestFile& file = manifest->files[i];
+      set_file_data(file, archive->files[i].file.data);
+      EXPECT_EQ(file.file.entry, archive->files[i].file.entry) << seed << " file " << i;
+      EXPECT_EQ(file.file.header, archive->files[i].file.header) << seed << " file " << i;
+      EXPECT_EQ(file.host_name, archive->files[i].host_name);
+    }
+    FixtureImage fresh;
+    ASSERT_TRUE(apply_disk_fields(*manifest, fresh.disk(), error)) << seed << ": " << error.message;
+    EXPECT_EQ(read_disk_area(fresh.disk()), archive->disk_area) << seed;
+  }
+}
+
+// Whatever a damaged image holds, unpack reads it within the image, and what it writes, pack
+// reads back: each value as it was, with its bytes.
+TEST(Manifest, AnyManifestOfADamagedImageReadsBack) {
+  int unpacked = 0;
+  for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+    FixtureImage image(pattern_bytes(kImageSize, seed));
+    // Small lengths and chains that end, in some slots, so that some images can be unpacked.
+    for (int index = 0; index < slot_count(image.disk()); ++index) {
+      DirectoryEntry entry = image.slot(index);
+      entry[kEntryStatus] |= kTypeBasic;  // no type of 1 to 13, whose length lies elsewhere
+      if (index % 3 == static_cast<int>(seed % 3)) entry[kEntryStatus] = kStatusFree;
+      entry[kEntryLengthPages] = 0;
+      entry[kEntryLengthRemainder + 1] = 0;
+      entry[kEntryFirstTrack] = static_cast<std::uint8_t>(4 + seed % 70);
+      entry[kEntryFirstSector] = static_cast<std::uint8_t>(1 + index % 10);
+    }
+    image.slot(0)[kEntryKind] = static_cast<std::uint8_t>(seed * 7);
+    ManifestError error;
+    std::optional<Archive> archive = archive_of_image(image.disk(), error);
+    if (!archive) continue;
+    ++unpacked;
+    std::optional<Manifest> manifest = parse_manifest(manifest_text(image.disk(), *archive), error);
+    ASSERT_TRUE(manifest) << seed << ": " << error.name << ": " << error.message;
+    for (std::size_t i = 0; i < archive->files.size(); ++i) {
+      set_file_data(manifest->files[i], archive->files[i].file.data);
+      EXPECT_EQ(manifest->files[i].file.entry, archive->files[i].file.entry) << seed;
+      // The header's type byte follows the entry's type; its other bytes stay.
+      HeaderBytes header = manifest->files[i].file.header;
+      HeaderBytes expected = archive->files[i].file.header;
+      std::uint8_t type = entry_type(DirectoryEntry(archive->files[i].file.entry));
+      if ((expected[kHeaderType] & kTypeMask) != type) expected[kHeaderType] = type;
+      EXPECT_EQ(header, expected) << seed;
+    }
+    FixtureImage fresh;
+    ASSERT_TRUE(apply_disk_fields(*manifest, fresh.disk(), error)) << seed << ": " << error.message;
+    EXPECT_EQ(read_disk_area(fresh.disk()), archive->disk_area) << seed;
+  }
+  EXPECT_GT(unpacked, 10);
+}
+
+struct DiskCase {
+  const char* what;
+  const char* fields;  // the manifest's disk fields
+  std::optional<std::uint8_t> kind;  // the kind byte; none when refused
+  std::string label_area;
+  std::string error;
+};
+
+TEST(Manifest, DiskFieldsGoIntoTheFirstSlot) {
+  const std::string zero(32, '0');
+  const DiskCase cases[] = {
+      {"as the bytes say", R"("system": "SAMDOS", "label": null, "serial": null, "directory_tracks": 4)",
+       0, std::string(10, '\0'), ""},
+      {"MasterDos with more tracks",
+       R"("system": "MasterDos", "label": "DISK", "serial": 7, "directory_tracks": 10)", 6,
+       std::string("DISK") + std::string(6, '\0'), ""},
+      {"SAMDOS with a label", R"("system": "SAMDOS", "label": "X", "serial": null, "directory_tracks": 4)",
+       std::nullopt, "", "label: a SAMDOS disk has none"},
+      {"MasterDos of 4 tracks without a label",
+       R"("system": "MasterDos", "label": null, "serial": 0, "directory_tracks": 4)", std::nullopt, "",
+       "system: the disk reads as SAMDOS; a MasterDos disk of 4 directory tracks needs a label"},
+      {"MasterDos without a serial",
+       R"("system": "MasterDos", "label": "A", "serial": null, "directory_tracks": 5)", std::nullopt, "",
+       "serial: a MasterDos disk has one, a number from 0 to 65535"},
+      {"an empty label", R"("system": "MasterDos", "label": "", "serial": 1, "directory_tracks": 5)",
+       std::nullopt, "", "label: '' reads back as 'none'"},
+  };
+  for (const DiskCase& c : cases) {
+    std::string text = std::string("{\"version\": 1, ") + c.fields + ", \"disk\": \"" + zero +
+                       "\", \"files\": []}";
+    ManifestError error;
+    std::optional<Manifest> manifest = parse_manifest(text, error);
+    ASSERT_TRUE(manifest) << c.what << ": " << error.message;
+    FixtureImage image;
+    bool applied = apply_disk_fields(*manifest, image.disk(), error);
+    EXPECT_EQ(applied, c.kind.has_value()) << c.what;
+    if (!applied) {
+      EXPECT_TRUE(error.message.starts_with(c.error)) << c.what << ": " << error.message;
+      continue;
+    }
+    EXPECT_EQ(image.slot(0)[kEntryKind], *c.kind) << c.what;
+    EXPECT_EQ(std::string(image.slot(0).begin() + kEntryDiskName,
+                          image.slot(0).begin() + kEntryDiskName + 10),
+              c.label_area)
+        << c.what;
+  }
+}
+
+TEST(Manifest, AValueLeftAsItWasKeepsItsOddBytes) {
+  // Start page 0xE1 counts as page 1 (its upper bits are not part of the address): left as
+  // written, the byte stays; changed, the start is written as the store writes it.
+  const std::string entry_hex = std::string(52, '0') + "e10080" + std::string(34, '0');
+  auto file_with_start = [&](int start) {
+    return R"({"version": 1, "system": "SAMDOS", "label": null, "serial": null,
+      "directory_tracks": 4, "disk": ")" + std::string(32, '0') + R"(", "files": [{"name": "A",
+      "file": "A", "type": 19, "hidden": false, "protected": false, "start": )" +
+           std::to_string(start) + R"(, "entry": ")" + entry_hex + R"(", "header": "130000008000000001"}]})";
+  };
+  ManifestError error;
+  std::optional<Manifest> kept = parse_manifest(file_with_start(32768), error);
+  ASSERT_TRUE(kept) << error.message;
+  EXPECT_EQ(kept->files[0].file.entry[kEntryStartPage], 0xE1);
+  std::optional<Manifest> changed = parse_manifest(file_with_start(32769), error);
+  ASSERT_TRUE(changed) << error.message;
+  EXPECT_EQ(changed->files[0].file.entry[kEntryStartPage], 1);
+  EXPECT_EQ(read_le16(changed->files[0].file.entry, kEntryStartOffset), 32769);
+  EXPECT_EQ(read_le16(changed->files[0].file.header, kHeaderStartOffset), 32769);
+}
+
+}  // namespace

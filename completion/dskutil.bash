@@ -1,0 +1,99 @@
+# bash completion for dskutil: the command names, each command's options, and image files
+# (*.dsk, *.DSK) where an image is asked for; host files and folders where those are.
+# shellcheck shell=bash disable=SC2207  # compgen -W gives words without spaces, split as meant
+
+_dskutil_commands="ls info get cat put rm mv attr new check repair undelete unpack pack help"
+
+# The options of each command, and those that take a value.
+_dskutil_options() {
+  case $1 in
+    ls) echo "-a --json --help" ;;
+    info | check) echo "--json --help" ;;
+    get) echo "-f -C -o --help" ;;
+    put) echo "--as --type --mode --load --exec --replace --help" ;;
+    rm | unpack | pack) echo "-f --help" ;;
+    attr) echo "--hidden --visible --protected --unprotected --help" ;;
+    new) echo "-f --samdos --dir-tracks --label --help" ;;
+    *) echo "--help" ;;
+  esac
+}
+_dskutil_takes_value() {
+  case $1 in
+    -C | -o | --as | --type | --mode | --load | --exec | --dir-tracks | --label) return 0 ;;
+  esac
+  return 1
+}
+
+# What the argument in place `n` (0 the first after the command's options) of a command is:
+# image, file, dir, or nothing to complete (a name inside the image).
+_dskutil_argument_kind() {
+  local command=$1 n=$2
+  case $command in
+    ls | info | check) echo image ;;
+    put) if ((n == 0)); then echo image; else echo file; fi ;;
+    unpack) if ((n == 0)); then echo image; elif ((n == 1)); then echo dir; fi ;;
+    pack) if ((n == 0)); then echo dir; elif ((n == 1)); then echo image; fi ;;
+    new | repair) if ((n == 0)); then echo image; fi ;;
+    mv) if ((n == 0)); then echo image; fi ;;
+    get | cat | rm | attr | undelete) if ((n == 0)); then echo image; fi ;;
+  esac
+}
+
+# Fills COMPREPLY with the folders that begin with $1 and, unless $2 is dir, with the files of
+# such a name: images (*.dsk and *.DSK) when $2 is image, any file when it is file.
+_dskutil_paths() {
+  local cur=$1 kind=$2 path
+  local IFS=$'\n'
+  compopt -o filenames 2>/dev/null
+  COMPREPLY=()
+  for path in $(compgen -d -- "$cur"); do COMPREPLY+=("$path"); done
+  [[ $kind == dir ]] && return
+  for path in $(compgen -f -- "$cur"); do
+    [[ -d $path ]] && continue
+    [[ $kind == file || $path == *.dsk || $path == *.DSK ]] && COMPREPLY+=("$path")
+  done
+}
+
+_dskutil() {
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+  COMPREPLY=()
+  if ((COMP_CWORD == 1)); then
+    COMPREPLY=($(compgen -W "$_dskutil_commands --help --version" -- "$cur"))
+    return
+  fi
+  local command=${COMP_WORDS[1]}
+  if [[ $command == help ]]; then
+    ((COMP_CWORD == 2)) && COMPREPLY=($(compgen -W "$_dskutil_commands" -- "$cur"))
+    return
+  fi
+
+  # The value of an option.
+  if _dskutil_takes_value "$prev"; then
+    case $prev in
+      -C) _dskutil_paths "$cur" dir ;;
+      -o) _dskutil_paths "$cur" file ;;
+      --type) COMPREPLY=($(compgen -W "code screen" -- "$cur")) ;;
+      --mode) COMPREPLY=($(compgen -W "1 2 3 4" -- "$cur")) ;;
+    esac
+    return
+  fi
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W "$(_dskutil_options "$command")" -- "$cur"))
+    return
+  fi
+
+  # Count the arguments before this one, passing over options and their values.
+  local i n=0
+  for ((i = 2; i < COMP_CWORD; ++i)); do
+    if _dskutil_takes_value "${COMP_WORDS[i]}"; then
+      ((++i))
+    elif [[ ${COMP_WORDS[i]} != -* || ${COMP_WORDS[i]} == - ]]; then
+      ((++n))
+    fi
+  done
+  local kind
+  kind=$(_dskutil_argument_kind "$command" "$n")
+  if [[ -n $kind ]]; then _dskutil_paths "$cur" "$kind"; fi
+}
+
+complete -F _dskutil dskutil

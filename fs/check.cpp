@@ -1,0 +1,429 @@
+// The consistency check: the directory, each file's chain, map, sector count and header, and
+// the sectors two files claim.
+#include "fs/check.h"
+
+#include <algorithm>
+#include <bitset>
+#include <map>
+
+#include "fs/allocation.h"
+
+namespace {
+
+constexpr int kImageSectors = kCylinders * kSides * kSectorsPerTrack;  // 1600
+constexpr int kSectorsPerCylinder = kSides * kSectorsPerTrack;
+using SectorSet = std::bitset<kImageSectors>;
+
+int sector_index(TrackNumber track, SectorNumber sector) {
+  return static_cast<int>(sector_position(track, sector) / kSectorSize);
+}
+
+std::pair<TrackNumber, SectorNumber> index_sector(int index) {
+  int cylinder = index / kSectorsPerCylinder;
+  bool side1 = index / kSectorsPerTrack % kSides == 1;
+  return {side1 ? kSide1TrackBase + cylinder : cylinder, index % kSectorsPerTrack + 1};
+}
+
+std::string number(std::int64_t value) { return std::to_string(value); }
+
+std::string plural(std::int64_t count, const char* word) {
+  return number(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+// The findings of one file, each carrying its slot and name.
+struct FileReport {
+  const FileInfo& info;
+  std::vector<Finding>& out;
+
+  void add(Severity severity, const char* code, Message message) {
+    out.push_back(Finding{.severity = severity,
+                          .code = code,
+                          .index = info.index,
+                          .slot = info.slot,
+                          .name = info.name,
+                          .other_index = std::nullopt,
+                          .message = std::move(message)});
+  }
+};
+
+SectorSet map_sectors(DirectoryEntry entry) {
+  SectorSet set;
+  std::span<const std::uint8_t, kSectorMapSize> map = entry_map(entry);
+  for (int position = 0; position < kMapPositions; ++position) {
+    if (!map_test(map, position)) continue;
+    auto [track, sector] = map_sector(position);
+    set.set(static_cast<std::size_t>(sector_index(track, sector)));
+  }
+  return set;
+}
+
+SectorSet chain_sectors(const SectorList& sectors) {
+  SectorSet set;
+  for (auto [track, sector] : sectors) set.set(static_cast<std::size_t>(sector_index(track, sector)));
+  return set;
+}
+
+SectorSet directory_sectors(const DiskImage& disk) {
+  SectorSet set;
+  for (int index = 0; index < kImageSectors; ++index) {
+    auto [track, sector] = index_sector(index);
+    if (is_directory_sector(disk, track, sector)) set.set(static_cast<std::size_t>(index));
+  }
+  return set;
+}
+
+// The first sector of `set` in map order (side 0 before side 1), then the directory's.
+std::string first_of(const SectorSet& set) {
+  for (int position = 0; position < kMapPositions; ++position) {
+    auto [track, sector] = map_sector(position);
+    if (set.test(static_cast<std::size_t>(sector_index(track, sector))))
+      return sector_text(track, sector);
+  }
+  for (int index = 0; index < kImageSectors; ++index)
+    if (set.test(static_cast<std::size_t>(index))) {
+      auto [track, sector] = index_sector(index);
+      return sector_text(track, sector);
+    }
+  return "";
+}
+
+Finding disk_finding(Severity severity, const char* code, std::string message) {
+  Finding finding;
+  finding.severity = severity;
+  finding.code = code;
+  finding.message = {std::move(message)};
+  return finding;
+}
+
+void check_directory_size(const DiskImage& disk, std::vector<Finding>& out) {
+  std::uint8_t kind = disk.bytes[kEntryKind];
+  if (kind == kSamdosKind || (disk.recognise_bdos && is_bdos_disk(disk))) return;
+  int asked = kBaseDirectoryTracks + kind;
+  if (asked <= kMostMasterDosDirectoryTracks) return;
+  out.push_back(disk_finding(
+      Severity::kError, "directory_too_long",
+      "byte 255 of the first entry asks for " + number(asked) + " directory tracks, more than the " +
+          number(kMostMasterDosDirectoryTracks) + " allowed; read as " +
+          number(directory_tracks(disk))));
+}
+
+void check_free_space(DiskImage& disk, std::vector<Finding>& out) {
+  int listed = listed_free_sectors(disk);
+  int mapped = free_sector_count(used_sector_map(disk));
+  if (listed == mapped) return;
+  out.push_back(disk_finding(Severity::kWarning, "free_space_differs",
+                            "the sector counts of the entries leave " + plural(listed, "sector") +
+                                " free, the sector maps " + number(mapped)));
+}
+
+void check_header(DiskImage& disk, const FileInfo& info, DirectoryEntry entry, FileReport& report) {
+  std::span<const std::uint8_t> first =
+      sector_bytes(disk, entry[kEntryFirstTrack], entry[kEntryFirstSector]);
+  HeaderFields header = read_header(first);
+  std::string text;
+  auto differs = [&](const char* field, std::int64_t in_header, std::int64_t in_entry) {
+    if (in_header == in_entry) return;
+    if (!text.empty()) text += "; ";
+    text += std::string("the header's ") + field + " is " + std::to_string(in_header) +
+            ", the entry's " + std::to_string(in_entry);
+  };
+  differs("type", header.type, info.type);
+  differs("length", header.length, info.length);
+  differs("start", header.start, info.start.value_or(0));
+  if (!text.empty()) report.add(Severity::kWarning, "header_differs", {text});
+}
+
+// The chain against the length, the directory, the map and the sector count. Returns the
+// chain's sectors for the cross-link test.
+SectorSet check_chain(DiskImage& disk, const FileInfo& info, DirectoryEntry entry,
+                      const FileRules& rules, const SectorSet& in_directory, FileReport& report) {
+  ChainWalk chain = walk_chain(disk, entry[kEntryFirstTrack], entry[kEntryFirstSector]);
+  auto [stop_track, stop_sector] = chain.stop;
+  if (chain.end == ChainWalk::End::kBadFirst) {
+    report.add(Severity::kError, "first_sector_invalid",
+               {"the first sector, track " + number(stop_track) + " sector " + number(stop_sector) +
+                ", is not on the disk"});
+    return {};
+  }
+  for (auto [track, sector] : chain.sectors)
+    if (is_directory_sector(disk, track, sector)) {
+      report.add(Severity::kError, "chain_in_directory",
+                 {"the chain runs into the directory at " + sector_text(track, sector)});
+      break;
+    }
+  std::uint64_t needed = needed_sectors(rules, info.length);
+  std::uint64_t have = chain.sectors.size();
+  auto [last_track, last_sector] = chain.sectors.back();
+  std::string bad_link = "the link after " + sector_text(last_track, last_sector) +
+                         " names no sector (track " + number(stop_track) + " sector " +
+                         number(stop_sector) + ")";
+  std::string loop = "the chain loops back to " + sector_text(stop_track, stop_sector);
+  std::string counts = "the chain has " + plural(static_cast<std::int64_t>(have), "sector") +
+                       " where the length needs " + number(static_cast<std::int64_t>(needed));
+  if (have < needed) {
+    switch (chain.end) {
+      case ChainWalk::End::kBadLink:
+        report.add(Severity::kError, "link_invalid", {bad_link + "; " + counts});
+        break;
+      case ChainWalk::End::kLoop:
+        report.add(Severity::kError, "chain_loop", {loop + "; " + counts});
+        break;
+      default:
+        report.add(Severity::kError, "chain_short",
+                   {"the chain ends after " + plural(static_cast<std::int64_t>(have), "sector") +
+                    " where the length needs " + number(static_cast<std::int64_t>(needed))});
+    }
+    return chain_sectors(chain.sectors);
+  }
+  if (chain.end == ChainWalk::End::kBadLink)
+    report.add(Severity::kWarning, "chain_not_ended", {"past the length, " + bad_link});
+  else if (chain.end == ChainWalk::End::kLoop)
+    report.add(Severity::kWarning, "chain_not_ended", {"past the length, " + loop});
+  else if (have > needed)
+    report.add(Severity::kWarning, "chain_long",
+               {"the chain goes on past the length: it has " +
+                plural(static_cast<std::int64_t>(have), "sector") + " where the length needs " +
+                number(static_cast<std::int64_t>(needed))});
+
+  SectorSet on_chain = chain_sectors(chain.sectors);
+  SectorSet in_map = map_sectors(entry);
+  SectorSet missing = on_chain & ~in_map & ~in_directory;
+  SectorSet extra = in_map & ~on_chain;
+  if (missing.any())
+    report.add(Severity::kError, "map_missing",
+               {plural(static_cast<std::int64_t>(missing.count()), "sector") + " of the chain, from " + first_of(missing) +
+                ", not in the map, where a new file may take them"});
+  if (extra.any())
+    report.add(Severity::kWarning, "map_extra",
+               {plural(static_cast<std::int64_t>(extra.count()), "sector") + " in the map, from " + first_of(extra) +
+                ", not on the chain"});
+  if (static_cast<std::uint64_t>(info.sectors) != have)
+    report.add(Severity::kWarning, "sector_count_differs",
+               {"the sector count is " + number(info.sectors) + ", the chain has " +
+                number(static_cast<std::int64_t>(have))});
+  return on_chain;
+}
+
+// The in-use files of every slot in directory order, passing over track 4 sector 1 on a long
+// directory, and whether each lies behind the end of the directory.
+struct InUseFile {
+  FileInfo info;
+  bool after_end = false;
+};
+
+std::vector<InUseFile> in_use_files(DiskImage& disk) {
+  std::vector<InUseFile> files;
+  bool ended = false;
+  int slot = 0;
+  for (int index = 0; index < slot_count(disk); ++index) {
+    if (is_data_sector_slot(disk, index)) continue;
+    DirectoryEntry entry = directory_slot(disk, index);
+    if (entry_status(entry) != kStatusFree)
+      files.push_back({file_info(disk, index, slot), ended});
+    else if (is_end_of_directory(entry))
+      ended = true;
+    ++slot;
+  }
+  return files;
+}
+
+DosName folded(const DosName& name) {
+  DosName result = name;
+  for (unsigned char& c : result) c = fold_letter(c);
+  return result;
+}
+
+// Each sector claimed by two files is reported once, for the later file with the first file
+// that claimed it; so the work is bounded by files x sectors whatever the maps hold.
+void check_cross_links(const std::vector<InUseFile>& files, const std::vector<SectorSet>& claims,
+                       std::vector<Finding>& out) {
+  struct Shared {
+    std::size_t count = 0;
+    int first = -1;
+  };
+  std::vector<int> owner(kImageSectors, -1);
+  std::map<std::pair<std::size_t, std::size_t>, Shared> pairs;
+  for (std::size_t file = 0; file < files.size(); ++file) {
+    for (int index = 0; index < kImageSectors; ++index) {
+      if (!claims[file].test(static_cast<std::size_t>(index))) continue;
+      int& first_owner = owner[static_cast<std::size_t>(index)];
+      if (first_owner < 0) {
+        first_owner = static_cast<int>(file);
+        continue;
+      }
+      Shared& shared = pairs[{static_cast<std::size_t>(first_owner), file}];
+      if (shared.count++ == 0) shared.first = index;
+    }
+  }
+  for (const auto& [pair, shared] : pairs) {
+    const FileInfo& info = files[pair.second].info;
+    const FileInfo& other = files[pair.first].info;
+    auto [track, sector] = index_sector(shared.first);
+    out.push_back(Finding{.severity = Severity::kError,
+                          .code = "cross_linked",
+                          .index = info.index,
+                          .slot = info.slot,
+                          .name = info.name,
+                          .other_index = other.index,
+                          .message = {"shares " + plural(static_cast<std::int64_t>(shared.count), "sector") + ", from " +
+                                          sector_text(track, sector) + ", with ",
+                                      other.name}});
+  }
+}
+
+}  // namespace
+
+const char* severity_name(Severity severity) {
+  switch (severity) {
+    case Severity::kError: return "error";
+    case Severity::kWarning: return "warning";
+    case Severity::kNote: break;
+  }
+  return "note";
+}
+
+// Types 1 to 13 belong to another computer's disk system: their header, if any, is not this
+// system's, and types 8 and 12 are whole sectors in map order with no chain. Types 1 to 4 and
+// 7 start their data after a 9-byte header of their own; the others at the first byte.
+FileRules file_rules(std::uint8_t type) {
+  constexpr std::uint8_t kFirstForeign = 1, kLastForeign = 13;
+  if (type < kFirstForeign || type > kLastForeign) return {};
+  bool chained = type != 8 && type != 12;
+  bool own_header = type <= 4 || type == 7;
+  return {.chained = chained, .data_offset = own_header ? kHeaderSize : 0, .has_header = false};
+}
+
+std::uint64_t needed_sectors(const FileRules& rules, std::uint64_t length) {
+  return std::max<std::uint64_t>(1, (length + rules.data_offset + kSectorDataSize - 1) /
+                                        kSectorDataSize);
+}
+
+ChainWalk walk_chain(const DiskImage& disk, TrackNumber track, SectorNumber sector) {
+  ChainWalk walk;
+  if (!is_sector(track, sector)) {
+    walk.end = ChainWalk::End::kBadFirst;
+    walk.stop = {track, sector};
+    return walk;
+  }
+  SectorSet seen;
+  // Every pass visits a sector not seen before, so there are at most 1600.
+  for (;;) {
+    seen.set(static_cast<std::size_t>(sector_index(track, sector)));
+    walk.sectors.emplace_back(track, sector);
+    std::span<const std::uint8_t> bytes = sector_bytes(disk, track, sector);
+    TrackNumber next_track = bytes[kLinkTrack];
+    SectorNumber next_sector = bytes[kLinkSector];
+    if (next_track == 0 && next_sector == 0) return walk;
+    walk.stop = {next_track, next_sector};
+    if (!is_sector(next_track, next_sector)) {
+      walk.end = ChainWalk::End::kBadLink;
+      return walk;
+    }
+    if (seen.test(static_cast<std::size_t>(sector_index(next_track, next_sector)))) {
+      walk.end = ChainWalk::End::kLoop;
+      return walk;
+    }
+    track = next_track;
+    sector = next_sector;
+  }
+}
+
+bool is_directory_sector(const DiskImage& disk, TrackNumber track, SectorNumber sector) {
+  if (track < kBaseDirectoryTracks) return true;
+  int tracks = directory_tracks(disk);
+  if (tracks <= kBaseDirectoryTracks) return false;
+  std::optional<int> position = map_position(track, sector);
+  return position && *position >= 1 && *position < (tracks - kBaseDirectoryTracks) * kSectorsPerTrack;
+}
+
+int listed_free_sectors(DiskImage& disk) {
+  int tracks = directory_tracks(disk);
+  // Track 4 sector 1 holds data, not directory, on a directory longer than 4 tracks.
+  int free_sectors =
+      (kCylinders * kSides - tracks) * kSectorsPerTrack + (tracks > kBaseDirectoryTracks);
+  for (int index = 0; index < slot_count(disk); ++index) {
+    if (is_data_sector_slot(disk, index)) continue;
+    DirectoryEntry entry = directory_slot(disk, index);
+    if (entry_status(entry) != kStatusFree)
+      free_sectors -= entry_sector_count(entry);
+    else if (is_end_of_directory(entry))
+      break;
+  }
+  return free_sectors;
+}
+
+std::vector<Finding> check_image(DiskImage& disk) {
+  std::vector<Finding> findings;
+  check_directory_size(disk, findings);
+  check_free_space(disk, findings);
+  std::vector<InUseFile> files = in_use_files(disk);
+  std::vector<SectorSet> claims;
+  claims.reserve(files.size());
+  std::map<DosName, int> first_named;  // folded name -> the slot of the first file so named
+  SectorSet directory = directory_sectors(disk);
+  for (const InUseFile& file : files) {
+    const FileInfo& info = file.info;
+    DirectoryEntry entry = directory_slot(disk, info.index);
+    FileReport report{info, findings};
+    if (file.after_end)
+      report.add(Severity::kWarning, "after_end_mark",
+                 {"in use behind the end of the directory (slot " + number(info.slot) +
+                  "), where the listing does not show it"});
+    auto [named, first] = first_named.try_emplace(folded(info.name), info.slot);
+    if (!first)
+      report.add(Severity::kWarning, "duplicate_name",
+                 {"has the same name as the file in slot " + number(named->second) +
+                  ", which is the one found by name"});
+    FileRules rules = file_rules(info.type);
+    SectorSet claimed = map_sectors(entry);
+    if (rules.chained) {
+      claimed |= check_chain(disk, info, entry, rules, directory, report);
+      if (rules.has_header && is_sector(entry[kEntryFirstTrack], entry[kEntryFirstSector]))
+        check_header(disk, info, entry, report);
+    }
+    claims.push_back(claimed & ~directory);
+  }
+  check_cross_links(files, claims, findings);
+  return findings;
+}
+
+std::vector<int> sector_owners(DiskImage& disk) {
+  std::vector<int> owners(kImageSectors, -1);
+  for (const InUseFile& file : in_use_files(disk)) {
+    DirectoryEntry entry = directory_slot(disk, file.info.index);
+    SectorSet claimed = map_sectors(entry);
+    if (file_rules(file.info.type).chained)
+      claimed |= chain_sectors(walk_chain(disk, entry[kEntryFirstTrack], entry[kEntryFirstSector]).sectors);
+    for (int index = 0; index < kImageSectors; ++index)
+      if (claimed.test(static_cast<std::size_t>(index)) && owners[static_cast<std::size_t>(index)] < 0)
+        owners[static_cast<std::size_t>(index)] = file.info.index;
+  }
+  return owners;
+}
+
+int sector_number(TrackNumber track, SectorNumber sector) { return sector_index(track, sector); }
+
+bool has_problems(const std::vector<Finding>& findings) {
+  return std::any_of(findings.begin(), findings.end(),
+                     [](const Finding& f) { return f.severity != Severity::kNote; });
+}
+
+std::string sector_text(TrackNumber track, SectorNumber sector) {
+  return "track " + std::to_string(track) + " sector " + std::to_string(sector);
+}
+
+HeaderFields read_header(std::span<const std::uint8_t> first_sector) {
+  return {.type = static_cast<std::uint8_t>(first_sector[kHeaderType] & kTypeMask),
+          .length = first_sector[kHeaderLengthPages] * kPageSize +
+                    read_le16(first_sector, kHeaderLengthRemainder),
+          .start = static_cast<std::int32_t>((first_sector[kHeaderStartPage] & kPageMask) * kPageSize +
+                                             read_le16(first_sector, kHeaderStartOffset)) -
+                   static_cast<std::int32_t>(kPageSize)};
+}
+
+std::pair<TrackNumber, SectorNumber> map_sector(int position) {
+  if (position < kSide0MapPositions)
+    return {kMapFirstTrack + position / kSectorsPerTrack, position % kSectorsPerTrack + 1};
+  position -= kSide0MapPositions;
+  return {kSide1TrackBase + position / kSectorsPerTrack, position % kSectorsPerTrack + 1};
+}

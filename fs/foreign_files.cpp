@@ -1,0 +1,142 @@
+// The other computer's files: their own fields in bytes 210 to 219, and their data read by
+// their own layout.
+#include "fs/foreign_files.h"
+
+#include <algorithm>
+
+#include "fs/allocation.h"
+
+namespace {
+
+bool has_header(std::uint8_t type) {
+  switch (type) {
+    case kForeignBasic:
+    case kForeignNumberArray:
+    case kForeignStringArray:
+    case kForeignCode:
+    case kForeignScreen: return true;
+    default: return false;
+  }
+}
+
+bool is_whole_sector_type(std::uint8_t type) {
+  return type == kForeignSpecial || type == kForeignDirectory;
+}
+
+// The length as most of the types store it: byte 210 counts 65536 bytes, 212 to 213 the rest.
+std::uint32_t stored_length(DirectoryEntry entry) {
+  return entry[kForeignLengthHigh] * kForeignLengthHighUnit + read_le16(entry, kForeignLength);
+}
+
+std::uint32_t foreign_length(DirectoryEntry entry) {
+  std::uint8_t type = entry_type(entry);
+  if (is_whole_sector_type(type))
+    return static_cast<std::uint32_t>(map_sector_count(entry)) * kSectorSize;
+  std::uint32_t length = stored_length(entry);
+  if (length != 0) return length;
+  switch (type) {
+    case kForeignSnapshot48: return kSnapshot48Length;
+    case kForeignMicrodrive:
+      return static_cast<std::uint32_t>(map_sector_count(entry)) * kSectorDataSize;
+    case kForeignSnapshot128: return kSnapshot128Length;
+    case kForeignExecute: return kExecuteFileLength;
+    default: return 0;
+  }
+}
+
+std::optional<std::int32_t> foreign_start(DirectoryEntry entry) {
+  switch (entry_type(entry)) {
+    case kForeignBasic:
+    case kForeignNumberArray:
+    case kForeignStringArray:
+    case kForeignCode:
+    case kForeignScreen: return read_le16(entry, kForeignStart);
+    case kForeignExecute: return kExecuteFileStart;
+    default: return std::nullopt;
+  }
+}
+
+ExecuteField foreign_execute(DirectoryEntry entry) {
+  std::uint16_t field = read_le16(entry, kForeignExecuteField);
+  std::uint8_t high = entry[kForeignExecuteHigh];
+  switch (entry_type(entry)) {
+    case kForeignBasic:
+      if (high == kForeignNoAutorun) return {};
+      return {.address = std::nullopt, .autorun_line = field};
+    case kForeignCode:
+      if (high == kForeignNoExecute) return {};
+      return {.address = field, .autorun_line = std::nullopt};
+    default: return {};
+  }
+}
+
+// `length` bytes along the chain from the entry's first sector, from byte `start` of it on.
+// Every pass takes at least one byte, so the loop ends even on a chain that loops.
+std::optional<std::vector<std::uint8_t>> read_chain(const DiskImage& disk, DirectoryEntry entry,
+                                                    std::size_t remaining, std::size_t start) {
+  std::vector<std::uint8_t> data;
+  data.reserve(remaining);
+  TrackNumber track = entry[kEntryFirstTrack];
+  SectorNumber sector = entry[kEntryFirstSector];
+  for (;;) {
+    std::span<const std::uint8_t> bytes = sector_bytes(disk, track, sector);
+    if (bytes.empty()) return std::nullopt;
+    std::size_t take = std::min(remaining, kSectorDataSize - start);
+    auto from = bytes.begin() + static_cast<std::ptrdiff_t>(start);
+    data.insert(data.end(), from, from + static_cast<std::ptrdiff_t>(take));
+    remaining -= take;
+    if (remaining == 0) return data;
+    track = bytes[kLinkTrack];
+    sector = bytes[kLinkSector];
+    start = 0;
+  }
+}
+
+// Every sector of the map in map order, whole; every position of the map names a sector.
+std::vector<std::uint8_t> read_whole_sectors(const DiskImage& disk, DirectoryEntry entry) {
+  std::vector<std::uint8_t> data;
+  MapWalk walk;
+  for (int position = 0; position < kMapPositions; ++position, map_walk(walk)) {
+    if (!map_test(entry_map(entry), position)) continue;
+    std::span<const std::uint8_t> bytes = sector_bytes(disk, walk.track, walk.sector);
+    data.insert(data.end(), bytes.begin(), bytes.end());
+  }
+  return data;
+}
+
+}  // namespace
+
+bool is_foreign_type(std::uint8_t type) {
+  return type >= kFirstForeignType && type <= kLastForeignType;
+}
+
+ForeignFields foreign_fields(DirectoryEntry entry) {
+  return {.length = foreign_length(entry),
+          .start = foreign_start(entry),
+          .execute = foreign_execute(entry)};
+}
+
+DataLayout data_layout(DirectoryEntry entry) {
+  std::uint8_t type = entry_type(entry);
+  if (!is_foreign_type(type)) return {.length = entry_length(entry)};
+  return {.length = foreign_length(entry),
+          .has_header = has_header(type),
+          .chained = !is_whole_sector_type(type)};
+}
+
+std::uint64_t layout_sector_count(const DataLayout& layout) {
+  if (!layout.chained) return layout.length / kSectorSize;
+  if (layout.has_header) return file_sector_count(layout.length);
+  return std::max<std::uint64_t>(1, (layout.length + kSectorDataSize - 1) / kSectorDataSize);
+}
+
+int map_sector_count(DirectoryEntry entry) {
+  return kMapPositions - free_sector_count(entry_map(entry));
+}
+
+std::optional<std::vector<std::uint8_t>> read_foreign_file_data(const DiskImage& disk,
+                                                                DirectoryEntry entry) {
+  DataLayout layout = data_layout(entry);
+  if (!layout.chained) return read_whole_sectors(disk, entry);
+  return read_chain(disk, entry, layout.length, layout.has_header ? kHeaderSize : 0);
+}

@@ -1,0 +1,47 @@
+// The other computer's files on the same disks (types 1 to 13): their fields and their data,
+// and how any file's data lies on the disk.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "fs/directory.h"
+
+// Whether a file type is one of the other computer's, 1 to 13.
+bool is_foreign_type(std::uint8_t type);
+
+// What bytes 210 to 219 say of a file of types 1 to 13: its real length (with the defaults of
+// types 5, 6, 9 and 11 for a length of 0), its start, and its execute address or autorun line;
+// none of them where the type has none.
+struct ForeignFields {
+  std::uint32_t length = 0;
+  std::optional<std::int32_t> start;
+  ExecuteField execute;
+};
+ForeignFields foreign_fields(DirectoryEntry entry);
+
+// How the data of a file lies on the disk, for an entry of any type: `length` data bytes,
+// either along a chain of sectors from the entry's first sector (after a 9-byte header in the
+// first one when `has_header`), or as whole 512-byte sectors, one for each bit of the map in
+// map order, with no links (types 8 and 12).
+struct DataLayout {
+  std::uint32_t length = 0;
+  bool has_header = true;
+  bool chained = true;
+};
+DataLayout data_layout(DirectoryEntry entry);
+
+// The sectors that data of that layout takes: along a chain, 501 bytes in the first sector
+// (510 without a header) and 510 in each other, and always at least the first sector; in
+// whole sectors, the map's count.
+std::uint64_t layout_sector_count(const DataLayout& layout);
+
+// The positions set in an entry's map, out of 1560.
+int map_sector_count(DirectoryEntry entry);
+
+// The data bytes of a file of types 1 to 13, laid out as data_layout says. None when the first
+// sector or a link that the length needs names no sector of the image, as for the native
+// types; whole-sector files cannot fail. The work is bounded by the length.
+std::optional<std::vector<std::uint8_t>> read_foreign_file_data(const DiskImage& disk,
+                                                                DirectoryEntry entry);

@@ -1,0 +1,179 @@
+// Files held apart from an image, and stored back as the store allocates.
+#include "fs/kept_file.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "fs/allocation.h"
+#include "fs/file_data.h"
+
+namespace {
+
+constexpr int kYearBase = 1900;
+
+void clear_positions(EntryBytes& entry) {
+  std::fill(entry.begin() + kEntrySectorCountHigh, entry.begin() + kEntryKeptStart, 0);
+}
+
+struct Room {
+  int slot = 0;
+  SectorList sectors;
+};
+
+// The slot and sectors the store would give a new file of `length` bytes.
+std::optional<Room> find_room(DiskImage& disk, std::size_t length, StoreResult& why) {
+  std::optional<int> slot = first_free_slot(disk);
+  if (!slot) {
+    why = StoreResult::kDirectoryFull;
+    return std::nullopt;
+  }
+  std::optional<SectorList> sectors =
+      allocate_sectors(used_sector_map(disk), file_sector_count(length));
+  if (!sectors) {
+    why = StoreResult::kDiskFull;
+    return std::nullopt;
+  }
+  return Room{*slot, std::move(*sectors)};
+}
+
+}  // namespace
+
+std::optional<KeptFile> read_kept_file(DiskImage& disk, int index) {
+  DirectoryEntry entry = directory_slot(disk, index);
+  std::span<const std::uint8_t> first =
+      sector_bytes(std::as_const(disk), entry[kEntryFirstTrack], entry[kEntryFirstSector]);
+  if (first.empty()) return std::nullopt;
+  std::optional<std::vector<std::uint8_t>> data = read_file_data(disk, entry);
+  if (!data) return std::nullopt;
+  KeptFile file;
+  std::ranges::copy(entry, file.entry.begin());
+  clear_positions(file.entry);
+  std::copy_n(first.begin(), kHeaderSize, file.header.begin());
+  file.data = std::move(*data);
+  return file;
+}
+
+bool length_covers_chain(DiskImage& disk, int index) {
+  DirectoryEntry entry = directory_slot(disk, index);
+  std::uint64_t count = file_sector_count(entry_length(entry));
+  if (count != static_cast<std::uint64_t>(kMapPositions - free_sector_count(entry_map(entry))))
+    return false;
+  TrackNumber track = entry[kEntryFirstTrack];
+  SectorNumber sector = entry[kEntryFirstSector];
+  // Bounded by the map's count, at most 1560 sectors.
+  for (std::uint64_t i = 0; i < count; ++i) {
+    std::optional<int> position = map_position(track, sector);
+    std::span<const std::uint8_t> bytes = sector_bytes(std::as_const(disk), track, sector);
+    if (!position || bytes.empty() || !map_test(entry_map(entry), *position)) return false;
+    track = bytes[kLinkTrack];
+    sector = bytes[kLinkSector];
+  }
+  return track == 0 && sector == 0;
+}
+
+bool is_disk_area_byte(std::size_t offset) {
+  return (offset >= kEntryDiskName && offset < kEntryDiskName + kDiskNameSize) ||
+         offset >= kEntrySystemArea;
+}
+
+DiskArea read_disk_area(DiskImage& disk) {
+  DirectoryEntry first = directory_slot(disk, 0);
+  DiskArea area{};
+  std::copy_n(first.begin() + kEntryDiskName, kDiskNameSize, area.begin());
+  std::copy_n(first.begin() + kEntrySystemArea, kSystemAreaSize, area.begin() + kDiskNameSize);
+  return area;
+}
+
+void write_disk_area(DiskImage& disk, const DiskArea& area) {
+  DirectoryEntry first = directory_slot(disk, 0);
+  std::copy_n(area.begin(), kDiskNameSize, first.begin() + kEntryDiskName);
+  std::copy_n(area.begin() + kDiskNameSize, kSystemAreaSize, first.begin() + kEntrySystemArea);
+  disk.unsaved = true;
+}
+
+StoreResult store_kept_file(DiskImage& disk, const KeptFile& file) {
+  StoreResult why = StoreResult::kStored;
+  std::optional<Room> room = find_room(disk, file.data.size(), why);
+  if (!room) return why;
+  DosName name{};
+  std::copy_n(file.entry.begin() + kEntryName, kEntryNameSize, name.begin());
+  write_new_file(disk, room->slot, name, file.data, room->sectors);
+  DirectoryEntry entry = directory_slot(disk, room->slot);
+  entry[kEntryStatus] = file.entry[kEntryStatus];
+  for (std::size_t offset = kEntryKeptStart; offset < kEntrySize; ++offset)
+    if (room->slot != 0 || !is_disk_area_byte(offset)) entry[offset] = file.entry[offset];
+  auto [track, sector] = room->sectors.front();
+  std::ranges::copy(file.header, sector_bytes(disk, track, sector).begin());
+  disk.unsaved = true;
+  return StoreResult::kStored;
+}
+
+StoreResult store_new_file(DiskImage& disk, const DosName& name,
+                           std::span<const std::uint8_t> data) {
+  StoreResult why = StoreResult::kStored;
+  std::optional<Room> room = find_room(disk, data.size(), why);
+  if (!room) return why;
+  write_new_file(disk, room->slot, name, data, room->sectors);
+  disk.unsaved = true;
+  return StoreResult::kStored;
+}
+
+void set_entry_length(DirectoryEntry entry, std::uint32_t length) {
+  entry[kEntryLengthPages] = static_cast<std::uint8_t>(length / kPageSize);
+  write_le16(entry, kEntryLengthRemainder, static_cast<std::uint16_t>(length % kPageSize));
+}
+
+// Start: page = address / 16384 - 1, offset = address % 16384 + 32768.
+void set_entry_start(DirectoryEntry entry, std::uint32_t address) {
+  entry[kEntryStartPage] = static_cast<std::uint8_t>(address / kPageSize - 1);
+  write_le16(entry, kEntryStartOffset, static_cast<std::uint16_t>(address % kPageSize + kPageOffsetBase));
+}
+
+// Execute: page = address / 16384, offset = address % 16384 + 32768.
+void set_entry_execute(DirectoryEntry entry, std::optional<std::uint32_t> address) {
+  if (!address) {
+    entry[kEntryExecutePage] = kNoExecutePage;
+    write_le16(entry, kEntryExecuteOffset, kNoExecuteOffset);
+    return;
+  }
+  entry[kEntryExecutePage] = static_cast<std::uint8_t>(*address / kPageSize);
+  write_le16(entry, kEntryExecuteOffset,
+             static_cast<std::uint16_t>(*address % kPageSize + kPageOffsetBase));
+}
+
+void set_entry_autorun(DirectoryEntry entry, std::optional<std::uint16_t> line) {
+  entry[kEntryExecutePage] = line ? kAutorunPage : kNoExecutePage;
+  write_le16(entry, kEntryExecuteOffset, line ? *line : kNoExecuteOffset);
+}
+
+void set_entry_date(DirectoryEntry entry, std::optional<FileDate> date) {
+  if (!date) {
+    entry[kEntryDate] = kNoDate;
+    return;
+  }
+  entry[kEntryDate] = static_cast<std::uint8_t>(date->day);
+  entry[kEntryDate + 1] = static_cast<std::uint8_t>(date->month);
+  entry[kEntryDate + 2] = static_cast<std::uint8_t>(date->year - kYearBase);
+  entry[kEntryDate + 3] = static_cast<std::uint8_t>(date->hour);
+  entry[kEntryDate + 4] = static_cast<std::uint8_t>(date->minute);
+}
+
+std::uint32_t header_length(const HeaderBytes& header) {
+  return header[kHeaderLengthPages] * kPageSize + read_le16(header, kHeaderLengthRemainder);
+}
+
+std::int32_t header_start_address(const HeaderBytes& header) {
+  return static_cast<std::int32_t>((header[kHeaderStartPage] & kPageMask) * kPageSize +
+                                   read_le16(header, kHeaderStartOffset)) -
+         static_cast<std::int32_t>(kPageSize);
+}
+
+void set_header_length(HeaderBytes& header, std::uint32_t length) {
+  header[kHeaderLengthPages] = static_cast<std::uint8_t>(length / kPageSize);
+  write_le16(header, kHeaderLengthRemainder, static_cast<std::uint16_t>(length % kPageSize));
+}
+
+void set_header_start(HeaderBytes& header, std::uint32_t address) {
+  header[kHeaderStartPage] = static_cast<std::uint8_t>(address / kPageSize - 1);
+  write_le16(header, kHeaderStartOffset, static_cast<std::uint16_t>(address % kPageSize + kPageOffsetBase));
+}

@@ -1,0 +1,72 @@
+// Every byte of a file that does not say where it lies: read from an image, and stored back into
+// a new one as the store allocates. Also the disk's own bytes of the first slot, and the
+// encoders for the entry and header fields a front end may change.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "fs/directory.h"
+#include "fs/file_info.h"
+#include "fs/names.h"
+#include "image/disk_image.h"
+
+// A directory entry's 256 bytes held apart from an image. The bytes that say where the file
+// lies (sector count, first sector, map) are zero when read and ignored when stored.
+using EntryBytes = std::array<std::uint8_t, kEntrySize>;
+using HeaderBytes = std::array<std::uint8_t, kHeaderSize>;
+
+struct KeptFile {
+  EntryBytes entry{};
+  HeaderBytes header{};  // the first 9 bytes of the first sector
+  std::vector<std::uint8_t> data;
+};
+
+// The file in slot `index`: its entry without positions, its header and its data as
+// read_file_data reads them. None when the first sector or the chain leaves the image.
+std::optional<KeptFile> read_kept_file(DiskImage& disk, int index);
+
+// Whether the length of bytes 239 to 241 reads the file's whole chain and no more: as many
+// sectors as its map holds, each of them in the map, the last one linking to 0, 0. Types 1 to 13
+// keep their length elsewhere; read by these bytes, their data is whole only when this holds.
+bool length_covers_chain(DiskImage& disk, int index);
+
+// The disk's bytes in the first slot: 210 to 219, then 250 to 255.
+using DiskArea = std::array<std::uint8_t, kDiskAreaSize>;
+DiskArea read_disk_area(DiskImage& disk);
+void write_disk_area(DiskImage& disk, const DiskArea& area);
+// Whether entry byte `offset` belongs to the disk when the entry is the first slot.
+bool is_disk_area_byte(std::size_t offset);
+
+enum class StoreResult { kStored, kDirectoryFull, kDiskFull };
+
+// Stores `file` as the store stores a new file (the first free slot, the first free sectors
+// from track 4 sector 1 on), then gives it every kept byte: status, name, entry bytes 210 to
+// 255 and the header. In the first slot the disk's own bytes stay as they are. Marks the image
+// unsaved. Nothing is changed unless the file is stored.
+StoreResult store_kept_file(DiskImage& disk, const KeptFile& file);
+
+// Stores `data` exactly as the menu's S does: CODE at 32768, no execute address.
+StoreResult store_new_file(DiskImage& disk, const DosName& name, std::span<const std::uint8_t> data);
+
+// Whether a type keeps its length and addresses by another computer's rules (types 1 to 13).
+bool is_foreign_type(std::uint8_t type);
+
+// Field encoders. Addresses must be valid: start 16384 to 524287, execute 0 to 524287.
+void set_entry_length(DirectoryEntry entry, std::uint32_t length);
+void set_entry_start(DirectoryEntry entry, std::uint32_t address);
+void set_entry_execute(DirectoryEntry entry, std::optional<std::uint32_t> address);  // none: 255
+void set_entry_autorun(DirectoryEntry entry, std::optional<std::uint16_t> line);
+void set_entry_date(DirectoryEntry entry, std::optional<FileDate> date);  // none: day 255
+
+// The header's length and start address, read and written as the entry's are.
+std::uint32_t header_length(const HeaderBytes& header);
+std::int32_t header_start_address(const HeaderBytes& header);
+void set_header_length(HeaderBytes& header, std::uint32_t length);
+void set_header_start(HeaderBytes& header, std::uint32_t address);
+
+inline constexpr std::uint32_t kLowestStart = 16384;
+inline constexpr std::uint32_t kHighestAddress = 524287;

@@ -1,0 +1,168 @@
+// Kept files: the field encoders, and storing a file back with every byte it keeps.
+#include "fs/kept_file.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/fixture_image.h"
+
+namespace {
+
+TEST(KeptFile, EncodersGiveWhatTheDecodersRead) {
+  for (std::uint32_t address : {16384u, 32768u, 36921u, 49151u, 49152u, 524287u}) {
+    EntryBytes bytes{};
+    DirectoryEntry entry(bytes);
+    set_entry_start(entry, address);
+    EXPECT_EQ(entry_start_address(entry), static_cast<std::int32_t>(address));
+    EXPECT_GE(read_le16(entry, kEntryStartOffset), 32768);
+    EXPECT_LE(read_le16(entry, kEntryStartOffset), 49151);
+    HeaderBytes header{};
+    set_header_start(header, address);
+    EXPECT_EQ(header_start_address(header), static_cast<std::int32_t>(address));
+    EXPECT_EQ(header[kHeaderStartPage], entry[kEntryStartPage]);
+  }
+  for (std::uint32_t address : {0u, 16383u, 36921u, 524287u}) {
+    EntryBytes bytes{};
+    bytes[kEntryStatus] = kTypeCode;
+    DirectoryEntry entry(bytes);
+    set_entry_execute(entry, address);
+    EXPECT_EQ(entry_execute(entry).address, static_cast<std::int32_t>(address));
+    EXPECT_NE(entry[kEntryExecutePage], kNoExecutePage);
+    set_entry_execute(entry, std::nullopt);
+    EXPECT_FALSE(entry_execute(entry).address);
+  }
+  EntryBytes bytes{};
+  bytes[kEntryStatus] = kTypeBasic;
+  DirectoryEntry basic(bytes);
+  set_entry_autorun(basic, 0);
+  EXPECT_EQ(entry_execute(basic).autorun_line, 0);
+  set_entry_autorun(basic, std::nullopt);
+  EXPECT_FALSE(entry_execute(basic).autorun_line);
+  for (std::uint32_t length : {0u, 16383u, 16384u, 795591u}) {
+    set_entry_length(basic, length);
+    EXPECT_EQ(entry_length(basic), length);
+    HeaderBytes header{};
+    set_header_length(header, length);
+    EXPECT_EQ(header_length(header), length);
+  }
+  set_entry_date(basic, FileDate{.year = 2155, .month = 12, .day = 31, .hour = 23, .minute = 59});
+  std::optional<FileDate> date = entry_date(basic);
+  ASSERT_TRUE(date);
+  EXPECT_EQ(date->year, 2155);
+  EXPECT_EQ(date->day, 31);
+  set_entry_date(basic, std::nullopt);
+  EXPECT_FALSE(entry_date(basic));
+}
+
+KeptFile marked_file(const std::string& name, std::uint8_t mark, std::size_t length) {
+  KeptFile file;
+  file.entry[kEntryStatus] = kTypeScreen | kStatusHidden;
+  for (std::size_t i = 0; i < kEntryNameSize; ++i)
+    file.entry[kEntryName + i] = i < name.size() ? static_cast<std::uint8_t>(name[i]) : ' ';
+  for (std::size_t offset = kEntryKeptStart; offset < kEntrySize; ++offset)
+    file.entry[offset] = static_cast<std::uint8_t>(mark + offset);
+  set_entry_length(DirectoryEntry(file.entry), static_cast<std::uint32_t>(length));
+  file.header.fill(mark);
+  file.data = pattern_bytes(length, mark);
+  return file;
+}
+
+TEST(KeptFile, StoredAsTheStoreAllocatesWithEveryKeptByte) {
+  FixtureImage image;
+  image.set_kind(2).set_disk_name("LABEL");
+  const Bytes disk_bytes(image.slot(0).begin() + kEntryKeptStart, image.slot(0).end());
+  KeptFile first = marked_file("ONE", 3, 600);
+  KeptFile second = marked_file("TWO", 7, 10);
+  ASSERT_EQ(store_kept_file(image.disk(), first), StoreResult::kStored);
+  ASSERT_EQ(store_kept_file(image.disk(), second), StoreResult::kStored);
+  EXPECT_TRUE(image.disk().unsaved);
+
+  // The first file takes track 4 sector 1, then the sector after the directory's own.
+  DirectoryEntry one = image.slot(0);
+  EXPECT_EQ(one[kEntryFirstTrack], 4);
+  EXPECT_EQ(one[kEntryFirstSector], 1);
+  EXPECT_EQ(sector_bytes(image.disk(), 4, 1)[kLinkTrack], 6);
+  DirectoryEntry two = image.slot(1);
+  EXPECT_EQ(two[kEntryFirstTrack], 6);
+  EXPECT_EQ(two[kEntryFirstSector], 2);
+
+  // The first slot keeps the disk's label and system area; the rest is the file's.
+  for (std::size_t offset = kEntryKeptStart; offset < kEntrySize; ++offset) {
+    std::uint8_t disk_byte = disk_bytes[offset - kEntryKeptStart];
+    EXPECT_EQ(one[offset], is_disk_area_byte(offset) ? disk_byte : first.entry[offset]) << offset;
+    EXPECT_EQ(two[offset], second.entry[offset]) << offset;
+  }
+  EXPECT_EQ(directory_tracks(image.disk()), 6);
+  for (int slot : {0, 1}) {
+    std::optional<KeptFile> back = read_kept_file(image.disk(), slot);
+    ASSERT_TRUE(back);
+    const KeptFile& stored = slot == 0 ? first : second;
+    EXPECT_EQ(back->header, stored.header);
+    EXPECT_EQ(back->data, stored.data);
+    EXPECT_EQ(back->entry[kEntryStatus], stored.entry[kEntryStatus]);
+    EXPECT_EQ(back->entry[kEntryFirstTrack], 0);  // positions are not kept
+    EXPECT_EQ(entry_sector_count(DirectoryEntry(back->entry)), 0);
+  }
+}
+
+TEST(KeptFile, AFullDiskOrDirectoryIsLeftAsItWas) {
+  FixtureImage full_directory;
+  for (int index = 0; index < slot_count(full_directory.disk()); ++index)
+    full_directory.add_entry(index, kTypeCode, "F" + std::to_string(index), 0, 0);
+  FixtureImage full_disk;
+  full_disk.add_entry(0, kTypeCode, "BIG", 0, 0);
+  std::ranges::fill(entry_map(full_disk.slot(0)), std::uint8_t{0xFF});
+  entry_map(full_disk.slot(0))[0] = 0xFE;  // one sector free: room for 501 bytes
+  struct Case {
+    const FixtureImage* image;
+    std::size_t length;
+    StoreResult result;
+  };
+  const DosName name{'X', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  for (const Case& c : {Case{&full_directory, 1, StoreResult::kDirectoryFull},
+                        Case{&full_disk, 502, StoreResult::kDiskFull},
+                        Case{&full_disk, 501, StoreResult::kStored}}) {
+    FixtureImage kept(c.image->bytes());
+    FixtureImage plain(c.image->bytes());
+    EXPECT_EQ(store_kept_file(kept.disk(), marked_file("NEW", 1, c.length)), c.result);
+    EXPECT_EQ(store_new_file(plain.disk(), name, Bytes(c.length)), c.result);
+    if (c.result != StoreResult::kStored) {
+      EXPECT_EQ(kept.bytes(), c.image->bytes());
+      EXPECT_EQ(plain.bytes(), c.image->bytes());
+    }
+  }
+}
+
+TEST(KeptFile, AFirstSectorOutsideTheImageCannotBeRead) {
+  FixtureImage image;
+  image.add_file(0, "A", Bytes(10, 1), FixtureImage::data_sectors(1));
+  image.slot(0)[kEntryFirstTrack] = 80;
+  EXPECT_FALSE(read_kept_file(image.disk(), 0));
+}
+
+TEST(KeptFile, LengthCoversTheChainOnlyWhenItReadsTheWholeChain) {
+  struct Case {
+    const char* what;
+    std::function<void(FixtureImage&)> damage;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"as stored", [](FixtureImage&) {}, true},
+      {"length one sector short", [](FixtureImage& image) { set_entry_length(image.slot(0), 501); }, false},
+      {"length one sector long", [](FixtureImage& image) { set_entry_length(image.slot(0), 1600); }, false},
+      {"an extra sector in the map", [](FixtureImage& image) { map_set(entry_map(image.slot(0)), 9); }, false},
+      {"the last link goes on",
+       [](FixtureImage& image) { sector_bytes(image.disk(), 4, 3)[kLinkSector] = 9; }, false},
+      {"a link to a sector not in the map",
+       [](FixtureImage& image) { sector_bytes(image.disk(), 4, 1)[kLinkSector] = 8; }, false},
+  };
+  for (const Case& c : cases) {
+    FixtureImage image;
+    image.add_file(0, "SNAP", pattern_bytes(1200, 1), FixtureImage::data_sectors(3), 5);
+    c.damage(image);
+    EXPECT_EQ(length_covers_chain(image.disk(), 0), c.whole) << c.what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// repair and undelete: changes to the image in memory, each one said.
+#include "fs/repair.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+std::string number(std::uint64_t value) { return std::to_string(value); }
+
+// The map a chain gives; none when a sector of the chain has no map position.
+std::optional<SectorMap> chain_map(const SectorList& sectors) {
+  SectorMap map{};
+  for (auto [track, sector] : sectors) {
+    std::optional<int> position = map_position(track, sector);
+    if (!position) return std::nullopt;
+    map_set(map, *position);
+  }
+  return map;
+}
+
+struct FileRepair {
+  DiskImage& disk;
+  FileInfo info;
+  std::vector<RepairAction>& actions;
+
+  void say(const char* code, std::string text) {
+    actions.push_back({info.index, info.slot, info.name, code, {std::move(text)}});
+  }
+};
+
+void copy_bytes(std::span<const std::uint8_t> from, std::size_t from_offset,
+                std::span<std::uint8_t> to, std::size_t to_offset, std::size_t count) {
+  std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(from_offset), count,
+              to.begin() + static_cast<std::ptrdiff_t>(to_offset));
+}
+
+// The fields that differ, named for the message: "type, length".
+std::string differing_fields(const HeaderFields& header, const FileInfo& info) {
+  std::string fields;
+  auto add = [&](bool differs, const char* name) {
+    if (!differs) return;
+    if (!fields.empty()) fields += ", ";
+    fields += name;
+  };
+  add(header.type != info.type, "type");
+  add(header.length != info.length, "length");
+  add(header.start != info.start.value_or(0), "start");
+  return fields;
+}
+
+void mend_header(FileRepair& file, DirectoryEntry entry, const FileRules& rules,
+                 std::uint64_t chain_length) {
+  std::span<std::uint8_t> first = sector_bytes(file.disk, entry[kEntryFirstTrack],
+                                               entry[kEntryFirstSector]);
+  HeaderFields header = read_header(first);
+  const FileInfo& info = file.info;
+  std::string fields = differing_fields(header, info);
+  if (fields.empty()) return;
+  bool entry_agrees = needed_sectors(rules, info.length) == chain_length;
+  bool header_agrees = needed_sectors(rules, header.length) == chain_length;
+  if (entry_agrees) {
+    if (header.type != info.type) first[kHeaderType] = info.type;
+    if (header.length != info.length) {
+      first[kHeaderLengthPages] = entry[kEntryLengthPages];
+      copy_bytes(entry, kEntryLengthRemainder, first, kHeaderLengthRemainder, 2);
+    }
+    if (header.start != info.start.value_or(0)) {
+      first[kHeaderStartPage] = entry[kEntryStartPage];
+      copy_bytes(entry, kEntryStartOffset, first, kHeaderStartOffset, 2);
+    }
+    file.say("header_from_entry",
+             "header's " + fields + " rewritten from the entry, whose length agrees with the chain");
+  } else if (header_agrees && header.type >= kTypeBasic) {
+    if (header.type != info.type)
+      entry[kEntryStatus] = static_cast<std::uint8_t>(
+          (entry[kEntryStatus] & (kStatusHidden | kStatusProtected)) | header.type);
+    if (header.length != info.length) {
+      entry[kEntryLengthPages] = first[kHeaderLengthPages];
+      copy_bytes(first, kHeaderLengthRemainder, entry, kEntryLengthRemainder, 2);
+    }
+    if (header.start != info.start.value_or(0)) {
+      entry[kEntryStartPage] = first[kHeaderStartPage];
+      copy_bytes(first, kHeaderStartOffset, entry, kEntryStartOffset, 2);
+    }
+    file.say("entry_from_header", "entry's " + fields +
+                                      " set from the header, whose length agrees with the "
+                                      "chain where the entry's does not");
+    file.info = file_info(file.disk, info.index, info.slot);
+  }
+}
+
+void repair_file(DiskImage& disk, int index, int slot, std::vector<RepairAction>& actions) {
+  FileRepair file{disk, file_info(disk, index, slot), actions};
+  FileRules rules = file_rules(file.info.type);
+  if (!rules.chained) return;
+  DirectoryEntry entry = directory_slot(disk, index);
+  ChainWalk chain = walk_chain(disk, entry[kEntryFirstTrack], entry[kEntryFirstSector]);
+  if (chain.end != ChainWalk::End::kTerminated) return;
+  std::optional<SectorMap> map = chain_map(chain.sectors);
+  if (!map) return;
+  std::uint64_t have = chain.sectors.size();
+  if (rules.has_header) mend_header(file, entry, rules, have);
+  if (needed_sectors(file_rules(file.info.type), file.info.length) > have) return;
+  std::span<std::uint8_t, kSectorMapSize> stored = entry_map(entry);
+  if (!std::ranges::equal(*map, stored)) {
+    std::ranges::copy(*map, stored.begin());
+    file.say("map_rebuilt", "map rebuilt from the chain: " + number(have) + " sector" +
+                                (have == 1 ? "" : "s"));
+  }
+  if (static_cast<std::uint64_t>(file.info.sectors) != have) {
+    set_entry_sector_count(entry, static_cast<int>(have));
+    file.say("sector_count_set", "sector count set from the chain: " + number(have) + " (was " +
+                                     number(static_cast<std::uint64_t>(file.info.sectors)) + ")");
+  }
+}
+
+}  // namespace
+
+std::vector<RepairAction> repair_image(DiskImage& disk) {
+  std::set<std::pair<int, int>> flagged;  // slot index, slot
+  std::set<int> left_alone;
+  for (const Finding& finding : check_image(disk)) {
+    if (!finding.index) continue;
+    flagged.insert({*finding.index, *finding.slot});
+    if (finding.code == "cross_linked" || finding.code == "chain_in_directory") {
+      left_alone.insert(*finding.index);
+      if (finding.other_index) left_alone.insert(*finding.other_index);
+    }
+  }
+  std::vector<RepairAction> actions;
+  for (auto [index, slot] : flagged)
+    if (!left_alone.contains(index)) repair_file(disk, index, slot, actions);
+  if (!actions.empty()) disk.unsaved = true;
+  return actions;
+}
+
+std::optional<Message> undelete_refusal(DiskImage& disk, int index) {
+  DirectoryEntry entry = directory_slot(disk, index);
+  if (!is_erased_entry(entry)) return Message{"is not an erased entry"};
+  for (int other = 0; other < slot_count(disk); ++other) {
+    if (other == index || is_data_sector_slot(disk, other)) continue;
+    DirectoryEntry in_use = directory_slot(disk, other);
+    DosName name;
+    std::ranges::copy(entry_name(entry), name.begin());
+    if (entry_status(in_use) != kStatusFree && name_matches(entry_name(in_use), name))
+      return Message{"a file of the same name is in use"};
+  }
+  ChainWalk chain = walk_chain(disk, entry[kEntryFirstTrack], entry[kEntryFirstSector]);
+  auto [stop_track, stop_sector] = chain.stop;
+  switch (chain.end) {
+    case ChainWalk::End::kBadFirst:
+      return Message{"its first sector, track " + number(stop_track) + " sector " +
+                     number(stop_sector) + ", is not on the disk"};
+    case ChainWalk::End::kBadLink:
+      return Message{"its chain is broken: the link after " +
+                     sector_text(chain.sectors.back().first, chain.sectors.back().second) +
+                     " names no sector"};
+    case ChainWalk::End::kLoop:
+      return Message{"its chain is broken: it loops back to " +
+                     sector_text(stop_track, stop_sector)};
+    case ChainWalk::End::kTerminated: break;
+  }
+  std::span<const std::uint8_t> first =
+      sector_bytes(disk, entry[kEntryFirstTrack], entry[kEntryFirstSector]);
+  HeaderFields header = read_header(first);
+  if (header.type < kTypeBasic)
+    return Message{"its first sector holds no header of a file (type byte " +
+                   number(first[kHeaderType]) + ")"};
+  FileInfo info = file_info(disk, index, 0);
+  if (header.length != info.length)
+    return Message{"its header gives length " + number(header.length) + " where the entry gives " +
+                   number(info.length) + ": the first sector has been used again"};
+  std::uint64_t needed = needed_sectors(file_rules(header.type), info.length);
+  if (chain.sectors.size() < needed)
+    return Message{"its chain ends after " + number(chain.sectors.size()) +
+                   " sectors where the length needs " + number(needed)};
+  std::vector<int> owners = sector_owners(disk);
+  for (auto [track, sector] : chain.sectors) {
+    if (is_directory_sector(disk, track, sector))
+      return Message{"its chain runs into the directory at " + sector_text(track, sector)};
+    int owner = owners[static_cast<std::size_t>(sector_number(track, sector))];
+    if (owner >= 0) {
+      DosName name;
+      std::ranges::copy(entry_name(directory_slot(disk, owner)), name.begin());
+      return Message{sector_text(track, sector) + " of its chain is now used by ", name};
+    }
+  }
+  return std::nullopt;
+}
+
+void undelete_file(DiskImage& disk, int index) {
+  DirectoryEntry entry = directory_slot(disk, index);
+  ChainWalk chain = walk_chain(disk, entry[kEntryFirstTrack], entry[kEntryFirstSector]);
+  std::span<const std::uint8_t> first =
+      sector_bytes(disk, entry[kEntryFirstTrack], entry[kEntryFirstSector]);
+  entry[kEntryStatus] = read_header(first).type;
+  std::span<std::uint8_t, kSectorMapSize> map = entry_map(entry);
+  std::ranges::fill(map, 0);
+  for (auto [track, sector] : chain.sectors) map_set(map, *map_position(track, sector));
+  set_entry_sector_count(entry, static_cast<int>(chain.sectors.size()));
+  disk.unsaved = true;
+}

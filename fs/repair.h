@@ -1,0 +1,36 @@
+// Mending what the check finds where that needs no guess, and bringing erased files back.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fs/check.h"
+
+// One change made to the image.
+struct RepairAction {
+  int index = 0;  // the file's slot index
+  int slot = 0;   // counted as the listing counts it
+  DosName name{};
+  std::string code;  // "map_rebuilt", "sector_count_set", "header_from_entry", "entry_from_header"
+  Message message;
+};
+
+// Mends, in memory, each file whose chain is whole (it ends at a link to track 0 sector 0,
+// loops nowhere, stays out of the directory and covers the length) and that shares no sector
+// with another file: a header that differs from its entry is rewritten from the entry when
+// the entry's length agrees with the chain, or else the entry from the header when the
+// header's length does (and its type is a native one); then the map is rebuilt from the
+// chain and the sector count set from it. Cross-linked files, broken chains and lost data are
+// left as they are. Marks the image unsaved when anything changed.
+std::vector<RepairAction> repair_image(DiskImage& disk);
+
+// Why the erased entry in slot `index` cannot be brought back, or none when it can: its chain
+// must be whole and cover its length, its first sector must hold a header of a native type
+// with the entry's length, none of its sectors may be in the directory or held by an in-use
+// file, and no in-use file may have its name.
+std::optional<Message> undelete_refusal(DiskImage& disk, int index);
+
+// Brings the erased entry back: the type from the header, the map and the sector count from
+// the chain; the flags stay clear. Only for an entry undelete_refusal accepts.
+void undelete_file(DiskImage& disk, int index);

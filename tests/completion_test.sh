@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The bash completion: command names, each command's options, option values, and image files
+# (*.dsk and *.DSK, and folders to reach them) in the places that take an image.
+# Usage: completion_test.sh COMPLETION_SCRIPT WORK_DIR
+set -u
+script=$1 work=$2
+rm -rf "$work"
+mkdir -p "$work/sub dir" "$work/images.dsk"
+cd "$work" || exit 1
+touch a.dsk B.DSK c.txt "sub dir/d.dsk" notes.dskx
+# shellcheck source=/dev/null
+source "$script"
+
+failures=0
+# expect "WORDS BEFORE THE CURSOR" "CURRENT WORD" "EXPECTED COMPLETIONS, SORTED, SPACE-SEPARATED"
+expect() {
+  local line=$1 cur=$2 expected=$3
+  read -r -a COMP_WORDS <<<"$line"
+  COMP_WORDS+=("$cur")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _dskutil 2>/dev/null
+  local got
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | LC_ALL=C sort | paste -sd' ')
+  if [[ $got != "$expected" ]]; then
+    echo "FAIL: '$line $cur': got '$got', expected '$expected'"
+    failures=$((failures + 1))
+  fi
+}
+
+all_commands="attr cat check get help info ls mv new pack put repair rm undelete unpack"
+expect "dskutil" "" "--help --version $all_commands"
+expect "dskutil" "u" "undelete unpack"
+expect "dskutil" "--v" "--version"
+expect "dskutil help" "p" "pack put"
+expect "dskutil ls" "" "B.DSK a.dsk images.dsk sub dir"
+expect "dskutil ls a.dsk" "" "B.DSK a.dsk images.dsk sub dir"
+expect "dskutil ls" "-" "--help --json -a"
+expect "dskutil ls" "sub" "sub dir"
+expect "dskutil info" "sub dir/" "sub dir/d.dsk"
+expect "dskutil get" "" "B.DSK a.dsk images.dsk sub dir"
+expect "dskutil get a.dsk" "" ""
+expect "dskutil get -C" "" "images.dsk sub dir"
+expect "dskutil get -C out" "" "B.DSK a.dsk images.dsk sub dir"
+expect "dskutil get -o" "c" "c.txt"
+expect "dskutil put" "--" "--as --exec --help --load --mode --replace --type"
+expect "dskutil put --as X" "" "B.DSK a.dsk images.dsk sub dir"
+expect "dskutil put a.dsk" "c" "c.txt"
+expect "dskutil put a.dsk c.txt" "n" "notes.dskx"
+expect "dskutil put --type" "" "code screen"
+expect "dskutil put --mode" "" "1 2 3 4"
+expect "dskutil attr" "--" "--help --hidden --protected --unprotected --visible"
+expect "dskutil new" "-" "--dir-tracks --help --label --samdos -f"
+expect "dskutil new --label" "" ""
+expect "dskutil unpack a.dsk" "" "images.dsk sub dir"
+expect "dskutil pack" "" "images.dsk sub dir"
+expect "dskutil pack out" "" "B.DSK a.dsk images.dsk sub dir"
+expect "dskutil mv a.dsk" "" ""
+
+[[ $(complete -p dskutil) == "complete -F _dskutil dskutil" ]] ||
+  { echo "FAIL: not registered for dskutil"; failures=$((failures + 1)); }
+((failures == 0))
