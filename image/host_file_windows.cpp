@@ -194,7 +194,20 @@ LockOutcome examine_image(const std::wstring& name) {
 
 // Takes the lock on the lock file, verified to be the one at its path; false, with errno set,
 // when it cannot be had.
+// A lock file is always empty: a file of that name with data in it is someone's own, and is
+// never opened to be deleted.
+bool is_foreign_file(const std::wstring& name) {
+  WIN32_FILE_ATTRIBUTE_DATA info;
+  return GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &info) &&
+         (info.nFileSizeHigh != 0 || info.nFileSizeLow != 0 ||
+          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+}
+
 bool lock_beside(const std::wstring& name, HANDLE& held) {
+  if (is_foreign_file(name)) {
+    errno = EEXIST;
+    return false;
+  }
   for (int attempt = 0; attempt < kMostLockAttempts; ++attempt) {
     HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                                 OPEN_ALWAYS,

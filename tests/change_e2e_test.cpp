@@ -648,3 +648,25 @@ TEST(ChangeCommands, DamagedImagesAreChangedWhollyOrNotAtAll) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the lock is a file beside the image (Windows), a file of that name that holds data is
+// someone's own: it is neither used nor deleted, and the change is refused.
+TEST(ChangeCommands, AFileNamedLikeTheLockIsKept) {
+  TempDir dir;
+  ASSERT_EQ(dsk(dir, {"new", "disk.dsk"}).exit_code, 0);
+  write_file(dir.file("disk.dsk.lock"), std::string("my notes"));
+  write_file(dir.file("host"), pattern_bytes(10, 1));
+  ProgramRun run = dsk(dir, {"put", "disk.dsk", "host"});
+  if (testing_windows_build()) {
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("dskutil: disk.dsk: cannot lock the image"), std::string::npos) << run.err;
+    EXPECT_EQ(read_file(dir.file("disk.dsk")), Bytes(kImageSize, 0));
+  } else {
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+  }
+  EXPECT_EQ(read_file(dir.file("disk.dsk.lock")), Bytes({'m', 'y', ' ', 'n', 'o', 't', 'e', 's'}));
+}
+
+}  // namespace
