@@ -11,6 +11,7 @@
 #include "commands/batch_progress.h"
 #include "commands/image_parts.h"
 #include "image/host_file.h"
+#include "image/image_lock.h"
 
 namespace {
 
@@ -209,6 +210,21 @@ bool read_image(const std::string& path, DiskImage& disk, std::string& error) {
 }
 
 int change_image(const std::string& path, const std::function<int(DiskImage&)>& change) {
+  // Held from before the read until the new image is in place, so that a change made by
+  // another command at the same time comes wholly before or wholly after this one.
+  ImageLock lock;
+  errno = 0;
+  switch (lock_image_file(path, lock)) {
+    case LockOutcome::kCannotOpen:
+      report_error(path, "", "cannot open: " + errno_text(errno));
+      return kExitFailed;
+    case LockOutcome::kCannotLock:
+      report_error(path, "", "cannot lock the image: " + errno_text(errno));
+      return kExitFailed;
+    case LockOutcome::kLocked:
+    case LockOutcome::kNotNeeded:
+      break;
+  }
   DiskImage disk;
   std::string error;
   if (!read_image(path, disk, error)) {

@@ -80,3 +80,7 @@ bool set_binary_stream(std::FILE* file);
 // A file name typed at the menu as a host path for the functions here. On Windows the name is
 // in the ANSI code page, as the console's narrow input gives it; elsewhere it is used as typed.
 std::string host_path_from_typed_name(const std::string& name);
+
+// The last part of a host path, after its last folder separator ('/', and on Windows '\\'
+// and a drive's ':' too); the path itself when it has none.
+std::string host_base_name(const std::string& path);
