@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The bash completion: command names, each command's options, option values, and image files
 # (*.dsk and *.DSK, and folders to reach them) in the places that take an image.
-# Usage: completion_test.sh COMPLETION_SCRIPT WORK_DIR
+# Usage: completion_test.sh COMPLETION_SCRIPT WORK_DIR [PROGRAM]
+# With PROGRAM, each command's options are also compared with those its --help lists.
 set -u
-script=$1 work=$2
+script=$1 work=$2 program=${3:-}
 rm -rf "$work"
 mkdir -p "$work/sub dir" "$work/images.dsk"
 cd "$work" || exit 1
@@ -56,6 +57,25 @@ expect "dskutil unpack a.dsk" "" "images.dsk sub dir"
 expect "dskutil pack" "" "images.dsk sub dir"
 expect "dskutil pack out" "" "B.DSK a.dsk images.dsk sub dir"
 expect "dskutil mv a.dsk" "" ""
+
+# Every option the completion offers is one the command takes, and every option the command takes
+# is offered (by its short or its long name).
+if [[ -n $program ]]; then
+  for command in $_dskutil_commands; do
+    [[ $command == help ]] && continue
+    offered=" $(_dskutil_options "$command") "
+    taken=$("$program" "$command" --help | grep -oE '^ +-[-a-zA-Z]+(,--[a-zA-Z-]+)?')
+    for word in $offered; do
+      grep -qE "(^| |,)$word(,|$)" <<<"$taken" ||
+        { echo "FAIL: $command: the completion offers $word, which --help does not list"; failures=$((failures + 1)); }
+    done
+    for names in $taken; do
+      short=${names%%,*} long=${names#*,}
+      [[ $offered == *" $short "* || $offered == *" $long "* ]] ||
+        { echo "FAIL: $command: $names is not offered by the completion"; failures=$((failures + 1)); }
+    done
+  done
+fi
 
 [[ $(complete -p dskutil) == "complete -F _dskutil dskutil" ]] ||
   { echo "FAIL: not registered for dskutil"; failures=$((failures + 1)); }
