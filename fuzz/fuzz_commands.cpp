@@ -1,5 +1,6 @@
 // The fuzz target: D, L and S on a damaged image, through the program's own command code,
-// check and repair on a copy of it (fuzz/check_properties.h), and then the file changes behind
+// ls, info and get's reading of every listed file (fuzz/listing_properties.h), check and repair
+// on a copy of it (fuzz/check_properties.h), and then the file changes behind
 // put, rm, mv and attr on the same damaged image as the one-shot commands read it.
 //
 // The file changes are checked for this: a change that is refused leaves every byte of the
@@ -31,6 +32,7 @@
 #include "menu/directory_listing.h"
 #include "fuzz/damaged_image.h"
 #include "fuzz/check_properties.h"
+#include "fuzz/listing_properties.h"
 
 namespace {
 
@@ -218,6 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DiskImage& disk = f.fuzz.disk;
   decode_fuzz_case({data, size}, f.fuzz);
   write_host_file(f.folder.host_file, f.fuzz.host_file);
+  check_listing_properties(disk);
   check_repair_properties(disk);
 
   int files_before = listed_files(disk);
