@@ -18,13 +18,7 @@ namespace {
 
 constexpr const char* kStandardInput = "-";
 
-std::string errno_text() { return errno != 0 ? std::strerror(errno) : "unknown error"; }
-
-std::span<const std::uint8_t> as_bytes(const std::string& text) {
-  return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-}
-
-std::string shown(const std::string& name) { return escape_name(as_bytes(name)); }
+std::string shown(const std::string& name) { return shown_argument(name); }
 std::string shown(const DosName& name) { return escape_name(trimmed_name(name)); }
 
 // A number as typed: decimal, or hexadecimal after 0x. None for anything else or a value
@@ -125,25 +119,6 @@ std::optional<std::vector<std::uint8_t>> read_host_file(const std::string& image
     return std::nullopt;
   }
   return data;
-}
-
-// The in-use files the names match, each once, in the order the names were given; a name
-// that matches nothing is reported and makes found false.
-std::vector<FileInfo> matching_files(DiskImage& disk, const std::string& image,
-                                     const std::vector<std::string>& names, bool& found) {
-  std::vector<FileInfo> files;
-  std::set<int> taken;
-  found = true;
-  for (const std::string& name : names) {
-    std::vector<FileInfo> matches = find_files(disk, name);
-    if (matches.empty()) {
-      report_error(image, shown(name), "no such file");
-      found = false;
-    }
-    for (FileInfo& file : matches)
-      if (taken.insert(file.index).second) files.push_back(std::move(file));
-  }
-  return files;
 }
 
 std::vector<std::string> name_arguments(const std::vector<std::string>& arguments) {

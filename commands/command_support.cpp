@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <set>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,8 +25,6 @@ int hex_value(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-std::string errno_text(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
 
 }  // namespace
 
@@ -285,4 +284,27 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part,
     progress.image_done();
   });
   return status;
+}
+
+std::string errno_text(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
+
+std::string shown_argument(const std::string& name) {
+  return escape_name(std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
+}
+
+std::vector<FileInfo> matching_files(DiskImage& disk, const std::string& image,
+                                     const std::vector<std::string>& names, bool& found) {
+  std::vector<FileInfo> files;
+  std::set<int> taken;
+  found = true;
+  for (const std::string& name : names) {
+    std::vector<FileInfo> matches = find_files(disk, name);
+    if (matches.empty()) {
+      report_error(image, shown_argument(name), "no such file");
+      found = false;
+    }
+    for (FileInfo& file : matches)
+      if (taken.insert(file.index).second) files.push_back(std::move(file));
+  }
+  return files;
 }

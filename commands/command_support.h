@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fs/file_info.h"
 #include "image/disk_image.h"
 
 using Json = nlohmann::ordered_json;
@@ -81,3 +83,14 @@ int change_image(const std::string& path, const std::function<int(DiskImage&)>& 
 // Text for people: whether standard output is a terminal is not asked; nothing the image holds
 // is written raw. printf to standard output.
 void print_text(std::string_view text);
+
+// The system's text for an error number (errno by default), or "unknown error" for none.
+std::string errno_text(int error = errno);
+
+// A NAME argument as messages show it: its bytes escaped as in every output.
+std::string shown_argument(const std::string& name);
+
+// The in-use files that the names match, each once, in the order the names were given. A name
+// that matches nothing is reported as `dskutil: IMAGE: NAME: no such file`; found is false then.
+std::vector<FileInfo> matching_files(DiskImage& disk, const std::string& image,
+                                     const std::vector<std::string>& names, bool& found);

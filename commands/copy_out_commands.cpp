@@ -19,31 +19,6 @@ constexpr const char* kStandardOutput = "-";
 
 std::string shown_name(const FileInfo& file) { return escape_name(trimmed_name(file.name)); }
 
-std::string shown_argument(const std::string& name) {
-  return escape_name(std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
-}
-
-std::string errno_text() { return errno != 0 ? std::strerror(errno) : "unknown error"; }
-
-// The files that the names match, each once, in the order the names were given. A name that
-// matches nothing is reported; found is false then.
-std::vector<FileInfo> matching_files(DiskImage& disk, const std::string& image,
-                                     const std::vector<std::string>& names, bool& found) {
-  std::vector<FileInfo> files;
-  std::set<int> taken;
-  found = true;
-  for (const std::string& name : names) {
-    std::vector<FileInfo> matches = find_files(disk, name);
-    if (matches.empty()) {
-      report_error(image, shown_argument(name), "no such file");
-      found = false;
-    }
-    for (FileInfo& file : matches)
-      if (taken.insert(file.index).second) files.push_back(std::move(file));
-  }
-  return files;
-}
-
 // The file's data bytes, as the menu's L copies them (the other computer's types by their own
 // layout); none, reported, when its chain is broken.
 std::optional<std::vector<std::uint8_t>> file_data(DiskImage& disk, const std::string& image,

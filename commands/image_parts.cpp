@@ -18,8 +18,6 @@ namespace {
 constexpr TrackNumber kBootTrack = kMapFirstTrack;
 constexpr SectorNumber kBootSector = 1;
 
-std::string errno_text(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
-
 }  // namespace
 
 std::optional<InputFile> open_image_file(const std::string& path, std::string& error) {

@@ -11,14 +11,14 @@ std::optional<int> find_slot_by_name(DiskImage& disk, const DosName& name) {
   return std::nullopt;
 }
 
-std::optional<std::vector<std::uint8_t>> read_file_data(const DiskImage& disk,
-                                                        DirectoryEntry entry) {
-  std::size_t remaining = entry_length(entry);
+std::optional<std::vector<std::uint8_t>> read_chain_data(const DiskImage& disk,
+                                                         DirectoryEntry entry,
+                                                         std::size_t length, std::size_t start) {
+  std::size_t remaining = length;
   std::vector<std::uint8_t> data;
   data.reserve(remaining);
   TrackNumber track = entry[kEntryFirstTrack];
   SectorNumber sector = entry[kEntryFirstSector];
-  std::size_t start = kHeaderSize;
   // Every pass takes at least one byte, so the loop ends even on a chain that loops.
   for (;;) {
     std::span<const std::uint8_t> bytes = sector_bytes(disk, track, sector);
@@ -32,6 +32,11 @@ std::optional<std::vector<std::uint8_t>> read_file_data(const DiskImage& disk,
     sector = bytes[kLinkSector];
     start = 0;
   }
+}
+
+std::optional<std::vector<std::uint8_t>> read_file_data(const DiskImage& disk,
+                                                        DirectoryEntry entry) {
+  return read_chain_data(disk, entry, entry_length(entry), kHeaderSize);
 }
 
 std::optional<std::vector<std::uint8_t>> read_file_contents(const DiskImage& disk,

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "fs/allocation.h"
+#include "fs/file_data.h"
 
 namespace {
 
@@ -70,28 +71,6 @@ ExecuteField foreign_execute(DirectoryEntry entry) {
   }
 }
 
-// `length` bytes along the chain from the entry's first sector, from byte `start` of it on.
-// Every pass takes at least one byte, so the loop ends even on a chain that loops.
-std::optional<std::vector<std::uint8_t>> read_chain(const DiskImage& disk, DirectoryEntry entry,
-                                                    std::size_t remaining, std::size_t start) {
-  std::vector<std::uint8_t> data;
-  data.reserve(remaining);
-  TrackNumber track = entry[kEntryFirstTrack];
-  SectorNumber sector = entry[kEntryFirstSector];
-  for (;;) {
-    std::span<const std::uint8_t> bytes = sector_bytes(disk, track, sector);
-    if (bytes.empty()) return std::nullopt;
-    std::size_t take = std::min(remaining, kSectorDataSize - start);
-    auto from = bytes.begin() + static_cast<std::ptrdiff_t>(start);
-    data.insert(data.end(), from, from + static_cast<std::ptrdiff_t>(take));
-    remaining -= take;
-    if (remaining == 0) return data;
-    track = bytes[kLinkTrack];
-    sector = bytes[kLinkSector];
-    start = 0;
-  }
-}
-
 // Every sector of the map in map order, whole; every position of the map names a sector.
 std::vector<std::uint8_t> read_whole_sectors(const DiskImage& disk, DirectoryEntry entry) {
   std::vector<std::uint8_t> data;
@@ -138,5 +117,5 @@ std::optional<std::vector<std::uint8_t>> read_foreign_file_data(const DiskImage&
                                                                 DirectoryEntry entry) {
   DataLayout layout = data_layout(entry);
   if (!layout.chained) return read_whole_sectors(disk, entry);
-  return read_chain(disk, entry, layout.length, layout.has_header ? kHeaderSize : 0);
+  return read_chain_data(disk, entry, layout.length, layout.has_header ? kHeaderSize : 0);
 }
