@@ -122,7 +122,10 @@ bool pack_manifest(const fs::path& folder, DiskImage& disk, std::set<std::string
     }
     std::optional<std::vector<std::uint8_t>> data = read_host_file(data_path, where, file.shown_name);
     if (!data) return false;
-    set_file_data(file, std::move(*data));
+    if (!set_file_data(file, std::move(*data), error)) {
+      report_error(where, error.name, error.message);
+      return false;
+    }
     if (!report_store(store_kept_file(disk, file.file), where, file.shown_name,
                       file.file.data.size()))
       return false;

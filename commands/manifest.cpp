@@ -289,12 +289,6 @@ std::optional<Archive> archive_of_image(DiskImage& disk, ManifestError& error) {
   archive.disk_area = read_disk_area(disk);
   std::vector<DosName> names;
   for (const FileInfo& info : list_files(disk, false)) {
-    if (is_foreign_type(info.type) && !length_covers_chain(disk, info.index)) {
-      error = {escape_name(trimmed_name(info.name)),
-               "a file of type " + std::to_string(info.type) +
-                   " whose bytes 239 to 241 do not give the length of its chain cannot be unpacked"};
-      return std::nullopt;
-    }
     std::optional<KeptFile> file = read_kept_file(disk, info.index);
     if (!file) {
       error = {escape_name(trimmed_name(info.name)), "cannot be read: its chain leaves the image"};
@@ -411,16 +405,29 @@ bool apply_disk_fields(const Manifest& manifest, DiskImage& disk, ManifestError&
   return true;
 }
 
-void set_file_data(ManifestFile& file, std::vector<std::uint8_t> data) {
+bool set_file_data(ManifestFile& file, std::vector<std::uint8_t> data, ManifestError& error) {
   DirectoryEntry entry(file.file.entry);
   auto length = static_cast<std::uint32_t>(data.size());
-  std::uint32_t before = entry_length(entry);
-  if (before == length) {
+  std::uint8_t type = entry_type(entry);
+  if (is_foreign_type(type)) {
+    if (!set_foreign_length(entry, file.file.header, length)) {
+      error = {file.shown_name,
+               stored_layout(type, length).chained
+                   ? "a file of type " + std::to_string(type) +
+                         " cannot have 0 bytes: a length of 0 in its entry stands for another"
+                   : "a file of type " + std::to_string(type) +
+                         " is whole 512-byte sectors; its " + std::to_string(length) +
+                         " bytes are not a multiple of 512"};
+      return false;
+    }
     file.file.data = std::move(data);
-    return;
+    return true;
   }
-  set_entry_length(entry, length);
-  if (!is_foreign_type(entry_type(entry)) && header_length(file.file.header) == before)
-    set_header_length(file.file.header, length);
+  std::uint32_t before = entry_length(entry);
+  if (before != length) {
+    set_entry_length(entry, length);
+    if (header_length(file.file.header) == before) set_header_length(file.file.header, length);
+  }
   file.file.data = std::move(data);
+  return true;
 }

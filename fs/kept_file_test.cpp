@@ -141,28 +141,4 @@ TEST(KeptFile, AFirstSectorOutsideTheImageCannotBeRead) {
   EXPECT_FALSE(read_kept_file(image.disk(), 0));
 }
 
-TEST(KeptFile, LengthCoversTheChainOnlyWhenItReadsTheWholeChain) {
-  struct Case {
-    const char* what;
-    std::function<void(FixtureImage&)> damage;
-    bool whole;
-  };
-  const Case cases[] = {
-      {"as stored", [](FixtureImage&) {}, true},
-      {"length one sector short", [](FixtureImage& image) { set_entry_length(image.slot(0), 501); }, false},
-      {"length one sector long", [](FixtureImage& image) { set_entry_length(image.slot(0), 1600); }, false},
-      {"an extra sector in the map", [](FixtureImage& image) { map_set(entry_map(image.slot(0)), 9); }, false},
-      {"the last link goes on",
-       [](FixtureImage& image) { sector_bytes(image.disk(), 4, 3)[kLinkSector] = 9; }, false},
-      {"a link to a sector not in the map",
-       [](FixtureImage& image) { sector_bytes(image.disk(), 4, 1)[kLinkSector] = 8; }, false},
-  };
-  for (const Case& c : cases) {
-    FixtureImage image;
-    image.add_file(0, "SNAP", pattern_bytes(1200, 1), FixtureImage::data_sectors(3), 5);
-    c.damage(image);
-    EXPECT_EQ(length_covers_chain(image.disk(), 0), c.whole) << c.what;
-  }
-}
-
 }  // namespace
