@@ -110,6 +110,11 @@ void expect_round_trip(const FixtureImage& image, const std::string& what) {
     EXPECT_EQ(first[kEntryFirstTrack], 4) << what;
     EXPECT_EQ(first[kEntryFirstSector], 1) << what;
   }
+  // A packed image checks as clean as the image it came from.
+  ProgramRun check_one = run_command({"check", "one.dsk"}, "", dir.path().string());
+  ProgramRun check_two = run_command({"check", "two.dsk"}, "", dir.path().string());
+  EXPECT_EQ(check_one.exit_code, 0) << what << "\n" << check_one.out;
+  EXPECT_EQ(check_two.exit_code, 0) << what << "\n" << check_two.out;
   ProgramRun ls_one = run_command({"ls", "--json", "one.dsk"}, "", dir.path().string());
   ProgramRun ls_two = run_command({"ls", "--json", "two.dsk"}, "", dir.path().string());
   EXPECT_EQ(ls_one.exit_code, 0) << what;
@@ -493,16 +498,16 @@ TEST(Archive, UnpackRefusesAndLeavesNoHalfFolder) {
   EXPECT_EQ(run.err, "dskutil: bdos.dsk: a BDOS disk cannot be unpacked\n");
   EXPECT_FALSE(file_exists(dir.file("z")));
 
-  // A file of the other computer whose bytes 239 to 241 hold something else than its length
-  // (a snapshot keeps registers there) is refused rather than cut short or read too far.
-  FixtureImage snapshot = varied_image();
-  snapshot.add_file(6, "snap", pattern_bytes(1500, 6), FixtureImage::data_sectors(3, 100), 5);
-  set_entry_bytes(snapshot, 6, kEntryLengthPages, {0, 0x10, 0});
-  snapshot.save(dir.file("snap.dsk"));
-  run = run_command({"unpack", "snap.dsk", "w"}, "", dir.path().string());
+  // A file of the other computer whose own length runs past the end of its chain is refused,
+  // as get refuses it, rather than cut short.
+  FixtureImage longer = varied_image();
+  add_foreign_file(longer, 6, kForeignCreate, "create", pattern_bytes(1000, 6),
+                   FixtureImage::data_sectors(2, 100), {.length = 1000});
+  set_entry_bytes(longer, 6, kForeignLength, {0xD0, 0x07});  // 2000 bytes
+  longer.save(dir.file("longer.dsk"));
+  run = run_command({"unpack", "longer.dsk", "w"}, "", dir.path().string());
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "dskutil: snap.dsk: snap: a file of type 5 whose bytes 239 to 241 do not give "
-                     "the length of its chain cannot be unpacked\n");
+  EXPECT_EQ(run.err, "dskutil: longer.dsk: create: cannot be read: its chain leaves the image\n");
   EXPECT_FALSE(file_exists(dir.file("w")));
 
   // A chain that leaves the image: nothing is written, not even the folder.
