@@ -60,10 +60,17 @@ std::optional<std::vector<std::uint8_t>> read_host_file(const fs::path& path,
 bool report_store(StoreResult result, std::string_view where, std::string_view name,
                   std::size_t length) {
   if (result == StoreResult::kStored) return true;
-  report_error(where, name,
-               result == StoreResult::kDirectoryFull
-                   ? std::string("the directory is full")
-                   : "no room on the disk for its " + std::to_string(length) + " bytes");
+  switch (result) {
+    case StoreResult::kDirectoryFull: report_error(where, name, "the directory is full"); break;
+    case StoreResult::kDiskNameTaken:
+      report_error(where, name,
+                   "would be the first file, whose bytes 210 to 219 are the disk's, but its own "
+                   "(its length and addresses) differ from them; give them in \"disk\" too, or "
+                   "put another file first");
+      break;
+    default:
+      report_error(where, name, "no room on the disk for its " + std::to_string(length) + " bytes");
+  }
   return false;
 }
 

@@ -99,6 +99,10 @@ StoreResult store_kept_file(DiskImage& disk, const KeptFile& file) {
   std::optional<Room> room = find_room(disk, layout_sector_count(layout), why);
   if (!room) return why;
   DirectoryEntry entry = directory_slot(disk, room->slot);
+  if (room->slot == 0 && is_foreign_type(type) &&
+      !std::equal(entry.begin() + kEntryDiskName, entry.begin() + kEntryDiskName + kDiskNameSize,
+                  file.entry.begin() + kEntryDiskName))
+    return StoreResult::kDiskNameTaken;
   for (std::size_t offset = 0; offset < kEntrySize; ++offset)
     if (room->slot != 0 || !is_disk_area_byte(offset)) entry[offset] = file.entry[offset];
   set_entry_sector_count(entry, static_cast<int>(room->sectors.size()));

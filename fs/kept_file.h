@@ -40,7 +40,9 @@ void write_disk_area(DiskImage& disk, const DiskArea& area);
 // Whether entry byte `offset` belongs to the disk when the entry is the first slot.
 bool is_disk_area_byte(std::size_t offset);
 
-enum class StoreResult { kStored, kDirectoryFull, kDiskFull };
+// kDiskNameTaken: a file of types 1 to 13 would take the first slot, whose bytes 210 to 219
+// are the disk's, and they are not the length and addresses it keeps there.
+enum class StoreResult { kStored, kDirectoryFull, kDiskFull, kDiskNameTaken };
 
 // Stores `file` in the first free slot over the first free sectors from track 4 sector 1 on, in
 // map order, as the store allocates, laid out as stored_layout gives for its type and data:
@@ -48,7 +50,9 @@ enum class StoreResult { kStored, kDirectoryFull, kDiskFull };
 // whole 512-byte sectors with no links. The entry takes every kept byte as it is (status,
 // name, bytes 210 to 255) and only its positions from the store; the header, where the layout
 // has one, is the kept one. In the first slot the disk's own bytes stay as they are. Marks the
-// image unsaved. Nothing is changed unless the file is stored.
+// image unsaved. Nothing is changed unless the file is stored. A file of types 1 to 13 whose bytes
+// 210 to 219 differ from the disk's is not stored in the first slot (kDiskNameTaken), since
+// either its length or the disk's label would be lost.
 StoreResult store_kept_file(DiskImage& disk, const KeptFile& file);
 
 // Stores `data` exactly as the menu's S does: CODE at 32768, no execute address.

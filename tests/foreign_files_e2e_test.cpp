@@ -302,3 +302,44 @@ TEST(ForeignFileCommands, PackTakesAChangedLengthIntoTheFilesOwnField) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes 210 to 219 of the first slot are the disk's: a file of the other computer that would
+// land there with other bytes is refused rather than given the disk's bytes as its length.
+TEST(ForeignFileCommands, PackRefusesToGiveTheFirstSlotsBytesToAnotherFilesLength) {
+  TempDir dir;
+  FixtureImage image;
+  image.set_kind(kSamdosKind);
+  image.add_file(0, "gone", pattern_bytes(100, 1), FixtureImage::data_sectors(1));
+  set_entry_bytes(image, 0, kEntryDiskName, {9, 9, 9, 9, 9, 9, 9, 9, 9, 9});
+  image.erase(0);
+  add_foreign_file(image, 1, kForeignCode, "code", pattern_bytes(700, 2),
+                   FixtureImage::data_sectors(2, 1), {.length = 700, .start = 32768});
+  image.save(dir.file("in.dsk"));
+  auto run = [&](const std::vector<std::string>& args) {
+    return run_command(args, "", dir.path().string());
+  };
+  ASSERT_EQ(run({"unpack", "in.dsk", "folder"}).exit_code, 0);
+  ProgramRun pack = run({"pack", "folder", "out.dsk"});
+  EXPECT_EQ(pack.exit_code, 1);
+  EXPECT_EQ(pack.out, "");
+  EXPECT_NE(pack.err.find("manifest.json: code: would be the first file, whose bytes 210 to 219 "
+                          "are the disk's"),
+            std::string::npos)
+      << pack.err;
+  EXPECT_FALSE(file_exists(dir.file("out.dsk")));
+
+  // With a native file first, the same file is stored after it with its own bytes.
+  image.add_file(0, "first", pattern_bytes(10, 3), FixtureImage::data_sectors(1, 3));
+  set_entry_bytes(image, 0, kEntryDiskName, Bytes(kDiskNameSize, 9));
+  image.save(dir.file("in.dsk"));
+  ASSERT_EQ(run({"unpack", "-f", "in.dsk", "folder"}).exit_code, 0);
+  ProgramRun again = run({"pack", "folder", "out.dsk"});
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  ProgramRun cat = run({"cat", "out.dsk", "code"});
+  Bytes want = pattern_bytes(700, 2);
+  EXPECT_TRUE(cat.raw_out == std::string(want.begin(), want.end())) << cat.err;
+}
+
+}  // namespace
