@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Measures dskutil: the in-process benchmarks of its commands, then the sessions W1 and W2,
 # each one scripted run of the program, beside the same work done with mtools on an 800K FAT
-# image. Not part of the tests. Usage: bench/run.sh [commands|sessions] (from anywhere; it
-# builds first; with no argument it runs both parts).
+# image, and the batch part: ls, info-like reads and check over a whole archive of images.
+# Not part of the tests. Usage: bench/run.sh [commands|sessions|batch] (from anywhere; it
+# builds first; with no argument it runs all three parts).
 #   BUILD_DIR  the build folder (default: build in the source tree)
 #   BENCH_DIR  where the session files go (default: TMPDIR or /tmp); W and L sync what they
 #              write, so on a disk the sessions wait for it, and on tmpfs they do not
 #   RUNS       runs of each session for the timings (default 50)
+#   IMAGES     images of the batch part (default 10000: about 8 GB, held in the page cache)
+#   BATCH_RUNS runs of each batch timing (default 5)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,6 +24,128 @@ fail() { echo "$1" >&2; exit 1; }
 cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j >/dev/null
 program=$build/dskutil
+work=
+batch_work=
+trap 'rm -rf "$work" "$batch_work"' EXIT
+
+# ---- Batch: whole archives in one process, beside the floor and reading every whole image ----
+# The median wall time of BATCH_RUNS runs of a command, its output to /dev/null; sets
+# batch_wall[label] and batch_cpu[label] (seconds) and prints a row.
+declare -A batch_wall batch_cpu
+batch_time() {
+  local label=$1; shift
+  local walls=() cpus=() line
+  for _ in $(seq "${BATCH_RUNS:-5}"); do
+    line=$( { TIMEFORMAT='%R %U %S'; time "$@" >/dev/null 2>&1 || true; } 2>&1 | tail -n 1)
+    read -r wall user sys <<<"$line"
+    walls+=("$wall")
+    cpus+=("$(echo "$user + $sys" | bc)")
+  done
+  batch_wall[$label]=$(printf '%s\n' "${walls[@]}" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}')
+  batch_cpu[$label]=$(printf '%s\n' "${cpus[@]}" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}')
+  awk -v l="$label" -v w="${batch_wall[$label]}" -v c="${batch_cpu[$label]}" -v n="$count" \
+    'BEGIN { printf "%-34s wall %8.3f s  cpu %8.3f s  %7.1f us an image\n", l, w, c, w * 1e6 / n }'
+}
+
+batch_part() {
+  count=${IMAGES:-10000}
+  batch_work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/dskutil-batch.XXXXXX")
+  section "Batch: $count images from bench/make_images, warm page cache (median of ${BATCH_RUNS:-5} runs)"
+  [ -x "$build/bench/make_images" ] && [ -x "$build/bench/directory_floor" ] ||
+    fail "bench/make_images and bench/directory_floor are not built"
+  "$build/bench/make_images" "$count" "$batch_work/images"
+  local images=("$batch_work"/images/*.dsk)
+  local first=("${images[@]:0:1000}")
+  local need=$((count * 800 / 1024)) have
+  have=$(awk '/MemAvailable/ {print int($2 / 1024)}' /proc/meminfo)
+  [ "$have" -gt "$need" ] || echo "warning: ${need} MiB of images, ${have} MiB of memory available: the cache may not hold them all"
+  cat "${images[@]}" >/dev/null  # into the page cache
+
+  # Each once, checked: every image listed, the floor reads them all.
+  "$program" ls --json "${images[@]}" >"$batch_work/ls.jsonl"
+  [ "$(wc -l <"$batch_work/ls.jsonl")" -eq "$count" ] || fail "batch: ls did not list every image"
+  ! grep -q '"error"' "$batch_work/ls.jsonl" || fail "batch: ls could not read an image"
+  "$build/bench/directory_floor" "${images[@]}" >/dev/null || fail "batch: the floor failed"
+  local check=true
+  if "$program" check "${images[0]}" 2>&1 | grep -q 'not available'; then
+    check=false
+  fi
+  awk '{ t += 1 } /"directory_tracks":4,/ { four += 1 } END {
+    printf "%d images, %d of them with 4 directory tracks\n\n", t, four }' "$batch_work/ls.jsonl"
+
+  batch_time "dskutil ls --json, one process" "$program" ls --json "${images[@]}"
+  batch_time "dskutil info --json, one process" "$program" info --json "${images[@]}"
+  batch_time "floor: open, read the directory" "$build/bench/directory_floor" "${images[@]}"
+  batch_time "cat of every whole image" cat "${images[@]}"
+  if $check; then
+    batch_time "dskutil check, one process" "$program" check "${images[@]}"
+  else
+    echo "dskutil check: skipped, check is not available in this build"
+  fi
+  awk -v ls="${batch_wall[dskutil ls --json, one process]}" \
+      -v info="${batch_wall[dskutil info --json, one process]}" \
+      -v floor="${batch_wall[floor: open, read the directory]}" \
+      -v cat="${batch_wall[cat of every whole image]}" 'BEGIN {
+    printf "\nls --json / floor %.2f (target 1.5 or less)   ls --json / cat %.3f (target 0.1 or less)\n",
+      ls / floor, ls / cat
+    printf "info --json / floor %.2f   info --json / cat %.3f\n", info / floor, info / cat }'
+
+  section "Batch: peak resident memory (KiB), the paths from standard input (-) and as arguments"
+  printf '%s\n' "${first[@]}" >"$batch_work/first.list"
+  printf '%s\n' "${images[@]}" >"$batch_work/all.list"
+  peak() {  # peak LIST COMMAND...: the peak of one run with the list on standard input
+    local list=$1; shift
+    { /usr/bin/time -f %M "$@" <"$list" >/dev/null || true; } 2>&1 | tail -n 1
+  }
+  local small large
+  for command in "ls --json" "info --json" check; do
+    [ "$command" = check ] && ! $check && continue
+    # shellcheck disable=SC2086
+    small=$(peak "$batch_work/first.list" "$program" $command -)
+    # shellcheck disable=SC2086
+    large=$(peak "$batch_work/all.list" "$program" $command -)
+    awk -v c="$command" -v s="$small" -v l="$large" -v n="$count" 'BEGIN {
+      printf "%-12s -     %5d images %6d   %5d images %6d   ratio %.3f (target within 10%%)\n",
+        c, 1000, s, n, l, l / s }'
+  done
+  # shellcheck disable=SC2086
+  small=$(peak /dev/null "$program" ls --json "${first[@]}")
+  large=$(peak /dev/null "$program" ls --json "${images[@]}")
+  awk -v s="$small" -v l="$large" -v n="$count" 'BEGIN {
+    printf "ls --json    paths %5d images %6d   %5d images %6d   ratio %.3f (the paths themselves are held)\n",
+      1000, s, n, l, l / s }'
+
+  section "Batch: instructions per image on 1000 images (valgrind --tool=callgrind)"
+  if have valgrind; then
+    instructions() {  # instructions COMMAND... : the total count of one run
+      valgrind --tool=callgrind --callgrind-out-file="$batch_work/callgrind.out" "$@" \
+        >/dev/null 2>&1 || true
+      awk '/^summary:/ {print $2}' "$batch_work/callgrind.out"
+    }
+    local one all
+    for command in "ls --json" "info --json" check; do
+      [ "$command" = check ] && ! $check && continue
+      # shellcheck disable=SC2086
+      one=$(instructions "$program" $command "${first[0]}")
+      # shellcheck disable=SC2086
+      all=$(instructions "$program" $command "${first[@]}")
+      awk -v c="$command" -v one="$one" -v all="$all" -v n="${#first[@]}" 'BEGIN {
+        printf "dskutil %-12s %12.0f in all, %9.0f an image beyond the first\n", c, all, (all - one) / (n - 1) }'
+    done
+    one=$(instructions "$build/bench/directory_floor" "${first[0]}")
+    all=$(instructions "$build/bench/directory_floor" "${first[@]}")
+    awk -v one="$one" -v all="$all" -v n="${#first[@]}" 'BEGIN {
+      printf "the floor            %12.0f in all, %9.0f an image beyond the first\n", all, (all - one) / (n - 1) }'
+  else
+    echo "valgrind is not installed"
+  fi
+  rm -rf "$batch_work"
+}
+
+if [ "$part" = batch ]; then
+  batch_part
+  exit 0
+fi
 
 if [ "$part" != sessions ]; then
   section "Commands in process (median of 5; ratio: time over memcpy of the bytes touched)"
@@ -33,7 +158,6 @@ fi
 [ "$part" = commands ] && exit 0
 
 work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/dskutil-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 # ---- Inputs, the keys of each dskutil run, and the same work as mtools commands ----
@@ -150,3 +274,5 @@ if have valgrind; then
 else
   echo "valgrind is not installed"
 fi
+
+if [ "$part" = all ]; then batch_part; fi

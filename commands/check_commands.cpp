@@ -85,7 +85,8 @@ int run_check(const CommandArgs& args) {
   bool json = false;
   std::vector<std::string> images;
   app.add_flag("--json", json, "one JSON object per image (JSON Lines)");
-  app.add_option("IMAGE", images, "the images")->required();
+  app.add_option("IMAGE", images, "the images; - reads their paths from standard input")
+      ->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
   bool problems = false;
   int status = for_each_image(images, ImagePart::kWhole, [&](const BatchImage& image) {
@@ -131,25 +132,36 @@ int run_undelete(const CommandArgs& args) {
   std::string text;
   int status = change_image(path, [&](DiskImage& disk) {
     bool refused = false;
+    std::vector<int> owners = sector_owners(disk);
     for (std::size_t i = 0; i < patterns.size(); ++i) {
       std::vector<FileInfo> matches = find_files(disk, patterns[i], true);
       if (matches.empty()) {
         report_error(path, names[i], "no erased file of that name");
         refused = true;
       }
+      // A name erased more than once matches several entries: those that cannot be brought
+      // back are left as they are, and the name fails only when none can.
+      std::vector<std::pair<FileInfo, Message>> left;
       for (const FileInfo& file : matches) {
-        if (std::optional<Message> reason = undelete_refusal(disk, file.index)) {
-          report_error(path, shown_name(file.name),
-                       "cannot be brought back: " + message_text(*reason));
-          refused = true;
+        if (std::optional<Message> reason = undelete_refusal(disk, file.index, owners)) {
+          left.emplace_back(file, *reason);
           continue;
         }
-        undelete_file(disk, file.index);
+        undelete_file(disk, file.index, owners);
         FileInfo back = file_info(disk, file.index, file.slot);
         text += line_start(path, back.name) + "brought back: " + type_name(back.type) + ", " +
                 std::to_string(back.length) + " bytes in " + std::to_string(back.sectors) +
                 (back.sectors == 1 ? " sector\n" : " sectors\n");
       }
+      bool none_back = left.size() == matches.size();
+      for (const auto& [file, reason] : left) {
+        if (none_back)
+          report_error(path, shown_name(file.name), "cannot be brought back: " + message_text(reason));
+        else
+          text += line_start(path, file.name) + "left erased (slot " + std::to_string(file.slot) +
+                  "): " + message_text(reason) + "\n";
+      }
+      refused = refused || none_back;
     }
     if (refused) {
       report_error(path, "", "nothing was brought back");

@@ -2,11 +2,16 @@
 #include "commands/command_support.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "commands/batch_progress.h"
+#include "commands/image_parts.h"
 #include "image/host_file.h"
+#include "image/image_lock.h"
 
 namespace {
 
@@ -61,6 +66,9 @@ std::string parse_name_argument(std::string_view argument) {
 
 std::optional<int> parse_options(CLI::App& app, const std::vector<std::string>& args) {
   std::vector<std::string> reversed(args.rbegin(), args.rend());
+  // An argument such as /tmp/a.dsk is a path on every system, never an option written the
+  // Windows way.
+  app.allow_windows_style_options(false);
   try {
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
@@ -80,7 +88,8 @@ void report_error(std::string_view image, std::string_view name, std::string_vie
   if (!name.empty()) line.append(name).append(": ");
   line.append(message).append("\n");
   std::fflush(stdout);
-  std::fputs(line.c_str(), stderr);
+  before_error_output();
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 void report_usage_error(std::string_view command, std::string_view message) {
@@ -89,34 +98,107 @@ void report_usage_error(std::string_view command, std::string_view message) {
                command.data());
 }
 
+namespace {
+
+// Whether a string is written as it is between quotes: printable ASCII with no quote or
+// backslash, which is what names, types and dates are.
+bool plain_json_string(const std::string& text) {
+  for (char c : text) {
+    if (c < 32 || c > 126 || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
+void append_json_string(std::string& line, const std::string& text) {
+  if (!plain_json_string(text)) {
+    line += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return;
+  }
+  line.push_back('"');
+  line += text;
+  line.push_back('"');
+}
+
+template <typename Number>
+void append_number(std::string& line, Number value) {
+  char digits[24];
+  std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), value);
+  line.append(digits, end.ptr);
+}
+
+// The compact form that Json::dump gives, byte for byte, written without its serializer's
+// cost for each byte: a listing of thousands of images is mostly these lines. Values that
+// need escaping, and numbers that are not integers, are written by dump itself.
+void append_json(std::string& line, const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::object: {
+      line.push_back('{');
+      bool first = true;
+      for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
+        if (!first) line.push_back(',');
+        first = false;
+        append_json_string(line, key);
+        line.push_back(':');
+        append_json(line, member);
+      }
+      line.push_back('}');
+      return;
+    }
+    case Json::value_t::array: {
+      line.push_back('[');
+      bool first = true;
+      for (const Json& element : value.get_ref<const Json::array_t&>()) {
+        if (!first) line.push_back(',');
+        first = false;
+        append_json(line, element);
+      }
+      line.push_back(']');
+      return;
+    }
+    case Json::value_t::string:
+      append_json_string(line, value.get_ref<const std::string&>());
+      return;
+    case Json::value_t::number_integer:
+      append_number(line, value.get<std::int64_t>());
+      return;
+    case Json::value_t::number_unsigned:
+      append_number(line, value.get<std::uint64_t>());
+      return;
+    case Json::value_t::boolean:
+      line += value.get<bool>() ? "true" : "false";
+      return;
+    case Json::value_t::null:
+      line += "null";
+      return;
+    default:
+      line += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+      return;
+  }
+}
+
+}  // namespace
+
 void print_json_line(const Json& object) {
-  std::string line = object.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string line;
+  append_json(line, object);
   line.push_back('\n');
+  before_standard_output();
   std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
-void print_text(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void print_text(std::string_view text) {
+  before_standard_output();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
 
 bool read_image(const std::string& path, DiskImage& disk, std::string& error) {
-  errno = 0;
-  std::optional<InputFile> input = open_input_file(path);
-  if (!input) {
-    error = "cannot open: " + errno_text(errno);
-    return false;
-  }
-  if (!input->length) {
-    error = "not a disk image: not a regular file";
-    return false;
-  }
-  if (*input->length != kImageSize) {
-    error = "not a disk image: " + std::to_string(*input->length) +
-            " bytes, where an image has 819200";
-    return false;
-  }
+  std::optional<InputFile> input = open_image_file(path, error);
+  if (!input) return false;
   if (!disk.bytes && !allocate_image(disk)) {
     error = "not enough memory for an image";
     return false;
   }
+  errno = 0;
   if (!read_whole(*input, image_bytes(disk))) {
     error = "cannot read: " + errno_text(errno);
     return false;
@@ -128,6 +210,21 @@ bool read_image(const std::string& path, DiskImage& disk, std::string& error) {
 }
 
 int change_image(const std::string& path, const std::function<int(DiskImage&)>& change) {
+  // Held from before the read until the new image is in place, so that a change made by
+  // another command at the same time comes wholly before or wholly after this one.
+  ImageLock lock;
+  errno = 0;
+  switch (lock_image_file(path, lock)) {
+    case LockOutcome::kCannotOpen:
+      report_error(path, "", "cannot open: " + errno_text(errno));
+      return kExitFailed;
+    case LockOutcome::kCannotLock:
+      report_error(path, "", "cannot lock the image: " + errno_text(errno));
+      return kExitFailed;
+    case LockOutcome::kLocked:
+    case LockOutcome::kNotNeeded:
+      break;
+  }
   DiskImage disk;
   std::string error;
   if (!read_image(path, disk, error)) {
@@ -173,14 +270,19 @@ void each_path(const std::vector<std::string>& images, Visit visit) {
 
 }  // namespace
 
-int for_each_image(const std::vector<std::string>& images, ImagePart,
+int for_each_image(const std::vector<std::string>& images, ImagePart part,
                    const std::function<bool(const BatchImage&)>& visit) {
+  bool paths_from_input = std::find(images.begin(), images.end(), "-") != images.end();
+  BatchProgress progress(paths_from_input ? std::nullopt : std::optional(images.size()));
   int status = kExitOk;
   DiskImage disk;
+  ImagePartReader reader;
+  std::string error;
   each_path(images, [&](const std::string& path) {
-    std::string error;
-    bool read = read_image(path, disk, error);
+    error.clear();
+    bool read = reader.read(path, part, disk, error);
     if (!visit(BatchImage{path, read ? &disk : nullptr, error})) status = kExitFailed;
+    progress.image_done();
   });
   return status;
 }

@@ -72,9 +72,9 @@ struct BatchImage {
 int for_each_image(const std::vector<std::string>& images, ImagePart part,
                    const std::function<bool(const BatchImage&)>& visit);
 
-// Reads the image, lets change() alter it in memory and, when change returns 0 and has marked
-// the image unsaved, writes it back through the safe replace (a temporary file beside it,
-// synced, renamed over it). change reports its own failures. Failing to read or write is
+// Locks the image (image/image_lock.h), reads it, lets change() alter it in memory and, when
+// change returns 0 and has marked the image unsaved, writes it back through the safe replace
+// (a temporary file beside it, synced, renamed over it), then lets the lock go. change reports its own failures. Failing to read or write is
 // reported here. Returns the exit status: on any failure the image on disk is unchanged.
 int change_image(const std::string& path, const std::function<int(DiskImage&)>& change);
 

@@ -52,12 +52,14 @@ int run_ls(const CommandArgs& args) {
   app.add_option("IMAGE", images, "the images; - reads their paths from standard input")
       ->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  return each_image(images, ImagePart::kDirectory, json, [&](const std::string& path,
-                                                              DiskImage& disk) {
+  // Whether an erased entry can be brought back depends on its chain: -a reads whole images.
+  ImagePart part = all ? ImagePart::kWhole : ImagePart::kDirectory;
+  return each_image(images, part, json, [&](const std::string& path, DiskImage& disk) {
     DiskInfo info = disk_info(disk);
     std::vector<FileInfo> files = list_files(disk, all);
+    std::vector<int> owners = all ? sector_owners(disk) : std::vector<int>{};
     for (FileInfo& file : files)
-      if (file.erased) file.recoverable = !undelete_refusal(disk, file.index);
+      if (file.erased) file.recoverable = !undelete_refusal(disk, file.index, owners);
     if (!json) {
       print_text(listing_text(info, files, all));
       return;

@@ -154,3 +154,29 @@ TEST(CheckImage, RandomStoresErasuresRenamesAndFlagsCheckClean) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string listed(const std::vector<Finding>& findings) {
+  std::string text;
+  for (const Finding& finding : findings)
+    text += finding.code + " " + std::to_string(finding.index.value_or(-1)) + " " +
+            std::get<std::string>(finding.message.front()) + "\n";
+  return text;
+}
+
+// The other computer's files of every type, laid out as its system lays them out, check
+// clean: their lengths come from their own fields, headers of another system are not compared,
+// and whole-sector files have no chain. Damage to one is still found.
+TEST(CheckImage, ForeignFilesOfEveryTypeCheckClean) {
+  FixtureImage foreign;
+  std::vector<ForeignFixtureFile> files = add_foreign_files(foreign);
+  ASSERT_EQ(files.size(), 13u);
+  EXPECT_EQ(listed(check_image(foreign.disk())), "");
+  DirectoryEntry snapshot = foreign.slot(4);  // type 5, its data from the first byte
+  set_entry_sector_count(snapshot, entry_sector_count(snapshot) + 1);
+  EXPECT_EQ(codes(check_image(foreign.disk())),
+            (std::set<std::string>{"sector_count_differs", "free_space_differs"}));
+}
+
+}  // namespace

@@ -142,3 +142,6 @@ inline constexpr std::size_t kDiskAreaSize = kDiskNameSize + kSystemAreaSize;  /
 inline constexpr std::uint8_t kAutorunPage = 0;
 // Start and execute offsets run from 32768 to 49151 within their page.
 inline constexpr std::uint32_t kPageOffsetBase = 32768;
+
+// The modes a SCREEN$ file may have.
+inline constexpr int kScreenModes = 4;  // stored in byte 221 as mode - 1

@@ -136,6 +136,16 @@ std::vector<RepairAction> repair_image(DiskImage& disk) {
 }
 
 std::optional<Message> undelete_refusal(DiskImage& disk, int index) {
+  return undelete_refusal(disk, index, sector_owners(disk));
+}
+
+void undelete_file(DiskImage& disk, int index) {
+  std::vector<int> owners = sector_owners(disk);
+  undelete_file(disk, index, owners);
+}
+
+std::optional<Message> undelete_refusal(DiskImage& disk, int index,
+                                        const std::vector<int>& owners) {
   DirectoryEntry entry = directory_slot(disk, index);
   if (!is_erased_entry(entry)) return Message{"is not an erased entry"};
   for (int other = 0; other < slot_count(disk); ++other) {
@@ -175,7 +185,6 @@ std::optional<Message> undelete_refusal(DiskImage& disk, int index) {
   if (chain.sectors.size() < needed)
     return Message{"its chain ends after " + number(chain.sectors.size()) +
                    " sectors where the length needs " + number(needed)};
-  std::vector<int> owners = sector_owners(disk);
   for (auto [track, sector] : chain.sectors) {
     if (is_directory_sector(disk, track, sector))
       return Message{"its chain runs into the directory at " + sector_text(track, sector)};
@@ -189,7 +198,7 @@ std::optional<Message> undelete_refusal(DiskImage& disk, int index) {
   return std::nullopt;
 }
 
-void undelete_file(DiskImage& disk, int index) {
+void undelete_file(DiskImage& disk, int index, std::vector<int>& owners) {
   DirectoryEntry entry = directory_slot(disk, index);
   ChainWalk chain = walk_chain(disk, entry[kEntryFirstTrack], entry[kEntryFirstSector]);
   std::span<const std::uint8_t> first =
@@ -197,7 +206,11 @@ void undelete_file(DiskImage& disk, int index) {
   entry[kEntryStatus] = read_header(first).type;
   std::span<std::uint8_t, kSectorMapSize> map = entry_map(entry);
   std::ranges::fill(map, 0);
-  for (auto [track, sector] : chain.sectors) map_set(map, *map_position(track, sector));
+  for (auto [track, sector] : chain.sectors) {
+    map_set(map, *map_position(track, sector));
+    int& owner = owners[static_cast<std::size_t>(sector_number(track, sector))];
+    if (owner < 0) owner = index;
+  }
   set_entry_sector_count(entry, static_cast<int>(chain.sectors.size()));
   disk.unsaved = true;
 }

@@ -34,3 +34,8 @@ std::optional<Message> undelete_refusal(DiskImage& disk, int index);
 // Brings the erased entry back: the type from the header, the map and the sector count from
 // the chain; the flags stay clear. Only for an entry undelete_refusal accepts.
 void undelete_file(DiskImage& disk, int index);
+
+// The same for many entries at once: `owners` is what sector_owners gave, computed once, and
+// undelete_file marks in it the sectors of the file it brings back.
+std::optional<Message> undelete_refusal(DiskImage& disk, int index, const std::vector<int>& owners);
+void undelete_file(DiskImage& disk, int index, std::vector<int>& owners);

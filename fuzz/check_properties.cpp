@@ -84,4 +84,18 @@ void check_repair_properties(const DiskImage& disk) {
         fail("repair left a finding it said it mended");
   copy.unsaved = false;
   if (!repair_image(copy).empty()) fail("a second repair found more to do");
+
+  // The first erased entry that undelete accepts comes back with no error of its own.
+  std::memcpy(copy.bytes.get(), disk.bytes.get(), kImageSize);
+  std::vector<int> owners = sector_owners(copy);
+  for (int index = 0; index < slot_count(copy); ++index) {
+    if (is_data_sector_slot(copy, index) || !is_erased_entry(directory_slot(copy, index)) ||
+        undelete_refusal(copy, index, owners))
+      continue;
+    undelete_file(copy, index, owners);
+    for (const Finding& finding : check_image(copy))
+      if (finding.index == index && finding.severity == Severity::kError)
+        fail("undelete brought back a damaged file");
+    break;
+  }
 }

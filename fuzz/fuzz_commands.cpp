@@ -1,5 +1,10 @@
 // The fuzz target: D, L and S on a damaged image, through the program's own command code,
-// and check and repair on a copy of it (fuzz/check_properties.h).
+// check and repair on a copy of it (fuzz/check_properties.h), and then the file changes behind
+// put, rm, mv and attr on the same damaged image as the one-shot commands read it.
+//
+// The file changes are checked for this: a change that is refused leaves every byte of the
+// image as it was; a put that completes can be read back whole under its name; rm changes
+// only the status byte and the map of its entry, mv only the name, attr only the flag bits.
 //
 // Besides running without a sanitizer report or a hang, every input is checked for this:
 // when S reports OK for a name that no slot matched, L of that name gives back exactly the
@@ -18,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "fs/file_changes.h"
+#include "fs/file_data.h"
 #include "menu/save_command.h"
 #include "menu/load_command.h"
 #include "fs/directory.h"
@@ -136,6 +143,74 @@ void check_stored_file(Fixture& f, int files_before, bool hidden_entries) {
   if (read_host_file(f.folder.output) != f.fuzz.host_file) fail("L gave back other bytes");
 }
 
+std::size_t entry_offset(DiskImage& disk, int index) {
+  return static_cast<std::size_t>(directory_slot(disk, index).data() - disk.bytes.get());
+}
+
+// Whether the image differs from before only within bytes from to to of one entry.
+bool only_entry_bytes_changed(const std::vector<std::uint8_t>& before, DiskImage& disk, int index,
+                              std::size_t from, std::size_t to) {
+  std::size_t first = entry_offset(disk, index) + from;
+  std::size_t last = entry_offset(disk, index) + to;
+  return std::memcmp(before.data(), disk.bytes.get(), first) == 0 &&
+         std::memcmp(before.data() + last, disk.bytes.get() + last, kImageSize - last) == 0;
+}
+
+void expect_unchanged(const Fixture& f, const char* what) {
+  if (std::memcmp(f.before.data(), f.fuzz.disk.bytes.get(), kImageSize) != 0) fail(what);
+}
+
+// put, rm, mv and attr as the one-shot commands make them, on the image as S found it.
+void check_file_changes(Fixture& f, std::uint8_t choice) {
+  DiskImage& disk = f.fuzz.disk;
+  disk.recognise_bdos = true;  // as the commands read every image
+  std::memcpy(f.before.data(), disk.bytes.get(), kImageSize);
+
+  StoreOptions options;
+  options.replace = (choice & 1) != 0;
+  if ((choice & 2) != 0) options.start = 16384u + choice * 1000u;
+  if (store_file(disk, f.fuzz.store_name, f.fuzz.host_file, options)) {
+    expect_unchanged(f, "put refused, yet the image changed");
+  } else {
+    std::optional<int> slot = find_in_use_name(disk, f.fuzz.store_name);
+    if (!slot) fail("put completed, yet no file has its name");
+    if (read_file_data(disk, directory_slot(disk, *slot)) != f.fuzz.host_file)
+      fail("put completed, yet its file reads back otherwise");
+  }
+
+  std::memcpy(f.before.data(), disk.bytes.get(), kImageSize);
+  std::optional<int> target = find_in_use_name(disk, f.fuzz.load_name);
+  if (!target) return;
+  int index = *target;
+  switch (choice % 3) {
+    case 0:
+      if (erase_file(disk, index, (choice & 4) != 0))
+        expect_unchanged(f, "rm refused, yet the image changed");
+      else if (!only_entry_bytes_changed(f.before, disk, index, kEntryStatus,
+                                         kEntrySectorMap + kSectorMapSize) ||
+               std::memcmp(f.before.data() + entry_offset(disk, index) + kEntryName,
+                           directory_slot(disk, index).data() + kEntryName,
+                           kEntrySectorMap - kEntryName) != 0)
+        fail("rm changed more than the status byte and the map");
+      break;
+    case 1:
+      if (rename_file(disk, index, f.fuzz.store_name))
+        expect_unchanged(f, "mv refused, yet the image changed");
+      else if (!only_entry_bytes_changed(f.before, disk, index, kEntryName,
+                                         kEntryName + kEntryNameSize) ||
+               find_in_use_name(disk, f.fuzz.store_name, index))
+        fail("mv changed more than the name, or two files now share it");
+      break;
+    default:
+      set_file_flags(disk, index, (choice & 4) != 0, (choice & 8) != 0);
+      if (!only_entry_bytes_changed(f.before, disk, index, kEntryStatus, kEntryStatus + 1) ||
+          (f.before[entry_offset(disk, index)] & kTypeMask) !=
+              (entry_status(directory_slot(disk, index)) & kTypeMask))
+        fail("attr changed more than the flag bits");
+      break;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -156,8 +231,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!stored.ends_with("OK\n")) {
     if (std::memcmp(f.before.data(), disk.bytes.get(), kImageSize) != 0)
       fail("S refused, yet the image changed");
-    return 0;
+  } else if (new_name) {
+    check_stored_file(f, files_before, hidden_entries);
   }
-  if (new_name) check_stored_file(f, files_before, hidden_entries);
+  // The same image again, as S found it, for the one-shot commands' changes.
+  std::vector<std::uint8_t> found_by_s = f.before;
+  std::memcpy(disk.bytes.get(), found_by_s.data(), kImageSize);
+  check_file_changes(f, size > 0 ? data[size - 1] : 0);
+  disk.recognise_bdos = false;
   return 0;
 }

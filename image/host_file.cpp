@@ -12,6 +12,7 @@ std::size_t write_with_stdio(const std::uint8_t* data, std::size_t size, std::FI
 }
 
 WriteFunction write_function = write_with_stdio;
+ReadRangeFunction read_range_function = read_at;
 
 }  // namespace
 
@@ -35,6 +36,17 @@ bool read_whole(InputFile& input, std::span<std::uint8_t> into) {
   if (into.empty()) return true;
   return std::fread(into.data(), 1, into.size(), input.file) == into.size();
 }
+
+bool read_range(InputFile& input, std::uint64_t offset, std::span<std::uint8_t> into) {
+  if (into.empty()) return true;
+  return read_range_function(input.file, offset, into.data(), into.size());
+}
+
+ReadRangeFunction set_read_range_function(ReadRangeFunction read) {
+  return std::exchange(read_range_function, read);
+}
+
+bool is_terminal(std::FILE* stream) { return stream_is_terminal(stream); }
 
 WriteFunction set_write_function(WriteFunction write) {
   return std::exchange(write_function, write);

@@ -32,6 +32,19 @@ std::optional<InputFile> open_input_file(const std::string& path);
 // Reads exactly into.size() bytes from the start of the file; false when fewer arrive.
 bool read_whole(InputFile& input, std::span<std::uint8_t> into);
 
+// Reads exactly into.size() bytes from `offset` on, wherever the file was read before; false
+// when fewer arrive (the file ends first, or a read fails). For files with a length only.
+bool read_range(InputFile& input, std::uint64_t offset, std::span<std::uint8_t> into);
+
+// The function read_range reads with; returns whether all `size` bytes arrived. It is the
+// platform's positioned read; tests put another in its place to see what is read.
+using ReadRangeFunction = bool (*)(std::FILE* file, std::uint64_t offset, std::uint8_t* data,
+                                   std::size_t size);
+ReadRangeFunction set_read_range_function(ReadRangeFunction read);  // returns the one it replaces
+
+// Whether the stream is a terminal (a console window on Windows), as opposed to a file or pipe.
+bool is_terminal(std::FILE* stream);
+
 struct OutputFile {
   std::FILE* file = nullptr;
   std::string target;     // the file that is written (a symbolic link's target, followed)
@@ -67,3 +80,7 @@ bool set_binary_stream(std::FILE* file);
 // A file name typed at the menu as a host path for the functions here. On Windows the name is
 // in the ANSI code page, as the console's narrow input gives it; elsewhere it is used as typed.
 std::string host_path_from_typed_name(const std::string& name);
+
+// The last part of a host path, after its last folder separator ('/', and on Windows '\\'
+// and a drive's ':' too); the path itself when it has none.
+std::string host_base_name(const std::string& path);

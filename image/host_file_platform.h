@@ -39,3 +39,9 @@ std::FILE* open_binary(const std::string& path, bool for_writing);
 
 // The length of a regular file; false for anything else.
 bool regular_file_length(std::FILE* file, std::uint64_t& length);
+
+// Reads exactly size bytes from offset on, leaving the file's own position as it is wherever
+// the system allows; false when fewer arrive.
+bool read_at(std::FILE* file, std::uint64_t offset, std::uint8_t* data, std::size_t size);
+
+bool stream_is_terminal(std::FILE* stream);

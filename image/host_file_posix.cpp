@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <limits>
 
 #include "image/host_file.h"
 #include "image/host_file_platform.h"
@@ -128,3 +129,77 @@ bool set_binary_stream(std::FILE*) { return true; }
 
 // File names are bytes here, whoever typed them.
 std::string host_path_from_typed_name(const std::string& name) { return name; }
+// pread: one system call for each range, and no copy through the stream's buffer.
+bool read_at(std::FILE* file, std::uint64_t offset, std::uint8_t* data, std::size_t size) {
+  int fd = fileno(file);
+  while (size > 0) {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
+    ssize_t got = pread(fd, data, size, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    data += got;
+    size -= static_cast<std::size_t>(got);
+    offset += static_cast<std::uint64_t>(got);
+  }
+  return true;
+}
+
+bool stream_is_terminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+
+// The image lock: flock on the image itself, checked against the file at the path afterwards.
+#include <sys/file.h>
+
+#include "image/image_lock.h"
+
+namespace {
+
+// A waiter retries only when another command has replaced the image during its wait, which
+// a bounded number of commands can do only a bounded number of times.
+constexpr int kMostLockAttempts = 10000;
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Waits for the lock, through signals that interrupt the wait.
+bool flock_exclusive(int fd) {
+  int result;
+  while ((result = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  return result == 0;
+}
+
+}  // namespace
+
+ImageLock::~ImageLock() {
+  if (handle_ != kNone) close(static_cast<int>(handle_));
+}
+
+LockOutcome lock_image_file(const std::string& path, ImageLock& lock) {
+  for (int attempt = 0; attempt < kMostLockAttempts; ++attempt) {
+    // Not blocking, so that a FIFO at the path does not hold the command up here.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return LockOutcome::kCannotOpen;
+    struct stat locked;
+    if (fstat(fd, &locked) != 0 || !S_ISREG(locked.st_mode)) {
+      close(fd);
+      return LockOutcome::kNotNeeded;
+    }
+    if (!flock_exclusive(fd)) {
+      int error = errno;
+      close(fd);
+      errno = error;
+      return LockOutcome::kCannotLock;
+    }
+    struct stat now;
+    if (stat(path.c_str(), &now) == 0 && same_file(locked, now)) {
+      lock.handle_ = fd;
+      return LockOutcome::kLocked;
+    }
+    close(fd);  // replaced while this command waited: the new file is locked next
+  }
+  errno = EAGAIN;
+  return LockOutcome::kCannotLock;
+}
+
+std::string host_base_name(const std::string& path) { return base_name_of(path); }

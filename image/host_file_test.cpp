@@ -61,3 +61,43 @@ TEST(CommitOutputFile, NameAsLongAsTheFolderAllowsIsStillReplacedSafely) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReadRange, ReadsExactlyTheRangeAskedForWhereverTheFileWasReadBefore) {
+  TempDir dir;
+  const Bytes contents = pattern_bytes(kImageSize, 5);
+  write_file(dir.file("image.dsk"), contents);
+  std::optional<InputFile> input = open_input_file(dir.file("image.dsk"));
+  ASSERT_TRUE(input);
+  struct Range {
+    std::uint64_t offset;
+    std::size_t size;
+  };
+  // After a whole read has moved the stream to the end; out of order, overlapping, at both ends.
+  Bytes whole(kImageSize);
+  ASSERT_TRUE(read_whole(*input, whole));
+  EXPECT_EQ(whole, contents);
+  for (Range range : {Range{40960, 512}, Range{0, 5120}, Range{kImageSize - 5120, 5120},
+                      Range{10240, 1}, Range{0, kImageSize}, Range{20480, 0}}) {
+    Bytes got(range.size, 0xEE);
+    ASSERT_TRUE(read_range(*input, range.offset, got)) << range.offset;
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), contents.begin() + range.offset))
+        << range.offset;
+  }
+}
+
+TEST(ReadRange, RangeBeyondTheEndOfTheFileFails) {
+  TempDir dir;
+  write_file(dir.file("short.dsk"), pattern_bytes(6000, 6));
+  std::optional<InputFile> input = open_input_file(dir.file("short.dsk"));
+  ASSERT_TRUE(input);
+  Bytes got(5120);
+  EXPECT_TRUE(read_range(*input, 0, got));
+  EXPECT_FALSE(read_range(*input, 5120, got)) << "only 880 bytes are there";
+  EXPECT_FALSE(read_range(*input, 6000, got));
+  EXPECT_FALSE(read_range(*input, std::uint64_t{1} << 63, got));
+  EXPECT_FALSE(read_range(*input, ~std::uint64_t{0}, got));
+}
+
+}  // namespace

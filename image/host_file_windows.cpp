@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
 #include "image/host_file.h"
@@ -124,4 +125,167 @@ std::string host_path_from_typed_name(const std::string& name) {
   std::string converted(static_cast<std::size_t>(bytes), '\0');
   WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, converted.data(), bytes, nullptr, nullptr);
   return converted;
+}
+// The stream is positioned, then read: nothing else reads the file meanwhile.
+bool read_at(std::FILE* file, std::uint64_t offset, std::uint8_t* data, std::size_t size) {
+  if (offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
+  if (_fseeki64(file, static_cast<__int64>(offset), SEEK_SET) != 0) return false;
+  return std::fread(data, 1, size, file) == size;
+}
+
+bool stream_is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+
+// The image lock. Windows will not rename a file over one that any process holds open, so
+// the lock cannot be held on the image itself while the safe replace runs: it is held with
+// LockFileEx on a lock file beside the image, IMAGE.lock, which every command opens to be
+// deleted when the last of them closes it. While one command holds a verified lock no other
+// handle to the lock file is closed, so no second lock file can appear at the path; a command
+// that got its lock on a file already deleted, or being deleted, finds that the path no longer
+// names it and starts again.
+#include "image/image_lock.h"
+
+namespace {
+
+constexpr int kMostLockAttempts = 20000;
+constexpr DWORD kRetryMilliseconds = 2;
+
+// Every sharing mode, so that any number of commands can wait on the lock file at once.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+void set_errno_from_last_error() {
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      errno = ENOENT;
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      errno = EACCES;
+      break;
+    default:
+      errno = EIO;
+  }
+}
+
+bool file_identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
+  return GetFileInformationByHandle(handle, &info) != 0;
+}
+
+bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// Whether the file now at the path is the one behind `locked`; false when none can be opened
+// there, as while a lock file is being deleted.
+bool still_at_path(const std::wstring& name, const BY_HANDLE_FILE_INFORMATION& locked) {
+  HANDLE now = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (now == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool same = file_identity(now, info) && same_file(info, locked);
+  CloseHandle(now);
+  return same;
+}
+
+// What is at the image's path: a file that can be opened, and whether it is a disk file.
+LockOutcome examine_image(const std::wstring& name) {
+  HANDLE image = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (image == INVALID_HANDLE_VALUE) {
+    set_errno_from_last_error();
+    return LockOutcome::kCannotOpen;
+  }
+  DWORD type = GetFileType(image);
+  CloseHandle(image);
+  return type == FILE_TYPE_DISK ? LockOutcome::kLocked : LockOutcome::kNotNeeded;
+}
+
+// Takes the lock on the lock file, verified to be the one at its path; false, with errno set,
+// when it cannot be had.
+// A lock file is always empty: a file of that name with data in it is someone's own, and is
+// never opened to be deleted.
+bool is_foreign_file(const std::wstring& name) {
+  WIN32_FILE_ATTRIBUTE_DATA info;
+  return GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &info) &&
+         (info.nFileSizeHigh != 0 || info.nFileSizeLow != 0 ||
+          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+}
+
+bool lock_beside(const std::wstring& name, HANDLE& held) {
+  if (is_foreign_file(name)) {
+    errno = EEXIST;
+    return false;
+  }
+  for (int attempt = 0; attempt < kMostLockAttempts; ++attempt) {
+    HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY |
+                                    FILE_FLAG_DELETE_ON_CLOSE,
+                                nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      // A lock file that is there but cannot be opened is being deleted: try again.
+      if (GetLastError() == ERROR_ACCESS_DENIED &&
+          GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        Sleep(kRetryMilliseconds);
+        continue;
+      }
+      set_errno_from_last_error();
+      return false;
+    }
+    BY_HANDLE_FILE_INFORMATION locked;
+    OVERLAPPED where{};
+    if (!file_identity(handle, locked) ||
+        !LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &where)) {
+      set_errno_from_last_error();
+      CloseHandle(handle);
+      return false;
+    }
+    if (still_at_path(name, locked)) {
+      held = handle;
+      return true;
+    }
+    CloseHandle(handle);
+    Sleep(kRetryMilliseconds);
+  }
+  errno = EAGAIN;
+  return false;
+}
+
+}  // namespace
+
+ImageLock::~ImageLock() {
+  if (handle_ != kNone) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+// The image itself is opened only while the lock is held: a handle on it at the moment
+// another command renames its new image into place would make that rename fail.
+LockOutcome lock_image_file(const std::string& path, ImageLock& lock) {
+  std::wstring image = wide(path);
+  if (image.empty()) {
+    errno = ENOENT;
+    return LockOutcome::kCannotOpen;
+  }
+  HANDLE held = INVALID_HANDLE_VALUE;
+  if (!lock_beside(image + L".lock", held)) {
+    int error = errno;
+    LockOutcome found = examine_image(image);  // an image that is not there says so first
+    if (found != LockOutcome::kLocked) return found;
+    errno = error;
+    return LockOutcome::kCannotLock;
+  }
+  LockOutcome found = examine_image(image);
+  if (found != LockOutcome::kLocked) {
+    int error = errno;
+    CloseHandle(held);
+    errno = error;
+    return found;
+  }
+  lock.handle_ = reinterpret_cast<std::intptr_t>(held);
+  return LockOutcome::kLocked;
+}
+
+std::string host_base_name(const std::string& path) {
+  std::string::size_type separator = path.find_last_of("/\\:");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
 }

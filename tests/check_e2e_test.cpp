@@ -447,6 +447,37 @@ TEST(Undelete, BringsBackAnErasedFileAsItWas) {
   EXPECT_EQ(read_file(dir.file("disk.dsk")), e.before.bytes());
 }
 
+// A name erased twice: the entry that can be brought back is, and the other stays erased.
+TEST(Undelete, OfANameErasedTwiceBringsBackTheEntryThatCanBe) {
+  struct Case {
+    const char* what;
+    bool first_broken;
+    std::string out;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"the first whole", false,
+            "disk.dsk: ALPHA: brought back: CODE, 1200 bytes in 3 sectors\n"
+            "disk.dsk: ALPHA: left erased (slot 1): a file of the same name is in use\n"},
+           {"the first broken", true,
+            "disk.dsk: ALPHA: brought back: CODE, 600 bytes in 2 sectors\n"
+            "disk.dsk: ALPHA: left erased (slot 0): its chain is broken: it loops back to track "
+            "4 sector 1\n"}}) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    FixtureImage image = erased_files().after;
+    std::string name = "ALPHA     ";
+    std::ranges::copy(name, entry_name(image.slot(1)).begin());
+    if (c.first_broken) image.set_link({4, 2}, {4, 1});
+    image.save(dir.file("disk.dsk"));
+    ProgramRun run = run_command({"undelete", "disk.dsk", "ALPHA"}, "", dir.path().string());
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_code, 0);
+    ProgramRun check = run_command({"check", "disk.dsk"}, "", dir.path().string());
+    EXPECT_EQ(check.out, "disk.dsk: no problems found\n");
+  }
+}
+
 TEST(Undelete, RefusesWithTheReasonAndChangesNothing) {
   struct Refusal {
     const char* what;
@@ -532,6 +563,28 @@ TEST(Undelete, LsAllShowsWhichErasedEntriesCanBeBroughtBack) {
   EXPECT_EQ(marks, (std::vector<std::string>{"false", "true"})) << run.out;
   EXPECT_LT(run.out.find("\"name\":\"BETA\""), run.out.find("\"recoverable\":true"));
   EXPECT_GT(run.out.find("\"name\":\"GAMMA\""), run.out.find("\"recoverable\":true"));
+}
+
+}  // namespace
+
+namespace {
+
+// rm then undelete through the program gives back the same bytes, and the image checks clean
+// between the two. Skipped while rm is not built.
+TEST(Undelete, RoundTripAfterRm) {
+  TempDir dir;
+  FixtureImage image = three_files();
+  image.save(dir.file("disk.dsk"));
+  ProgramRun rm = run_command({"rm", "disk.dsk", "ALPHA", "\\x01odd"}, "", dir.path().string());
+  if (rm.exit_code == 2 && rm.err.find("not available yet") != std::string::npos)
+    GTEST_SKIP() << "rm is not built";
+  ASSERT_EQ(rm.exit_code, 0) << rm.err;
+  ProgramRun check = run_command({"check", "disk.dsk"}, "", dir.path().string());
+  EXPECT_EQ(check.out, "disk.dsk: no problems found\n");
+  ProgramRun back =
+      run_command({"undelete", "disk.dsk", "?ODD", "alpha"}, "", dir.path().string());
+  EXPECT_EQ(back.exit_code, 0) << back.err;
+  EXPECT_EQ(read_file(dir.file("disk.dsk")), image.bytes());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The command line as a whole: help, the version, and what a wrong command line gets.
 #include <gtest/gtest.h>
 
+#include "tests/fixture_image.h"
 #include "tests/program_runner.h"
 #include "tests/test_support.h"
 
@@ -50,6 +51,16 @@ TEST(CommandLine, WrongCommandLinesExitTwoWithAMessage) {
     EXPECT_EQ(run.out, "") << c.args[0];
     EXPECT_TRUE(run.err.starts_with(c.message)) << run.err;
   }
+}
+
+// Paths that begin with a slash are paths on both builds, not options written the Windows way.
+TEST(CommandLine, AbsolutePathsAreImages) {
+  TempDir dir;
+  FixtureImage().save(dir.file("abs.dsk"));
+  std::string path = std::filesystem::absolute(dir.file("abs.dsk")).string();
+  ProgramRun run = run_command({"info", "--json", path});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.out.find("\"directory_tracks\""), std::string::npos) << run.out;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -82,3 +83,27 @@ FailingWrites::FailingWrites(std::size_t limit) : before_(set_write_function(wri
 }
 
 FailingWrites::~FailingWrites() { set_write_function(before_); }
+
+namespace {
+
+ReadRangeFunction recorded_read_before = nullptr;
+std::vector<ReadRecord> recorded_reads;
+std::size_t recorded_fail_from = SIZE_MAX;
+
+bool record_read(std::FILE* file, std::uint64_t offset, std::uint8_t* data, std::size_t size) {
+  recorded_reads.push_back(ReadRecord{offset, size});
+  if (recorded_reads.size() > recorded_fail_from) return false;
+  return recorded_read_before(file, offset, data, size);
+}
+
+}  // namespace
+
+RecordedReads::RecordedReads(std::size_t fail_from) : before_(set_read_range_function(record_read)) {
+  recorded_read_before = before_;
+  recorded_fail_from = fail_from;
+  recorded_reads.clear();
+}
+
+RecordedReads::~RecordedReads() { set_read_range_function(before_); }
+
+std::vector<ReadRecord> RecordedReads::take() { return std::exchange(recorded_reads, {}); }

@@ -48,3 +48,23 @@ class FailingWrites {
  private:
   WriteFunction before_;
 };
+
+// While one lives, every positioned read of a host file (read_range) is recorded, and from
+// the fail_from'th read on (counting from 0) each read fails, as an unreadable disk would.
+struct ReadRecord {
+  std::uint64_t offset;
+  std::size_t size;
+  bool operator==(const ReadRecord&) const = default;
+};
+class RecordedReads {
+ public:
+  explicit RecordedReads(std::size_t fail_from = SIZE_MAX);
+  ~RecordedReads();
+  RecordedReads(const RecordedReads&) = delete;
+  RecordedReads& operator=(const RecordedReads&) = delete;
+  // The reads since it was made or last taken.
+  std::vector<ReadRecord> take();
+
+ private:
+  ReadRangeFunction before_;
+};

@@ -1,0 +1,98 @@
+// Changes to the files of an image, made in memory: storing a file with its type and
+// addresses, erasing, renaming, the hidden and protected flags, and a new empty disk.
+//
+// Each function either makes the whole change or returns what stopped it and leaves the image
+// as it was. Nothing here prints or touches a host file; the image is written back by the
+// caller. These are the operations behind put, rm, mv, attr and new, and are meant for any
+// other front end that stores or erases files (pack, undelete): store_file with default
+// StoreOptions stores exactly as the menu's S does.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fs/directory.h"
+#include "fs/names.h"
+
+enum class ChangeFault {
+  kNameTaken,      // another in-use file has the name
+  kDirectoryFull,  // no free slot
+  kNoRoom,         // not enough free sectors
+  kProtected,      // the file is protected and force was not given
+  kBadAddress,     // a start or execute address outside 16384 to 524287
+  kBadType,        // a type outside 1 to 63, or a screen mode outside 1 to 4
+  kBadLabel,       // a label longer than 10 bytes or one that reads as none
+  kBadDirectory,   // directory tracks outside 4 to 39
+};
+
+struct ChangeError {
+  ChangeFault fault;
+  std::string message;  // for people, without the image or file name
+};
+
+// None when the change was made.
+using ChangeOutcome = std::optional<ChangeError>;
+
+// The lowest and highest linear address a start or execute address may have.
+inline constexpr std::uint32_t kLowestAddress = 16384;
+inline constexpr std::uint32_t kHighestAddress = 524287;
+
+// How a file is stored. The defaults are the menu's S: CODE at 32768 with no execute address,
+// and a name already on the disk refused.
+struct StoreOptions {
+  std::uint8_t type = kTypeCode;
+  std::optional<std::uint32_t> start = std::nullopt;    // linear; none: 32768
+  std::optional<std::uint32_t> execute = std::nullopt;  // linear; none: no execute address
+  int screen_mode = 4;                   // SCREEN$ only: 1 to 4
+  bool replace = false;  // erase an in-use file of the same name first (not a protected one)
+};
+
+// The first in-use file whose name is `name` with a to z folded, passing over `except` and
+// over track 4 sector 1 on a long directory (data there, not entries). None when there is none.
+std::optional<int> find_in_use_name(DiskImage& disk, const DosName& name,
+                                    std::optional<int> except = std::nullopt);
+
+// Stores data as a new file. With default options the image is byte for byte what S makes:
+// same slot, sectors, entry and header bytes. Another type clears the entry's type
+// information (bytes 221 to 231; a SCREEN$ file gets its mode there); addresses go into both
+// the entry and the header. Refused, with the image unchanged, when the name is taken (and
+// replace is not set), the file to be replaced is protected, the directory is full or the
+// data does not fit (counting the space a replaced file frees).
+ChangeOutcome store_file(DiskImage& disk, const DosName& name, std::span<const std::uint8_t> data,
+                         const StoreOptions& options = {});
+
+// Erases the file in slot `index`: status byte 0 and its map cleared, so that its sectors can
+// be stored over; its name, first sector, length and every other byte stay for undelete.
+// A protected file needs force.
+ChangeOutcome erase_file(DiskImage& disk, int index, bool force);
+
+// Renames the file in slot `index`; refused when another in-use file has the new name (the
+// file itself may take its own name in another case).
+ChangeOutcome rename_file(DiskImage& disk, int index, const DosName& new_name);
+
+// Sets or clears bits 7 (hidden) and 6 (protected) of the status byte; none leaves a bit alone.
+void set_file_flags(DiskImage& disk, int index, std::optional<bool> hidden,
+                    std::optional<bool> is_protected);
+
+// What a new disk's first entry says. With nothing set the image is all zero, as N makes it.
+struct NewDiskOptions {
+  bool samdos = false;                          // byte 255 = 255
+  std::optional<int> directory_tracks = std::nullopt;  // MasterDos, 4 to 39: byte 255 = tracks - 4
+  std::optional<std::vector<std::uint8_t>> label = std::nullopt;  // MasterDos: bytes 210 on, at most 10
+};
+
+// Fills the image with a new empty disk. Refused, with the image unchanged, for directory
+// tracks outside 4 to 39 or a label that is too long or starts with 0 or 255 (which read as
+// no label).
+ChangeOutcome make_new_disk(DiskImage& disk, const NewDiskOptions& options);
+
+// The page and offset a linear start address is stored as, and the execute address likewise.
+struct PageOffset {
+  std::uint8_t page;
+  std::uint16_t offset;
+};
+PageOffset start_page_offset(std::uint32_t address);
+PageOffset execute_page_offset(std::uint32_t address);

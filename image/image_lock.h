@@ -1,0 +1,43 @@
+// An advisory lock on an image file, held while a command reads, changes and writes it back,
+// so that two commands changing one image at once take turns and neither change is lost.
+//
+// The image is replaced by renaming a new file over it, so the file a waiting command has
+// locked may no longer be the one at the path when its turn comes. After locking, the file's
+// identity is compared with the file now at the path; when they differ the lock is let go and
+// the new file is locked instead. On POSIX systems the lock is flock on the image itself. On
+// Windows, which renames nothing over a file that is open, it is LockFileEx on IMAGE.lock
+// beside the image, a file that is deleted when the last command using it closes it.
+// Only commands that take the lock are held back: it is advisory, and readers need none,
+// since a replace never shows them half an image.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class LockOutcome {
+  kLocked,      // held until the ImageLock is destroyed
+  kNotNeeded,   // not a regular file (a device, a folder): nothing to hold
+  kCannotOpen,  // errno says why
+  kCannotLock,  // errno says why
+};
+
+// Move-only; releases the lock when destroyed.
+class ImageLock {
+ public:
+  ImageLock() = default;
+  ImageLock(ImageLock&& other) noexcept : handle_(other.handle_) { other.handle_ = kNone; }
+  ImageLock& operator=(ImageLock&&) = delete;
+  ImageLock(const ImageLock&) = delete;
+  ~ImageLock();
+
+  bool held() const { return handle_ != kNone; }
+
+ private:
+  friend LockOutcome lock_image_file(const std::string& path, ImageLock& lock);
+  static constexpr std::intptr_t kNone = -1;
+  std::intptr_t handle_ = kNone;  // a file descriptor or a HANDLE
+};
+
+// Takes an exclusive lock on the file at path, waiting while another process holds one.
+// On a host system's file, the lock lasts as long as `lock`.
+LockOutcome lock_image_file(const std::string& path, ImageLock& lock);
