@@ -9,6 +9,7 @@
 
 #include "commands/command_support.h"
 #include "commands/manifest.h"
+#include "fs/file_changes.h"
 #include "fs/file_data.h"
 #include "image/host_file.h"
 
@@ -142,7 +143,7 @@ bool pack_manifest(const fs::path& folder, DiskImage& disk, std::set<std::string
 }
 
 // The regular files of the folder that the manifest does not name, in name order, each stored
-// as the menu's S stores a file.
+// as put and the menu's S store a file.
 bool pack_others(const fs::path& folder, DiskImage& disk, const std::set<std::string>& named,
                  bool has_manifest) {
   std::vector<fs::path> paths;
@@ -176,8 +177,10 @@ bool pack_others(const fs::path& folder, DiskImage& disk, const std::set<std::st
     }
     std::optional<std::vector<std::uint8_t>> data = read_host_file(path, folder.string(), shown);
     if (!data) return false;
-    if (!report_store(store_new_file(disk, *name, *data), folder.string(), shown, data->size()))
+    if (ChangeOutcome refused = store_file(disk, *name, *data)) {
+      report_error(folder.string(), shown, refused->message);
       return false;
+    }
     report_error(folder.string(), shown,
                  has_manifest ? "not in the manifest; stored as CODE at 32768"
                               : "no manifest; stored as CODE at 32768");

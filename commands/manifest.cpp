@@ -179,7 +179,7 @@ void apply_addresses(const Json& object, std::uint8_t type, DirectoryEntry entry
     std::int64_t start = integer(*found, "start", INT32_MIN, INT32_MAX);
     std::int32_t before = entry_start_address(entry);
     if (start != before) {
-      integer(*found, "start", kLowestStart, kHighestAddress);
+      integer(*found, "start", kLowestAddress, kHighestAddress);
       set_entry_start(entry, static_cast<std::uint32_t>(start));
       // A header that said what the entry said goes on saying it; one that differed stays.
       if (header_start_address(header) == before)

@@ -126,16 +126,6 @@ StoreResult store_kept_file(DiskImage& disk, const KeptFile& file) {
   return StoreResult::kStored;
 }
 
-StoreResult store_new_file(DiskImage& disk, const DosName& name,
-                           std::span<const std::uint8_t> data) {
-  StoreResult why = StoreResult::kStored;
-  std::optional<Room> room = find_room(disk, file_sector_count(data.size()), why);
-  if (!room) return why;
-  write_new_file(disk, room->slot, name, data, room->sectors);
-  disk.unsaved = true;
-  return StoreResult::kStored;
-}
-
 void set_entry_length(DirectoryEntry entry, std::uint32_t length) {
   entry[kEntryLengthPages] = static_cast<std::uint8_t>(length / kPageSize);
   write_le16(entry, kEntryLengthRemainder, static_cast<std::uint16_t>(length % kPageSize));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fs/directory.h"
+#include "fs/file_changes.h"
 #include "fs/file_info.h"
 #include "fs/foreign_files.h"
 #include "fs/names.h"
@@ -55,10 +56,9 @@ enum class StoreResult { kStored, kDirectoryFull, kDiskFull, kDiskNameTaken };
 // either its length or the disk's label would be lost.
 StoreResult store_kept_file(DiskImage& disk, const KeptFile& file);
 
-// Stores `data` exactly as the menu's S does: CODE at 32768, no execute address.
-StoreResult store_new_file(DiskImage& disk, const DosName& name, std::span<const std::uint8_t> data);
 
-// Field encoders. Addresses must be valid: start 16384 to 524287, execute 0 to 524287.
+// Field encoders. Addresses must be valid: start 16384 to 524287 (kLowestAddress to
+// kHighestAddress), execute 0 to 524287.
 void set_entry_length(DirectoryEntry entry, std::uint32_t length);
 void set_entry_start(DirectoryEntry entry, std::uint32_t address);
 void set_entry_execute(DirectoryEntry entry, std::optional<std::uint32_t> address);  // none: 255
@@ -70,6 +70,3 @@ std::uint32_t header_length(const HeaderBytes& header);
 std::int32_t header_start_address(const HeaderBytes& header);
 void set_header_length(HeaderBytes& header, std::uint32_t length);
 void set_header_start(HeaderBytes& header, std::uint32_t address);
-
-inline constexpr std::uint32_t kLowestStart = 16384;
-inline constexpr std::uint32_t kHighestAddress = 524287;

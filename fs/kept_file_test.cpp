@@ -119,17 +119,13 @@ TEST(KeptFile, AFullDiskOrDirectoryIsLeftAsItWas) {
     std::size_t length;
     StoreResult result;
   };
-  const DosName name{'X', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   for (const Case& c : {Case{&full_directory, 1, StoreResult::kDirectoryFull},
                         Case{&full_disk, 502, StoreResult::kDiskFull},
                         Case{&full_disk, 501, StoreResult::kStored}}) {
     FixtureImage kept(c.image->bytes());
-    FixtureImage plain(c.image->bytes());
     EXPECT_EQ(store_kept_file(kept.disk(), marked_file("NEW", 1, c.length)), c.result);
-    EXPECT_EQ(store_new_file(plain.disk(), name, Bytes(c.length)), c.result);
     if (c.result != StoreResult::kStored) {
       EXPECT_EQ(kept.bytes(), c.image->bytes());
-      EXPECT_EQ(plain.bytes(), c.image->bytes());
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 
 #include "fs/kept_file.h"
@@ -279,6 +280,42 @@ TEST(Archive, FolderWithoutManifestPacksAsTheMenuStores) {
                                 dir.path().string());
   EXPECT_NE(menu.out.find("Save file as:OK"), std::string::npos) << menu.out;
   EXPECT_EQ(read_file(dir.file("packed.dsk")), read_file(dir.file("menu.dsk")));
+}
+
+// An image made by new and put from a folder's files in name order is the image that pack
+// makes of the folder, over random folders.
+TEST(Archive, PackOfAFolderIsWhatPutMakesOfItsFiles) {
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789-_.";
+  int seeds = testing_windows_build() ? 6 : 15;
+  for (int seed = 1; seed <= seeds; ++seed) {
+    std::mt19937 random(static_cast<std::uint32_t>(seed));
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    TempDir dir;
+    fs::create_directory(dir.path() / "d");
+    std::set<std::string> names;
+    std::set<std::string> folded;  // a to z case never tells two apart: put would refuse that
+    for (int count = pick(1, 12); static_cast<int>(names.size()) < count;) {
+      std::string name;
+      for (int i = pick(1, 10); i > 0; --i)
+        name.push_back(letters[static_cast<std::size_t>(pick(0, static_cast<int>(letters.size()) - 1))]);
+      if (name.back() == '.' || !folded.insert(name).second) continue;
+      if (pick(0, 1) == 0) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+      names.insert(name);
+      Bytes data(static_cast<std::size_t>(pick(0, 1) == 0 ? pick(0, 3) : pick(0, 30000)));
+      for (auto& byte : data) byte = static_cast<std::uint8_t>(pick(0, 255));
+      write_file(dir.file("d/" + name), data);
+    }
+    std::string what = "seed " + std::to_string(seed);
+    ProgramRun pack = run_command({"pack", "d", "packed.dsk"}, "", dir.path().string());
+    ASSERT_EQ(pack.exit_code, 0) << what << "\n" << pack.err;
+    EXPECT_EQ(pack.out, "") << what;
+    ASSERT_EQ(run_command({"new", "put.dsk"}, "", dir.path().string()).exit_code, 0) << what;
+    std::vector<std::string> put = {"put", "put.dsk"};
+    for (const std::string& name : names) put.push_back("d/" + name);  // in byte order, as pack
+    ProgramRun stored = run_command(put, "", dir.path().string());
+    ASSERT_EQ(stored.exit_code, 0) << what << "\n" << stored.err;
+    EXPECT_TRUE(read_file(dir.file("packed.dsk")) == read_file(dir.file("put.dsk"))) << what;
+  }
 }
 
 TEST(Archive, FilesTheManifestDoesNotNameComeAfterItsFiles) {
