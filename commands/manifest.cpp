@@ -234,6 +234,11 @@ ManifestFile parse_file(const Json& object) {
   result.file.header = hex_bytes<kHeaderSize>(field(object, "header"), "header");
 
   if (is_foreign_type(type)) {
+    // Types without a header of their own keep their first 9 data bytes in the data file.
+    if (!stored_layout(type, 0).has_header &&
+        std::ranges::any_of(result.file.header, [](std::uint8_t byte) { return byte != 0; }))
+      throw Invalid{"header: a file of type " + std::to_string(type) +
+                    " has no header, its data starts at the first byte; give zeros"};
     for (const char* own : {"start", "execute", "autorun", "date"})
       if (object.contains(own))
         throw Invalid{std::string(own) + ": type " + std::to_string(type) +

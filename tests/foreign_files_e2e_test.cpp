@@ -299,6 +299,21 @@ TEST(ForeignFileCommands, PackTakesAChangedLengthIntoTheFilesOwnField) {
     EXPECT_TRUE(refused.err.ends_with(std::string("manifest.json: ") + c.message + "\n")) << refused.err;
     EXPECT_FALSE(file_exists(disk.dir.file("refused.dsk")));
   }
+
+  // A type without a header of its own has its first bytes in its data file, not in "header".
+  ASSERT_EQ(disk.run({"unpack", "-f", disk.path, "bad"}).exit_code, 0);
+  Bytes manifest = read_file(disk.dir.file("bad/manifest.json"));
+  std::string text(manifest.begin(), manifest.end());
+  std::size_t at = text.find("\"header\": \"000000000000000000\"", text.find("\"snap48\""));
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, 30, "\"header\": \"010000000000000000\"");
+  write_file(disk.dir.file("bad/manifest.json"), text);
+  ProgramRun refused = disk.run({"pack", "bad", "refused.dsk"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_TRUE(refused.err.ends_with("manifest.json: snap48: header: a file of type 5 has no header, "
+                                    "its data starts at the first byte; give zeros\n"))
+      << refused.err;
+  EXPECT_FALSE(file_exists(disk.dir.file("refused.dsk")));
 }
 
 }  // namespace
