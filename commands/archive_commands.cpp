@@ -9,6 +9,7 @@
 
 #include "commands/command_support.h"
 #include "commands/manifest.h"
+#include "fs/file_changes.h"
 #include "fs/file_data.h"
 #include "image/host_file.h"
 
@@ -60,10 +61,17 @@ std::optional<std::vector<std::uint8_t>> read_host_file(const fs::path& path,
 bool report_store(StoreResult result, std::string_view where, std::string_view name,
                   std::size_t length) {
   if (result == StoreResult::kStored) return true;
-  report_error(where, name,
-               result == StoreResult::kDirectoryFull
-                   ? std::string("the directory is full")
-                   : "no room on the disk for its " + std::to_string(length) + " bytes");
+  switch (result) {
+    case StoreResult::kDirectoryFull: report_error(where, name, "the directory is full"); break;
+    case StoreResult::kDiskNameTaken:
+      report_error(where, name,
+                   "would be the first file, whose bytes 210 to 219 are the disk's, but its own "
+                   "(its length and addresses) differ from them; give them in \"disk\" too, or "
+                   "put another file first");
+      break;
+    default:
+      report_error(where, name, "no room on the disk for its " + std::to_string(length) + " bytes");
+  }
   return false;
 }
 
@@ -122,7 +130,10 @@ bool pack_manifest(const fs::path& folder, DiskImage& disk, std::set<std::string
     }
     std::optional<std::vector<std::uint8_t>> data = read_host_file(data_path, where, file.shown_name);
     if (!data) return false;
-    set_file_data(file, std::move(*data));
+    if (!set_file_data(file, std::move(*data), error)) {
+      report_error(where, error.name, error.message);
+      return false;
+    }
     if (!report_store(store_kept_file(disk, file.file), where, file.shown_name,
                       file.file.data.size()))
       return false;
@@ -132,7 +143,7 @@ bool pack_manifest(const fs::path& folder, DiskImage& disk, std::set<std::string
 }
 
 // The regular files of the folder that the manifest does not name, in name order, each stored
-// as the menu's S stores a file.
+// as put and the menu's S store a file.
 bool pack_others(const fs::path& folder, DiskImage& disk, const std::set<std::string>& named,
                  bool has_manifest) {
   std::vector<fs::path> paths;
@@ -166,8 +177,10 @@ bool pack_others(const fs::path& folder, DiskImage& disk, const std::set<std::st
     }
     std::optional<std::vector<std::uint8_t>> data = read_host_file(path, folder.string(), shown);
     if (!data) return false;
-    if (!report_store(store_new_file(disk, *name, *data), folder.string(), shown, data->size()))
+    if (ChangeOutcome refused = store_file(disk, *name, *data)) {
+      report_error(folder.string(), shown, refused->message);
       return false;
+    }
     report_error(folder.string(), shown,
                  has_manifest ? "not in the manifest; stored as CODE at 32768"
                               : "no manifest; stored as CODE at 32768");

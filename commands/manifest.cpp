@@ -179,7 +179,7 @@ void apply_addresses(const Json& object, std::uint8_t type, DirectoryEntry entry
     std::int64_t start = integer(*found, "start", INT32_MIN, INT32_MAX);
     std::int32_t before = entry_start_address(entry);
     if (start != before) {
-      integer(*found, "start", kLowestStart, kHighestAddress);
+      integer(*found, "start", kLowestAddress, kHighestAddress);
       set_entry_start(entry, static_cast<std::uint32_t>(start));
       // A header that said what the entry said goes on saying it; one that differed stays.
       if (header_start_address(header) == before)
@@ -234,6 +234,11 @@ ManifestFile parse_file(const Json& object) {
   result.file.header = hex_bytes<kHeaderSize>(field(object, "header"), "header");
 
   if (is_foreign_type(type)) {
+    // Types without a header of their own keep their first 9 data bytes in the data file.
+    if (!stored_layout(type, 0).has_header &&
+        std::ranges::any_of(result.file.header, [](std::uint8_t byte) { return byte != 0; }))
+      throw Invalid{"header: a file of type " + std::to_string(type) +
+                    " has no header, its data starts at the first byte; give zeros"};
     for (const char* own : {"start", "execute", "autorun", "date"})
       if (object.contains(own))
         throw Invalid{std::string(own) + ": type " + std::to_string(type) +
@@ -289,12 +294,6 @@ std::optional<Archive> archive_of_image(DiskImage& disk, ManifestError& error) {
   archive.disk_area = read_disk_area(disk);
   std::vector<DosName> names;
   for (const FileInfo& info : list_files(disk, false)) {
-    if (is_foreign_type(info.type) && !length_covers_chain(disk, info.index)) {
-      error = {escape_name(trimmed_name(info.name)),
-               "a file of type " + std::to_string(info.type) +
-                   " whose bytes 239 to 241 do not give the length of its chain cannot be unpacked"};
-      return std::nullopt;
-    }
     std::optional<KeptFile> file = read_kept_file(disk, info.index);
     if (!file) {
       error = {escape_name(trimmed_name(info.name)), "cannot be read: its chain leaves the image"};
@@ -411,16 +410,29 @@ bool apply_disk_fields(const Manifest& manifest, DiskImage& disk, ManifestError&
   return true;
 }
 
-void set_file_data(ManifestFile& file, std::vector<std::uint8_t> data) {
+bool set_file_data(ManifestFile& file, std::vector<std::uint8_t> data, ManifestError& error) {
   DirectoryEntry entry(file.file.entry);
   auto length = static_cast<std::uint32_t>(data.size());
-  std::uint32_t before = entry_length(entry);
-  if (before == length) {
+  std::uint8_t type = entry_type(entry);
+  if (is_foreign_type(type)) {
+    if (!set_foreign_length(entry, file.file.header, length)) {
+      error = {file.shown_name,
+               stored_layout(type, length).chained
+                   ? "a file of type " + std::to_string(type) +
+                         " cannot have 0 bytes: a length of 0 in its entry stands for another"
+                   : "a file of type " + std::to_string(type) +
+                         " is whole 512-byte sectors; its " + std::to_string(length) +
+                         " bytes are not a multiple of 512"};
+      return false;
+    }
     file.file.data = std::move(data);
-    return;
+    return true;
   }
-  set_entry_length(entry, length);
-  if (!is_foreign_type(entry_type(entry)) && header_length(file.file.header) == before)
-    set_header_length(file.file.header, length);
+  std::uint32_t before = entry_length(entry);
+  if (before != length) {
+    set_entry_length(entry, length);
+    if (header_length(file.file.header) == before) set_header_length(file.file.header, length);
+  }
   file.file.data = std::move(data);
+  return true;
 }

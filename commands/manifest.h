@@ -74,5 +74,7 @@ std::optional<Manifest> parse_manifest(std::string_view text, ManifestError& err
 bool apply_disk_fields(const Manifest& manifest, DiskImage& disk, ManifestError& error);
 
 // The data of a manifest's file: where its length is not the one the kept entry bytes give, it
-// goes into the entry, and into the header of a native type where the header agreed with them.
-void set_file_data(ManifestFile& file, std::vector<std::uint8_t> data);
+// goes into the entry's length field (bytes 239 to 241 for the native types, the type's own
+// field for types 1 to 13, set_foreign_length) and into the header where the header agreed
+// with the entry. False, with the reason, for a length that the file's type cannot hold.
+bool set_file_data(ManifestFile& file, std::vector<std::uint8_t> data, ManifestError& error);

@@ -41,24 +41,6 @@ void fill_header(std::span<std::uint8_t> first_sector, std::uint32_t length) {
   first_sector[kHeaderStartPage] = kStoredStartPage;
 }
 
-// Fills the sectors in order, each linked to the next and the last to 0, 0, and marks them in
-// the file's map.
-void write_chain(DiskImage& disk, std::span<const std::uint8_t> data, const SectorList& sectors,
-                 std::span<std::uint8_t, kSectorMapSize> map) {
-  std::size_t done = 0;
-  for (std::size_t i = 0; i < sectors.size(); ++i) {
-    std::span<std::uint8_t> bytes = sector_bytes(disk, sectors[i].first, sectors[i].second);
-    std::size_t start = i == 0 ? kHeaderSize : 0;
-    std::size_t take = std::min(data.size() - done, kSectorDataSize - start);
-    if (take > 0) std::memcpy(&bytes[start], data.data() + done, take);
-    done += take;
-    bool last = i + 1 == sectors.size();
-    bytes[kLinkTrack] = last ? 0 : static_cast<std::uint8_t>(sectors[i + 1].first);
-    bytes[kLinkSector] = last ? 0 : static_cast<std::uint8_t>(sectors[i + 1].second);
-    map_set(map, *map_position(sectors[i].first, sectors[i].second));
-  }
-}
-
 }  // namespace
 
 SectorMap used_sector_map(DiskImage& disk) {
@@ -103,6 +85,22 @@ std::optional<SectorList> allocate_sectors(std::span<const std::uint8_t, kSector
   return sectors;
 }
 
+void write_chain(DiskImage& disk, std::span<const std::uint8_t> data, const SectorList& sectors,
+                 std::size_t first_offset, std::span<std::uint8_t, kSectorMapSize> map) {
+  std::size_t done = 0;
+  for (std::size_t i = 0; i < sectors.size(); ++i) {
+    std::span<std::uint8_t> bytes = sector_bytes(disk, sectors[i].first, sectors[i].second);
+    std::size_t start = i == 0 ? first_offset : 0;
+    std::size_t take = std::min(data.size() - done, kSectorDataSize - start);
+    if (take > 0) std::memcpy(&bytes[start], data.data() + done, take);
+    done += take;
+    bool last = i + 1 == sectors.size();
+    bytes[kLinkTrack] = last ? 0 : static_cast<std::uint8_t>(sectors[i + 1].first);
+    bytes[kLinkSector] = last ? 0 : static_cast<std::uint8_t>(sectors[i + 1].second);
+    map_set(map, *map_position(sectors[i].first, sectors[i].second));
+  }
+}
+
 void write_new_file(DiskImage& disk, int slot, const DosName& name,
                     std::span<const std::uint8_t> data, const SectorList& sectors) {
   std::uint32_t length = static_cast<std::uint32_t>(data.size());
@@ -110,6 +108,6 @@ void write_new_file(DiskImage& disk, int slot, const DosName& name,
   fill_entry(entry, name, length, sectors);
   fill_header(sector_bytes(disk, sectors.front().first, sectors.front().second), length);
   SectorMap map{};
-  write_chain(disk, data, sectors, map);
+  write_chain(disk, data, sectors, kHeaderSize, map);
   std::ranges::copy(map, entry_map(entry).begin());
 }

@@ -29,20 +29,30 @@ std::uint32_t stored_length(DirectoryEntry entry) {
   return entry[kForeignLengthHigh] * kForeignLengthHighUnit + read_le16(entry, kForeignLength);
 }
 
+// Types 5, 6, 9 and 11 take a length of 0 to mean a default of their own.
+bool has_default_length(std::uint8_t type) {
+  return type == kForeignSnapshot48 || type == kForeignMicrodrive ||
+         type == kForeignSnapshot128 || type == kForeignExecute;
+}
+
+// That default, for a file of `sectors` sectors.
+std::uint32_t default_length(std::uint8_t type, std::uint64_t sectors) {
+  switch (type) {
+    case kForeignSnapshot48: return kSnapshot48Length;
+    case kForeignMicrodrive: return static_cast<std::uint32_t>(sectors * kSectorDataSize);
+    case kForeignSnapshot128: return kSnapshot128Length;
+    case kForeignExecute: return kExecuteFileLength;
+    default: return 0;
+  }
+}
+
 std::uint32_t foreign_length(DirectoryEntry entry) {
   std::uint8_t type = entry_type(entry);
   if (is_whole_sector_type(type))
     return static_cast<std::uint32_t>(map_sector_count(entry)) * kSectorSize;
   std::uint32_t length = stored_length(entry);
-  if (length != 0) return length;
-  switch (type) {
-    case kForeignSnapshot48: return kSnapshot48Length;
-    case kForeignMicrodrive:
-      return static_cast<std::uint32_t>(map_sector_count(entry)) * kSectorDataSize;
-    case kForeignSnapshot128: return kSnapshot128Length;
-    case kForeignExecute: return kExecuteFileLength;
-    default: return 0;
-  }
+  if (length != 0 || !has_default_length(type)) return length;
+  return default_length(type, static_cast<std::uint64_t>(map_sector_count(entry)));
 }
 
 std::optional<std::int32_t> foreign_start(DirectoryEntry entry) {
@@ -97,14 +107,41 @@ ForeignFields foreign_fields(DirectoryEntry entry) {
 
 DataLayout data_layout(DirectoryEntry entry) {
   std::uint8_t type = entry_type(entry);
-  if (!is_foreign_type(type)) return {.length = entry_length(entry)};
-  return {.length = foreign_length(entry),
-          .has_header = has_header(type),
-          .chained = !is_whole_sector_type(type)};
+  std::uint32_t length = is_foreign_type(type) ? foreign_length(entry) : entry_length(entry);
+  return stored_layout(type, length);
+}
+
+DataLayout stored_layout(std::uint8_t type, std::uint32_t length) {
+  if (!is_foreign_type(type)) return {.length = length};
+  return {.length = length, .has_header = has_header(type), .chained = !is_whole_sector_type(type)};
+}
+
+bool set_foreign_length(DirectoryEntry entry, std::span<std::uint8_t, kHeaderSize> header,
+                        std::uint32_t length) {
+  std::uint8_t type = entry_type(entry);
+  if (is_whole_sector_type(type)) return length % kSectorSize == 0;
+  bool has_default = has_default_length(type);
+  std::uint32_t field = stored_length(entry);
+  // What the field reads as once the file is stored over the sectors that length takes.
+  std::uint32_t reads_as =
+      field != 0 || !has_default
+          ? field
+          : default_length(type, layout_sector_count(stored_layout(type, length)));
+  if (reads_as == length) return true;
+  if (length == 0 && has_default) return false;
+  if (length / kForeignLengthHighUnit > UINT8_MAX) return false;
+  auto low = static_cast<std::uint16_t>(length % kForeignLengthHighUnit);
+  if (has_header(type)) {
+    constexpr std::size_t kAt = kForeignLength - kForeignHeaderCopyStart;
+    if (read_le16(header, kAt) == read_le16(entry, kForeignLength)) write_le16(header, kAt, low);
+  }
+  entry[kForeignLengthHigh] = static_cast<std::uint8_t>(length / kForeignLengthHighUnit);
+  write_le16(entry, kForeignLength, low);
+  return true;
 }
 
 std::uint64_t layout_sector_count(const DataLayout& layout) {
-  if (!layout.chained) return layout.length / kSectorSize;
+  if (!layout.chained) return (layout.length + kSectorSize - 1) / kSectorSize;
   if (layout.has_header) return file_sector_count(layout.length);
   return std::max<std::uint64_t>(1, (layout.length + kSectorDataSize - 1) / kSectorDataSize);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "fs/directory.h"
@@ -32,9 +33,23 @@ struct DataLayout {
 };
 DataLayout data_layout(DirectoryEntry entry);
 
+// The layout of a file of `type` (the low 6 bits of its status) when `length` data bytes of it
+// are stored: for a whole-sector type, as many sectors as those bytes fill or begin.
+DataLayout stored_layout(std::uint8_t type, std::uint32_t length);
+
+// Makes the length field of a file of types 1 to 13 (bytes 210 and 212 to 213) give `length`
+// once the file is stored with that many bytes, where it does not already: a field of 0 that
+// gives the length by its type's default is left so. Where the file's own header (`header`, the
+// first 9 bytes of its first sector, for the types that have one) held the same length bytes as
+// the entry, it is changed with them. False, with nothing changed, when no field can give that
+// length: a whole-sector type needs a multiple of 512 bytes, and types 5, 6, 9 and 11 cannot
+// hold 0 bytes, since their field of 0 stands for their default.
+bool set_foreign_length(DirectoryEntry entry, std::span<std::uint8_t, kHeaderSize> header,
+                        std::uint32_t length);
+
 // The sectors that data of that layout takes: along a chain, 501 bytes in the first sector
 // (510 without a header) and 510 in each other, and always at least the first sector; in
-// whole sectors, the map's count.
+// whole sectors, as many as the length fills or begins (the map's count, for a file read).
 std::uint64_t layout_sector_count(const DataLayout& layout);
 
 // The positions set in an entry's map, out of 1560.

@@ -6,6 +6,7 @@
 
 #include "fs/allocation.h"
 #include "fs/file_data.h"
+#include "fs/foreign_files.h"
 
 namespace {
 
@@ -20,15 +21,16 @@ struct Room {
   SectorList sectors;
 };
 
-// The slot and sectors the store would give a new file of `length` bytes.
-std::optional<Room> find_room(DiskImage& disk, std::size_t length, StoreResult& why) {
+// The slot and the `count` sectors the store would give a new file.
+std::optional<Room> find_room(DiskImage& disk, std::uint64_t count, StoreResult& why) {
   std::optional<int> slot = first_free_slot(disk);
   if (!slot) {
     why = StoreResult::kDirectoryFull;
     return std::nullopt;
   }
   std::optional<SectorList> sectors =
-      allocate_sectors(used_sector_map(disk), file_sector_count(length));
+      count > kMapPositions ? std::nullopt
+                            : allocate_sectors(used_sector_map(disk), static_cast<std::size_t>(count));
   if (!sectors) {
     why = StoreResult::kDiskFull;
     return std::nullopt;
@@ -36,39 +38,38 @@ std::optional<Room> find_room(DiskImage& disk, std::size_t length, StoreResult& 
   return Room{*slot, std::move(*sectors)};
 }
 
+// `data` over `sectors` as whole 512-byte sectors with no links, each marked in `map`; the rest
+// of a last sector that the data does not fill is zero.
+void write_whole_sectors(DiskImage& disk, std::span<const std::uint8_t> data,
+                         const SectorList& sectors, std::span<std::uint8_t, kSectorMapSize> map) {
+  std::size_t done = 0;
+  for (auto [track, sector] : sectors) {
+    std::span<std::uint8_t> bytes = sector_bytes(disk, track, sector);
+    std::size_t take = std::min<std::size_t>(data.size() - done, kSectorSize);
+    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(done), take, bytes.begin());
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(take), bytes.end(), 0);
+    done += take;
+    map_set(map, *map_position(track, sector));
+  }
+}
+
 }  // namespace
 
 std::optional<KeptFile> read_kept_file(DiskImage& disk, int index) {
   DirectoryEntry entry = directory_slot(disk, index);
-  std::span<const std::uint8_t> first =
-      sector_bytes(std::as_const(disk), entry[kEntryFirstTrack], entry[kEntryFirstSector]);
-  if (first.empty()) return std::nullopt;
-  std::optional<std::vector<std::uint8_t>> data = read_file_data(disk, entry);
+  std::optional<std::vector<std::uint8_t>> data = read_file_contents(disk, entry);
   if (!data) return std::nullopt;
   KeptFile file;
   std::ranges::copy(entry, file.entry.begin());
   clear_positions(file.entry);
-  std::copy_n(first.begin(), kHeaderSize, file.header.begin());
+  // A file with a header has read its first sector, so that sector is in the image.
+  if (data_layout(entry).has_header) {
+    std::span<const std::uint8_t> first =
+        sector_bytes(std::as_const(disk), entry[kEntryFirstTrack], entry[kEntryFirstSector]);
+    std::copy_n(first.begin(), kHeaderSize, file.header.begin());
+  }
   file.data = std::move(*data);
   return file;
-}
-
-bool length_covers_chain(DiskImage& disk, int index) {
-  DirectoryEntry entry = directory_slot(disk, index);
-  std::uint64_t count = file_sector_count(entry_length(entry));
-  if (count != static_cast<std::uint64_t>(kMapPositions - free_sector_count(entry_map(entry))))
-    return false;
-  TrackNumber track = entry[kEntryFirstTrack];
-  SectorNumber sector = entry[kEntryFirstSector];
-  // Bounded by the map's count, at most 1560 sectors.
-  for (std::uint64_t i = 0; i < count; ++i) {
-    std::optional<int> position = map_position(track, sector);
-    std::span<const std::uint8_t> bytes = sector_bytes(std::as_const(disk), track, sector);
-    if (!position || bytes.empty() || !map_test(entry_map(entry), *position)) return false;
-    track = bytes[kLinkTrack];
-    sector = bytes[kLinkSector];
-  }
-  return track == 0 && sector == 0;
 }
 
 bool is_disk_area_byte(std::size_t offset) {
@@ -92,28 +93,35 @@ void write_disk_area(DiskImage& disk, const DiskArea& area) {
 }
 
 StoreResult store_kept_file(DiskImage& disk, const KeptFile& file) {
+  std::uint8_t type = file.entry[kEntryStatus] & kTypeMask;
+  DataLayout layout = stored_layout(type, static_cast<std::uint32_t>(file.data.size()));
   StoreResult why = StoreResult::kStored;
-  std::optional<Room> room = find_room(disk, file.data.size(), why);
+  std::optional<Room> room = find_room(disk, layout_sector_count(layout), why);
   if (!room) return why;
-  DosName name{};
-  std::copy_n(file.entry.begin() + kEntryName, kEntryNameSize, name.begin());
-  write_new_file(disk, room->slot, name, file.data, room->sectors);
   DirectoryEntry entry = directory_slot(disk, room->slot);
-  entry[kEntryStatus] = file.entry[kEntryStatus];
-  for (std::size_t offset = kEntryKeptStart; offset < kEntrySize; ++offset)
+  if (room->slot == 0 && is_foreign_type(type) &&
+      !std::equal(entry.begin() + kEntryDiskName, entry.begin() + kEntryDiskName + kDiskNameSize,
+                  file.entry.begin() + kEntryDiskName))
+    return StoreResult::kDiskNameTaken;
+  for (std::size_t offset = 0; offset < kEntrySize; ++offset)
     if (room->slot != 0 || !is_disk_area_byte(offset)) entry[offset] = file.entry[offset];
-  auto [track, sector] = room->sectors.front();
-  std::ranges::copy(file.header, sector_bytes(disk, track, sector).begin());
-  disk.unsaved = true;
-  return StoreResult::kStored;
-}
-
-StoreResult store_new_file(DiskImage& disk, const DosName& name,
-                           std::span<const std::uint8_t> data) {
-  StoreResult why = StoreResult::kStored;
-  std::optional<Room> room = find_room(disk, data.size(), why);
-  if (!room) return why;
-  write_new_file(disk, room->slot, name, data, room->sectors);
+  set_entry_sector_count(entry, static_cast<int>(room->sectors.size()));
+  SectorMap map{};
+  if (!room->sectors.empty()) {
+    auto [track, sector] = room->sectors.front();
+    entry[kEntryFirstTrack] = static_cast<std::uint8_t>(track);
+    entry[kEntryFirstSector] = static_cast<std::uint8_t>(sector);
+  }
+  if (!layout.chained) {
+    write_whole_sectors(disk, file.data, room->sectors, map);
+  } else {
+    write_chain(disk, file.data, room->sectors, layout.has_header ? kHeaderSize : 0, map);
+    if (layout.has_header) {
+      auto [track, sector] = room->sectors.front();
+      std::ranges::copy(file.header, sector_bytes(disk, track, sector).begin());
+    }
+  }
+  std::ranges::copy(map, entry_map(entry).begin());
   disk.unsaved = true;
   return StoreResult::kStored;
 }

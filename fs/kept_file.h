@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "fs/directory.h"
+#include "fs/file_changes.h"
 #include "fs/file_info.h"
+#include "fs/foreign_files.h"
 #include "fs/names.h"
 #include "image/disk_image.h"
 
@@ -21,18 +23,16 @@ using HeaderBytes = std::array<std::uint8_t, kHeaderSize>;
 
 struct KeptFile {
   EntryBytes entry{};
-  HeaderBytes header{};  // the first 9 bytes of the first sector
+  // The first 9 bytes of the first sector for a file with a header (data_layout); zero for the
+  // types of the other computer that have none, whose data starts at the first byte.
+  HeaderBytes header{};
   std::vector<std::uint8_t> data;
 };
 
 // The file in slot `index`: its entry without positions, its header and its data as
-// read_file_data reads them. None when the first sector or the chain leaves the image.
+// read_file_contents reads them, by the file's own layout. None when the first sector or the
+// chain leaves the image.
 std::optional<KeptFile> read_kept_file(DiskImage& disk, int index);
-
-// Whether the length of bytes 239 to 241 reads the file's whole chain and no more: as many
-// sectors as its map holds, each of them in the map, the last one linking to 0, 0. Types 1 to 13
-// keep their length elsewhere; read by these bytes, their data is whole only when this holds.
-bool length_covers_chain(DiskImage& disk, int index);
 
 // The disk's bytes in the first slot: 210 to 219, then 250 to 255.
 using DiskArea = std::array<std::uint8_t, kDiskAreaSize>;
@@ -41,21 +41,24 @@ void write_disk_area(DiskImage& disk, const DiskArea& area);
 // Whether entry byte `offset` belongs to the disk when the entry is the first slot.
 bool is_disk_area_byte(std::size_t offset);
 
-enum class StoreResult { kStored, kDirectoryFull, kDiskFull };
+// kDiskNameTaken: a file of types 1 to 13 would take the first slot, whose bytes 210 to 219
+// are the disk's, and they are not the length and addresses it keeps there.
+enum class StoreResult { kStored, kDirectoryFull, kDiskFull, kDiskNameTaken };
 
-// Stores `file` as the store stores a new file (the first free slot, the first free sectors
-// from track 4 sector 1 on), then gives it every kept byte: status, name, entry bytes 210 to
-// 255 and the header. In the first slot the disk's own bytes stay as they are. Marks the image
-// unsaved. Nothing is changed unless the file is stored.
+// Stores `file` in the first free slot over the first free sectors from track 4 sector 1 on, in
+// map order, as the store allocates, laid out as stored_layout gives for its type and data:
+// after its header or from the first byte along a chain, or for the two whole-sector types in
+// whole 512-byte sectors with no links. The entry takes every kept byte as it is (status,
+// name, bytes 210 to 255) and only its positions from the store; the header, where the layout
+// has one, is the kept one. In the first slot the disk's own bytes stay as they are. Marks the
+// image unsaved. Nothing is changed unless the file is stored. A file of types 1 to 13 whose bytes
+// 210 to 219 differ from the disk's is not stored in the first slot (kDiskNameTaken), since
+// either its length or the disk's label would be lost.
 StoreResult store_kept_file(DiskImage& disk, const KeptFile& file);
 
-// Stores `data` exactly as the menu's S does: CODE at 32768, no execute address.
-StoreResult store_new_file(DiskImage& disk, const DosName& name, std::span<const std::uint8_t> data);
 
-// Whether a type keeps its length and addresses by another computer's rules (types 1 to 13).
-bool is_foreign_type(std::uint8_t type);
-
-// Field encoders. Addresses must be valid: start 16384 to 524287, execute 0 to 524287.
+// Field encoders. Addresses must be valid: start 16384 to 524287 (kLowestAddress to
+// kHighestAddress), execute 0 to 524287.
 void set_entry_length(DirectoryEntry entry, std::uint32_t length);
 void set_entry_start(DirectoryEntry entry, std::uint32_t address);
 void set_entry_execute(DirectoryEntry entry, std::optional<std::uint32_t> address);  // none: 255
@@ -67,6 +70,3 @@ std::uint32_t header_length(const HeaderBytes& header);
 std::int32_t header_start_address(const HeaderBytes& header);
 void set_header_length(HeaderBytes& header, std::uint32_t length);
 void set_header_start(HeaderBytes& header, std::uint32_t address);
-
-inline constexpr std::uint32_t kLowestStart = 16384;
-inline constexpr std::uint32_t kHighestAddress = 524287;

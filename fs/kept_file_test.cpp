@@ -119,17 +119,13 @@ TEST(KeptFile, AFullDiskOrDirectoryIsLeftAsItWas) {
     std::size_t length;
     StoreResult result;
   };
-  const DosName name{'X', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   for (const Case& c : {Case{&full_directory, 1, StoreResult::kDirectoryFull},
                         Case{&full_disk, 502, StoreResult::kDiskFull},
                         Case{&full_disk, 501, StoreResult::kStored}}) {
     FixtureImage kept(c.image->bytes());
-    FixtureImage plain(c.image->bytes());
     EXPECT_EQ(store_kept_file(kept.disk(), marked_file("NEW", 1, c.length)), c.result);
-    EXPECT_EQ(store_new_file(plain.disk(), name, Bytes(c.length)), c.result);
     if (c.result != StoreResult::kStored) {
       EXPECT_EQ(kept.bytes(), c.image->bytes());
-      EXPECT_EQ(plain.bytes(), c.image->bytes());
     }
   }
 }
@@ -139,30 +135,6 @@ TEST(KeptFile, AFirstSectorOutsideTheImageCannotBeRead) {
   image.add_file(0, "A", Bytes(10, 1), FixtureImage::data_sectors(1));
   image.slot(0)[kEntryFirstTrack] = 80;
   EXPECT_FALSE(read_kept_file(image.disk(), 0));
-}
-
-TEST(KeptFile, LengthCoversTheChainOnlyWhenItReadsTheWholeChain) {
-  struct Case {
-    const char* what;
-    std::function<void(FixtureImage&)> damage;
-    bool whole;
-  };
-  const Case cases[] = {
-      {"as stored", [](FixtureImage&) {}, true},
-      {"length one sector short", [](FixtureImage& image) { set_entry_length(image.slot(0), 501); }, false},
-      {"length one sector long", [](FixtureImage& image) { set_entry_length(image.slot(0), 1600); }, false},
-      {"an extra sector in the map", [](FixtureImage& image) { map_set(entry_map(image.slot(0)), 9); }, false},
-      {"the last link goes on",
-       [](FixtureImage& image) { sector_bytes(image.disk(), 4, 3)[kLinkSector] = 9; }, false},
-      {"a link to a sector not in the map",
-       [](FixtureImage& image) { sector_bytes(image.disk(), 4, 1)[kLinkSector] = 8; }, false},
-  };
-  for (const Case& c : cases) {
-    FixtureImage image;
-    image.add_file(0, "SNAP", pattern_bytes(1200, 1), FixtureImage::data_sectors(3), 5);
-    c.damage(image);
-    EXPECT_EQ(length_covers_chain(image.disk(), 0), c.whole) << c.what;
-  }
 }
 
 }  // namespace

@@ -112,6 +112,8 @@ inline constexpr std::uint8_t kLastForeignType = 13;
 inline constexpr std::size_t kForeignLengthHigh = 210;    // counts 65536 bytes
 inline constexpr std::uint32_t kForeignLengthHighUnit = 65536;
 inline constexpr std::size_t kForeignLength = 212;        // 2 bytes, little-endian
+// The 9-byte header of types 1 to 4 and 7 holds the same bytes as entry bytes 211 to 219.
+inline constexpr std::size_t kForeignHeaderCopyStart = 211;
 inline constexpr std::size_t kForeignStart = 214;         // 2 bytes, little-endian
 inline constexpr std::size_t kForeignArrayName = 216;     // arrays: the letter, 1 = a, low 6 bits
 inline constexpr std::size_t kForeignExecuteField = 218;  // 2 bytes: execute address or autorun line

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 
 #include "fs/kept_file.h"
@@ -110,6 +111,11 @@ void expect_round_trip(const FixtureImage& image, const std::string& what) {
     EXPECT_EQ(first[kEntryFirstTrack], 4) << what;
     EXPECT_EQ(first[kEntryFirstSector], 1) << what;
   }
+  // A packed image checks as clean as the image it came from.
+  ProgramRun check_one = run_command({"check", "one.dsk"}, "", dir.path().string());
+  ProgramRun check_two = run_command({"check", "two.dsk"}, "", dir.path().string());
+  EXPECT_EQ(check_one.exit_code, 0) << what << "\n" << check_one.out;
+  EXPECT_EQ(check_two.exit_code, 0) << what << "\n" << check_two.out;
   ProgramRun ls_one = run_command({"ls", "--json", "one.dsk"}, "", dir.path().string());
   ProgramRun ls_two = run_command({"ls", "--json", "two.dsk"}, "", dir.path().string());
   EXPECT_EQ(ls_one.exit_code, 0) << what;
@@ -274,6 +280,42 @@ TEST(Archive, FolderWithoutManifestPacksAsTheMenuStores) {
                                 dir.path().string());
   EXPECT_NE(menu.out.find("Save file as:OK"), std::string::npos) << menu.out;
   EXPECT_EQ(read_file(dir.file("packed.dsk")), read_file(dir.file("menu.dsk")));
+}
+
+// An image made by new and put from a folder's files in name order is the image that pack
+// makes of the folder, over random folders.
+TEST(Archive, PackOfAFolderIsWhatPutMakesOfItsFiles) {
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789-_.";
+  int seeds = testing_windows_build() ? 6 : 15;
+  for (int seed = 1; seed <= seeds; ++seed) {
+    std::mt19937 random(static_cast<std::uint32_t>(seed));
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    TempDir dir;
+    fs::create_directory(dir.path() / "d");
+    std::set<std::string> names;
+    std::set<std::string> folded;  // a to z case never tells two apart: put would refuse that
+    for (int count = pick(1, 12); static_cast<int>(names.size()) < count;) {
+      std::string name;
+      for (int i = pick(1, 10); i > 0; --i)
+        name.push_back(letters[static_cast<std::size_t>(pick(0, static_cast<int>(letters.size()) - 1))]);
+      if (name.back() == '.' || !folded.insert(name).second) continue;
+      if (pick(0, 1) == 0) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+      names.insert(name);
+      Bytes data(static_cast<std::size_t>(pick(0, 1) == 0 ? pick(0, 3) : pick(0, 30000)));
+      for (auto& byte : data) byte = static_cast<std::uint8_t>(pick(0, 255));
+      write_file(dir.file("d/" + name), data);
+    }
+    std::string what = "seed " + std::to_string(seed);
+    ProgramRun pack = run_command({"pack", "d", "packed.dsk"}, "", dir.path().string());
+    ASSERT_EQ(pack.exit_code, 0) << what << "\n" << pack.err;
+    EXPECT_EQ(pack.out, "") << what;
+    ASSERT_EQ(run_command({"new", "put.dsk"}, "", dir.path().string()).exit_code, 0) << what;
+    std::vector<std::string> put = {"put", "put.dsk"};
+    for (const std::string& name : names) put.push_back("d/" + name);  // in byte order, as pack
+    ProgramRun stored = run_command(put, "", dir.path().string());
+    ASSERT_EQ(stored.exit_code, 0) << what << "\n" << stored.err;
+    EXPECT_TRUE(read_file(dir.file("packed.dsk")) == read_file(dir.file("put.dsk"))) << what;
+  }
 }
 
 TEST(Archive, FilesTheManifestDoesNotNameComeAfterItsFiles) {
@@ -493,16 +535,16 @@ TEST(Archive, UnpackRefusesAndLeavesNoHalfFolder) {
   EXPECT_EQ(run.err, "dskutil: bdos.dsk: a BDOS disk cannot be unpacked\n");
   EXPECT_FALSE(file_exists(dir.file("z")));
 
-  // A file of the other computer whose bytes 239 to 241 hold something else than its length
-  // (a snapshot keeps registers there) is refused rather than cut short or read too far.
-  FixtureImage snapshot = varied_image();
-  snapshot.add_file(6, "snap", pattern_bytes(1500, 6), FixtureImage::data_sectors(3, 100), 5);
-  set_entry_bytes(snapshot, 6, kEntryLengthPages, {0, 0x10, 0});
-  snapshot.save(dir.file("snap.dsk"));
-  run = run_command({"unpack", "snap.dsk", "w"}, "", dir.path().string());
+  // A file of the other computer whose own length runs past the end of its chain is refused,
+  // as get refuses it, rather than cut short.
+  FixtureImage longer = varied_image();
+  add_foreign_file(longer, 6, kForeignCreate, "create", pattern_bytes(1000, 6),
+                   FixtureImage::data_sectors(2, 100), {.length = 1000});
+  set_entry_bytes(longer, 6, kForeignLength, {0xD0, 0x07});  // 2000 bytes
+  longer.save(dir.file("longer.dsk"));
+  run = run_command({"unpack", "longer.dsk", "w"}, "", dir.path().string());
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "dskutil: snap.dsk: snap: a file of type 5 whose bytes 239 to 241 do not give "
-                     "the length of its chain cannot be unpacked\n");
+  EXPECT_EQ(run.err, "dskutil: longer.dsk: create: cannot be read: its chain leaves the image\n");
   EXPECT_FALSE(file_exists(dir.file("w")));
 
   // A chain that leaves the image: nothing is written, not even the folder.

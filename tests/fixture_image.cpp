@@ -273,7 +273,7 @@ FixtureImage random_filled_image(std::uint32_t seed) {
   std::size_t next_position = 0;
   bool many = tracks > kBaseDirectoryTracks && pick(0, 2) == 0;
   int files = many ? 85 : pick(0, 14);
-  const std::uint8_t types[] = {16, 17, 18, 19, 20, 21, 14, 40, 1, 4, 7, 13};
+  const std::uint8_t types[] = {16, 17, 18, 19, 20, 21, 14, 40};
   const std::string odd = std::string("ABCxyz%\\/ .~*") + '\x01' + '\x7f' + '\xff';
   int index = 0;
   for (int file = 0; file < files && index < slot_count(image.disk()); ++index) {
@@ -284,6 +284,46 @@ FixtureImage random_filled_image(std::uint32_t seed) {
     if (index > 0 && pick(0, 5) == 0) {  // an erased entry: its map cleared, the rest left
       image.add_entry(index, kStatusFree, "ERASED" + std::to_string(index), 0, 0);
       set_entry_bytes(image, index, kEntryKeptStart, some(kEntryKeptSize));
+      continue;
+    }
+    // The other computer's files (never in the first slot, whose bytes 210 to 219 are the
+    // disk's): their own length in bytes 210 to 219, sometimes the 0 that gives the default.
+    if (index > 0 && pick(0, 3) == 0) {
+      auto type = static_cast<std::uint8_t>(pick(kFirstForeignType, kLastForeignType));
+      bool whole = type == kForeignSpecial || type == kForeignDirectory;
+      bool header = type <= kForeignCode || type == kForeignScreen;
+      ForeignFileFields fields{.start = static_cast<std::uint16_t>(pick(0, 65535)),
+                               .array_name = static_cast<std::uint8_t>(pick(0, 255)),
+                               .execute = static_cast<std::uint16_t>(pick(0, 65535))};
+      std::size_t size = 0;
+      if (whole) {
+        size = static_cast<std::size_t>(pick(1, 5)) * kSectorSize;
+      } else if (type == kForeignMicrodrive && pick(0, 1) == 0) {
+        size = static_cast<std::size_t>(pick(1, 4)) * kSectorDataSize;
+      } else if (type == kForeignExecute && pick(0, 1) == 0) {
+        size = kExecuteFileLength;
+      } else if (type == kForeignSnapshot48 && !many && pick(0, 3) == 0) {
+        size = kSnapshot48Length;
+      } else {
+        size = static_cast<std::size_t>(pick(1, many ? 700 : 2600));
+        fields.length = static_cast<std::uint32_t>(size);
+      }
+      std::size_t first = header ? kHeaderSize : 0;
+      std::size_t count = whole ? size / kSectorSize
+                                : (first + size + kSectorDataSize - 1) / kSectorDataSize;
+      if (next_position + count > positions.size()) break;
+      std::vector<int> taken(positions.begin() + static_cast<std::ptrdiff_t>(next_position),
+                             positions.begin() + static_cast<std::ptrdiff_t>(next_position + count));
+      next_position += count;
+      add_foreign_file(image, index, type, name, some(size), sectors_of(taken), fields);
+      ++file;
+      DirectoryEntry entry = image.slot(index);
+      if (pick(0, 3) == 0) entry[kEntryStatus] |= kStatusHidden;
+      if (pick(0, 3) == 0) entry[kEntryStatus] |= kStatusProtected;
+      // Byte 211 and everything from 220 on as they come: a snapshot's registers, or whatever
+      // the other system left in the native fields.
+      entry[kForeignLengthHigh + 1] = static_cast<std::uint8_t>(pick(0, 255));
+      set_entry_bytes(image, index, kEntryFlags, some(kEntrySize - kEntryFlags));
       continue;
     }
     Bytes data = some(static_cast<std::size_t>(pick(0, many ? 700 : 2600)));

@@ -97,8 +97,10 @@ void set_entry_bytes(FixtureImage& image, int index, std::size_t offset, const B
 
 // A random image of the kind a disk operating system leaves, from a seed: SAMDOS, or MasterDos
 // with a label, a serial and 4 to 8 directory tracks (sometimes more than 80 files); files of
-// the native types, of types 1 to 13 and of unknown types, hidden and protected, with dates,
-// autorun lines, execute addresses and odd bytes in every field that does not say where the
-// file lies, spread over the disk in random sectors, with erased entries between them. Every
+// the native types and of unknown types, hidden and protected, with dates, autorun lines,
+// execute addresses and odd bytes in every field that does not say where the file lies; files
+// of the other computer's types 1 to 13 (never in the first slot) laid out by their own rules,
+// with their length in bytes 210 to 219 or the 0 that gives their default and odd bytes from
+// 220 on; spread over the disk in random sectors, with erased entries between them. Every
 // chain is whole and every map matches its chain.
 FixtureImage random_filled_image(std::uint32_t seed);
