@@ -17,17 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string errno_text() { return errno != 0 ? std::strerror(errno) : "unknown error"; }
-
 std::string name_text(const std::string& bytes) {
   return escape_name(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 bool write_host_file(const fs::path& path, std::span<const std::uint8_t> data) {
-  errno = 0;
-  std::optional<OutputFile> output = open_output_file(path.string());
-  if (!output || !commit_output_file(*output, data)) {
-    report_error(path.string(), "", "cannot write: " + errno_text());
+  if (std::optional<std::string> failure = replace_host_file(path.string(), data)) {
+    report_error(path.string(), "", "cannot write: " + *failure);
     return false;
   }
   return true;
@@ -281,13 +277,7 @@ int pack(const std::string& dir, const std::string& image, bool force) {
   bool has_manifest = fs::exists(folder / kManifestName, ignored);
   if (has_manifest && !pack_manifest(folder, disk, named)) return kExitFailed;
   if (!pack_others(folder, disk, named, has_manifest)) return kExitFailed;
-  errno = 0;
-  std::optional<OutputFile> output = open_output_file(image);
-  if (!output || !commit_output_file(*output, image_bytes(disk))) {
-    report_error(image, "", "cannot write the image: " + errno_text());
-    return kExitFailed;
-  }
-  return kExitOk;
+  return write_new_image(image, disk);
 }
 
 }  // namespace

@@ -318,11 +318,5 @@ int run_new(const CommandArgs& args) {
     }
     lock_image_file(image, lock);
   }
-  errno = 0;
-  std::optional<OutputFile> output = open_output_file(image);
-  if (!output || !commit_output_file(*output, image_bytes(disk))) {
-    report_error(image, "", "cannot write the image: " + errno_text());
-    return kExitFailed;
-  }
-  return kExitOk;
+  return write_new_image(image, disk);
 }

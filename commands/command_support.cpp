@@ -232,11 +232,8 @@ int change_image(const std::string& path, const std::function<int(DiskImage&)>& 
   }
   int status = change(disk);
   if (status != kExitOk || !disk.unsaved) return status;
-  errno = 0;
-  std::optional<OutputFile> output = open_output_file(path);
-  if (!output || !commit_output_file(*output, image_bytes(disk))) {
-    report_error(path, "", "cannot write the image: " + errno_text(errno) +
-                               "; it is left as it was");
+  if (std::optional<std::string> failure = replace_host_file(path, image_bytes(disk))) {
+    report_error(path, "", "cannot write the image: " + *failure + "; it is left as it was");
     return kExitFailed;
   }
   return kExitOk;
@@ -307,4 +304,20 @@ std::vector<FileInfo> matching_files(DiskImage& disk, const std::string& image,
       if (taken.insert(file.index).second) files.push_back(std::move(file));
   }
   return files;
+}
+
+std::optional<std::string> replace_host_file(const std::string& path,
+                                             std::span<const std::uint8_t> data) {
+  errno = 0;
+  std::optional<OutputFile> output = open_output_file(path);
+  if (!output || !commit_output_file(*output, data)) return errno_text();
+  return std::nullopt;
+}
+
+int write_new_image(const std::string& path, const DiskImage& disk) {
+  if (std::optional<std::string> failure = replace_host_file(path, image_bytes(disk))) {
+    report_error(path, "", "cannot write the image: " + *failure);
+    return kExitFailed;
+  }
+  return kExitOk;
 }

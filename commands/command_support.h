@@ -76,8 +76,9 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part,
 
 // Locks the image (image/image_lock.h), reads it, lets change() alter it in memory and, when
 // change returns 0 and has marked the image unsaved, writes it back through the safe replace
-// (a temporary file beside it, synced, renamed over it), then lets the lock go. change reports its own failures. Failing to read or write is
-// reported here. Returns the exit status: on any failure the image on disk is unchanged.
+// (a temporary file beside it, synced, renamed over it), then lets the lock go. change reports
+// its own failures; failing to read or write is reported here. Returns the exit status: on any
+// failure the image on disk is unchanged.
 int change_image(const std::string& path, const std::function<int(DiskImage&)>& change);
 
 // Text for people: whether standard output is a terminal is not asked; nothing the image holds
@@ -94,3 +95,11 @@ std::string shown_argument(const std::string& name);
 // that matches nothing is reported as `dskutil: IMAGE: NAME: no such file`; found is false then.
 std::vector<FileInfo> matching_files(DiskImage& disk, const std::string& image,
                                      const std::vector<std::string>& names, bool& found);
+
+// Writes data as the whole of a host file through the safe replace. Returns none when it is
+// written, otherwise why it is not (the file, if it was there, is as it was).
+std::optional<std::string> replace_host_file(const std::string& path,
+                                             std::span<const std::uint8_t> data);
+
+// Writes a new image to path, reporting `cannot write the image` on failure; the exit status.
+int write_new_image(const std::string& path, const DiskImage& disk);

@@ -52,10 +52,8 @@ bool write_host_file(const std::string& image, const FileInfo& file, const std::
     report_error(image, shown_name(file), "'" + path + "' exists; -f replaces it");
     return false;
   }
-  errno = 0;
-  std::optional<OutputFile> output = open_output_file(path);
-  if (!output || !commit_output_file(*output, data)) {
-    report_error(image, shown_name(file), "cannot write '" + path + "': " + errno_text());
+  if (std::optional<std::string> failure = replace_host_file(path, data)) {
+    report_error(image, shown_name(file), "cannot write '" + path + "': " + *failure);
     return false;
   }
   return true;
