@@ -1,7 +1,9 @@
 // The fuzz target: D, L and S on a damaged image, through the program's own command code,
 // ls, info and get's reading of every listed file (fuzz/listing_properties.h), check and repair
 // on a copy of it (fuzz/check_properties.h), and then the file changes behind
-// put, rm, mv and attr on the same damaged image as the one-shot commands read it.
+// put, rm, mv and attr on the same damaged image as the one-shot commands read it; besides, a
+// sequence of those changes, chosen by the same bytes, on a new disk, which must check clean
+// after each of them (fuzz/change_sequence_properties.h).
 //
 // The file changes are checked for this: a change that is refused leaves every byte of the
 // image as it was; a put that completes can be read back whole under its name; rm changes
@@ -33,6 +35,7 @@
 #include "fuzz/damaged_image.h"
 #include "fuzz/check_properties.h"
 #include "fuzz/listing_properties.h"
+#include "fuzz/change_sequence_properties.h"
 
 namespace {
 
@@ -221,6 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   decode_fuzz_case({data, size}, f.fuzz);
   write_host_file(f.folder.host_file, f.fuzz.host_file);
   check_listing_properties(disk);
+  check_change_sequence({data, size});
   check_repair_properties(disk);
 
   int files_before = listed_files(disk);

@@ -1,0 +1,90 @@
+#include "fuzz/change_sequence_properties.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "fs/check.h"
+#include "fs/file_changes.h"
+#include "fs/file_info.h"
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "property broken: %s\n", what);
+  std::abort();
+}
+
+// The bytes of the input, one at a time, and zero once they run out.
+struct Reader {
+  std::span<const std::uint8_t> bytes;
+  std::size_t at = 0;
+  std::uint8_t next() { return at < bytes.size() ? bytes[at++] : 0; }
+  bool done() const { return at >= bytes.size(); }
+};
+
+// A few names, two of them the same but for case, so that collisions come up often.
+DosName name_for(std::uint8_t choice) {
+  static constexpr std::array<const char*, 6> kNames = {"A", "a", "GAME", "LOADER", "SCREEN1",
+                                                        "TEN-BYTES!"};
+  return *padded_name(kNames[choice % kNames.size()]);
+}
+
+std::optional<int> chosen_file(DiskImage& disk, std::uint8_t choice) {
+  std::vector<FileInfo> files = list_files(disk, false);
+  if (files.empty()) return std::nullopt;
+  return files[choice % files.size()].index;
+}
+
+}  // namespace
+
+void check_change_sequence(std::span<const std::uint8_t> bytes) {
+  static DiskImage disk;
+  if (!disk.bytes && !allocate_image(disk)) std::abort();
+  Reader in{bytes};
+  NewDiskOptions options;
+  std::uint8_t kind = in.next();
+  if (kind % 3 == 1) options.samdos = true;
+  if (kind % 3 == 2) options.directory_tracks = 4 + in.next() % 36;
+  if (make_new_disk(disk, options)) fail("a new disk was refused");
+  disk.recognise_bdos = true;
+
+  std::vector<std::uint8_t> data;
+  for (int step = 0; step < 16 && !in.done(); ++step) {
+    std::uint8_t op = in.next();
+    std::uint8_t choice = in.next();
+    // A refused change leaves the image as it was (the damaged-image half of the target checks
+    // that), so only a change that was made needs a new check.
+    bool changed = false;
+    switch (op % 4) {
+      case 0: {
+        std::size_t length = (std::size_t{in.next()} << 8 | in.next()) * (op >> 6 ? 13 : 1);
+        data.assign(length, static_cast<std::uint8_t>(step));
+        StoreOptions store;
+        store.replace = (op & 4) != 0;
+        if (op & 8) store.type = kTypeScreen, store.screen_mode = 1 + choice % 4;
+        if (op & 16) store.execute = 16384 + 1000u * choice;
+        changed = !store_file(disk, name_for(choice), data, store);
+        break;
+      }
+      case 1:
+        if (auto index = chosen_file(disk, choice))
+          changed = !erase_file(disk, *index, (op & 4) != 0);
+        break;
+      case 2:
+        if (auto index = chosen_file(disk, choice))
+          changed = !rename_file(disk, *index, name_for(op >> 2));
+        break;
+      default:
+        if (auto index = chosen_file(disk, choice)) {
+          set_file_flags(disk, *index, (op & 4) != 0, (op & 8) != 0);
+          changed = true;
+        }
+        break;
+    }
+    if (changed && has_problems(check_image(disk)))
+      fail("a change left an image that does not check clean");
+  }
+}
