@@ -2,7 +2,8 @@
 #include "commands/file_listing.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
+#include <iterator>
 
 #include "fs/names.h"
 
@@ -44,15 +45,34 @@ std::string Table::text() const {
   return text;
 }
 
-std::string two_digits(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", value);
-  return text;
+// Two digits with a leading zero, as %02d writes a value from 0 to 99.
+void append_two_digits(std::string& text, int value) {
+  if (value < 0 || value > 99) {
+    if (value >= 0) return text.append(std::to_string(value)), void();
+    text.push_back('-');
+    return append_two_digits(text, -value);
+  }
+  text.push_back(static_cast<char>('0' + value / 10));
+  text.push_back(static_cast<char>('0' + value % 10));
+}
+
+void append_date(std::string& text, const FileDate& date, char between) {
+  char year[12];
+  text.append(year, std::to_chars(std::begin(year), std::end(year), date.year).ptr);
+  text.push_back('-');
+  append_two_digits(text, date.month);
+  text.push_back('-');
+  append_two_digits(text, date.day);
+  text.push_back(between);
+  append_two_digits(text, date.hour);
+  text.push_back(':');
+  append_two_digits(text, date.minute);
 }
 
 std::string date_text(const FileDate& date, char between) {
-  return std::to_string(date.year) + "-" + two_digits(date.month) + "-" + two_digits(date.day) +
-         between + two_digits(date.hour) + ":" + two_digits(date.minute);
+  std::string text;
+  append_date(text, date, between);
+  return text;
 }
 
 std::string name_text(const FileInfo& file) { return escape_name(trimmed_name(file.name)); }
@@ -89,9 +109,42 @@ std::string count_text(int count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-template <typename T>
-Json optional_json(const std::optional<T>& value) {
-  return value ? Json(*value) : Json(nullptr);
+int kib(int sectors) { return sectors / 2; }
+
+// The fields of a disk that ls and info share.
+void write_disk_fields(JsonWriter& json, std::string_view path, const DiskInfo& disk) {
+  json.member("image", path);
+  json.member("system", file_system_name(disk.system));
+  if (disk.label) json.member("label", escape_name(*disk.label));
+  else json.member("label", nullptr);
+  json.member("directory_tracks", disk.directory_tracks);
+}
+
+void write_file_json(JsonWriter& json, const FileInfo& file, bool show_erased,
+                     std::string& scratch) {
+  json.begin_object();
+  json.member("slot", file.slot);
+  json.member("name", name_text(file));
+  json.member("type", file.type);
+  json.member("type_name", type_name(file.type));
+  json.member("length", file.length);
+  json.member("sectors", file.sectors);
+  json.member("start", file.start);
+  json.member("execute", file.execute.address);
+  json.member("autorun", file.execute.autorun_line);
+  json.member("hidden", file.hidden);
+  json.member("protected", file.is_protected);
+  if (show_erased) json.member("erased", file.erased);
+  if (show_erased && file.erased) json.member("recoverable", file.recoverable);
+  json.key("date");
+  if (file.date) {
+    scratch.clear();
+    append_date(scratch, *file.date, 'T');
+    json.value(scratch);
+  } else {
+    json.value(nullptr);
+  }
+  json.end_object();
 }
 
 }  // namespace
@@ -113,29 +166,30 @@ std::string printable_path(std::string_view path) {
 
 std::string iso_date(const FileDate& date) { return date_text(date, 'T'); }
 
-Json file_json(const FileInfo& file, bool show_erased) {
-  Json object;
-  object["slot"] = file.slot;
-  object["name"] = name_text(file);
-  object["type"] = file.type;
-  object["type_name"] = type_name(file.type);
-  object["length"] = file.length;
-  object["sectors"] = file.sectors;
-  object["start"] = optional_json(file.start);
-  object["execute"] = optional_json(file.execute.address);
-  object["autorun"] = optional_json(file.execute.autorun_line);
-  object["hidden"] = file.hidden;
-  object["protected"] = file.is_protected;
-  if (show_erased) object["erased"] = file.erased;
-  if (show_erased && file.erased) object["recoverable"] = file.recoverable;
-  object["date"] = file.date ? Json(iso_date(*file.date)) : Json(nullptr);
-  return object;
+void write_listing_json(JsonWriter& json, std::string_view path, const DiskInfo& disk,
+                        const std::vector<FileInfo>& files, bool show_erased) {
+  std::string scratch;
+  json.begin_object();
+  write_disk_fields(json, path, disk);
+  json.key("files").begin_array();
+  for (const FileInfo& file : files) write_file_json(json, file, show_erased, scratch);
+  json.end_array();
+  json.member("free_slots", disk.free_slots);
+  json.member("free_sectors", disk.free_sectors);
+  json.member("free_kib", kib(disk.free_sectors));
+  json.end_object();
 }
 
-void add_disk_fields(Json& object, const DiskInfo& disk) {
-  object["system"] = file_system_name(disk.system);
-  object["label"] = disk.label ? Json(escape_name(*disk.label)) : Json(nullptr);
-  object["directory_tracks"] = disk.directory_tracks;
+void write_info_json(JsonWriter& json, std::string_view path, const DiskInfo& disk) {
+  json.begin_object();
+  write_disk_fields(json, path, disk);
+  json.member("serial", disk.serial);
+  json.member("files", disk.files);
+  json.member("free_slots", disk.free_slots);
+  json.member("free_sectors", disk.free_sectors);
+  json.member("free_kib", kib(disk.free_sectors));
+  json.member("bootable", disk.bootable);
+  json.end_object();
 }
 
 std::string listing_text(const DiskInfo& disk, const std::vector<FileInfo>& files,
@@ -153,7 +207,7 @@ std::string listing_text(const DiskInfo& disk, const std::vector<FileInfo>& file
                      "files");
   if (show_erased) text += ", " + std::to_string(erased) + " erased";
   text += ", " + count_text(disk.free_slots, "free slot", "free slots") + ", " +
-          std::to_string(disk.free_sectors / 2) + " K free\n";
+          std::to_string(kib(disk.free_sectors)) + " K free\n";
   return text;
 }
 
@@ -166,7 +220,7 @@ std::string info_text(const DiskInfo& disk) {
   table.add({"files", std::to_string(disk.files)});
   table.add({"free slots", std::to_string(disk.free_slots)});
   table.add({"free sectors", std::to_string(disk.free_sectors)});
-  table.add({"free", std::to_string(disk.free_sectors / 2) + " K"});
+  table.add({"free", std::to_string(kib(disk.free_sectors)) + " K"});
   table.add({"bootable", disk.bootable ? "yes" : "no"});
   return table.text();
 }
