@@ -98,8 +98,8 @@ void report_usage_error(std::string_view command, std::string_view message) {
 }
 
 void print_json_line(const Json& object) {
-  std::string line;
-  JsonWriter(line).value(object);
+  JsonWriter line;
+  line.value(object);
   write_json_line(line);
 }
 

@@ -86,21 +86,19 @@ std::string random_path(std::mt19937& random) {
 // see it.
 void expect_json_as_reference(DiskImage& disk, const std::string& path) {
   DiskInfo info = disk_info(disk);
-  std::string line;
+  JsonWriter line;
   for (bool all : {false, true}) {
     std::vector<FileInfo> files = list_files(disk, all);
     std::vector<int> owners = all ? sector_owners(disk) : std::vector<int>{};
     for (FileInfo& file : files)
       if (file.erased) file.recoverable = !undelete_refusal(disk, file.index, owners);
     line.clear();
-    JsonWriter writer(line);
-    write_listing_json(writer, path, info, files, all);
-    ASSERT_EQ(line, dumped(reference_listing_json(path, info, files, all)));
+    write_listing_json(line, path, info, files, all);
+    ASSERT_EQ(line.text(), dumped(reference_listing_json(path, info, files, all)));
   }
   line.clear();
-  JsonWriter writer(line);
-  write_info_json(writer, path, info);
-  ASSERT_EQ(line, dumped(reference_info_json(path, info)));
+  write_info_json(line, path, info);
+  ASSERT_EQ(line.text(), dumped(reference_info_json(path, info)));
 }
 
 TEST(FileListing, JsonWriterGivesTheReferenceOnRandomImages) {
@@ -178,10 +176,9 @@ TEST(FileListing, JsonFieldsAreNullWhenInformationIsMissing) {
   file.type = 8;
   DiskInfo disk;
   disk.system = FileSystem::kSamdos;
-  std::string line;
-  JsonWriter writer(line);
-  write_listing_json(writer, "d.dsk", disk, {file}, false);
-  EXPECT_EQ(line,
+  JsonWriter line;
+  write_listing_json(line, "d.dsk", disk, {file}, false);
+  EXPECT_EQ(line.text(),
             R"({"image":"d.dsk","system":"SAMDOS","label":null,"directory_tracks":0,"files":[)"
             R"({"slot":0,"name":"F","type":8,"type_name":"SPECIAL","length":0,"sectors":0,)"
             R"("start":null,"execute":null,"autorun":null,"hidden":false,"protected":false,)"

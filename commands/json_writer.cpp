@@ -1,9 +1,9 @@
 // JSON text without a tree.
 #include "commands/json_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <iterator>
 
 #include "commands/batch_progress.h"
 
@@ -12,95 +12,95 @@ namespace {
 // Printable ASCII, the only bytes written here; the rest are left to Json::dump.
 bool printable(char c) { return c >= 32 && c <= 126; }
 
-template <typename Number>
-void append_number(std::string& text, Number value) {
-  char digits[24];
-  std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), value);
-  text.append(digits, end.ptr);
-}
-
-void append_string(std::string& text, std::string_view value) {
-  std::size_t escapes = 0;
-  for (char c : value) {
-    if (!printable(c)) {
-      // Controls and bytes from 127 up: escaped, checked as UTF-8 and replaced as dump does.
-      text += Json(value).dump(-1, ' ', false, Json::error_handler_t::replace);
-      return;
-    }
-    escapes += c == '"' || c == '\\';
-  }
-  text.push_back('"');
-  if (escapes == 0) {
-    text.append(value);
-  } else {
-    for (char c : value) {
-      if (c == '"' || c == '\\') text.push_back('\\');
-      text.push_back(c);
-    }
-  }
-  text.push_back('"');
-}
+constexpr std::size_t kMostDigits = 20;  // of a 64-bit number, its sign included
 
 }  // namespace
 
+void JsonWriter::grow(std::size_t n) {
+  std::size_t used = static_cast<std::size_t>(end_ - buffer_.get());
+  std::size_t size = static_cast<std::size_t>(limit_ - buffer_.get());
+  std::size_t wanted = std::max(size * 2, used + n);
+  auto bigger = std::make_unique_for_overwrite<char[]>(wanted);
+  if (used > 0) std::memcpy(bigger.get(), buffer_.get(), used);
+  buffer_ = std::move(bigger);
+  end_ = buffer_.get() + used;
+  limit_ = buffer_.get() + wanted;
+}
+
 void JsonWriter::open(char bracket) {
   before_value();
-  text_.push_back(bracket);
+  room(1);
+  *end_++ = bracket;
   after_value_ = false;
 }
 
 void JsonWriter::close(char bracket) {
-  text_.push_back(bracket);
+  room(1);
+  *end_++ = bracket;
   after_value_ = true;
 }
 
-void JsonWriter::before_value() {
-  if (after_value_) text_.push_back(',');
-}
-
-JsonWriter& JsonWriter::key(std::string_view name) {
-  if (after_value_) text_.push_back(',');
-  text_.push_back('"');
-  text_.append(name);
-  text_.append("\":", 2);
-  after_value_ = false;
-  return *this;
+void JsonWriter::string(std::string_view text) {
+  std::size_t escapes = 0;
+  for (char c : text) {
+    if (!printable(c)) {
+      // Controls and bytes from 127 up: escaped, checked as UTF-8 and replaced as dump does.
+      put(Json(text).dump(-1, ' ', false, Json::error_handler_t::replace));
+      return;
+    }
+    escapes += c == '"' || c == '\\';
+  }
+  room(text.size() + escapes + 2);
+  *end_++ = '"';
+  if (escapes == 0) {
+    std::memcpy(end_, text.data(), text.size());
+    end_ += text.size();
+  } else {
+    for (char c : text) {
+      if (c == '"' || c == '\\') *end_++ = '\\';
+      *end_++ = c;
+    }
+  }
+  *end_++ = '"';
 }
 
 void JsonWriter::any_key(std::string_view name) {
   before_value();
-  append_string(text_, name);
-  text_.push_back(':');
+  string(name);
+  room(1);
+  *end_++ = ':';
   after_value_ = false;
 }
 
 void JsonWriter::value(std::string_view text) {
   before_value();
-  append_string(text_, text);
+  string(text);
   after_value_ = true;
 }
 
 void JsonWriter::value(bool flag) {
   before_value();
-  text_ += flag ? "true" : "false";
+  put(flag ? std::string_view("true") : std::string_view("false"));
   after_value_ = true;
 }
 
 void JsonWriter::value(std::nullptr_t) {
   before_value();
-  text_ += "null";
+  put("null");
   after_value_ = true;
 }
 
 void JsonWriter::signed_number(std::int64_t number) {
   before_value();
-  append_number(text_, number);
+  room(kMostDigits);
+  end_ = std::to_chars(end_, limit_, number).ptr;
   after_value_ = true;
 }
 
 void JsonWriter::unsigned_number(std::uint64_t number) {
   before_value();
-  append_number(text_, number);
+  room(kMostDigits);
+  end_ = std::to_chars(end_, limit_, number).ptr;
   after_value_ = true;
 }
 
@@ -136,14 +136,15 @@ void JsonWriter::value(const Json& json) {
       return;
     default:  // floating-point numbers, binary values
       before_value();
-      text_ += json.dump(-1, ' ', false, Json::error_handler_t::replace);
+      put(json.dump(-1, ' ', false, Json::error_handler_t::replace));
       after_value_ = true;
       return;
   }
 }
 
-void write_json_line(std::string& line) {
-  line.push_back('\n');  // in the same write as the line: one write for a long line
+void write_json_line(JsonWriter& line) {
+  line.end_line();
   before_standard_output();
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::string_view text = line.text();
+  std::fwrite(text.data(), 1, text.size(), stdout);
 }

@@ -1,10 +1,12 @@
-// JSON written straight into a string, byte for byte as Json::dump writes it compact: the
+// JSON written straight into a buffer, byte for byte as Json::dump writes it compact: the
 // listing of a whole archive is mostly these lines, and building a Json tree for each file
 // costs many times what writing its text does.
 #pragma once
 
 #include <concepts>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,8 +15,21 @@
 
 class JsonWriter {
  public:
-  // Appends to text, which the caller may clear and reuse from line to line.
-  explicit JsonWriter(std::string& text) : text_(text) {}
+  JsonWriter() { grow(kFirstRoom); }
+
+  // Starts a new text, keeping the room the earlier ones needed.
+  void clear() {
+    end_ = buffer_.get();
+    after_value_ = false;
+  }
+  std::string_view text() const {
+    return {buffer_.get(), static_cast<std::size_t>(end_ - buffer_.get())};
+  }
+  // Ends the text with a line feed, as a line of JSON Lines.
+  void end_line() {
+    room(1);
+    *end_++ = '\n';
+  }
 
   void begin_object() { open('{'); }
   void end_object() { close('}'); }
@@ -23,7 +38,18 @@ class JsonWriter {
 
   // The key of the next member of an object: one of this program's own names, printable
   // ASCII with no quote or backslash, written as it is.
-  JsonWriter& key(std::string_view name);
+  template <std::size_t N>
+  JsonWriter& key(const char (&name)[N]) {
+    room(N + 3);
+    if (after_value_) *end_++ = ',';
+    *end_++ = '"';
+    std::memcpy(end_, name, N - 1);
+    end_ += N - 1;
+    *end_++ = '"';
+    *end_++ = ':';
+    after_value_ = false;
+    return *this;
+  }
 
   // Text that is not UTF-8 is written with the replacement character for its bad bytes.
   void value(std::string_view text);
@@ -42,22 +68,40 @@ class JsonWriter {
   void value(const Json& json);
 
   // key(name).value(v), for the members of an object.
-  template <typename T>
-  void member(std::string_view name, const T& v) {
+  template <std::size_t N, typename T>
+  void member(const char (&name)[N], const T& v) {
     key(name).value(v);
   }
 
  private:
+  static constexpr std::size_t kFirstRoom = 1 << 16;
+
+  // Makes room for n more bytes.
+  void room(std::size_t n) {
+    if (static_cast<std::size_t>(limit_ - end_) < n) grow(n);
+  }
+  void grow(std::size_t n);
+  void put(std::string_view bytes) {
+    room(bytes.size());
+    std::memcpy(end_, bytes.data(), bytes.size());
+    end_ += bytes.size();
+  }
   void open(char bracket);
   void close(char bracket);
-  void before_value();
+  void before_value() {
+    room(1);
+    if (after_value_) *end_++ = ',';
+  }
   void any_key(std::string_view name);  // a key from a Json object, escaped as need be
+  void string(std::string_view text);
   void signed_number(std::int64_t number);
   void unsigned_number(std::uint64_t number);
 
-  std::string& text_;
+  std::unique_ptr<char[]> buffer_;
+  char* end_ = nullptr;    // the end of the text
+  char* limit_ = nullptr;  // the end of the room
   bool after_value_ = false;  // a value has been written in the open array or object
 };
 
-// One line of JSON Lines on standard output: adds the line feed to line and writes it.
-void write_json_line(std::string& line);
+// The writer's text as one line of JSON Lines on standard output, its line feed added.
+void write_json_line(JsonWriter& line);

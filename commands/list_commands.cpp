@@ -3,6 +3,7 @@
 
 #include "commands/command_support.h"
 #include "commands/file_listing.h"
+#include "commands/json_writer.h"
 #include "fs/disk_info.h"
 #include "fs/file_info.h"
 #include "fs/repair.h"
@@ -52,7 +53,7 @@ int run_ls(const CommandArgs& args) {
   if (std::optional<int> status = parse_options(app, args)) return *status;
   // Whether an erased entry can be brought back depends on its chain: -a reads whole images.
   ImagePart part = all ? ImagePart::kWhole : ImagePart::kDirectory;
-  std::string line;  // each image's JSON line, its room kept from image to image
+  JsonWriter line;  // each image's JSON line, its room kept from image to image
   return each_image(images, part, json, [&](const std::string& path, DiskImage& disk) {
     DiskInfo info = disk_info(disk);
     std::vector<FileInfo> files = list_files(disk, all);
@@ -64,8 +65,7 @@ int run_ls(const CommandArgs& args) {
       return;
     }
     line.clear();
-    JsonWriter writer(line);
-    write_listing_json(writer, path, info, files, all);
+    write_listing_json(line, path, info, files, all);
     write_json_line(line);
   });
 }
@@ -79,7 +79,7 @@ int run_info(const CommandArgs& args) {
   app.add_option("IMAGE", images, "the images; - reads their paths from standard input")
       ->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  std::string line;
+  JsonWriter line;
   return each_image(images, ImagePart::kDirectoryAndBoot, json, [&](const std::string& path,
                                                                      DiskImage& disk) {
     DiskInfo info = disk_info(disk);
@@ -88,8 +88,7 @@ int run_info(const CommandArgs& args) {
       return;
     }
     line.clear();
-    JsonWriter writer(line);
-    write_info_json(writer, path, info);
+    write_info_json(line, path, info);
     write_json_line(line);
   });
 }
