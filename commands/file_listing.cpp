@@ -45,34 +45,40 @@ std::string Table::text() const {
   return text;
 }
 
-// Two digits with a leading zero, as %02d writes a value from 0 to 99.
-void append_two_digits(std::string& text, int value) {
-  if (value < 0 || value > 99) {
-    if (value >= 0) return text.append(std::to_string(value)), void();
-    text.push_back('-');
-    return append_two_digits(text, -value);
+// A date as text: YYYY-MM-DD, between, HH:MM, each field as %02d writes it.
+struct DateText {
+  char chars[64];
+  std::size_t size = 0;
+  std::string_view text() const { return {chars, size}; }
+};
+
+void put_number(DateText& date, int value, bool two_digits) {
+  if (two_digits && value >= 0 && value <= 99) {
+    date.chars[date.size++] = static_cast<char>('0' + value / 10);
+    date.chars[date.size++] = static_cast<char>('0' + value % 10);
+    return;
   }
-  text.push_back(static_cast<char>('0' + value / 10));
-  text.push_back(static_cast<char>('0' + value % 10));
+  date.size = static_cast<std::size_t>(
+      std::to_chars(date.chars + date.size, date.chars + sizeof date.chars, value).ptr -
+      date.chars);
 }
 
-void append_date(std::string& text, const FileDate& date, char between) {
-  char year[12];
-  text.append(year, std::to_chars(std::begin(year), std::end(year), date.year).ptr);
-  text.push_back('-');
-  append_two_digits(text, date.month);
-  text.push_back('-');
-  append_two_digits(text, date.day);
-  text.push_back(between);
-  append_two_digits(text, date.hour);
-  text.push_back(':');
-  append_two_digits(text, date.minute);
+DateText format_date(const FileDate& date, char between) {
+  DateText text;
+  put_number(text, date.year, false);
+  text.chars[text.size++] = '-';
+  put_number(text, date.month, true);
+  text.chars[text.size++] = '-';
+  put_number(text, date.day, true);
+  text.chars[text.size++] = between;
+  put_number(text, date.hour, true);
+  text.chars[text.size++] = ':';
+  put_number(text, date.minute, true);
+  return text;
 }
 
 std::string date_text(const FileDate& date, char between) {
-  std::string text;
-  append_date(text, date, between);
-  return text;
+  return std::string(format_date(date, between).text());
 }
 
 std::string name_text(const FileInfo& file) { return escape_name(trimmed_name(file.name)); }
@@ -111,6 +117,28 @@ std::string count_text(int count, const char* one, const char* many) {
 
 int kib(int sectors) { return sectors / 2; }
 
+// A file's name as escape_name shows it, escaped for JSON as well: escape_name leaves only
+// printable ASCII, in which JSON escapes the quote and the backslash of each \xHH.
+struct NameJson {
+  char chars[kEntryNameSize * 5];  // \\xHH at most for each byte
+  std::size_t size = 0;
+  std::string_view text() const { return {chars, size}; }
+};
+
+NameJson name_json(const FileInfo& file) {
+  NameJson name;
+  for (std::uint8_t byte : trimmed_name(file.name)) {
+    if (byte >= 32 && byte <= 126 && byte != '\\') {
+      if (byte == '"') name.chars[name.size++] = '\\';
+      name.chars[name.size++] = static_cast<char>(byte);
+      continue;
+    }
+    for (char c : {'\\', '\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 15]})
+      name.chars[name.size++] = c;
+  }
+  return name;
+}
+
 // The fields of a disk that ls and info share.
 void write_disk_fields(JsonWriter& json, std::string_view path, const DiskInfo& disk) {
   json.member("image", path);
@@ -120,13 +148,12 @@ void write_disk_fields(JsonWriter& json, std::string_view path, const DiskInfo& 
   json.member("directory_tracks", disk.directory_tracks);
 }
 
-void write_file_json(JsonWriter& json, const FileInfo& file, bool show_erased,
-                     std::string& scratch) {
+void write_file_json(JsonWriter& json, const FileInfo& file, bool show_erased) {
   json.begin_object();
   json.member("slot", file.slot);
-  json.member("name", name_text(file));
+  json.key("name").escaped_value(name_json(file).text());
   json.member("type", file.type);
-  json.member("type_name", type_name(file.type));
+  json.key("type_name").escaped_value(type_name(file.type));
   json.member("length", file.length);
   json.member("sectors", file.sectors);
   json.member("start", file.start);
@@ -137,13 +164,8 @@ void write_file_json(JsonWriter& json, const FileInfo& file, bool show_erased,
   if (show_erased) json.member("erased", file.erased);
   if (show_erased && file.erased) json.member("recoverable", file.recoverable);
   json.key("date");
-  if (file.date) {
-    scratch.clear();
-    append_date(scratch, *file.date, 'T');
-    json.value(scratch);
-  } else {
-    json.value(nullptr);
-  }
+  if (file.date) json.escaped_value(format_date(*file.date, 'T').text());
+  else json.value(nullptr);
   json.end_object();
 }
 
@@ -168,11 +190,10 @@ std::string iso_date(const FileDate& date) { return date_text(date, 'T'); }
 
 void write_listing_json(JsonWriter& json, std::string_view path, const DiskInfo& disk,
                         const std::vector<FileInfo>& files, bool show_erased) {
-  std::string scratch;
   json.begin_object();
   write_disk_fields(json, path, disk);
   json.key("files").begin_array();
-  for (const FileInfo& file : files) write_file_json(json, file, show_erased, scratch);
+  for (const FileInfo& file : files) write_file_json(json, file, show_erased);
   json.end_array();
   json.member("free_slots", disk.free_slots);
   json.member("free_sectors", disk.free_sectors);

@@ -41,14 +41,17 @@ void JsonWriter::close(char bracket) {
 }
 
 void JsonWriter::string(std::string_view text) {
+  // One pass over all of it, with no early exit, which the compiler can make wide.
   std::size_t escapes = 0;
+  bool plain = true;
   for (char c : text) {
-    if (!printable(c)) {
-      // Controls and bytes from 127 up: escaped, checked as UTF-8 and replaced as dump does.
-      put(Json(text).dump(-1, ' ', false, Json::error_handler_t::replace));
-      return;
-    }
+    plain &= printable(c);
     escapes += c == '"' || c == '\\';
+  }
+  if (!plain) {
+    // Controls and bytes from 127 up: escaped, checked as UTF-8 and replaced as dump does.
+    put(Json(text).dump(-1, ' ', false, Json::error_handler_t::replace));
+    return;
   }
   room(text.size() + escapes + 2);
   *end_++ = '"';
@@ -78,15 +81,26 @@ void JsonWriter::value(std::string_view text) {
   after_value_ = true;
 }
 
+void JsonWriter::escaped_value(std::string_view text) {
+  room(text.size() + 3);
+  if (after_value_) *end_++ = ',';
+  *end_++ = '"';
+  std::memcpy(end_, text.data(), text.size());
+  end_ += text.size();
+  *end_++ = '"';
+  after_value_ = true;
+}
+
 void JsonWriter::value(bool flag) {
   before_value();
-  put(flag ? std::string_view("true") : std::string_view("false"));
+  if (flag) put_constant("true");
+  else put_constant("false");
   after_value_ = true;
 }
 
 void JsonWriter::value(std::nullptr_t) {
   before_value();
-  put("null");
+  put_constant("null");
   after_value_ = true;
 }
 

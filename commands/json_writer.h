@@ -64,6 +64,10 @@ class JsonWriter {
     if (optional) value(*optional);
     else value(nullptr);
   }
+  // Text that JSON needs no escapes for (printable ASCII with no quote or backslash, such as
+  // a date or a type name), or that is escaped for JSON already: written between quotes as
+  // it is.
+  void escaped_value(std::string_view text);
   // Any Json value, as dump writes it.
   void value(const Json& json);
 
@@ -81,6 +85,12 @@ class JsonWriter {
     if (static_cast<std::size_t>(limit_ - end_) < n) grow(n);
   }
   void grow(std::size_t n);
+  template <std::size_t N>
+  void put_constant(const char (&bytes)[N]) {
+    room(N - 1);
+    std::memcpy(end_, bytes, N - 1);
+    end_ += N - 1;
+  }
   void put(std::string_view bytes) {
     room(bytes.size());
     std::memcpy(end_, bytes.data(), bytes.size());
