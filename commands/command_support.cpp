@@ -78,6 +78,10 @@ std::optional<int> parse_options(CLI::App& app, const std::vector<std::string>& 
     report_usage_error(name.substr(name.find(' ') + 1), error.what());
     return kExitUsage;
   }
+  // The positional arguments are in the command's variables now: app lets go of its copies,
+  // which for a batch are thousands of paths. Options keep theirs, which count() asks about.
+  for (CLI::Option* option : app.get_options())
+    if (!option->nonpositional()) option->clear();
   return std::nullopt;
 }
 
