@@ -83,11 +83,14 @@ void JsonWriter::value(std::string_view text) {
 
 void JsonWriter::escaped_value(std::string_view text) {
   room(text.size() + 3);
-  if (after_value_) *end_++ = ',';
-  *end_++ = '"';
-  std::memcpy(end_, text.data(), text.size());
-  end_ += text.size();
-  *end_++ = '"';
+  char* at = end_;
+  *at = ',';
+  at += after_value_;
+  *at++ = '"';
+  std::memcpy(at, text.data(), text.size());
+  at += text.size();
+  *at++ = '"';
+  end_ = at;
   after_value_ = true;
 }
 
@@ -105,16 +108,27 @@ void JsonWriter::value(std::nullptr_t) {
 }
 
 void JsonWriter::signed_number(std::int64_t number) {
-  before_value();
-  room(kMostDigits);
-  end_ = std::to_chars(end_, limit_, number).ptr;
+  room(kMostDigits + 1);
+  char* at = end_;
+  *at = ',';
+  at += after_value_;
+  end_ = std::to_chars(at, limit_, number).ptr;
   after_value_ = true;
 }
 
 void JsonWriter::unsigned_number(std::uint64_t number) {
-  before_value();
-  room(kMostDigits);
-  end_ = std::to_chars(end_, limit_, number).ptr;
+  room(kMostDigits + 1);
+  char* at = end_;
+  *at = ',';
+  at += after_value_;
+  // Most numbers of a listing are small: one or two digits without the general routine.
+  if (number < 100) {
+    if (number >= 10) *at++ = static_cast<char>('0' + number / 10);
+    *at++ = static_cast<char>('0' + number % 10);
+    end_ = at;
+  } else {
+    end_ = std::to_chars(at, limit_, number).ptr;
+  }
   after_value_ = true;
 }
 

@@ -41,12 +41,17 @@ class JsonWriter {
   template <std::size_t N>
   JsonWriter& key(const char (&name)[N]) {
     room(N + 3);
-    if (after_value_) *end_++ = ',';
-    *end_++ = '"';
-    std::memcpy(end_, name, N - 1);
-    end_ += N - 1;
-    *end_++ = '"';
-    *end_++ = ':';
+    // Through a local pointer: a store through end_ itself could change end_, as far as the
+    // compiler knows, so it would load it again after every byte.
+    char* at = end_;
+    *at = ',';
+    at += after_value_;
+    *at++ = '"';
+    std::memcpy(at, name, N - 1);
+    at += N - 1;
+    *at++ = '"';
+    *at++ = ':';
+    end_ = at;
     after_value_ = false;
     return *this;
   }
@@ -57,7 +62,10 @@ class JsonWriter {
   void value(const std::string& text) { value(std::string_view(text)); }
   void value(bool flag);
   void value(std::nullptr_t);
-  void value(std::signed_integral auto number) { signed_number(number); }
+  void value(std::signed_integral auto number) {
+    if (number >= 0) unsigned_number(static_cast<std::uint64_t>(number));
+    else signed_number(number);
+  }
   void value(std::unsigned_integral auto number) { unsigned_number(number); }
   template <typename T>
   void value(const std::optional<T>& optional) {
