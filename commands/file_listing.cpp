@@ -30,17 +30,20 @@ std::string Table::text() const {
   for (const auto& row : rows_)
     for (std::size_t column = 0; column < row.size(); ++column)
       width[column] = std::max(width[column], row[column].size());
+  // Written into the text in place: no string for each cell's padding or each line.
   std::string text;
   for (const auto& row : rows_) {
-    std::string line;
+    std::size_t line_start = text.size();
     for (std::size_t column = 0; column < row.size(); ++column) {
       const std::string& cell = row[column];
-      std::string padding(width[column] - cell.size(), ' ');
-      if (column > 0) line.push_back(' ');
-      line += right_[column] ? padding + cell : cell + padding;
+      std::size_t padding = width[column] - cell.size();
+      if (column > 0) text.push_back(' ');
+      if (right_[column]) text.append(padding, ' ');
+      text += cell;
+      if (!right_[column]) text.append(padding, ' ');
     }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    text += line + "\n";
+    while (text.size() > line_start && text.back() == ' ') text.pop_back();
+    text.push_back('\n');
   }
   return text;
 }
