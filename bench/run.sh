@@ -10,6 +10,7 @@
 #   RUNS       runs of each session for the timings (default 50)
 #   IMAGES     images of the batch part (default 10000: about 8 GB, held in the page cache)
 #   BATCH_RUNS runs of each batch timing (default 5)
+#   JOBS       parallel jobs of the build (default 6)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,7 +23,7 @@ have() { command -v "$1" >/dev/null 2>&1; }
 fail() { echo "$1" >&2; exit 1; }
 
 cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" -j >/dev/null
+cmake --build "$build" -j "${JOBS:-6}" >/dev/null
 program=$build/dskutil
 work=
 batch_work=

@@ -2,8 +2,6 @@
 #include "commands/command_support.h"
 
 #include <algorithm>
-#include <charconv>
-#include <iterator>
 #include <set>
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +9,7 @@
 
 #include "commands/batch_progress.h"
 #include "commands/image_parts.h"
+#include "commands/json_writer.h"
 #include "image/host_file.h"
 #include "image/image_lock.h"
 
@@ -78,6 +77,10 @@ std::optional<int> parse_options(CLI::App& app, const std::vector<std::string>& 
     report_usage_error(name.substr(name.find(' ') + 1), error.what());
     return kExitUsage;
   }
+  // The positional arguments are in the command's variables now: app lets go of its copies,
+  // which for a batch are thousands of paths. Options keep theirs, which count() asks about.
+  for (CLI::Option* option : app.get_options())
+    if (!option->nonpositional()) option->clear();
   return std::nullopt;
 }
 
@@ -97,92 +100,10 @@ void report_usage_error(std::string_view command, std::string_view message) {
                command.data());
 }
 
-namespace {
-
-// Whether a string is written as it is between quotes: printable ASCII with no quote or
-// backslash, which is what names, types and dates are.
-bool plain_json_string(const std::string& text) {
-  for (char c : text) {
-    if (c < 32 || c > 126 || c == '"' || c == '\\') return false;
-  }
-  return true;
-}
-
-void append_json_string(std::string& line, const std::string& text) {
-  if (!plain_json_string(text)) {
-    line += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
-    return;
-  }
-  line.push_back('"');
-  line += text;
-  line.push_back('"');
-}
-
-template <typename Number>
-void append_number(std::string& line, Number value) {
-  char digits[24];
-  std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), value);
-  line.append(digits, end.ptr);
-}
-
-// The compact form that Json::dump gives, byte for byte, written without its serializer's
-// cost for each byte: a listing of thousands of images is mostly these lines. Values that
-// need escaping, and numbers that are not integers, are written by dump itself.
-void append_json(std::string& line, const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::object: {
-      line.push_back('{');
-      bool first = true;
-      for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
-        if (!first) line.push_back(',');
-        first = false;
-        append_json_string(line, key);
-        line.push_back(':');
-        append_json(line, member);
-      }
-      line.push_back('}');
-      return;
-    }
-    case Json::value_t::array: {
-      line.push_back('[');
-      bool first = true;
-      for (const Json& element : value.get_ref<const Json::array_t&>()) {
-        if (!first) line.push_back(',');
-        first = false;
-        append_json(line, element);
-      }
-      line.push_back(']');
-      return;
-    }
-    case Json::value_t::string:
-      append_json_string(line, value.get_ref<const std::string&>());
-      return;
-    case Json::value_t::number_integer:
-      append_number(line, value.get<std::int64_t>());
-      return;
-    case Json::value_t::number_unsigned:
-      append_number(line, value.get<std::uint64_t>());
-      return;
-    case Json::value_t::boolean:
-      line += value.get<bool>() ? "true" : "false";
-      return;
-    case Json::value_t::null:
-      line += "null";
-      return;
-    default:
-      line += value.dump(-1, ' ', false, Json::error_handler_t::replace);
-      return;
-  }
-}
-
-}  // namespace
-
 void print_json_line(const Json& object) {
-  std::string line;
-  append_json(line, object);
-  line.push_back('\n');
-  before_standard_output();
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  JsonWriter line;
+  line.value(object);
+  write_json_line(line);
 }
 
 void print_text(std::string_view text) {

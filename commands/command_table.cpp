@@ -75,7 +75,7 @@ int unknown_command(std::string_view name) {
 
 }  // namespace
 
-int run_command_line(const std::vector<std::string>& args) {
+int run_command_line(std::vector<std::string> args) {
   if (args.empty()) return kExitUsage;
   const std::string& first = args[0];
   if (first == "--help" || first == "-h" || (first == "help" && args.size() == 1)) {
@@ -93,8 +93,9 @@ int run_command_line(const std::vector<std::string>& args) {
   }
   const Command* command = find_command(first);
   if (command == nullptr) return unknown_command(first);
+  args.erase(args.begin());  // the command's name; the strings after it are moved, not copied
   try {
-    return command->run(CommandArgs(args.begin() + 1, args.end()));
+    return command->run(args);
   } catch (const UsageError& error) {
     report_usage_error(command->name, error.message);
     return kExitUsage;

@@ -2,7 +2,8 @@
 #include "commands/file_listing.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
+#include <iterator>
 
 #include "fs/names.h"
 
@@ -29,30 +30,58 @@ std::string Table::text() const {
   for (const auto& row : rows_)
     for (std::size_t column = 0; column < row.size(); ++column)
       width[column] = std::max(width[column], row[column].size());
+  // Written into the text in place: no string for each cell's padding or each line.
   std::string text;
   for (const auto& row : rows_) {
-    std::string line;
+    std::size_t line_start = text.size();
     for (std::size_t column = 0; column < row.size(); ++column) {
       const std::string& cell = row[column];
-      std::string padding(width[column] - cell.size(), ' ');
-      if (column > 0) line.push_back(' ');
-      line += right_[column] ? padding + cell : cell + padding;
+      std::size_t padding = width[column] - cell.size();
+      if (column > 0) text.push_back(' ');
+      if (right_[column]) text.append(padding, ' ');
+      text += cell;
+      if (!right_[column]) text.append(padding, ' ');
     }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    text += line + "\n";
+    while (text.size() > line_start && text.back() == ' ') text.pop_back();
+    text.push_back('\n');
   }
   return text;
 }
 
-std::string two_digits(int value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", value);
+// A date as text: YYYY-MM-DD, between, HH:MM, each field as %02d writes it.
+struct DateText {
+  char chars[64];
+  std::size_t size = 0;
+  std::string_view text() const { return {chars, size}; }
+};
+
+void put_number(DateText& date, int value, bool two_digits) {
+  if (two_digits && value >= 0 && value <= 99) {
+    date.chars[date.size++] = static_cast<char>('0' + value / 10);
+    date.chars[date.size++] = static_cast<char>('0' + value % 10);
+    return;
+  }
+  date.size = static_cast<std::size_t>(
+      std::to_chars(date.chars + date.size, date.chars + sizeof date.chars, value).ptr -
+      date.chars);
+}
+
+DateText format_date(const FileDate& date, char between) {
+  DateText text;
+  put_number(text, date.year, false);
+  text.chars[text.size++] = '-';
+  put_number(text, date.month, true);
+  text.chars[text.size++] = '-';
+  put_number(text, date.day, true);
+  text.chars[text.size++] = between;
+  put_number(text, date.hour, true);
+  text.chars[text.size++] = ':';
+  put_number(text, date.minute, true);
   return text;
 }
 
 std::string date_text(const FileDate& date, char between) {
-  return std::to_string(date.year) + "-" + two_digits(date.month) + "-" + two_digits(date.day) +
-         between + two_digits(date.hour) + ":" + two_digits(date.minute);
+  return std::string(format_date(date, between).text());
 }
 
 std::string name_text(const FileInfo& file) { return escape_name(trimmed_name(file.name)); }
@@ -89,9 +118,58 @@ std::string count_text(int count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-template <typename T>
-Json optional_json(const std::optional<T>& value) {
-  return value ? Json(*value) : Json(nullptr);
+int kib(int sectors) { return sectors / 2; }
+
+// A file's name as escape_name shows it, escaped for JSON as well: escape_name leaves only
+// printable ASCII, in which JSON escapes the quote and the backslash of each \xHH.
+struct NameJson {
+  char chars[kEntryNameSize * 5];  // \\xHH at most for each byte
+  std::size_t size = 0;
+  std::string_view text() const { return {chars, size}; }
+};
+
+NameJson name_json(const FileInfo& file) {
+  NameJson name;
+  for (std::uint8_t byte : trimmed_name(file.name)) {
+    if (byte >= 32 && byte <= 126 && byte != '\\') {
+      if (byte == '"') name.chars[name.size++] = '\\';
+      name.chars[name.size++] = static_cast<char>(byte);
+      continue;
+    }
+    for (char c : {'\\', '\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 15]})
+      name.chars[name.size++] = c;
+  }
+  return name;
+}
+
+// The fields of a disk that ls and info share.
+void write_disk_fields(JsonWriter& json, std::string_view path, const DiskInfo& disk) {
+  json.member("image", path);
+  json.member("system", file_system_name(disk.system));
+  if (disk.label) json.member("label", escape_name(*disk.label));
+  else json.member("label", nullptr);
+  json.member("directory_tracks", disk.directory_tracks);
+}
+
+void write_file_json(JsonWriter& json, const FileInfo& file, bool show_erased) {
+  json.begin_object();
+  json.member("slot", file.slot);
+  json.key("name").escaped_value(name_json(file).text());
+  json.member("type", file.type);
+  json.key("type_name").escaped_value(type_name(file.type));
+  json.member("length", file.length);
+  json.member("sectors", file.sectors);
+  json.member("start", file.start);
+  json.member("execute", file.execute.address);
+  json.member("autorun", file.execute.autorun_line);
+  json.member("hidden", file.hidden);
+  json.member("protected", file.is_protected);
+  if (show_erased) json.member("erased", file.erased);
+  if (show_erased && file.erased) json.member("recoverable", file.recoverable);
+  json.key("date");
+  if (file.date) json.escaped_value(format_date(*file.date, 'T').text());
+  else json.value(nullptr);
+  json.end_object();
 }
 
 }  // namespace
@@ -113,29 +191,29 @@ std::string printable_path(std::string_view path) {
 
 std::string iso_date(const FileDate& date) { return date_text(date, 'T'); }
 
-Json file_json(const FileInfo& file, bool show_erased) {
-  Json object;
-  object["slot"] = file.slot;
-  object["name"] = name_text(file);
-  object["type"] = file.type;
-  object["type_name"] = type_name(file.type);
-  object["length"] = file.length;
-  object["sectors"] = file.sectors;
-  object["start"] = optional_json(file.start);
-  object["execute"] = optional_json(file.execute.address);
-  object["autorun"] = optional_json(file.execute.autorun_line);
-  object["hidden"] = file.hidden;
-  object["protected"] = file.is_protected;
-  if (show_erased) object["erased"] = file.erased;
-  if (show_erased && file.erased) object["recoverable"] = file.recoverable;
-  object["date"] = file.date ? Json(iso_date(*file.date)) : Json(nullptr);
-  return object;
+void write_listing_json(JsonWriter& json, std::string_view path, const DiskInfo& disk,
+                        const std::vector<FileInfo>& files, bool show_erased) {
+  json.begin_object();
+  write_disk_fields(json, path, disk);
+  json.key("files").begin_array();
+  for (const FileInfo& file : files) write_file_json(json, file, show_erased);
+  json.end_array();
+  json.member("free_slots", disk.free_slots);
+  json.member("free_sectors", disk.free_sectors);
+  json.member("free_kib", kib(disk.free_sectors));
+  json.end_object();
 }
 
-void add_disk_fields(Json& object, const DiskInfo& disk) {
-  object["system"] = file_system_name(disk.system);
-  object["label"] = disk.label ? Json(escape_name(*disk.label)) : Json(nullptr);
-  object["directory_tracks"] = disk.directory_tracks;
+void write_info_json(JsonWriter& json, std::string_view path, const DiskInfo& disk) {
+  json.begin_object();
+  write_disk_fields(json, path, disk);
+  json.member("serial", disk.serial);
+  json.member("files", disk.files);
+  json.member("free_slots", disk.free_slots);
+  json.member("free_sectors", disk.free_sectors);
+  json.member("free_kib", kib(disk.free_sectors));
+  json.member("bootable", disk.bootable);
+  json.end_object();
 }
 
 std::string listing_text(const DiskInfo& disk, const std::vector<FileInfo>& files,
@@ -153,7 +231,7 @@ std::string listing_text(const DiskInfo& disk, const std::vector<FileInfo>& file
                      "files");
   if (show_erased) text += ", " + std::to_string(erased) + " erased";
   text += ", " + count_text(disk.free_slots, "free slot", "free slots") + ", " +
-          std::to_string(disk.free_sectors / 2) + " K free\n";
+          std::to_string(kib(disk.free_sectors)) + " K free\n";
   return text;
 }
 
@@ -166,7 +244,7 @@ std::string info_text(const DiskInfo& disk) {
   table.add({"files", std::to_string(disk.files)});
   table.add({"free slots", std::to_string(disk.free_slots)});
   table.add({"free sectors", std::to_string(disk.free_sectors)});
-  table.add({"free", std::to_string(disk.free_sectors / 2) + " K"});
+  table.add({"free", std::to_string(kib(disk.free_sectors)) + " K"});
   table.add({"bootable", disk.bootable ? "yes" : "no"});
   return table.text();
 }

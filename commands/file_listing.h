@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands/command_support.h"
+#include "commands/json_writer.h"
 #include "fs/disk_info.h"
 #include "fs/file_info.h"
 
@@ -15,13 +16,16 @@ std::string printable_path(std::string_view path);
 // A date as ISO 8601 YYYY-MM-DDTHH:MM.
 std::string iso_date(const FileDate& date);
 
-// One file of ls as JSON: slot, name, type, type_name, length, sectors, start, execute,
-// autorun, hidden, protected, (erased with show_erased), date, and for an erased entry
-// recoverable: whether undelete can bring it back.
-Json file_json(const FileInfo& file, bool show_erased);
+// The ls --json object of an image: image, system, label, directory_tracks, files (each
+// with slot, name, type, type_name, length, sectors, start, execute, autorun, hidden,
+// protected, with show_erased erased, for an erased entry recoverable: whether undelete can
+// bring it back, and date), free_slots, free_sectors and free_kib.
+void write_listing_json(JsonWriter& json, std::string_view path, const DiskInfo& disk,
+                        const std::vector<FileInfo>& files, bool show_erased);
 
-// The fields of a disk that ls and info share: system, label, directory_tracks.
-void add_disk_fields(Json& object, const DiskInfo& disk);
+// The info --json object of an image: image, system, label, directory_tracks, serial, files,
+// free_slots, free_sectors, free_kib and bootable.
+void write_info_json(JsonWriter& json, std::string_view path, const DiskInfo& disk);
 
 // The ls listing: a header line with the system and label, one aligned row per file and a
 // summary of files, free slots and free kilobytes.

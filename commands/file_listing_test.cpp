@@ -3,9 +3,133 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 
+#include "fs/repair.h"
+#include "fuzz/damaged_image.h"
+#include "tests/fixture_image.h"
+
 namespace {
+
+// The JSON of ls and info built as a Json tree, field by field: what the writer must give
+// byte for byte.
+template <typename T>
+Json optional_json(const std::optional<T>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
+Json reference_file_json(const FileInfo& file, bool show_erased) {
+  Json object;
+  object["slot"] = file.slot;
+  object["name"] = escape_name(trimmed_name(file.name));
+  object["type"] = file.type;
+  object["type_name"] = type_name(file.type);
+  object["length"] = file.length;
+  object["sectors"] = file.sectors;
+  object["start"] = optional_json(file.start);
+  object["execute"] = optional_json(file.execute.address);
+  object["autorun"] = optional_json(file.execute.autorun_line);
+  object["hidden"] = file.hidden;
+  object["protected"] = file.is_protected;
+  if (show_erased) object["erased"] = file.erased;
+  if (show_erased && file.erased) object["recoverable"] = file.recoverable;
+  object["date"] = file.date ? Json(iso_date(*file.date)) : Json(nullptr);
+  return object;
+}
+
+Json reference_disk_json(const std::string& path, const DiskInfo& disk) {
+  Json object{{"image", path}};
+  object["system"] = file_system_name(disk.system);
+  object["label"] = disk.label ? Json(escape_name(*disk.label)) : Json(nullptr);
+  object["directory_tracks"] = disk.directory_tracks;
+  return object;
+}
+
+Json reference_listing_json(const std::string& path, const DiskInfo& disk,
+                            const std::vector<FileInfo>& files, bool show_erased) {
+  Json object = reference_disk_json(path, disk);
+  Json list = Json::array();
+  for (const FileInfo& file : files) list.push_back(reference_file_json(file, show_erased));
+  object["files"] = std::move(list);
+  object["free_slots"] = disk.free_slots;
+  object["free_sectors"] = disk.free_sectors;
+  object["free_kib"] = disk.free_sectors / 2;
+  return object;
+}
+
+Json reference_info_json(const std::string& path, const DiskInfo& disk) {
+  Json object = reference_disk_json(path, disk);
+  object["serial"] = disk.serial ? Json(*disk.serial) : Json(nullptr);
+  object["files"] = disk.files;
+  object["free_slots"] = disk.free_slots;
+  object["free_sectors"] = disk.free_sectors;
+  object["free_kib"] = disk.free_sectors / 2;
+  object["bootable"] = disk.bootable;
+  return object;
+}
+
+std::string dumped(const Json& object) {
+  return object.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// Host paths of every kind: plain, with quotes and backslashes, controls, UTF-8 and bytes that
+// are not UTF-8.
+std::string random_path(std::mt19937& random) {
+  static const char* const kPaths[] = {"disk.dsk", "a dir/\"quoted\".dsk", "C:\\disks\\x.dsk",
+                                       "tab\there\n.dsk", "caf\xc3\xa9.dsk", "bad\xff\xc3.dsk",
+                                       "del\x7f.dsk", ""};
+  return kPaths[random() % std::size(kPaths)];
+}
+
+// Compares the writer with the reference for an image, as ls (with and without -a) and info
+// see it.
+void expect_json_as_reference(DiskImage& disk, const std::string& path) {
+  DiskInfo info = disk_info(disk);
+  JsonWriter line;
+  for (bool all : {false, true}) {
+    std::vector<FileInfo> files = list_files(disk, all);
+    std::vector<int> owners = all ? sector_owners(disk) : std::vector<int>{};
+    for (FileInfo& file : files)
+      if (file.erased) file.recoverable = !undelete_refusal(disk, file.index, owners);
+    line.clear();
+    write_listing_json(line, path, info, files, all);
+    ASSERT_EQ(line.text(), dumped(reference_listing_json(path, info, files, all)));
+  }
+  line.clear();
+  write_info_json(line, path, info);
+  ASSERT_EQ(line.text(), dumped(reference_info_json(path, info)));
+}
+
+TEST(FileListing, JsonWriterGivesTheReferenceOnRandomImages) {
+  std::mt19937 random(5);
+  for (std::uint32_t seed = 0; seed < 300; ++seed) {
+    FixtureImage image = random_filled_image(seed);
+    SCOPED_TRACE(seed);
+    expect_json_as_reference(image.disk(), random_path(random));
+    // The same disk with random bytes over some entries and the label: odd names, types,
+    // lengths, dates and marks that end the directory early.
+    for (int hit = static_cast<int>(random() % 40); hit > 0; --hit) {
+      DirectoryEntry entry = image.slot(static_cast<int>(random() % 80));
+      for (int i = static_cast<int>(random() % 30); i > 0; --i)
+        entry[random() % entry.size()] = static_cast<std::uint8_t>(random());
+    }
+    expect_json_as_reference(image.disk(), random_path(random));
+  }
+}
+
+TEST(FileListing, JsonWriterGivesTheReferenceOnDamagedImages) {
+  std::mt19937 random(11);
+  FuzzCase fuzz;
+  ASSERT_TRUE(allocate_image(fuzz.disk));
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::uint8_t> input(static_cast<std::size_t>(random() % 6000));
+    for (std::uint8_t& byte : input) byte = static_cast<std::uint8_t>(random());
+    decode_fuzz_case(input, fuzz);
+    SCOPED_TRACE(round);
+    expect_json_as_reference(fuzz.disk, random_path(random));
+  }
+}
 
 // The widest row a file with a 10-character name can have: the longest type name, length,
 // sector count, start, autorun line, both flags and a date.
@@ -50,11 +174,15 @@ TEST(FileListing, JsonFieldsAreNullWhenInformationIsMissing) {
   FileInfo file;  // as a file of another computer's system may have it: no start, no date
   file.name = {'F', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   file.type = 8;
-  Json object = file_json(file, false);
-  EXPECT_EQ(object.dump(),
+  DiskInfo disk;
+  disk.system = FileSystem::kSamdos;
+  JsonWriter line;
+  write_listing_json(line, "d.dsk", disk, {file}, false);
+  EXPECT_EQ(line.text(),
+            R"({"image":"d.dsk","system":"SAMDOS","label":null,"directory_tracks":0,"files":[)"
             R"({"slot":0,"name":"F","type":8,"type_name":"SPECIAL","length":0,"sectors":0,)"
             R"("start":null,"execute":null,"autorun":null,"hidden":false,"protected":false,)"
-            R"("date":null})");
+            R"("date":null}],"free_slots":0,"free_sectors":0,"free_kib":0})");
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ bool ImagePartReader::read(const std::string& path, ImagePart part, DiskImage& d
                            std::string& error) {
   std::optional<InputFile> input = open_image_file(path, error);
   if (!input) return false;
-  if (!disk.bytes && !allocate_image(disk)) {
+  if (!disk.bytes && !allocate_batch_image(disk)) {
     error = "not enough memory for an image";
     return false;
   }

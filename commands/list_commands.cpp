@@ -3,6 +3,7 @@
 
 #include "commands/command_support.h"
 #include "commands/file_listing.h"
+#include "commands/json_writer.h"
 #include "fs/disk_info.h"
 #include "fs/file_info.h"
 #include "fs/repair.h"
@@ -37,8 +38,6 @@ int each_image(const std::vector<std::string>& images, ImagePart part, bool json
   });
 }
 
-int kib(int sectors) { return sectors / 2; }
-
 }  // namespace
 
 int run_ls(const CommandArgs& args) {
@@ -54,6 +53,7 @@ int run_ls(const CommandArgs& args) {
   if (std::optional<int> status = parse_options(app, args)) return *status;
   // Whether an erased entry can be brought back depends on its chain: -a reads whole images.
   ImagePart part = all ? ImagePart::kWhole : ImagePart::kDirectory;
+  JsonWriter line;  // each image's JSON line, its room kept from image to image
   return each_image(images, part, json, [&](const std::string& path, DiskImage& disk) {
     DiskInfo info = disk_info(disk);
     std::vector<FileInfo> files = list_files(disk, all);
@@ -64,15 +64,9 @@ int run_ls(const CommandArgs& args) {
       print_text(listing_text(info, files, all));
       return;
     }
-    Json object{{"image", path}};
-    add_disk_fields(object, info);
-    Json list = Json::array();
-    for (const FileInfo& file : files) list.push_back(file_json(file, all));
-    object["files"] = std::move(list);
-    object["free_slots"] = info.free_slots;
-    object["free_sectors"] = info.free_sectors;
-    object["free_kib"] = kib(info.free_sectors);
-    print_json_line(object);
+    line.clear();
+    write_listing_json(line, path, info, files, all);
+    write_json_line(line);
   });
 }
 
@@ -85,6 +79,7 @@ int run_info(const CommandArgs& args) {
   app.add_option("IMAGE", images, "the images; - reads their paths from standard input")
       ->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
+  JsonWriter line;
   return each_image(images, ImagePart::kDirectoryAndBoot, json, [&](const std::string& path,
                                                                      DiskImage& disk) {
     DiskInfo info = disk_info(disk);
@@ -92,14 +87,8 @@ int run_info(const CommandArgs& args) {
       print_text(info_text(info));
       return;
     }
-    Json object{{"image", path}};
-    add_disk_fields(object, info);
-    object["serial"] = info.serial ? Json(*info.serial) : Json(nullptr);
-    object["files"] = info.files;
-    object["free_slots"] = info.free_slots;
-    object["free_sectors"] = info.free_sectors;
-    object["free_kib"] = kib(info.free_sectors);
-    object["bootable"] = info.bootable;
-    print_json_line(object);
+    line.clear();
+    write_info_json(line, path, info);
+    write_json_line(line);
   });
 }

@@ -63,8 +63,15 @@ std::optional<int> first_free_slot(DiskImage& disk) {
 }
 
 int free_sector_count(std::span<const std::uint8_t, kSectorMapSize> map) {
+  // Eight bytes at a time: without a popcount instruction each count is a call.
   int used = 0;
-  for (std::uint8_t byte : map) used += std::popcount(byte);
+  std::size_t i = 0;
+  for (; i + 8 <= map.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, map.data() + i, sizeof word);
+    used += std::popcount(word);
+  }
+  for (; i < map.size(); ++i) used += std::popcount(map[i]);
   return kMapPositions - used;
 }
 

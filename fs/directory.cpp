@@ -30,10 +30,14 @@ int directory_tracks(const DiskImage& disk) {
 int slot_count(const DiskImage& disk) { return directory_tracks(disk) * kSlotsPerTrack; }
 
 DirectoryEntry directory_slot(DiskImage& disk, int index) {
-  TrackNumber track = index / kSlotsPerTrack;
-  SectorNumber sector = index % kSlotsPerTrack / kEntriesPerSector + 1;
-  std::size_t offset = static_cast<std::size_t>(index % kEntriesPerSector) * kEntrySize;
-  return sector_bytes(disk, track, sector).subspan(offset).first<kEntrySize>();
+  // The directory lies on side 0, tracks 0 to 79 at most: each slot is at a fixed place in
+  // the image, found without sector_bytes' checks (every pass over the directory asks for
+  // every slot).
+  std::size_t track = static_cast<std::size_t>(index / kSlotsPerTrack);
+  std::size_t sector = static_cast<std::size_t>(index % kSlotsPerTrack / kEntriesPerSector);
+  std::size_t offset = track * kCylinderSize + sector * kSectorSize +
+                       static_cast<std::size_t>(index % kEntriesPerSector) * kEntrySize;
+  return image_bytes(disk).subspan(offset).first<kEntrySize>();
 }
 
 bool is_data_sector_slot(const DiskImage& disk, int index) {

@@ -77,7 +77,7 @@ DiskInfo disk_info(DiskImage& disk) {
   if (info.system == FileSystem::kMasterDos)
     info.serial = read_le16(image_bytes(disk), kEntrySerial);
   info.directory_tracks = directory_tracks(disk);
-  info.files = static_cast<int>(list_files(disk, false).size());
+  info.files = in_use_file_count(disk);
   info.free_slots = free_slot_count(disk);
   info.free_sectors = free_sector_count(used_sector_map(disk));
   info.bootable = is_bootable(disk);

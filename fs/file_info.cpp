@@ -106,6 +106,17 @@ std::vector<FileInfo> list_files(DiskImage& disk, bool include_erased) {
   return files;
 }
 
+int in_use_file_count(DiskImage& disk) {
+  int count = 0;
+  each_slot(disk, [&](int index, int) {
+    DirectoryEntry entry = directory_slot(disk, index);
+    if (is_end_of_directory(entry)) return false;
+    count += entry_status(entry) != kStatusFree;
+    return true;
+  });
+  return count;
+}
+
 std::vector<FileInfo> find_files(DiskImage& disk, std::string_view pattern, bool erased) {
   std::vector<FileInfo> files;
   each_slot(disk, [&](int index, int slot) {

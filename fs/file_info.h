@@ -50,6 +50,9 @@ FileInfo file_info(DiskImage& disk, int index, int slot);
 // with include_erased, the erased entries before the mark too.
 std::vector<FileInfo> list_files(DiskImage& disk, bool include_erased);
 
+// How many files list_files(disk, false) gives, counted without listing them.
+int in_use_file_count(DiskImage& disk);
+
 // The in-use files (or, with erased, the erased entries) whose names match the pattern, in
 // directory order; every slot of the directory is looked at, as the menu's L looks.
 std::vector<FileInfo> find_files(DiskImage& disk, std::string_view pattern, bool erased = false);

@@ -45,6 +45,11 @@ struct DiskImage {
 // Allocates the image block (cleared to zero); returns false when memory cannot be had.
 bool allocate_image(DiskImage& disk);
 
+// The same for a block that thousands of images are read into one after another: on Linux it
+// is asked to be one large page, since with small pages the system's copies into a block
+// spread over 800 KB cost more than the reads they serve. Elsewhere as allocate_image.
+bool allocate_batch_image(DiskImage& disk);
+
 // The whole image as one span.
 std::span<std::uint8_t, kImageSize> image_bytes(DiskImage& disk);
 std::span<const std::uint8_t, kImageSize> image_bytes(const DiskImage& disk);

@@ -5,6 +5,8 @@
 
 #include "program/program.h"
 
+#include <utility>
+
 namespace {
 
 std::string utf8(const wchar_t* argument) {
@@ -21,5 +23,5 @@ std::string utf8(const wchar_t* argument) {
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(utf8(argv[i]));
-  return run_program(args);
+  return run_program(std::move(args));
 }

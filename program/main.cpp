@@ -2,6 +2,8 @@
 // with arguments it runs one command and exits.
 #include "program/program.h"
 
+#include <utility>
+
 #include "commands/command_table.h"
 #include "console/console.h"
 #include "image/disk_image.h"
@@ -24,7 +26,7 @@ int run_interactive_menu() {
 
 }  // namespace
 
-int run_program(const std::vector<std::string>& args) {
+int run_program(std::vector<std::string> args) {
   if (args.empty()) return run_interactive_menu();
-  return run_command_line(args);
+  return run_command_line(std::move(args));
 }

@@ -1,0 +1,125 @@
+// JSON written straight into a buffer, byte for byte as Json::dump writes it compact: the
+// listing of a whole archive is mostly these lines, and building a Json tree for each file
+// costs many times what writing its text does.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "commands/command_support.h"
+
+class JsonWriter {
+ public:
+  JsonWriter() { grow(kFirstRoom); }
+
+  // Starts a new text, keeping the room the earlier ones needed.
+  void clear() {
+    end_ = buffer_.get();
+    after_value_ = false;
+  }
+  std::string_view text() const {
+    return {buffer_.get(), static_cast<std::size_t>(end_ - buffer_.get())};
+  }
+  // Ends the text with a line feed, as a line of JSON Lines.
+  void end_line() {
+    room(1);
+    *end_++ = '\n';
+  }
+
+  void begin_object() { open('{'); }
+  void end_object() { close('}'); }
+  void begin_array() { open('['); }
+  void end_array() { close(']'); }
+
+  // The key of the next member of an object: one of this program's own names, printable
+  // ASCII with no quote or backslash, written as it is.
+  template <std::size_t N>
+  JsonWriter& key(const char (&name)[N]) {
+    room(N + 3);
+    // Through a local pointer: a store through end_ itself could change end_, as far as the
+    // compiler knows, so it would load it again after every byte.
+    char* at = end_;
+    *at = ',';
+    at += after_value_;
+    *at++ = '"';
+    std::memcpy(at, name, N - 1);
+    at += N - 1;
+    *at++ = '"';
+    *at++ = ':';
+    end_ = at;
+    after_value_ = false;
+    return *this;
+  }
+
+  // Text that is not UTF-8 is written with the replacement character for its bad bytes.
+  void value(std::string_view text);
+  void value(const char* text) { value(std::string_view(text)); }
+  void value(const std::string& text) { value(std::string_view(text)); }
+  void value(bool flag);
+  void value(std::nullptr_t);
+  void value(std::signed_integral auto number) {
+    if (number >= 0) unsigned_number(static_cast<std::uint64_t>(number));
+    else signed_number(number);
+  }
+  void value(std::unsigned_integral auto number) { unsigned_number(number); }
+  template <typename T>
+  void value(const std::optional<T>& optional) {
+    if (optional) value(*optional);
+    else value(nullptr);
+  }
+  // Text that JSON needs no escapes for (printable ASCII with no quote or backslash, such as
+  // a date or a type name), or that is escaped for JSON already: written between quotes as
+  // it is.
+  void escaped_value(std::string_view text);
+  // Any Json value, as dump writes it.
+  void value(const Json& json);
+
+  // key(name).value(v), for the members of an object.
+  template <std::size_t N, typename T>
+  void member(const char (&name)[N], const T& v) {
+    key(name).value(v);
+  }
+
+ private:
+  static constexpr std::size_t kFirstRoom = 1 << 16;
+
+  // Makes room for n more bytes.
+  void room(std::size_t n) {
+    if (static_cast<std::size_t>(limit_ - end_) < n) grow(n);
+  }
+  void grow(std::size_t n);
+  template <std::size_t N>
+  void put_constant(const char (&bytes)[N]) {
+    room(N - 1);
+    std::memcpy(end_, bytes, N - 1);
+    end_ += N - 1;
+  }
+  void put(std::string_view bytes) {
+    room(bytes.size());
+    std::memcpy(end_, bytes.data(), bytes.size());
+    end_ += bytes.size();
+  }
+  void open(char bracket);
+  void close(char bracket);
+  void before_value() {
+    room(1);
+    if (after_value_) *end_++ = ',';
+  }
+  void any_key(std::string_view name);  // a key from a Json object, escaped as need be
+  void string(std::string_view text);
+  void signed_number(std::int64_t number);
+  void unsigned_number(std::uint64_t number);
+
+  std::unique_ptr<char[]> buffer_;
+  char* end_ = nullptr;    // the end of the text
+  char* limit_ = nullptr;  // the end of the room
+  bool after_value_ = false;  // a value has been written in the open array or object
+};
+
+// The writer's text as one line of JSON Lines on standard output, its line feed added.
+void write_json_line(JsonWriter& line);
