@@ -84,9 +84,7 @@ int run_check(const CommandArgs& args) {
                "dskutil check");
   bool json = false;
   std::vector<std::string> images;
-  app.add_flag("--json", json, "one JSON object per image (JSON Lines)");
-  app.add_option("IMAGE", images, "the images; - reads their paths from standard input")
-      ->required();
+  add_batch_options(app, json, images);
   if (std::optional<int> status = parse_options(app, args)) return *status;
   bool problems = false;
   int status = for_each_image(images, ImagePart::kWhole, [&](const BatchImage& image) {

@@ -62,6 +62,12 @@ std::string parse_name_argument(std::string_view argument) {
   return bytes;
 }
 
+void add_batch_options(CLI::App& app, bool& json, std::vector<std::string>& images) {
+  app.add_flag("--json", json, "one JSON object per image (JSON Lines)");
+  app.add_option("IMAGE", images, "the images; - reads their paths from standard input")
+      ->required();
+}
+
 std::optional<int> parse_options(CLI::App& app, const std::vector<std::string>& args) {
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   // An argument such as /tmp/a.dsk is a path on every system, never an option written the

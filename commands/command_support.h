@@ -39,6 +39,10 @@ std::string parse_name_argument(std::string_view argument);
 
 // Each command parses its options with a CLI::App named "dskutil COMMAND", for example
 //   CLI::App app("Lists the files of images.", "dskutil ls");
+// The options of a command over a batch of images (ls, info, check): --json, and the images,
+// of which "-" stands for paths read from standard input.
+void add_batch_options(CLI::App& app, bool& json, std::vector<std::string>& images);
+
 // Parses a command's options. Returns none when the command is to go on; otherwise the exit
 // status (0 after --help, which prints the command's help; 2 after an error, reported).
 std::optional<int> parse_options(CLI::App& app, const std::vector<std::string>& args);

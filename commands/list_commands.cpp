@@ -47,9 +47,7 @@ int run_ls(const CommandArgs& args) {
   app.add_flag("-a,--all", all,
                "add the erased entries, marked erased, or recoverable where undelete can "
                "bring them back");
-  app.add_flag("--json", json, "one JSON object per image (JSON Lines)");
-  app.add_option("IMAGE", images, "the images; - reads their paths from standard input")
-      ->required();
+  add_batch_options(app, json, images);
   if (std::optional<int> status = parse_options(app, args)) return *status;
   // Whether an erased entry can be brought back depends on its chain: -a reads whole images.
   ImagePart part = all ? ImagePart::kWhole : ImagePart::kDirectory;
@@ -75,9 +73,7 @@ int run_info(const CommandArgs& args) {
                "dskutil info");
   bool json = false;
   std::vector<std::string> images;
-  app.add_flag("--json", json, "one JSON object per image (JSON Lines)");
-  app.add_option("IMAGE", images, "the images; - reads their paths from standard input")
-      ->required();
+  add_batch_options(app, json, images);
   if (std::optional<int> status = parse_options(app, args)) return *status;
   JsonWriter line;
   return each_image(images, ImagePart::kDirectoryAndBoot, json, [&](const std::string& path,
