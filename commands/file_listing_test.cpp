@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 
+#include "fs/allocation.h"
 #include "fs/repair.h"
 #include "fuzz/damaged_image.h"
 #include "tests/fixture_image.h"
@@ -86,9 +87,26 @@ std::string random_path(std::mt19937& random) {
 // see it.
 void expect_json_as_reference(DiskImage& disk, const std::string& path) {
   DiskInfo info = disk_info(disk);
+  // The one pass of disk_info gives what the passes of its own for each figure give.
+  EXPECT_EQ(info.files, in_use_file_count(disk));
+  EXPECT_EQ(info.free_slots, free_slot_count(disk));
+  EXPECT_EQ(info.free_sectors, free_sector_count(used_sector_map(disk)));
+  EXPECT_EQ(info.directory_tracks, directory_tracks(disk));
   JsonWriter line;
   for (bool all : {false, true}) {
     std::vector<FileInfo> files = list_files(disk, all);
+    // ls lists from directory_summary: the same disk and files as disk_info and list_files.
+    DirectorySummary summary = directory_summary(disk, all);
+    EXPECT_EQ(dumped(reference_info_json(path, summary.disk)),
+              dumped(reference_info_json(path, info)));
+    Json listed = Json::array(), summarised = Json::array();
+    for (const FileInfo& file : files) listed.push_back(reference_file_json(file, all));
+    for (const FileInfo& file : summary.files) {
+      summarised.push_back(reference_file_json(file, all));
+      summarised.back()["index"] = file.index;
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) listed[i]["index"] = files[i].index;
+    ASSERT_EQ(dumped(summarised), dumped(listed));
     std::vector<int> owners = all ? sector_owners(disk) : std::vector<int>{};
     for (FileInfo& file : files)
       if (file.erased) file.recoverable = !undelete_refusal(disk, file.index, owners);

@@ -53,8 +53,7 @@ int run_ls(const CommandArgs& args) {
   ImagePart part = all ? ImagePart::kWhole : ImagePart::kDirectory;
   JsonWriter line;  // each image's JSON line, its room kept from image to image
   return each_image(images, part, json, [&](const std::string& path, DiskImage& disk) {
-    DiskInfo info = disk_info(disk);
-    std::vector<FileInfo> files = list_files(disk, all);
+    auto [info, files] = directory_summary(disk, all);
     std::vector<int> owners = all ? sector_owners(disk) : std::vector<int>{};
     for (FileInfo& file : files)
       if (file.erased) file.recoverable = !undelete_refusal(disk, file.index, owners);

@@ -7,15 +7,6 @@
 
 namespace {
 
-// A directory longer than 4 tracks goes on from track 4 sector 2 to the end of its last track:
-// map positions 1 to 10 × (tracks − 4) − 1, all on side 0 since the directory stops at track 79.
-void reserve_directory_sectors(const DiskImage& disk, SectorMap& used) {
-  int tracks = directory_tracks(disk);
-  if (tracks <= kBaseDirectoryTracks) return;
-  int end = (tracks - kBaseDirectoryTracks) * kSectorsPerTrack;
-  for (int position = 1; position < end; ++position) map_set(used, position);
-}
-
 void fill_entry(DirectoryEntry entry, const DosName& name, std::uint32_t length,
                 const SectorList& sectors) {
   entry[kEntryStatus] = kStoredFileStatus;
@@ -43,23 +34,46 @@ void fill_header(std::span<std::uint8_t> first_sector, std::uint32_t length) {
 
 }  // namespace
 
+// A directory longer than 4 tracks goes on from track 4 sector 2 to the end of its last track:
+// map positions 1 to 10 × (tracks − 4) − 1, all on side 0 since the directory stops at track 79.
+void reserve_directory_sectors(const DiskImage& disk, std::span<std::uint8_t, kSectorMapSize> used) {
+  int tracks = directory_tracks(disk);
+  if (tracks <= kBaseDirectoryTracks) return;
+  int end = (tracks - kBaseDirectoryTracks) * kSectorsPerTrack;
+  for (int position = 1; position < end; ++position) map_set(used, position);
+}
+
+void add_slot_map(std::span<std::uint8_t, kSectorMapSize> used, DirectoryEntry entry) {
+  // Eight bytes at a time, then the last three.
+  const std::uint8_t* map = entry_map(entry).data();
+  std::size_t i = 0;
+  for (; i + 8 <= kSectorMapSize; i += 8) {
+    std::uint64_t word, more;
+    std::memcpy(&word, used.data() + i, sizeof word);
+    std::memcpy(&more, map + i, sizeof more);
+    word |= more;
+    std::memcpy(used.data() + i, &word, sizeof word);
+  }
+  for (; i < kSectorMapSize; ++i) used[i] |= map[i];
+}
+
 SectorMap used_sector_map(DiskImage& disk) {
   SectorMap used{};
-  for (int index = 0; index < slot_count(disk); ++index) {
-    if (is_data_sector_slot(disk, index)) continue;
-    std::span<const std::uint8_t, kSectorMapSize> map = entry_map(directory_slot(disk, index));
-    for (std::size_t i = 0; i < used.size(); ++i) used[i] |= map[i];
-  }
+  each_directory_slot(disk, [&](DirectoryEntry entry, int) {
+    add_slot_map(used, entry);
+    return true;
+  });
   reserve_directory_sectors(disk, used);
   return used;
 }
 
 std::optional<int> first_free_slot(DiskImage& disk) {
-  for (int index = 0; index < slot_count(disk); ++index) {
-    if (is_data_sector_slot(disk, index)) continue;
-    if (entry_status(directory_slot(disk, index)) == kStatusFree) return index;
-  }
-  return std::nullopt;
+  std::optional<int> free;
+  each_directory_slot(disk, [&](DirectoryEntry entry, int index) {
+    if (entry_status(entry) == kStatusFree) free = index;
+    return !free;
+  });
+  return free;
 }
 
 int free_sector_count(std::span<const std::uint8_t, kSectorMapSize> map) {

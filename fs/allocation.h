@@ -15,6 +15,11 @@
 // its two slots are passed over.
 SectorMap used_sector_map(DiskImage& disk);
 
+// The two parts of used_sector_map, for a pass over the directory that gathers more: adds the
+// positions set in one slot's map to `used`, and the directory's own sectors beyond track 3.
+void add_slot_map(std::span<std::uint8_t, kSectorMapSize> used, DirectoryEntry entry);
+void reserve_directory_sectors(const DiskImage& disk, std::span<std::uint8_t, kSectorMapSize> used);
+
 // The slot that receives a new entry: the first whose status is free (an erased entry counts
 // as free), passing over track 4 sector 1 on a long directory. None when the directory is full.
 std::optional<int> first_free_slot(DiskImage& disk);

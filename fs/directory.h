@@ -33,6 +33,13 @@ DirectoryEntry directory_slot(DiskImage& disk, int index);
 // the directory) when the directory is longer than 4 tracks. Only the name search visits it.
 bool is_data_sector_slot(const DiskImage& disk, int index);
 
+// Calls visit(entry, index) for every slot of the directory in order, passing over the two
+// of track 4 sector 1 on a long directory (as is_data_sector_slot tells), until visit returns
+// false. The directory's size is worked out once, and the slots are walked track by track:
+// the passes that ask for every slot cost what reading their bytes does.
+template <typename Visit>
+void each_directory_slot(DiskImage& disk, Visit visit);
+
 // Entry fields.
 std::uint8_t entry_status(DirectoryEntry entry);
 std::span<std::uint8_t, kEntryNameSize> entry_name(DirectoryEntry entry);
@@ -90,3 +97,21 @@ std::optional<int> map_position(TrackNumber track, SectorNumber sector);
 
 // The map position of a walk (0 to 1559; 1560 once the walk has passed the last sector).
 int walk_position(const MapWalk& walk);
+
+template <typename Visit>
+void each_directory_slot(DiskImage& disk, Visit visit) {
+  constexpr int kSlotsPerTrack = kSectorsPerTrack * kEntriesPerSector;
+  int tracks = directory_tracks(disk);
+  // Slots 80 and 81 are track 4 sector 1, data on a directory longer than 4 tracks; on a
+  // shorter one no index matches.
+  int data_sector_slot = tracks > kBaseDirectoryTracks ? kMapFirstTrack * kSlotsPerTrack : -2;
+  int index = 0;
+  for (int track = 0; track < tracks; ++track) {
+    // A track's sectors on side 0 lie one after another, two slots to a sector.
+    std::uint8_t* slot = disk.bytes.get() + static_cast<std::size_t>(track) * kCylinderSize;
+    for (int end = index + kSlotsPerTrack; index < end; ++index, slot += kEntrySize) {
+      if (index == data_sector_slot || index == data_sector_slot + 1) continue;
+      if (!visit(DirectoryEntry(slot, kEntrySize), index)) return;
+    }
+  }
+}

@@ -63,23 +63,51 @@ bool is_bootable(const DiskImage& disk) {
 
 int free_slot_count(DiskImage& disk) {
   int free = 0;
-  for (int index = 0; index < slot_count(disk); ++index)
-    if (!is_data_sector_slot(disk, index) &&
-        entry_status(directory_slot(disk, index)) == kStatusFree)
-      ++free;
+  each_directory_slot(disk, [&](DirectoryEntry entry, int) {
+    free += entry_status(entry) == kStatusFree;
+    return true;
+  });
   return free;
 }
 
-DiskInfo disk_info(DiskImage& disk) {
+namespace {
+
+// The figures of disk_info, and with `files` the files of list_files as well, in one pass:
+// the files up to the end-of-directory mark, the free slots and the maps of every slot.
+DiskInfo summarise(DiskImage& disk, std::vector<FileInfo>* files, bool include_erased) {
   DiskInfo info;
   info.system = file_system(disk);
   info.label = disk_label(disk, info.system);
   if (info.system == FileSystem::kMasterDos)
     info.serial = read_le16(image_bytes(disk), kEntrySerial);
   info.directory_tracks = directory_tracks(disk);
-  info.files = in_use_file_count(disk);
-  info.free_slots = free_slot_count(disk);
-  info.free_sectors = free_sector_count(used_sector_map(disk));
+  SectorMap used{};
+  bool ended = false;
+  int slot = 0;
+  each_directory_slot(disk, [&](DirectoryEntry entry, int index) {
+    bool free = entry_status(entry) == kStatusFree;
+    info.free_slots += free;
+    add_slot_map(used, entry);
+    ended = ended || is_end_of_directory(entry);
+    if (!ended) {
+      info.files += !free;
+      if (files && (!free || include_erased)) files->push_back(file_info(disk, index, slot));
+    }
+    ++slot;
+    return true;
+  });
+  reserve_directory_sectors(disk, used);
+  info.free_sectors = free_sector_count(used);
   info.bootable = is_bootable(disk);
   return info;
+}
+
+}  // namespace
+
+DiskInfo disk_info(DiskImage& disk) { return summarise(disk, nullptr, false); }
+
+DirectorySummary directory_summary(DiskImage& disk, bool include_erased) {
+  DirectorySummary summary;
+  summary.disk = summarise(disk, &summary.files, include_erased);
+  return summary;
 }

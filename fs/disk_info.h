@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "fs/file_info.h"
 #include "image/disk_image.h"
 
 enum class FileSystem { kSamdos, kMasterDos, kBdos };
@@ -35,3 +36,11 @@ DiskInfo disk_info(DiskImage& disk);
 
 // The number of free slots a new file may take.
 int free_slot_count(DiskImage& disk);
+
+// The disk's figures and its files, as disk_info and list_files(disk, include_erased) give
+// them, gathered in one pass over the directory.
+struct DirectorySummary {
+  DiskInfo disk;
+  std::vector<FileInfo> files;
+};
+DirectorySummary directory_summary(DiskImage& disk, bool include_erased);

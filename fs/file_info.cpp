@@ -18,10 +18,7 @@ constexpr int kYearBase = 1900;
 template <typename Visit>
 void each_slot(DiskImage& disk, Visit visit) {
   int slot = 0;
-  for (int index = 0; index < slot_count(disk); ++index) {
-    if (is_data_sector_slot(disk, index)) continue;
-    if (!visit(index, slot++)) return;
-  }
+  each_directory_slot(disk, [&](DirectoryEntry, int index) { return visit(index, slot++); });
 }
 
 }  // namespace
