@@ -56,14 +56,11 @@ struct DateText {
 };
 
 void put_number(DateText& date, int value, bool two_digits) {
-  if (two_digits && value >= 0 && value <= 99) {
-    date.chars[date.size++] = static_cast<char>('0' + value / 10);
-    date.chars[date.size++] = static_cast<char>('0' + value % 10);
-    return;
-  }
-  date.size = static_cast<std::size_t>(
-      std::to_chars(date.chars + date.size, date.chars + sizeof date.chars, value).ptr -
-      date.chars);
+  if (two_digits && value >= 0 && value <= 9) date.chars[date.size++] = '0';
+  auto magnitude = static_cast<std::uint64_t>(value < 0 ? -std::int64_t{value} : value);
+  if (value < 0) date.chars[date.size++] = '-';
+  date.size = static_cast<std::size_t>(write_decimal(date.chars + date.size, magnitude) -
+                                       date.chars);
 }
 
 DateText format_date(const FileDate& date, char between) {

@@ -2,6 +2,7 @@
 #include "commands/json_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 
@@ -14,7 +15,33 @@ bool printable(char c) { return c >= 32 && c <= 126; }
 
 constexpr std::size_t kMostDigits = 20;  // of a 64-bit number, its sign included
 
+// "00" to "99", each two digits at 2 × its value.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
 }  // namespace
+
+char* write_decimal(char* at, std::uint64_t number) {
+  // Counted first, then written in place from the last digit back.
+  int size = 1;
+  for (std::uint64_t rest = number; rest >= 10; rest /= 10) ++size;
+  char* end = at + size;
+  char* digit = end;
+  while (number >= 100) {
+    digit -= 2;
+    std::memcpy(digit, &kDigitPairs[2 * (number % 100)], 2);
+    number /= 100;
+  }
+  if (number >= 10) std::memcpy(digit - 2, &kDigitPairs[2 * number], 2);
+  else digit[-1] = static_cast<char>('0' + number);
+  return end;
+}
 
 void JsonWriter::grow(std::size_t n) {
   std::size_t used = static_cast<std::size_t>(end_ - buffer_.get());
@@ -121,14 +148,7 @@ void JsonWriter::unsigned_number(std::uint64_t number) {
   char* at = end_;
   *at = ',';
   at += after_value_;
-  // Most numbers of a listing are small: one or two digits without the general routine.
-  if (number < 100) {
-    if (number >= 10) *at++ = static_cast<char>('0' + number / 10);
-    *at++ = static_cast<char>('0' + number % 10);
-    end_ = at;
-  } else {
-    end_ = std::to_chars(at, limit_, number).ptr;
-  }
+  end_ = write_decimal(at, number);
   after_value_ = true;
 }
 

@@ -13,6 +13,10 @@
 
 #include "commands/command_support.h"
 
+// Writes number in decimal at `at`, two digits at a time, and returns the end of its digits
+// (at most 20).
+char* write_decimal(char* at, std::uint64_t number);
+
 class JsonWriter {
  public:
   JsonWriter() { grow(kFirstRoom); }
