@@ -153,7 +153,9 @@ void write_file_json(JsonWriter& json, const FileInfo& file, bool show_erased) {
   json.member("slot", file.slot);
   json.key("name").escaped_value(name_json(file).text());
   json.member("type", file.type);
-  json.key("type_name").escaped_value(type_name(file.type));
+  json.key("type_name");
+  if (const char* known = known_type_name(file.type)) json.escaped_value(known);
+  else json.escaped_value(type_name(file.type));
   json.member("length", file.length);
   json.member("sectors", file.sectors);
   json.member("start", file.start);

@@ -23,7 +23,7 @@ void each_slot(DiskImage& disk, Visit visit) {
 
 }  // namespace
 
-std::string type_name(std::uint8_t type) {
+const char* known_type_name(std::uint8_t type) {
   switch (type) {
     case 1: return "ZX BASIC";
     case 2: return "ZX DATA ()";
@@ -44,8 +44,13 @@ std::string type_name(std::uint8_t type) {
     case kTypeCode: return "CODE";
     case kTypeScreen: return "SCREEN$";
     case kTypeDirectory: return "DIR";
-    default: return "TYPE " + std::to_string(type);
+    default: return nullptr;
   }
+}
+
+std::string type_name(std::uint8_t type) {
+  const char* known = known_type_name(type);
+  return known ? known : "TYPE " + std::to_string(type);
 }
 
 std::optional<FileDate> entry_date(DirectoryEntry entry) {

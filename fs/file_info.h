@@ -38,6 +38,9 @@ struct FileInfo {
 // names no known type.
 std::string type_name(std::uint8_t type);
 
+// The name of a known type, as type_name gives it; null for a number that names no known type.
+const char* known_type_name(std::uint8_t type);
+
 // The date of bytes 245 to 249; none unless day 1-31, month 1-12, hour 0-23 and minute 0-59.
 std::optional<FileDate> entry_date(DirectoryEntry entry);
 
