@@ -151,11 +151,10 @@ void write_disk_fields(JsonWriter& json, std::string_view path, const DiskInfo& 
 void write_file_json(JsonWriter& json, const FileInfo& file, bool show_erased) {
   json.begin_object();
   json.member("slot", file.slot);
-  json.key("name").escaped_value(name_json(file).text());
+  json.escaped_member("name", name_json(file).text());
   json.member("type", file.type);
-  json.key("type_name");
-  if (const char* known = known_type_name(file.type)) json.escaped_value(known);
-  else json.escaped_value(type_name(file.type));
+  if (const char* known = known_type_name(file.type)) json.escaped_member("type_name", known);
+  else json.escaped_member("type_name", type_name(file.type));
   json.member("length", file.length);
   json.member("sectors", file.sectors);
   json.member("start", file.start);
@@ -165,9 +164,8 @@ void write_file_json(JsonWriter& json, const FileInfo& file, bool show_erased) {
   json.member("protected", file.is_protected);
   if (show_erased) json.member("erased", file.erased);
   if (show_erased && file.erased) json.member("recoverable", file.recoverable);
-  json.key("date");
-  if (file.date) json.escaped_value(format_date(*file.date, 'T').text());
-  else json.value(nullptr);
+  if (file.date) json.escaped_member("date", format_date(*file.date, 'T').text());
+  else json.member("date", nullptr);
   json.end_object();
 }
 

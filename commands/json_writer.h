@@ -44,18 +44,7 @@ class JsonWriter {
   // ASCII with no quote or backslash, written as it is.
   template <std::size_t N>
   JsonWriter& key(const char (&name)[N]) {
-    room(N + 3);
-    // Through a local pointer: a store through end_ itself could change end_, as far as the
-    // compiler knows, so it would load it again after every byte.
-    char* at = end_;
-    *at = ',';
-    at += after_value_;
-    *at++ = '"';
-    std::memcpy(at, name, N - 1);
-    at += N - 1;
-    *at++ = '"';
-    *at++ = ':';
-    end_ = at;
+    end_ = member_start(name, 0);
     after_value_ = false;
     return *this;
   }
@@ -83,10 +72,29 @@ class JsonWriter {
   // Any Json value, as dump writes it.
   void value(const Json& json);
 
-  // key(name).value(v), for the members of an object.
+  // key(name).value(v), for the members of an object. A number, a flag, or an optional of
+  // either is written with the key after one check of the room for both.
   template <std::size_t N, typename T>
   void member(const char (&name)[N], const T& v) {
-    key(name).value(v);
+    if constexpr (kSmallValue<T>) {
+      char* at = member_start(name, kMostValueSize);
+      end_ = put_small(at, v);
+      after_value_ = true;
+    } else {
+      key(name).value(v);
+    }
+  }
+
+  // key(name).escaped_value(text).
+  template <std::size_t N>
+  void escaped_member(const char (&name)[N], std::string_view text) {
+    char* at = member_start(name, text.size() + 2);
+    *at++ = '"';
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
+    *at++ = '"';
+    end_ = at;
+    after_value_ = true;
   }
 
  private:
@@ -107,6 +115,55 @@ class JsonWriter {
     room(bytes.size());
     std::memcpy(end_, bytes.data(), bytes.size());
     end_ += bytes.size();
+  }
+  // The numbers and flags that member writes in one go: the most bytes one of them takes.
+  static constexpr std::size_t kMostValueSize = 20;
+  template <typename T>
+  static constexpr bool kSmallValueOf = std::integral<T>;
+  template <typename T>
+  static constexpr bool kSmallValue =
+      kSmallValueOf<T> || requires(const T& v) {
+        requires std::same_as<T, std::optional<typename T::value_type>>;
+        requires kSmallValueOf<typename T::value_type>;
+      };
+
+  // Makes room for the key and a value of value_size bytes, writes the comma before it (if a
+  // value came before) and the key, and returns where the value goes.
+  template <std::size_t N>
+  char* member_start(const char (&name)[N], std::size_t value_size) {
+    room(N + 3 + value_size);
+    // Through a local pointer: a store through end_ itself could change end_, as far as the
+    // compiler knows, so it would load it again after every byte.
+    char* at = end_;
+    *at = ',';
+    at += after_value_;
+    *at++ = '"';
+    std::memcpy(at, name, N - 1);
+    at += N - 1;
+    *at++ = '"';
+    *at++ = ':';
+    return at;
+  }
+  // Writes a number, a flag or null at `at`, in room made for it, and returns its end.
+  template <typename T>
+  static char* put_small(char* at, const T& v) {
+    if constexpr (std::same_as<T, bool>) {
+      // Five bytes either way; "true" keeps four of them.
+      std::memcpy(at, v ? "true " : "false", 5);
+      return at + (v ? 4 : 5);
+    } else if constexpr (std::signed_integral<T>) {
+      if (v < 0) {
+        *at++ = '-';
+        return write_decimal(at, static_cast<std::uint64_t>(0) - static_cast<std::uint64_t>(v));
+      }
+      return write_decimal(at, static_cast<std::uint64_t>(v));
+    } else if constexpr (std::unsigned_integral<T>) {
+      return write_decimal(at, v);
+    } else {
+      if (v) return put_small(at, *v);
+      std::memcpy(at, "null", 4);
+      return at + 4;
+    }
   }
   void open(char bracket);
   void close(char bracket);
