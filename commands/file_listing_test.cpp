@@ -136,6 +136,28 @@ TEST(FileListing, JsonWriterGivesTheReferenceOnRandomImages) {
   }
 }
 
+TEST(FileListing, JsonNumbersOfEveryLengthAsDumpWritesThem) {
+  std::vector<std::uint64_t> numbers = {0, UINT64_MAX, UINT64_MAX - 1};
+  for (std::uint64_t power = 1; power <= UINT64_MAX / 10; power *= 10)
+    for (std::uint64_t near : {power - 1, power, power + 1, 2 * power, 9 * power + power - 1})
+      numbers.push_back(near);
+  JsonWriter line;
+  for (std::uint64_t number : numbers) {
+    line.clear();
+    line.begin_object();
+    line.member("u", number);
+    line.member("s", static_cast<std::int64_t>(number));
+    line.member("n", -static_cast<std::int64_t>(number / 2));
+    line.member("o", std::optional<std::uint32_t>(static_cast<std::uint32_t>(number)));
+    line.member("f", number % 2 == 0);
+    line.end_object();
+    Json reference{{"u", number}, {"s", static_cast<std::int64_t>(number)},
+                   {"n", -static_cast<std::int64_t>(number / 2)},
+                   {"o", static_cast<std::uint32_t>(number)}, {"f", number % 2 == 0}};
+    EXPECT_EQ(line.text(), dumped(reference)) << number;
+  }
+}
+
 TEST(FileListing, JsonWriterGivesTheReferenceOnDamagedImages) {
   std::mt19937 random(11);
   FuzzCase fuzz;

@@ -28,7 +28,35 @@ constexpr auto kDigitPairs = [] {
 }  // namespace
 
 char* write_decimal(char* at, std::uint64_t number) {
-  // Counted first, then written in place from the last digit back.
+  // Most numbers of a listing have at most five digits: written without a loop.
+  auto pair = [](char* to, std::uint64_t two_digits) {
+    std::memcpy(to, &kDigitPairs[2 * two_digits], 2);
+  };
+  if (number < 10) {
+    *at = static_cast<char>('0' + number);
+    return at + 1;
+  }
+  if (number < 100) {
+    pair(at, number);
+    return at + 2;
+  }
+  if (number < 1000) {
+    *at = static_cast<char>('0' + number / 100);
+    pair(at + 1, number % 100);
+    return at + 3;
+  }
+  if (number < 10000) {
+    pair(at, number / 100);
+    pair(at + 2, number % 100);
+    return at + 4;
+  }
+  if (number < 100000) {  // start addresses, most often
+    *at = static_cast<char>('0' + number / 10000);
+    pair(at + 1, number / 100 % 100);
+    pair(at + 3, number % 100);
+    return at + 5;
+  }
+  // Longer ones are counted first, then written in place from the last digit back.
   int size = 1;
   for (std::uint64_t rest = number; rest >= 10; rest /= 10) ++size;
   char* end = at + size;
