@@ -7,6 +7,7 @@
 #include <map>
 
 #include "fs/allocation.h"
+#include "fs/foreign_files.h"
 
 namespace {
 
@@ -286,11 +287,11 @@ const char* severity_name(Severity severity) {
 // system's, and types 8 and 12 are whole sectors in map order with no chain. Types 1 to 4 and
 // 7 start their data after a 9-byte header of their own; the others at the first byte.
 FileRules file_rules(std::uint8_t type) {
-  constexpr std::uint8_t kFirstForeign = 1, kLastForeign = 13;
-  if (type < kFirstForeign || type > kLastForeign) return {};
-  bool chained = type != 8 && type != 12;
-  bool own_header = type <= 4 || type == 7;
-  return {.chained = chained, .data_offset = own_header ? kHeaderSize : 0, .has_header = false};
+  if (!is_foreign_type(type)) return {};
+  DataLayout layout = stored_layout(type, 0);
+  return {.chained = layout.chained,
+          .data_offset = layout.has_header ? kHeaderSize : 0,
+          .has_header = false};
 }
 
 std::uint64_t needed_sectors(const FileRules& rules, std::uint64_t length) {
