@@ -131,22 +131,21 @@ void set_entry_length(DirectoryEntry entry, std::uint32_t length) {
   write_le16(entry, kEntryLengthRemainder, static_cast<std::uint16_t>(length % kPageSize));
 }
 
-// Start: page = address / 16384 - 1, offset = address % 16384 + 32768.
 void set_entry_start(DirectoryEntry entry, std::uint32_t address) {
-  entry[kEntryStartPage] = static_cast<std::uint8_t>(address / kPageSize - 1);
-  write_le16(entry, kEntryStartOffset, static_cast<std::uint16_t>(address % kPageSize + kPageOffsetBase));
+  PageOffset start = start_page_offset(address);
+  entry[kEntryStartPage] = start.page;
+  write_le16(entry, kEntryStartOffset, start.offset);
 }
 
-// Execute: page = address / 16384, offset = address % 16384 + 32768.
 void set_entry_execute(DirectoryEntry entry, std::optional<std::uint32_t> address) {
   if (!address) {
     entry[kEntryExecutePage] = kNoExecutePage;
     write_le16(entry, kEntryExecuteOffset, kNoExecuteOffset);
     return;
   }
-  entry[kEntryExecutePage] = static_cast<std::uint8_t>(*address / kPageSize);
-  write_le16(entry, kEntryExecuteOffset,
-             static_cast<std::uint16_t>(*address % kPageSize + kPageOffsetBase));
+  PageOffset execute = execute_page_offset(*address);
+  entry[kEntryExecutePage] = execute.page;
+  write_le16(entry, kEntryExecuteOffset, execute.offset);
 }
 
 void set_entry_autorun(DirectoryEntry entry, std::optional<std::uint16_t> line) {
@@ -182,6 +181,7 @@ void set_header_length(HeaderBytes& header, std::uint32_t length) {
 }
 
 void set_header_start(HeaderBytes& header, std::uint32_t address) {
-  header[kHeaderStartPage] = static_cast<std::uint8_t>(address / kPageSize - 1);
-  write_le16(header, kHeaderStartOffset, static_cast<std::uint16_t>(address % kPageSize + kPageOffsetBase));
+  PageOffset start = start_page_offset(address);
+  header[kHeaderStartPage] = start.page;
+  write_le16(header, kHeaderStartOffset, start.offset);
 }
