@@ -216,15 +216,14 @@ std::vector<InUseFile> in_use_files(DiskImage& disk) {
   std::vector<InUseFile> files;
   bool ended = false;
   int slot = 0;
-  for (int index = 0; index < slot_count(disk); ++index) {
-    if (is_data_sector_slot(disk, index)) continue;
-    DirectoryEntry entry = directory_slot(disk, index);
+  each_directory_slot(disk, [&](DirectoryEntry entry, int index) {
     if (entry_status(entry) != kStatusFree)
       files.push_back({file_info(disk, index, slot), ended});
     else if (is_end_of_directory(entry))
       ended = true;
     ++slot;
-  }
+    return true;
+  });
   return files;
 }
 
@@ -342,14 +341,13 @@ int listed_free_sectors(DiskImage& disk) {
   // Track 4 sector 1 holds data, not directory, on a directory longer than 4 tracks.
   int free_sectors =
       (kCylinders * kSides - tracks) * kSectorsPerTrack + (tracks > kBaseDirectoryTracks);
-  for (int index = 0; index < slot_count(disk); ++index) {
-    if (is_data_sector_slot(disk, index)) continue;
-    DirectoryEntry entry = directory_slot(disk, index);
+  each_directory_slot(disk, [&](DirectoryEntry entry, int) {
     if (entry_status(entry) != kStatusFree)
       free_sectors -= entry_sector_count(entry);
     else if (is_end_of_directory(entry))
-      break;
-  }
+      return false;
+    return true;
+  });
   return free_sectors;
 }
 

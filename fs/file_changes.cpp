@@ -104,12 +104,14 @@ PageOffset execute_page_offset(std::uint32_t address) {
 
 std::optional<int> find_in_use_name(DiskImage& disk, const DosName& name,
                                     std::optional<int> except) {
-  for (int index = 0; index < slot_count(disk); ++index) {
-    if (is_data_sector_slot(disk, index) || index == except) continue;
-    DirectoryEntry entry = directory_slot(disk, index);
-    if (entry_status(entry) != kStatusFree && name_matches(entry_name(entry), name)) return index;
-  }
-  return std::nullopt;
+  std::optional<int> found;
+  each_directory_slot(disk, [&](DirectoryEntry entry, int index) {
+    if (index != except && entry_status(entry) != kStatusFree &&
+        name_matches(entry_name(entry), name))
+      found = index;
+    return !found;
+  });
+  return found;
 }
 
 ChangeOutcome store_file(DiskImage& disk, const DosName& name, std::span<const std::uint8_t> data,

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <set>
 
+#include "fs/file_changes.h"
+
 namespace {
 
 std::string number(std::uint64_t value) { return std::to_string(value); }
@@ -148,14 +150,9 @@ std::optional<Message> undelete_refusal(DiskImage& disk, int index,
                                         const std::vector<int>& owners) {
   DirectoryEntry entry = directory_slot(disk, index);
   if (!is_erased_entry(entry)) return Message{"is not an erased entry"};
-  for (int other = 0; other < slot_count(disk); ++other) {
-    if (other == index || is_data_sector_slot(disk, other)) continue;
-    DirectoryEntry in_use = directory_slot(disk, other);
-    DosName name;
-    std::ranges::copy(entry_name(entry), name.begin());
-    if (entry_status(in_use) != kStatusFree && name_matches(entry_name(in_use), name))
-      return Message{"a file of the same name is in use"};
-  }
+  DosName name;
+  std::ranges::copy(entry_name(entry), name.begin());
+  if (find_in_use_name(disk, name, index)) return Message{"a file of the same name is in use"};
   ChainWalk chain = walk_chain(disk, entry[kEntryFirstTrack], entry[kEntryFirstSector]);
   auto [stop_track, stop_sector] = chain.stop;
   switch (chain.end) {
@@ -190,9 +187,9 @@ std::optional<Message> undelete_refusal(DiskImage& disk, int index,
       return Message{"its chain runs into the directory at " + sector_text(track, sector)};
     int owner = owners[static_cast<std::size_t>(sector_number(track, sector))];
     if (owner >= 0) {
-      DosName name;
-      std::ranges::copy(entry_name(directory_slot(disk, owner)), name.begin());
-      return Message{sector_text(track, sector) + " of its chain is now used by ", name};
+      DosName owner_name;
+      std::ranges::copy(entry_name(directory_slot(disk, owner)), owner_name.begin());
+      return Message{sector_text(track, sector) + " of its chain is now used by ", owner_name};
     }
   }
   return std::nullopt;
