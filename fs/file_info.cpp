@@ -11,7 +11,6 @@ constexpr int kLastDay = 31;
 constexpr int kLastMonth = 12;
 constexpr int kLastHour = 23;
 constexpr int kLastMinute = 59;
-constexpr int kYearBase = 1900;
 
 // Calls visit(index, slot) for every slot of the directory in order, passing over the two
 // of track 4 sector 1 on a long directory; stops when visit returns false.
@@ -54,7 +53,7 @@ std::string type_name(std::uint8_t type) {
 }
 
 std::optional<FileDate> entry_date(DirectoryEntry entry) {
-  FileDate date{.year = kYearBase + entry[kEntryDate + 2],
+  FileDate date{.year = kEntryYearBase + entry[kEntryDate + 2],
                 .month = entry[kEntryDate + 1],
                 .day = entry[kEntryDate],
                 .hour = entry[kEntryDate + 3],

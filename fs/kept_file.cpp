@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kYearBase = 1900;
-
 void clear_positions(EntryBytes& entry) {
   std::fill(entry.begin() + kEntrySectorCountHigh, entry.begin() + kEntryKeptStart, 0);
 }
@@ -160,7 +158,7 @@ void set_entry_date(DirectoryEntry entry, std::optional<FileDate> date) {
   }
   entry[kEntryDate] = static_cast<std::uint8_t>(date->day);
   entry[kEntryDate + 1] = static_cast<std::uint8_t>(date->month);
-  entry[kEntryDate + 2] = static_cast<std::uint8_t>(date->year - kYearBase);
+  entry[kEntryDate + 2] = static_cast<std::uint8_t>(date->year - kEntryYearBase);
   entry[kEntryDate + 3] = static_cast<std::uint8_t>(date->hour);
   entry[kEntryDate + 4] = static_cast<std::uint8_t>(date->minute);
 }

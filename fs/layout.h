@@ -37,6 +37,7 @@ inline constexpr std::size_t kEntryLengthRemainder = 240;   // 2 bytes, little-e
 inline constexpr std::size_t kEntryExecutePage = 242;
 inline constexpr std::size_t kEntryExecuteOffset = 243;     // 2 bytes, little-endian
 inline constexpr std::size_t kEntryDate = 245;  // day, month, year - 1900, hour, minute
+inline constexpr int kEntryYearBase = 1900;     // the year byte counts from it
 inline constexpr std::uint8_t kNoDate = 255;     // in the day byte
 inline constexpr std::size_t kEntrySerial = 252;  // first slot of MasterDos: 2 bytes, little-endian
 inline constexpr std::size_t kEntryKind = 255;              // first slot only
