@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kSlotsPerTrack = kSectorsPerTrack * kEntriesPerSector;
-
 std::uint8_t kind_byte(const DiskImage& disk) { return disk.bytes[kEntryKind]; }
 
 }  // namespace
@@ -27,14 +25,17 @@ int directory_tracks(const DiskImage& disk) {
   return std::min(kBaseDirectoryTracks + kind_byte(disk), kMaxDirectoryTracks);
 }
 
-int slot_count(const DiskImage& disk) { return directory_tracks(disk) * kSlotsPerTrack; }
+int slot_count(const DiskImage& disk) {
+  return directory_tracks(disk) * kDirectorySlotsPerTrack;
+}
 
 DirectoryEntry directory_slot(DiskImage& disk, int index) {
   // The directory lies on side 0, tracks 0 to 79 at most: each slot is at a fixed place in
   // the image, found without sector_bytes' checks (every pass over the directory asks for
   // every slot).
-  std::size_t track = static_cast<std::size_t>(index / kSlotsPerTrack);
-  std::size_t sector = static_cast<std::size_t>(index % kSlotsPerTrack / kEntriesPerSector);
+  std::size_t track = static_cast<std::size_t>(index / kDirectorySlotsPerTrack);
+  std::size_t sector =
+      static_cast<std::size_t>(index % kDirectorySlotsPerTrack / kEntriesPerSector);
   std::size_t offset = track * kCylinderSize + sector * kSectorSize +
                        static_cast<std::size_t>(index % kEntriesPerSector) * kEntrySize;
   return image_bytes(disk).subspan(offset).first<kEntrySize>();

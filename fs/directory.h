@@ -26,6 +26,7 @@ int directory_tracks(const DiskImage& disk);
 using DirectoryEntry = std::span<std::uint8_t, kEntrySize>;
 
 // Slots are numbered in directory order: track 0 upward, sectors 1 to 10, offset 0 then 256.
+inline constexpr int kDirectorySlotsPerTrack = kSectorsPerTrack * kEntriesPerSector;
 int slot_count(const DiskImage& disk);
 DirectoryEntry directory_slot(DiskImage& disk, int index);
 
@@ -100,16 +101,16 @@ int walk_position(const MapWalk& walk);
 
 template <typename Visit>
 void each_directory_slot(DiskImage& disk, Visit visit) {
-  constexpr int kSlotsPerTrack = kSectorsPerTrack * kEntriesPerSector;
   int tracks = directory_tracks(disk);
   // Slots 80 and 81 are track 4 sector 1, data on a directory longer than 4 tracks; on a
   // shorter one no index matches.
-  int data_sector_slot = tracks > kBaseDirectoryTracks ? kMapFirstTrack * kSlotsPerTrack : -2;
+  int data_sector_slot =
+      tracks > kBaseDirectoryTracks ? kMapFirstTrack * kDirectorySlotsPerTrack : -2;
   int index = 0;
   for (int track = 0; track < tracks; ++track) {
     // A track's sectors on side 0 lie one after another, two slots to a sector.
     std::uint8_t* slot = disk.bytes.get() + static_cast<std::size_t>(track) * kCylinderSize;
-    for (int end = index + kSlotsPerTrack; index < end; ++index, slot += kEntrySize) {
+    for (int end = index + kDirectorySlotsPerTrack; index < end; ++index, slot += kEntrySize) {
       if (index == data_sector_slot || index == data_sector_slot + 1) continue;
       if (!visit(DirectoryEntry(slot, kEntrySize), index)) return;
     }
