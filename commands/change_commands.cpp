@@ -18,7 +18,6 @@ namespace {
 
 constexpr const char* kStandardInput = "-";
 
-std::string shown(const std::string& name) { return shown_argument(name); }
 std::string shown(const DosName& name) { return escape_name(trimmed_name(name)); }
 
 // A number as typed: decimal, or hexadecimal after 0x. None for anything else or a value
@@ -170,7 +169,7 @@ int run_put(const CommandArgs& args) {
     // The host file's own name is taken byte for byte; --as is a NAME argument.
     std::string base = host_base_name(path);
     files.push_back({path, app.count("--as") > 0 ? new_file_name(as)
-                                                 : new_file_name(base, shown(base))});
+                                                 : new_file_name(base, shown_argument(base))});
   }
 
   return change_image(image, [&](DiskImage& disk) {
@@ -227,7 +226,7 @@ int run_mv(const CommandArgs& args) {
   return change_image(image, [&](DiskImage& disk) {
     std::vector<FileInfo> files = find_files(disk, old_name);
     if (files.size() != 1) {
-      report_error(image, shown(old_name),
+      report_error(image, shown_argument(old_name),
                    files.empty() ? "no such file"
                                  : "matches " + std::to_string(files.size()) +
                                        " files; mv renames one");

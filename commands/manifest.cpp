@@ -215,8 +215,7 @@ ManifestFile parse_file(const Json& object) {
                       "autorun", "date", "entry", "header"});
   ManifestFile result;
   std::string name = name_bytes(field(object, "name"), "name");
-  result.shown_name = escape_name(std::span(reinterpret_cast<const std::uint8_t*>(name.data()),
-                                            name.size()));
+  result.shown_name = shown_argument(name);
   result.host_name = text(field(object, "file"), "file");
   check_host_name(result.host_name);
   auto type = static_cast<std::uint8_t>(integer(field(object, "type"), "type", 0, kTypeMask));
