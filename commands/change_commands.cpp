@@ -18,8 +18,6 @@ namespace {
 
 constexpr const char* kStandardInput = "-";
 
-std::string shown(const DosName& name) { return escape_name(trimmed_name(name)); }
-
 // A number as typed: decimal, or hexadecimal after 0x. None for anything else or a value
 // past `most`.
 std::optional<std::uint32_t> parse_number(const std::string& text, std::uint32_t most) {
@@ -177,7 +175,7 @@ int run_put(const CommandArgs& args) {
       std::optional<std::vector<std::uint8_t>> data = read_host_file(image, file.path);
       if (!data) return kExitFailed;
       if (ChangeOutcome error = store_file(disk, file.name, *data, options)) {
-        report_error(image, shown(file.name), error->message + "; the image is left as it was");
+        report_error(image, shown_name(file.name), error->message + "; the image is left as it was");
         return kExitFailed;
       }
     }
@@ -203,7 +201,7 @@ int run_rm(const CommandArgs& args) {
     bool ok = true;
     for (const FileInfo& file : matching_files(disk, image, names, ok)) {
       if (ChangeOutcome error = erase_file(disk, file.index, force)) {
-        report_error(image, shown(file.name), error->message);
+        report_error(image, shown_name(file.name), error->message);
         ok = false;
       }
     }
@@ -233,7 +231,7 @@ int run_mv(const CommandArgs& args) {
       return kExitFailed;
     }
     if (ChangeOutcome error = rename_file(disk, files[0].index, new_name)) {
-      report_error(image, shown(new_name), error->message);
+      report_error(image, shown_name(new_name), error->message);
       return kExitFailed;
     }
     return kExitOk;

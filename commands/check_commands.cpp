@@ -10,8 +10,6 @@
 
 namespace {
 
-std::string shown_name(const DosName& name) { return escape_name(trimmed_name(name)); }
-
 std::string message_text(const Message& message) {
   std::string text;
   for (const MessagePart& part : message) {

@@ -10,6 +10,7 @@
 #include "commands/batch_progress.h"
 #include "commands/image_parts.h"
 #include "commands/json_writer.h"
+#include "fs/names.h"
 #include "image/host_file.h"
 #include "image/image_lock.h"
 
@@ -215,6 +216,8 @@ std::string errno_text(int error) { return error != 0 ? std::strerror(error) : "
 std::string shown_argument(const std::string& name) {
   return escape_name(std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
 }
+
+std::string shown_name(const DosName& name) { return escape_name(trimmed_name(name)); }
 
 std::vector<FileInfo> matching_files(DiskImage& disk, const std::string& image,
                                      const std::vector<std::string>& names, bool& found) {

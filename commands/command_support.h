@@ -95,6 +95,10 @@ std::string errno_text(int error = errno);
 // A NAME argument as messages show it: its bytes escaped as in every output.
 std::string shown_argument(const std::string& name);
 
+// A file's name as messages and listings show it: its trailing spaces dropped, its bytes
+// escaped as in every output.
+std::string shown_name(const DosName& name);
+
 // The in-use files that the names match, each once, in the order the names were given. A name
 // that matches nothing is reported as `dskutil: IMAGE: NAME: no such file`; found is false then.
 std::vector<FileInfo> matching_files(DiskImage& disk, const std::string& image,

@@ -295,7 +295,7 @@ std::optional<Archive> archive_of_image(DiskImage& disk, ManifestError& error) {
   for (const FileInfo& info : list_files(disk, false)) {
     std::optional<KeptFile> file = read_kept_file(disk, info.index);
     if (!file) {
-      error = {escape_name(trimmed_name(info.name)), "cannot be read: its chain leaves the image"};
+      error = {shown_name(info.name), "cannot be read: its chain leaves the image"};
       return std::nullopt;
     }
     archive.files.push_back({"", std::move(*file)});
