@@ -56,11 +56,7 @@ Json finding_json(const Finding& finding) {
 }
 
 bool check_one(const BatchImage& image, bool json, bool& problems) {
-  if (!image.disk) {
-    report_error(image.path, "", image.error);
-    if (json) print_json_line(Json{{"image", image.path}, {"error", image.error}});
-    return false;
-  }
+  if (!image.disk) return report_unread(image, json);
   std::vector<Finding> findings = check_image(*image.disk);
   problems = problems || has_problems(findings);
   if (json) {

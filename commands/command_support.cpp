@@ -211,6 +211,12 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part,
   return status;
 }
 
+bool report_unread(const BatchImage& image, bool json) {
+  report_error(image.path, "", image.error);
+  if (json) print_json_line(Json{{"image", image.path}, {"error", image.error}});
+  return false;
+}
+
 std::string errno_text(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
 
 std::string shown_argument(const std::string& name) {

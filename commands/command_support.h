@@ -78,6 +78,10 @@ struct BatchImage {
 int for_each_image(const std::vector<std::string>& images, ImagePart part,
                    const std::function<bool(const BatchImage&)>& visit);
 
+// Reports an image of a batch that could not be read: on standard error, and with --json as
+// the image's object too, so that every image has its line. Returns false, for visit.
+bool report_unread(const BatchImage& image, bool json);
+
 // Locks the image (image/image_lock.h), reads it, lets change() alter it in memory and, when
 // change returns 0 and has marked the image unsaved, writes it back through the safe replace
 // (a temporary file beside it, synced, renamed over it), then lets the lock go. change reports
