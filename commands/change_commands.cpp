@@ -118,12 +118,6 @@ std::optional<std::vector<std::uint8_t>> read_host_file(const std::string& image
   return data;
 }
 
-std::vector<std::string> name_arguments(const std::vector<std::string>& arguments) {
-  std::vector<std::string> names;
-  for (const std::string& argument : arguments) names.push_back(parse_name_argument(argument));
-  return names;
-}
-
 struct PutFile {
   std::string path;
   DosName name;
@@ -195,7 +189,7 @@ int run_rm(const CommandArgs& args) {
   app.add_option("NAME", arguments, "the files: * and ? are wildcards, \\xHH any byte")
       ->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  std::vector<std::string> names = name_arguments(arguments);
+  std::vector<std::string> names = parse_name_arguments(arguments);
 
   return change_image(image, [&](DiskImage& disk) {
     bool ok = true;
@@ -259,7 +253,7 @@ int run_attr(const CommandArgs& args) {
                                                                     : std::nullopt;
   std::optional<bool> guard = protect ? std::optional(true) : unprotect ? std::optional(false)
                                                                          : std::nullopt;
-  std::vector<std::string> names = name_arguments(arguments);
+  std::vector<std::string> names = parse_name_arguments(arguments);
 
   return change_image(image, [&](DiskImage& disk) {
     bool ok = true;

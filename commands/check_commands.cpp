@@ -119,8 +119,7 @@ int run_undelete(const CommandArgs& args) {
   app.add_option("IMAGE", path, "the image")->required();
   app.add_option("NAME", names, "the erased files")->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  std::vector<std::string> patterns;
-  for (const std::string& name : names) patterns.push_back(parse_name_argument(name));
+  std::vector<std::string> patterns = parse_name_arguments(names);
   std::string text;
   int status = change_image(path, [&](DiskImage& disk) {
     bool refused = false;

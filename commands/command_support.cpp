@@ -63,6 +63,12 @@ std::string parse_name_argument(std::string_view argument) {
   return bytes;
 }
 
+std::vector<std::string> parse_name_arguments(const std::vector<std::string>& arguments) {
+  std::vector<std::string> names;
+  for (const std::string& argument : arguments) names.push_back(parse_name_argument(argument));
+  return names;
+}
+
 void add_batch_options(CLI::App& app, bool& json, std::vector<std::string>& images) {
   app.add_flag("--json", json, "one JSON object per image (JSON Lines)");
   app.add_option("IMAGE", images, "the images; - reads their paths from standard input")

@@ -36,6 +36,8 @@ std::string escape_name(std::span<const std::uint8_t> bytes);
 // A NAME argument as bytes: \xHH (either case) stands for one byte. Throws UsageError for a
 // malformed escape or a name longer than 10 bytes.
 std::string parse_name_argument(std::string_view argument);
+// Each of several NAME arguments as bytes, in order.
+std::vector<std::string> parse_name_arguments(const std::vector<std::string>& arguments);
 
 // Each command parses its options with a CLI::App named "dskutil COMMAND", for example
 //   CLI::App app("Lists the files of images.", "dskutil ls");

@@ -117,8 +117,7 @@ int run_get(const CommandArgs& args) {
   app.add_option("NAME", arguments, "the files: * and ? are wildcards, \\xHH any byte")
       ->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  std::vector<std::string> names;
-  for (const std::string& argument : arguments) names.push_back(parse_name_argument(argument));
+  std::vector<std::string> names = parse_name_arguments(arguments);
   if (!output.empty() && !folder.empty())
     throw UsageError{"-o names the host file itself; it cannot be used with -C"};
   if (!output.empty() && names.size() > 1)
