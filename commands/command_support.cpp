@@ -19,14 +19,14 @@ namespace {
 constexpr std::size_t kMostNameBytes = 10;
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+}  // namespace
+
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-}  // namespace
 
 std::string escape_name(std::span<const std::uint8_t> bytes) {
   std::string text;

@@ -33,6 +33,9 @@ struct UsageError {
 // Bytes from an image as text: bytes outside 32 to 126, and the backslash, as \xHH.
 std::string escape_name(std::span<const std::uint8_t> bytes);
 
+// The value of a hexadecimal digit of either case, or -1 for any other character.
+int hex_value(char c);
+
 // A NAME argument as bytes: \xHH (either case) stands for one byte. Throws UsageError for a
 // malformed escape or a name longer than 10 bytes.
 std::string parse_name_argument(std::string_view argument);

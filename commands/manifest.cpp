@@ -29,13 +29,6 @@ std::string hex(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::string folded(std::string text) {
   std::ranges::transform(text, text.begin(),
                          [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
@@ -127,8 +120,8 @@ std::array<std::uint8_t, N> hex_bytes(const Json& value, const char* name) {
     throw Invalid{std::string(name) + ": not " + std::to_string(N) + " bytes of hex"};
   std::array<std::uint8_t, N> bytes{};
   for (std::size_t i = 0; i < N; ++i) {
-    int high = hex_digit(digits[2 * i]);
-    int low = hex_digit(digits[2 * i + 1]);
+    int high = hex_value(digits[2 * i]);
+    int low = hex_value(digits[2 * i + 1]);
     if (high < 0 || low < 0) throw Invalid{std::string(name) + ": not hex"};
     bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
   }
