@@ -5,6 +5,7 @@
 
 #include "commands/command_support.h"
 #include "commands/file_listing.h"
+#include "commands/json_writer.h"
 #include "fs/file_info.h"
 #include "fs/repair.h"
 
@@ -45,14 +46,15 @@ std::string summary_line(const std::string& image, const std::vector<Finding>& f
          count(Severity::kWarning, "warning") + ", " + count(Severity::kNote, "note") + "\n";
 }
 
-Json finding_json(const Finding& finding) {
-  Json object;
-  object["severity"] = severity_name(finding.severity);
-  object["code"] = finding.code;
-  object["name"] = finding.name ? Json(shown_name(*finding.name)) : Json(nullptr);
-  object["slot"] = finding.slot ? Json(*finding.slot) : Json(nullptr);
-  object["message"] = message_text(finding.message);
-  return object;
+void write_finding_json(JsonWriter& json, const Finding& finding) {
+  json.begin_object();
+  json.member("severity", severity_name(finding.severity));
+  json.member("code", finding.code);
+  if (finding.name) json.member("name", shown_name(*finding.name));
+  else json.member("name", nullptr);
+  json.member("slot", finding.slot);
+  json.member("message", message_text(finding.message));
+  json.end_object();
 }
 
 bool check_one(const BatchImage& image, bool json, bool& problems) {
@@ -60,9 +62,14 @@ bool check_one(const BatchImage& image, bool json, bool& problems) {
   std::vector<Finding> findings = check_image(*image.disk);
   problems = problems || has_problems(findings);
   if (json) {
-    Json list = Json::array();
-    for (const Finding& finding : findings) list.push_back(finding_json(finding));
-    print_json_line(Json{{"image", image.path}, {"findings", list}});
+    JsonWriter line;
+    line.begin_object();
+    line.member("image", image.path);
+    line.key("findings").begin_array();
+    for (const Finding& finding : findings) write_finding_json(line, finding);
+    line.end_array();
+    line.end_object();
+    write_json_line(line);
     return true;
   }
   std::string text;
