@@ -17,10 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string name_text(const std::string& bytes) {
-  return escape_name(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-}
-
 bool write_host_file(const fs::path& path, std::span<const std::uint8_t> data) {
   if (std::optional<std::string> failure = replace_host_file(path.string(), data)) {
     report_error(path.string(), "", "cannot write: " + *failure);
@@ -162,7 +158,7 @@ bool pack_others(const fs::path& folder, DiskImage& disk, const std::set<std::st
   for (const fs::path& path : paths) {
     std::string host = path.filename().string();
     std::optional<DosName> name = padded_name(host);
-    std::string shown = name_text(host);
+    std::string shown = shown_argument(host);
     if (!name) {
       report_error(folder.string(), shown, "a name has at most 10 bytes");
       return false;

@@ -18,9 +18,6 @@ namespace {
 
 constexpr const char* kStandardInput = "-";
 
-std::string shown(const std::string& name) { return shown_argument(name); }
-std::string shown(const DosName& name) { return escape_name(trimmed_name(name)); }
-
 // A number as typed: decimal, or hexadecimal after 0x. None for anything else or a value
 // past `most`.
 std::optional<std::uint32_t> parse_number(const std::string& text, std::uint32_t most) {
@@ -121,12 +118,6 @@ std::optional<std::vector<std::uint8_t>> read_host_file(const std::string& image
   return data;
 }
 
-std::vector<std::string> name_arguments(const std::vector<std::string>& arguments) {
-  std::vector<std::string> names;
-  for (const std::string& argument : arguments) names.push_back(parse_name_argument(argument));
-  return names;
-}
-
 struct PutFile {
   std::string path;
   DosName name;
@@ -170,7 +161,7 @@ int run_put(const CommandArgs& args) {
     // The host file's own name is taken byte for byte; --as is a NAME argument.
     std::string base = host_base_name(path);
     files.push_back({path, app.count("--as") > 0 ? new_file_name(as)
-                                                 : new_file_name(base, shown(base))});
+                                                 : new_file_name(base, shown_argument(base))});
   }
 
   return change_image(image, [&](DiskImage& disk) {
@@ -178,7 +169,7 @@ int run_put(const CommandArgs& args) {
       std::optional<std::vector<std::uint8_t>> data = read_host_file(image, file.path);
       if (!data) return kExitFailed;
       if (ChangeOutcome error = store_file(disk, file.name, *data, options)) {
-        report_error(image, shown(file.name), error->message + "; the image is left as it was");
+        report_error(image, shown_name(file.name), error->message + "; the image is left as it was");
         return kExitFailed;
       }
     }
@@ -198,13 +189,13 @@ int run_rm(const CommandArgs& args) {
   app.add_option("NAME", arguments, "the files: * and ? are wildcards, \\xHH any byte")
       ->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  std::vector<std::string> names = name_arguments(arguments);
+  std::vector<std::string> names = parse_name_arguments(arguments);
 
   return change_image(image, [&](DiskImage& disk) {
     bool ok = true;
     for (const FileInfo& file : matching_files(disk, image, names, ok)) {
       if (ChangeOutcome error = erase_file(disk, file.index, force)) {
-        report_error(image, shown(file.name), error->message);
+        report_error(image, shown_name(file.name), error->message);
         ok = false;
       }
     }
@@ -227,14 +218,14 @@ int run_mv(const CommandArgs& args) {
   return change_image(image, [&](DiskImage& disk) {
     std::vector<FileInfo> files = find_files(disk, old_name);
     if (files.size() != 1) {
-      report_error(image, shown(old_name),
+      report_error(image, shown_argument(old_name),
                    files.empty() ? "no such file"
                                  : "matches " + std::to_string(files.size()) +
                                        " files; mv renames one");
       return kExitFailed;
     }
     if (ChangeOutcome error = rename_file(disk, files[0].index, new_name)) {
-      report_error(image, shown(new_name), error->message);
+      report_error(image, shown_name(new_name), error->message);
       return kExitFailed;
     }
     return kExitOk;
@@ -262,7 +253,7 @@ int run_attr(const CommandArgs& args) {
                                                                     : std::nullopt;
   std::optional<bool> guard = protect ? std::optional(true) : unprotect ? std::optional(false)
                                                                          : std::nullopt;
-  std::vector<std::string> names = name_arguments(arguments);
+  std::vector<std::string> names = parse_name_arguments(arguments);
 
   return change_image(image, [&](DiskImage& disk) {
     bool ok = true;

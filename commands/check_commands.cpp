@@ -5,12 +5,11 @@
 
 #include "commands/command_support.h"
 #include "commands/file_listing.h"
+#include "commands/json_writer.h"
 #include "fs/file_info.h"
 #include "fs/repair.h"
 
 namespace {
-
-std::string shown_name(const DosName& name) { return escape_name(trimmed_name(name)); }
 
 std::string message_text(const Message& message) {
   std::string text;
@@ -47,28 +46,30 @@ std::string summary_line(const std::string& image, const std::vector<Finding>& f
          count(Severity::kWarning, "warning") + ", " + count(Severity::kNote, "note") + "\n";
 }
 
-Json finding_json(const Finding& finding) {
-  Json object;
-  object["severity"] = severity_name(finding.severity);
-  object["code"] = finding.code;
-  object["name"] = finding.name ? Json(shown_name(*finding.name)) : Json(nullptr);
-  object["slot"] = finding.slot ? Json(*finding.slot) : Json(nullptr);
-  object["message"] = message_text(finding.message);
-  return object;
+void write_finding_json(JsonWriter& json, const Finding& finding) {
+  json.begin_object();
+  json.member("severity", severity_name(finding.severity));
+  json.member("code", finding.code);
+  if (finding.name) json.member("name", shown_name(*finding.name));
+  else json.member("name", nullptr);
+  json.member("slot", finding.slot);
+  json.member("message", message_text(finding.message));
+  json.end_object();
 }
 
 bool check_one(const BatchImage& image, bool json, bool& problems) {
-  if (!image.disk) {
-    report_error(image.path, "", image.error);
-    if (json) print_json_line(Json{{"image", image.path}, {"error", image.error}});
-    return false;
-  }
+  if (!image.disk) return report_unread(image, json);
   std::vector<Finding> findings = check_image(*image.disk);
   problems = problems || has_problems(findings);
   if (json) {
-    Json list = Json::array();
-    for (const Finding& finding : findings) list.push_back(finding_json(finding));
-    print_json_line(Json{{"image", image.path}, {"findings", list}});
+    JsonWriter line;
+    line.begin_object();
+    line.member("image", image.path);
+    line.key("findings").begin_array();
+    for (const Finding& finding : findings) write_finding_json(line, finding);
+    line.end_array();
+    line.end_object();
+    write_json_line(line);
     return true;
   }
   std::string text;
@@ -125,8 +126,7 @@ int run_undelete(const CommandArgs& args) {
   app.add_option("IMAGE", path, "the image")->required();
   app.add_option("NAME", names, "the erased files")->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  std::vector<std::string> patterns;
-  for (const std::string& name : names) patterns.push_back(parse_name_argument(name));
+  std::vector<std::string> patterns = parse_name_arguments(names);
   std::string text;
   int status = change_image(path, [&](DiskImage& disk) {
     bool refused = false;

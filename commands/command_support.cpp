@@ -10,6 +10,7 @@
 #include "commands/batch_progress.h"
 #include "commands/image_parts.h"
 #include "commands/json_writer.h"
+#include "fs/names.h"
 #include "image/host_file.h"
 #include "image/image_lock.h"
 
@@ -18,14 +19,14 @@ namespace {
 constexpr std::size_t kMostNameBytes = 10;
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+}  // namespace
+
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-}  // namespace
 
 std::string escape_name(std::span<const std::uint8_t> bytes) {
   std::string text;
@@ -60,6 +61,12 @@ std::string parse_name_argument(std::string_view argument) {
   if (bytes.size() > kMostNameBytes)
     throw UsageError{"'" + std::string(argument) + "': a name has at most 10 bytes"};
   return bytes;
+}
+
+std::vector<std::string> parse_name_arguments(const std::vector<std::string>& arguments) {
+  std::vector<std::string> names;
+  for (const std::string& argument : arguments) names.push_back(parse_name_argument(argument));
+  return names;
 }
 
 void add_batch_options(CLI::App& app, bool& json, std::vector<std::string>& images) {
@@ -210,11 +217,19 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part,
   return status;
 }
 
+bool report_unread(const BatchImage& image, bool json) {
+  report_error(image.path, "", image.error);
+  if (json) print_json_line(Json{{"image", image.path}, {"error", image.error}});
+  return false;
+}
+
 std::string errno_text(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
 
 std::string shown_argument(const std::string& name) {
   return escape_name(std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
 }
+
+std::string shown_name(const DosName& name) { return escape_name(trimmed_name(name)); }
 
 std::vector<FileInfo> matching_files(DiskImage& disk, const std::string& image,
                                      const std::vector<std::string>& names, bool& found) {

@@ -33,9 +33,14 @@ struct UsageError {
 // Bytes from an image as text: bytes outside 32 to 126, and the backslash, as \xHH.
 std::string escape_name(std::span<const std::uint8_t> bytes);
 
+// The value of a hexadecimal digit of either case, or -1 for any other character.
+int hex_value(char c);
+
 // A NAME argument as bytes: \xHH (either case) stands for one byte. Throws UsageError for a
 // malformed escape or a name longer than 10 bytes.
 std::string parse_name_argument(std::string_view argument);
+// Each of several NAME arguments as bytes, in order.
+std::vector<std::string> parse_name_arguments(const std::vector<std::string>& arguments);
 
 // Each command parses its options with a CLI::App named "dskutil COMMAND", for example
 //   CLI::App app("Lists the files of images.", "dskutil ls");
@@ -78,6 +83,10 @@ struct BatchImage {
 int for_each_image(const std::vector<std::string>& images, ImagePart part,
                    const std::function<bool(const BatchImage&)>& visit);
 
+// Reports an image of a batch that could not be read: on standard error, and with --json as
+// the image's object too, so that every image has its line. Returns false, for visit.
+bool report_unread(const BatchImage& image, bool json);
+
 // Locks the image (image/image_lock.h), reads it, lets change() alter it in memory and, when
 // change returns 0 and has marked the image unsaved, writes it back through the safe replace
 // (a temporary file beside it, synced, renamed over it), then lets the lock go. change reports
@@ -94,6 +103,10 @@ std::string errno_text(int error = errno);
 
 // A NAME argument as messages show it: its bytes escaped as in every output.
 std::string shown_argument(const std::string& name);
+
+// A file's name as messages and listings show it: its trailing spaces dropped, its bytes
+// escaped as in every output.
+std::string shown_name(const DosName& name);
 
 // The in-use files that the names match, each once, in the order the names were given. A name
 // that matches nothing is reported as `dskutil: IMAGE: NAME: no such file`; found is false then.

@@ -17,8 +17,6 @@ namespace {
 
 constexpr const char* kStandardOutput = "-";
 
-std::string shown_name(const FileInfo& file) { return escape_name(trimmed_name(file.name)); }
-
 // The file's data bytes, as the menu's L copies them (the other computer's types by their own
 // layout); none, reported, when its chain is broken.
 std::optional<std::vector<std::uint8_t>> file_data(DiskImage& disk, const std::string& image,
@@ -26,7 +24,7 @@ std::optional<std::vector<std::uint8_t>> file_data(DiskImage& disk, const std::s
   std::optional<std::vector<std::uint8_t>> data =
       read_file_contents(disk, directory_slot(disk, file.index));
   if (!data)
-    report_error(image, shown_name(file),
+    report_error(image, shown_name(file.name),
                  "the sector chain is damaged; nothing is copied");
   return data;
 }
@@ -45,15 +43,15 @@ bool write_host_file(const std::string& image, const FileInfo& file, const std::
                      std::span<const std::uint8_t> data, bool replace) {
   if (path == kStandardOutput) {
     if (write_standard_output(data)) return true;
-    report_error(image, shown_name(file), "cannot write to standard output: " + errno_text());
+    report_error(image, shown_name(file.name), "cannot write to standard output: " + errno_text());
     return false;
   }
   if (!replace && host_path_exists(path)) {
-    report_error(image, shown_name(file), "'" + path + "' exists; -f replaces it");
+    report_error(image, shown_name(file.name), "'" + path + "' exists; -f replaces it");
     return false;
   }
   if (std::optional<std::string> failure = replace_host_file(path, data)) {
-    report_error(image, shown_name(file), "cannot write '" + path + "': " + *failure);
+    report_error(image, shown_name(file.name), "cannot write '" + path + "': " + *failure);
     return false;
   }
   return true;
@@ -92,7 +90,7 @@ bool copy_files(DiskImage& disk, const std::string& image, const std::vector<Fil
     std::string path =
         output.empty() ? path_in(folder, safe_host_name(trimmed_name(file.name))) : output;
     if (data && written.contains(folded_path(path)) && host_path_exists(path)) {
-      report_error(image, shown_name(file),
+      report_error(image, shown_name(file.name),
                    "'" + path + "' was written from another file of this disk; it is kept");
       data.reset();
     }
@@ -119,8 +117,7 @@ int run_get(const CommandArgs& args) {
   app.add_option("NAME", arguments, "the files: * and ? are wildcards, \\xHH any byte")
       ->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  std::vector<std::string> names;
-  for (const std::string& argument : arguments) names.push_back(parse_name_argument(argument));
+  std::vector<std::string> names = parse_name_arguments(arguments);
   if (!output.empty() && !folder.empty())
     throw UsageError{"-o names the host file itself; it cannot be used with -C"};
   if (!output.empty() && names.size() > 1)

@@ -81,8 +81,6 @@ std::string date_text(const FileDate& date, char between) {
   return std::string(format_date(date, between).text());
 }
 
-std::string name_text(const FileInfo& file) { return escape_name(trimmed_name(file.name)); }
-
 std::string execute_text(const FileInfo& file) {
   if (file.execute.autorun_line) return "line " + std::to_string(*file.execute.autorun_line);
   if (file.execute.address) return std::to_string(*file.execute.address);
@@ -97,7 +95,7 @@ std::string flags_text(const FileInfo& file) {
 }
 
 std::vector<std::string> file_row(const FileInfo& file) {
-  return {name_text(file),
+  return {shown_name(file.name),
           file.erased ? (file.recoverable ? "recoverable" : "erased") : type_name(file.type),
           std::to_string(file.length),
           std::to_string(file.sectors),

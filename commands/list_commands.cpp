@@ -15,14 +15,6 @@ bool heads_blocks(const std::vector<std::string>& images) {
   return images.size() > 1 || std::ranges::find(images, "-") != images.end();
 }
 
-// Reports an image that could not be read: on standard error, and with --json as the image's
-// object too, so that every image has its line.
-bool report_unread(const BatchImage& image, bool json) {
-  report_error(image.path, "", image.error);
-  if (json) print_json_line(Json{{"image", image.path}, {"error", image.error}});
-  return false;
-}
-
 // Calls show for each image that could be read, with the text of several images in blocks
 // headed by their paths and separated by a blank line.
 int each_image(const std::vector<std::string>& images, ImagePart part, bool json,

@@ -29,13 +29,6 @@ std::string hex(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::string folded(std::string text) {
   std::ranges::transform(text, text.begin(),
                          [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
@@ -127,8 +120,8 @@ std::array<std::uint8_t, N> hex_bytes(const Json& value, const char* name) {
     throw Invalid{std::string(name) + ": not " + std::to_string(N) + " bytes of hex"};
   std::array<std::uint8_t, N> bytes{};
   for (std::size_t i = 0; i < N; ++i) {
-    int high = hex_digit(digits[2 * i]);
-    int low = hex_digit(digits[2 * i + 1]);
+    int high = hex_value(digits[2 * i]);
+    int low = hex_value(digits[2 * i + 1]);
     if (high < 0 || low < 0) throw Invalid{std::string(name) + ": not hex"};
     bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
   }
@@ -215,8 +208,7 @@ ManifestFile parse_file(const Json& object) {
                       "autorun", "date", "entry", "header"});
   ManifestFile result;
   std::string name = name_bytes(field(object, "name"), "name");
-  result.shown_name = escape_name(std::span(reinterpret_cast<const std::uint8_t*>(name.data()),
-                                            name.size()));
+  result.shown_name = shown_argument(name);
   result.host_name = text(field(object, "file"), "file");
   check_host_name(result.host_name);
   auto type = static_cast<std::uint8_t>(integer(field(object, "type"), "type", 0, kTypeMask));
@@ -296,7 +288,7 @@ std::optional<Archive> archive_of_image(DiskImage& disk, ManifestError& error) {
   for (const FileInfo& info : list_files(disk, false)) {
     std::optional<KeptFile> file = read_kept_file(disk, info.index);
     if (!file) {
-      error = {escape_name(trimmed_name(info.name)), "cannot be read: its chain leaves the image"};
+      error = {shown_name(info.name), "cannot be read: its chain leaves the image"};
       return std::nullopt;
     }
     archive.files.push_back({"", std::move(*file)});
