@@ -142,7 +142,7 @@ bool read_at(std::FILE* file, std::uint64_t offset, std::uint8_t* data, std::siz
   return true;
 }
 
-bool stream_is_terminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
 // The image lock: flock on the image itself, checked against the file at the path afterwards.
 

@@ -146,7 +146,7 @@ bool read_at(std::FILE* file, std::uint64_t offset, std::uint8_t* data, std::siz
   return std::fread(data, 1, size, file) == size;
 }
 
-bool stream_is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+bool is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
 // The image lock. Windows will not rename a file over one that any process holds open, so
 // the lock cannot be held on the image itself while the safe replace runs: it is held with
