@@ -9,13 +9,9 @@
 #include "fs/check.h"
 #include "fs/file_changes.h"
 #include "fs/file_info.h"
+#include "fuzz/property_failure.h"
 
 namespace {
-
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "property broken: %s\n", what);
-  std::abort();
-}
 
 // The bytes of the input, one at a time, and zero once they run out.
 struct Reader {

@@ -11,13 +11,9 @@
 
 #include "fs/file_data.h"
 #include "fs/repair.h"
+#include "fuzz/property_failure.h"
 
 namespace {
-
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "property broken: %s\n", what);
-  std::abort();
-}
 
 // The slots that a finding names, as its file or as the other file of a cross-link.
 std::set<int> flagged(const std::vector<Finding>& findings) {

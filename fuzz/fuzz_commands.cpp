@@ -36,6 +36,7 @@
 #include "fuzz/check_properties.h"
 #include "fuzz/listing_properties.h"
 #include "fuzz/change_sequence_properties.h"
+#include "fuzz/property_failure.h"
 
 namespace {
 
@@ -71,11 +72,6 @@ struct Fixture {
     before.resize(kImageSize);
   }
 };
-
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "property broken: %s\n", what);
-  std::abort();
-}
 
 std::string run_command(void (*command)(DiskImage&, Console&), DiskImage& disk,
                         std::string script) {

@@ -9,13 +9,9 @@
 #include "fs/disk_info.h"
 #include "fs/file_data.h"
 #include "fs/file_info.h"
+#include "fuzz/property_failure.h"
 
 namespace {
-
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "property broken: %s\n", what);
-  std::abort();
-}
 
 bool has_control_byte(const std::string& text) {
   for (unsigned char c : text)

@@ -46,8 +46,6 @@ ReadRangeFunction set_read_range_function(ReadRangeFunction read) {
   return std::exchange(read_range_function, read);
 }
 
-bool is_terminal(std::FILE* stream) { return stream_is_terminal(stream); }
-
 WriteFunction set_write_function(WriteFunction write) {
   return std::exchange(write_function, write);
 }

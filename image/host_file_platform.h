@@ -43,5 +43,3 @@ bool regular_file_length(std::FILE* file, std::uint64_t& length);
 // Reads exactly size bytes from offset on, leaving the file's own position as it is wherever
 // the system allows; false when fewer arrive.
 bool read_at(std::FILE* file, std::uint64_t offset, std::uint8_t* data, std::size_t size);
-
-bool stream_is_terminal(std::FILE* stream);

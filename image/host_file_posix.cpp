@@ -1,5 +1,6 @@
 // Host file operations on POSIX systems.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "image/host_file.h"
 #include "image/host_file_platform.h"
+#include "image/image_lock.h"
 
 namespace {
 
@@ -24,11 +26,6 @@ std::string folder_of(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
-}
-
-std::string base_name_of(const std::string& path) {
-  std::string::size_type slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Follows symbolic links at the end of path, so that the file they name is written and
@@ -87,7 +84,7 @@ std::FILE* create_temporary_beside(const std::string& target, bool target_exists
     mode = info.st_mode & 07777;
   }
   std::string pattern =
-      folder_of(target) + "/." + base_name_of(target).substr(0, kMaxTemporaryStem) + ".XXXXXX";
+      folder_of(target) + "/." + host_base_name(target).substr(0, kMaxTemporaryStem) + ".XXXXXX";
   int fd = mkstemp(pattern.data());
   if (fd < 0) return nullptr;
   temporary_path = pattern;
@@ -129,6 +126,7 @@ bool set_binary_stream(std::FILE*) { return true; }
 
 // File names are bytes here, whoever typed them.
 std::string host_path_from_typed_name(const std::string& name) { return name; }
+
 // pread: one system call for each range, and no copy through the stream's buffer.
 bool read_at(std::FILE* file, std::uint64_t offset, std::uint8_t* data, std::size_t size) {
   int fd = fileno(file);
@@ -144,12 +142,9 @@ bool read_at(std::FILE* file, std::uint64_t offset, std::uint8_t* data, std::siz
   return true;
 }
 
-bool stream_is_terminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
 // The image lock: flock on the image itself, checked against the file at the path afterwards.
-#include <sys/file.h>
-
-#include "image/image_lock.h"
 
 namespace {
 
@@ -202,4 +197,7 @@ LockOutcome lock_image_file(const std::string& path, ImageLock& lock) {
   return LockOutcome::kCannotLock;
 }
 
-std::string host_base_name(const std::string& path) { return base_name_of(path); }
+std::string host_base_name(const std::string& path) {
+  std::string::size_type slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}

@@ -60,10 +60,6 @@ TEST(CommitOutputFile, NameAsLongAsTheFolderAllowsIsStillReplacedSafely) {
   EXPECT_EQ(names_in(dir), std::set<std::string>{name});
 }
 
-}  // namespace
-
-namespace {
-
 TEST(ReadRange, ReadsExactlyTheRangeAskedForWhereverTheFileWasReadBefore) {
   TempDir dir;
   const Bytes contents = pattern_bytes(kImageSize, 5);

@@ -10,10 +10,14 @@
 
 #include "image/host_file.h"
 #include "image/host_file_platform.h"
+#include "image/image_lock.h"
 
 namespace {
 
 constexpr int kMaxTemporaryAttempts = 100;
+
+// Every sharing mode: looking at a file, or waiting on a lock file, shuts nobody else out.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // A host path (UTF-8) as the wide-character file functions take it. Empty, with errno set,
 // when it is empty or is not UTF-8: no file is opened under a guessed name then.
@@ -31,6 +35,16 @@ std::wstring wide(const std::string& path) {
   return converted;
 }
 
+// A handle on the file already at name, with `access` (none, only to look at it).
+HANDLE open_existing(const std::wstring& name, DWORD access) {
+  return CreateFileW(name.c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool wide_path_exists(const std::wstring& name) {
+  return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 }  // namespace
 
 // A folder, a read-only file and a path through a missing folder all fail to open for writing;
@@ -41,9 +55,7 @@ WriteTarget examine_write_target(const std::string& path) {
   std::wstring name = wide(path);
   if (name.empty()) return target;
   // Open without truncating, only to learn whether a plain open for writing would work.
-  HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = open_existing(name, GENERIC_WRITE);
   if (handle == INVALID_HANDLE_VALUE) {
     if (GetLastError() == ERROR_FILE_NOT_FOUND) target.kind = TargetKind::kMissing;
     return target;
@@ -107,7 +119,7 @@ bool regular_file_length(std::FILE* file, std::uint64_t& length) {
 
 bool host_path_exists(const std::string& path) {
   std::wstring name = wide(path);
-  return !name.empty() && GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return !name.empty() && wide_path_exists(name);
 }
 
 bool set_binary_stream(std::FILE* file) { return _setmode(_fileno(file), _O_BINARY) != -1; }
@@ -126,6 +138,7 @@ std::string host_path_from_typed_name(const std::string& name) {
   WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, converted.data(), bytes, nullptr, nullptr);
   return converted;
 }
+
 // The stream is positioned, then read: nothing else reads the file meanwhile.
 bool read_at(std::FILE* file, std::uint64_t offset, std::uint8_t* data, std::size_t size) {
   if (offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
@@ -133,7 +146,7 @@ bool read_at(std::FILE* file, std::uint64_t offset, std::uint8_t* data, std::siz
   return std::fread(data, 1, size, file) == size;
 }
 
-bool stream_is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+bool is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
 // The image lock. Windows will not rename a file over one that any process holds open, so
 // the lock cannot be held on the image itself while the safe replace runs: it is held with
@@ -142,15 +155,11 @@ bool stream_is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 
 // handle to the lock file is closed, so no second lock file can appear at the path; a command
 // that got its lock on a file already deleted, or being deleted, finds that the path no longer
 // names it and starts again.
-#include "image/image_lock.h"
 
 namespace {
 
 constexpr int kMostLockAttempts = 20000;
 constexpr DWORD kRetryMilliseconds = 2;
-
-// Every sharing mode, so that any number of commands can wait on the lock file at once.
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 void set_errno_from_last_error() {
   switch (GetLastError()) {
@@ -179,8 +188,7 @@ bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMA
 // Whether the file now at the path is the one behind `locked`; false when none can be opened
 // there, as while a lock file is being deleted.
 bool still_at_path(const std::wstring& name, const BY_HANDLE_FILE_INFORMATION& locked) {
-  HANDLE now = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE now = open_existing(name, 0);
   if (now == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   bool same = file_identity(now, info) && same_file(info, locked);
@@ -190,8 +198,7 @@ bool still_at_path(const std::wstring& name, const BY_HANDLE_FILE_INFORMATION& l
 
 // What is at the image's path: a file that can be opened, and whether it is a disk file.
 LockOutcome examine_image(const std::wstring& name) {
-  HANDLE image = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE image = open_existing(name, 0);
   if (image == INVALID_HANDLE_VALUE) {
     set_errno_from_last_error();
     return LockOutcome::kCannotOpen;
@@ -201,8 +208,6 @@ LockOutcome examine_image(const std::wstring& name) {
   return type == FILE_TYPE_DISK ? LockOutcome::kLocked : LockOutcome::kNotNeeded;
 }
 
-// Takes the lock on the lock file, verified to be the one at its path; false, with errno set,
-// when it cannot be had.
 // A lock file is always empty: a file of that name with data in it is someone's own, and is
 // never opened to be deleted.
 bool is_foreign_file(const std::wstring& name) {
@@ -212,6 +217,8 @@ bool is_foreign_file(const std::wstring& name) {
           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
 }
 
+// Takes the lock on the lock file, verified to be the one at its path; false, with errno set,
+// when it cannot be had.
 bool lock_beside(const std::wstring& name, HANDLE& held) {
   if (is_foreign_file(name)) {
     errno = EEXIST;
@@ -225,8 +232,7 @@ bool lock_beside(const std::wstring& name, HANDLE& held) {
                                 nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       // A lock file that is there but cannot be opened is being deleted: try again.
-      if (GetLastError() == ERROR_ACCESS_DENIED &&
-          GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      if (GetLastError() == ERROR_ACCESS_DENIED && wide_path_exists(name)) {
         Sleep(kRetryMilliseconds);
         continue;
       }

@@ -29,12 +29,6 @@ std::map<std::string, Bytes> folder_contents(const fs::path& folder) {
 
 std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-std::set<std::string> names_in_folder(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& item : fs::directory_iterator(folder)) names.insert(item.path().filename().string());
-  return names;
-}
-
 // A disk name as the commands show it.
 std::string escape_name_for_test(const DosName& name) {
   std::string text;
@@ -509,10 +503,10 @@ TEST(Archive, UnpackRefusesAndLeavesNoHalfFolder) {
   ProgramRun run = run_command({"unpack", "in.dsk", "full"}, "", dir.path().string());
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "dskutil: full: the folder is not empty; -f writes into it\n");
-  EXPECT_EQ(names_in_folder(dir.path() / "full"), std::set<std::string>{"keep"});
+  EXPECT_EQ(names_in(dir.path() / "full"), std::set<std::string>{"keep"});
   run = run_command({"unpack", "-f", "in.dsk", "full"}, "", dir.path().string());
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(names_in_folder(dir.path() / "full").size(), 8u);
+  EXPECT_EQ(names_in(dir.path() / "full").size(), 8u);
   fs::create_directory(dir.path() / "empty");
   EXPECT_EQ(run_command({"unpack", "in.dsk", "empty"}, "", dir.path().string()).exit_code, 0);
 

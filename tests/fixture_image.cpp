@@ -94,17 +94,38 @@ Bytes FixtureImage::bytes() const {
 
 void FixtureImage::save(const std::string& path) const { write_file(path, bytes()); }
 
+namespace {
+
+// Types 8 and 12 are whole 512-byte sectors with no chain.
+bool is_whole_sector_fixture_type(std::uint8_t type) {
+  return type == kForeignSpecial || type == kForeignDirectory;
+}
+
+// Types 1 to 4 and 7 begin with a copy of the entry's bytes 211 to 219.
+bool has_header_fixture_type(std::uint8_t type) {
+  return type <= kForeignCode || type == kForeignScreen;
+}
+
+// The sectors `size` data bytes of a file of that type take: whole sectors, or a chain that
+// always has its first sector.
+std::size_t foreign_sector_count(std::uint8_t type, std::size_t size) {
+  if (is_whole_sector_fixture_type(type)) return size / kSectorSize;
+  std::size_t first = has_header_fixture_type(type) ? kHeaderSize : 0;
+  return std::max<std::size_t>(1, (first + size + kSectorDataSize - 1) / kSectorDataSize);
+}
+
+}  // namespace
+
 void add_foreign_file(FixtureImage& image, int index, std::uint8_t type, const std::string& name,
                       const Bytes& data, const SectorList& sectors,
                       const ForeignFileFields& fields) {
-  const bool whole_sectors = type == 8 || type == 12;
-  const bool header = type <= 4 || type == 7;
+  const bool whole_sectors = is_whole_sector_fixture_type(type);
+  const bool header = has_header_fixture_type(type);
   std::size_t first = header ? kHeaderSize : 0;
   std::size_t room = whole_sectors ? kSectorSize : kSectorDataSize;
   if (whole_sectors && data.size() % kSectorSize != 0)
     throw std::invalid_argument("whole-sector data must be a multiple of 512 bytes");
-  std::size_t count = whole_sectors ? data.size() / kSectorSize
-                                    : std::max<std::size_t>(1, (first + data.size() + room - 1) / room);
+  std::size_t count = foreign_sector_count(type, data.size());
   if (sectors.size() < count) throw std::invalid_argument("not enough sectors for the file");
 
   image.add_entry(index, type, name, static_cast<int>(count), 0);
@@ -271,6 +292,13 @@ FixtureImage random_filled_image(std::uint32_t seed) {
   int tracks = directory_tracks(image.disk());
   std::vector<int> positions = shuffled_data_positions(tracks, random);
   std::size_t next_position = 0;
+  // The next `count` of the shuffled positions as sectors; none when too few are left.
+  auto take_sectors = [&](std::size_t count) -> std::optional<SectorList> {
+    if (next_position + count > positions.size()) return std::nullopt;
+    auto from = positions.begin() + static_cast<std::ptrdiff_t>(next_position);
+    next_position += count;
+    return sectors_of(std::vector<int>(from, from + static_cast<std::ptrdiff_t>(count)));
+  };
   bool many = tracks > kBaseDirectoryTracks && pick(0, 2) == 0;
   int files = many ? 85 : pick(0, 14);
   const std::uint8_t types[] = {16, 17, 18, 19, 20, 21, 14, 40};
@@ -290,8 +318,7 @@ FixtureImage random_filled_image(std::uint32_t seed) {
     // disk's): their own length in bytes 210 to 219, sometimes the 0 that gives the default.
     if (index > 0 && pick(0, 3) == 0) {
       auto type = static_cast<std::uint8_t>(pick(kFirstForeignType, kLastForeignType));
-      bool whole = type == kForeignSpecial || type == kForeignDirectory;
-      bool header = type <= kForeignCode || type == kForeignScreen;
+      bool whole = is_whole_sector_fixture_type(type);
       ForeignFileFields fields{.start = static_cast<std::uint16_t>(pick(0, 65535)),
                                .array_name = static_cast<std::uint8_t>(pick(0, 255)),
                                .execute = static_cast<std::uint16_t>(pick(0, 65535))};
@@ -308,14 +335,9 @@ FixtureImage random_filled_image(std::uint32_t seed) {
         size = static_cast<std::size_t>(pick(1, many ? 700 : 2600));
         fields.length = static_cast<std::uint32_t>(size);
       }
-      std::size_t first = header ? kHeaderSize : 0;
-      std::size_t count = whole ? size / kSectorSize
-                                : (first + size + kSectorDataSize - 1) / kSectorDataSize;
-      if (next_position + count > positions.size()) break;
-      std::vector<int> taken(positions.begin() + static_cast<std::ptrdiff_t>(next_position),
-                             positions.begin() + static_cast<std::ptrdiff_t>(next_position + count));
-      next_position += count;
-      add_foreign_file(image, index, type, name, some(size), sectors_of(taken), fields);
+      std::optional<SectorList> taken = take_sectors(foreign_sector_count(type, size));
+      if (!taken) break;
+      add_foreign_file(image, index, type, name, some(size), *taken, fields);
       ++file;
       DirectoryEntry entry = image.slot(index);
       if (pick(0, 3) == 0) entry[kEntryStatus] |= kStatusHidden;
@@ -327,16 +349,13 @@ FixtureImage random_filled_image(std::uint32_t seed) {
       continue;
     }
     Bytes data = some(static_cast<std::size_t>(pick(0, many ? 700 : 2600)));
-    std::size_t count = file_sector_count(data.size());
-    if (next_position + count > positions.size()) break;
-    std::vector<int> taken(positions.begin() + static_cast<std::ptrdiff_t>(next_position),
-                           positions.begin() + static_cast<std::ptrdiff_t>(next_position + count));
-    next_position += count;
+    std::optional<SectorList> taken = take_sectors(file_sector_count(data.size()));
+    if (!taken) break;
     std::uint8_t type = types[static_cast<std::size_t>(pick(0, std::size(types) - 1))];
     std::uint8_t status = type;
     if (pick(0, 3) == 0) status |= kStatusHidden;
     if (pick(0, 3) == 0) status |= kStatusProtected;
-    image.add_file(index, name, data, sectors_of(taken), status);
+    image.add_file(index, name, data, *taken, status);
     ++file;
 
     DirectoryEntry entry = image.slot(index);

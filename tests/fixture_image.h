@@ -35,7 +35,6 @@ class FixtureImage {
   Bytes bytes() const;
   void save(const std::string& path) const;
 
-
   // Stores a file as the menu's S does: write_new_file in the first free slot, on the first
   // free sectors. Returns the slot index.
   int store(const std::string& name, const Bytes& data);

@@ -19,13 +19,6 @@ const char* const kTypeNames[] = {"ZX BASIC", "ZX DATA ()", "ZX DATA $()", "ZX C
                                   "ZX SNP 48K", "ZX MDRV", "ZX SCREEN$", "SPECIAL",
                                   "ZX SNP 128K", "OPENTYPE", "ZX EXECUTE", "DIR", "CREATE"};
 
-std::set<std::string> names_in_folder(const std::string& path) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path))
-    names.insert(entry.path().filename().string());
-  return names;
-}
-
 json optional_json(const std::optional<std::int32_t>& value) {
   return value ? json(*value) : json(nullptr);
 }
@@ -93,7 +86,7 @@ TEST(ForeignFileCommands, GetCopiesEveryTypeOutByteForByte) {
   ProgramRun run = disk.run({"get", "-C", "out", disk.path, "*"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(names_in_folder(disk.dir.file("out")).size(), disk.files.size());
+  EXPECT_EQ(names_in(disk.dir.file("out")).size(), disk.files.size());
   for (const ForeignFixtureFile& file : disk.files)
     EXPECT_EQ(read_file(disk.dir.file("out/" + file.name)), file.data) << file.name;
 }
@@ -234,8 +227,8 @@ TEST(ForeignFileCommands, UnpackAndPackKeepEveryFile) {
   }
 
   ASSERT_EQ(disk.run({"unpack", "packed.dsk", "second"}).exit_code, 0);
-  std::set<std::string> names = names_in_folder(disk.dir.file("first"));
-  EXPECT_EQ(names_in_folder(disk.dir.file("second")), names);
+  std::set<std::string> names = names_in(disk.dir.file("first"));
+  EXPECT_EQ(names_in(disk.dir.file("second")), names);
   for (const std::string& name : names)
     EXPECT_EQ(read_file(disk.dir.file("first/" + name)), read_file(disk.dir.file("second/" + name)))
         << name;

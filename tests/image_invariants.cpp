@@ -5,6 +5,7 @@
 
 #include "fs/allocation.h"
 #include "fs/directory.h"
+#include "fs/foreign_files.h"
 #include "fs/names.h"
 
 namespace {
@@ -12,10 +13,6 @@ namespace {
 std::string name_of(DirectoryEntry entry) {
   std::span<const std::uint8_t> name = trimmed_name(entry_name(entry));
   return std::string(name.begin(), name.end());
-}
-
-int map_count(std::span<const std::uint8_t, kSectorMapSize> map) {
-  return kMapPositions - free_sector_count(map);
 }
 
 // The chain of one file, against its map, sector count and length.
@@ -26,8 +23,8 @@ void check_chain(DiskImage& disk, DirectoryEntry entry, std::vector<std::string>
   if (static_cast<std::uint64_t>(count) != needed)
     faults.push_back(name + ": sector count " + std::to_string(count) + ", length needs " +
                      std::to_string(needed));
-  if (map_count(entry_map(entry)) != count)
-    faults.push_back(name + ": map has " + std::to_string(map_count(entry_map(entry))) +
+  if (map_sector_count(entry) != count)
+    faults.push_back(name + ": map has " + std::to_string(map_sector_count(entry)) +
                      " sectors, count says " + std::to_string(count));
   SectorMap seen{};
   TrackNumber track = entry[kEntryFirstTrack];

@@ -71,13 +71,6 @@ void allow_new_files(const fs::path& folder) {
   if (fd >= 0) close(fd);
 }
 
-std::set<std::string> names_in(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& item : fs::directory_iterator(folder))
-    names.insert(item.path().filename().string());
-  return names;
-}
-
 mode_t mode_of(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;

@@ -61,12 +61,14 @@ Bytes pattern_bytes(std::size_t size, std::uint32_t seed) {
   return bytes;
 }
 
-std::set<std::string> names_in(const TempDir& dir) {
+std::set<std::string> names_in(const std::filesystem::path& folder) {
   std::set<std::string> names;
-  for (const auto& item : std::filesystem::directory_iterator(dir.path()))
+  for (const auto& item : std::filesystem::directory_iterator(folder))
     names.insert(item.path().filename().string());
   return names;
 }
+
+std::set<std::string> names_in(const TempDir& dir) { return names_in(dir.path()); }
 
 namespace {
 

@@ -34,6 +34,7 @@ bool file_exists(const std::string& path);
 Bytes pattern_bytes(std::size_t size, std::uint32_t seed);
 
 // The names of the files in a folder.
+std::set<std::string> names_in(const std::filesystem::path& folder);
 std::set<std::string> names_in(const TempDir& dir);
 
 // While one lives, host files are written by a function that stops after `limit` bytes, as a
