@@ -307,7 +307,7 @@ int run_new(const CommandArgs& args) {
       report_error(image, "", "exists; -f replaces it");
       return kExitFailed;
     }
-    lock_image_file(image, lock);
+    if (!take_image_lock(image, lock)) return kExitFailed;
   }
   return write_new_image(image, disk);
 }

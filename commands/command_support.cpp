@@ -142,22 +142,27 @@ bool read_image(const std::string& path, DiskImage& disk, std::string& error) {
   return true;
 }
 
-int change_image(const std::string& path, const std::function<int(DiskImage&)>& change) {
-  // Held from before the read until the new image is in place, so that a change made by
-  // another command at the same time comes wholly before or wholly after this one.
-  ImageLock lock;
+bool take_image_lock(const std::string& path, ImageLock& lock) {
   errno = 0;
   switch (lock_image_file(path, lock)) {
     case LockOutcome::kCannotOpen:
       report_error(path, "", "cannot open: " + errno_text(errno));
-      return kExitFailed;
+      return false;
     case LockOutcome::kCannotLock:
       report_error(path, "", "cannot lock the image: " + errno_text(errno));
-      return kExitFailed;
+      return false;
     case LockOutcome::kLocked:
     case LockOutcome::kNotNeeded:
       break;
   }
+  return true;
+}
+
+int change_image(const std::string& path, const std::function<int(DiskImage&)>& change) {
+  // Held from before the read until the new image is in place, so that a change made by
+  // another command at the same time comes wholly before or wholly after this one.
+  ImageLock lock;
+  if (!take_image_lock(path, lock)) return kExitFailed;
   DiskImage disk;
   std::string error;
   if (!read_image(path, disk, error)) {

@@ -16,6 +16,7 @@
 
 #include "fs/file_info.h"
 #include "image/disk_image.h"
+#include "image/image_lock.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -86,6 +87,10 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part,
 // Reports an image of a batch that could not be read: on standard error, and with --json as
 // the image's object too, so that every image has its line. Returns false, for visit.
 bool report_unread(const BatchImage& image, bool json);
+
+// Takes the lock of the image at path (image/image_lock.h) into lock; false, reported, when the
+// image cannot be opened or locked.
+bool take_image_lock(const std::string& path, ImageLock& lock);
 
 // Locks the image (image/image_lock.h), reads it, lets change() alter it in memory and, when
 // change returns 0 and has marked the image unsaved, writes it back through the safe replace
