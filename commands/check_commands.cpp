@@ -134,7 +134,7 @@ int run_undelete(const CommandArgs& args) {
     for (std::size_t i = 0; i < patterns.size(); ++i) {
       std::vector<FileInfo> matches = find_files(disk, patterns[i], true);
       if (matches.empty()) {
-        report_error(path, names[i], "no erased file of that name");
+        report_error(path, shown_argument(patterns[i]), "no erased file of that name");
         refused = true;
       }
       // A name erased more than once matches several entries: those that cannot be brought
