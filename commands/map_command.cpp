@@ -236,6 +236,12 @@ std::string sector_words(const DiskMap& map, const SectorState& state) {
   return "";
 }
 
+// The class of a cell's symbol: white on the dark fills of the directory and of damage.
+std::string symbol_class(SectorUse use) {
+  return use == SectorUse::kDirectory || is_damage(use) ? "class=\"symbol on-dark\""
+                                                        : "class=\"symbol\"";
+}
+
 std::string svg_text(int x, int y, std::string_view text, std::string_view extra = "") {
   std::string out = "<text x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\"";
   if (!extra.empty()) out.append(" ").append(extra);
@@ -270,7 +276,7 @@ std::string svg_grid(const DiskMap& map) {
                "</title></rect>\n";
         if (state.use != SectorUse::kFree)
           out += svg_text(x + kCellWidth / 2, y + kCellHeight - 3, std::string(1, cell_symbol(state)),
-                          "class=\"symbol\"");
+                          symbol_class(state.use));
       }
   }
   return out;
@@ -285,7 +291,7 @@ int svg_legend(const DiskMap& map, int left, std::string& out) {
            std::to_string(kCellHeight - 1) + "\" fill=\"" + svg_fill(use, file) + "\"/>\n";
     if (use != SectorUse::kFree)
       out += svg_text(left + kCellWidth / 2, y + kCellHeight - 3, std::string(1, symbol),
-                      "class=\"symbol\"");
+                      symbol_class(use));
     out += svg_text(left + 2 * kCellWidth, y + kCellHeight - 2, words);
     y += kLegendLine;
   };
@@ -314,7 +320,7 @@ std::string map_svg(const DiskMap& map) {
       std::to_string(height) + "\" font-family=\"sans-serif\" font-size=\"12\">\n"
       "<title>map of the disk</title>\n"
       "<style>.symbol { font-family: monospace; font-size: 9px; text-anchor: middle; "
-      "pointer-events: none; }</style>\n"
+      "pointer-events: none; } .on-dark { fill: white; }</style>\n"
       "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
   return out + svg_grid(map) + legend + "</svg>\n";
 }
