@@ -34,7 +34,7 @@ constexpr UseSymbol kUseSymbols[] = {
     {SectorUse::kErased, '-', "held by the map of an erased entry: not free"},
     {SectorUse::kDirectory, '#', "directory"},
     {SectorUse::kNotInMap, '~', "on a file's chain but not in its map, or the other way"},
-    {SectorUse::kBrokenChain, '!', "on a broken chain"},
+    {SectorUse::kBrokenChain, '!', "of a file whose chain is broken"},
     {SectorUse::kCrossLinked, '*', "claimed by two files"},
 };
 
@@ -44,15 +44,16 @@ char file_symbol(std::size_t file) {
 
 char cell_symbol(const SectorState& state) {
   if (state.use == SectorUse::kFile) return file_symbol(static_cast<std::size_t>(state.file));
-  SectorUse use = state.use == SectorUse::kNotOnChain ? SectorUse::kNotInMap : state.use;
+  SectorUse use = state.use;
+  if (use == SectorUse::kNotOnChain) use = SectorUse::kNotInMap;
+  if (use == SectorUse::kPastBrokenChain) use = SectorUse::kBrokenChain;
   for (const UseSymbol& symbol : kUseSymbols)
     if (symbol.use == use) return symbol.symbol;
   return '?';
 }
 
 bool is_damage(SectorUse use) {
-  return use == SectorUse::kNotInMap || use == SectorUse::kNotOnChain ||
-         use == SectorUse::kBrokenChain || use == SectorUse::kCrossLinked;
+  return use >= SectorUse::kNotInMap;
 }
 
 // The colours of a terminal, as SGR parameters: one for each file in turn (never red), red for
@@ -215,7 +216,8 @@ std::string svg_fill(SectorUse use, int file) {
     case SectorUse::kDirectory: return "#505050";
     case SectorUse::kFile: return file_fill(file);
     case SectorUse::kCrossLinked: return "#b00000";
-    case SectorUse::kBrokenChain: return "#e02020";
+    case SectorUse::kBrokenChain:
+    case SectorUse::kPastBrokenChain: return "#e02020";
     default: return "#ff6060";
   }
 }
@@ -227,6 +229,8 @@ std::string sector_words(const DiskMap& map, const SectorState& state) {
     case SectorUse::kNotInMap: return file_name(map, state.file) + ": on the chain, not in the map";
     case SectorUse::kNotOnChain: return file_name(map, state.file) + ": in the map, not on the chain";
     case SectorUse::kBrokenChain: return file_name(map, state.file) + ": on a broken chain";
+    case SectorUse::kPastBrokenChain:
+      return file_name(map, state.file) + ": in the map, where the broken chain does not reach";
     case SectorUse::kCrossLinked:
       return "claimed by " + file_name(map, state.file) + " and " + file_name(map, state.other);
     default:

@@ -42,7 +42,8 @@ DiskMap map_disk(DiskImage& disk) {
     map.files.push_back({.info = file.info, .sectors = static_cast<int>(file.claimed.count())});
     mark(map, file.claimed, SectorUse::kFile, at);
     if (chain_broken(file, walk.directory)) {
-      mark(map, file.in_map | file.on_chain, SectorUse::kBrokenChain, at);
+      mark(map, file.on_chain, SectorUse::kBrokenChain, at);
+      mark(map, file.in_map & ~file.on_chain, SectorUse::kPastBrokenChain, at);
       continue;
     }
     mark(map, chain_not_in_map(file, walk.directory), SectorUse::kNotInMap, at);

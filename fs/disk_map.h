@@ -14,8 +14,11 @@ enum class SectorUse {
   kFile,         // one file's
   kNotInMap,     // on a file's chain, not in its map (check: map_missing)
   kNotOnChain,   // in a file's map, not on its chain (check: map_extra)
-  kBrokenChain,  // a file's whose chain is broken (check: first_sector_invalid, link_invalid,
-                 // chain_loop, chain_short, chain_in_directory)
+  // A file's whose chain is broken (check: first_sector_invalid, link_invalid, chain_loop,
+  // chain_short, chain_in_directory): in its map only, which the chain does not reach; or on
+  // the chain as far as it goes.
+  kPastBrokenChain,
+  kBrokenChain,
   kCrossLinked,  // claimed by two files or more (check: cross_linked)
 };
 

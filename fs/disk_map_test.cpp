@@ -49,7 +49,9 @@ TEST(DiskMap, ShowsEachKindOfSectorWhereTheFixturePutsIt) {
            {{10, 6}, SectorUse::kCrossLinked, "ALPHA", "B&<ETA>"},
            {{20, 3}, SectorUse::kFile, "B&<ETA>", ""},
            {{130, 1}, SectorUse::kBrokenChain, "G\x01MMA", ""},
-           {{130, 4}, SectorUse::kBrokenChain, "G\x01MMA", ""},
+           {{130, 2}, SectorUse::kBrokenChain, "G\x01MMA", ""},
+           {{130, 3}, SectorUse::kPastBrokenChain, "G\x01MMA", ""},
+           {{130, 4}, SectorUse::kPastBrokenChain, "G\x01MMA", ""},
            {{40, 2}, SectorUse::kErased, "", ""},
            {{40, 3}, SectorUse::kFree, "", ""},
        }) {
@@ -109,6 +111,8 @@ TEST(DiskMap, EveryDamagedSectorIsOneThatCheckReports) {
       {SectorUse::kNotInMap, {"map_missing"}},
       {SectorUse::kNotOnChain, {"map_extra"}},
       {SectorUse::kBrokenChain,
+       {"first_sector_invalid", "link_invalid", "chain_loop", "chain_short", "chain_in_directory"}},
+      {SectorUse::kPastBrokenChain,
        {"first_sector_invalid", "link_invalid", "chain_loop", "chain_short", "chain_in_directory"}},
       {SectorUse::kCrossLinked, {"cross_linked"}},
   };

@@ -51,7 +51,7 @@ const char* const kGoldenMap =
     "-  held by the map of an erased entry: not free\n"
     "#  directory\n"
     "~  on a file's chain but not in its map, or the other way\n"
-    "!  on a broken chain\n"
+    "!  of a file whose chain is broken\n"
     "*  claimed by two files\n"
     "A  ALPHA         6 sectors\n"
     "B  B&<ETA>       4 sectors\n"
@@ -308,7 +308,8 @@ std::string expected_words(TrackNumber track, SectorNumber sector) {
     return "ALPHA";
   }
   if (track == 20 && sector <= 3) return "B&<ETA>";
-  if (track == 130 && sector <= 4) return "G\\x01MMA: on a broken chain";
+  if (track == 130 && sector <= 2) return "G\\x01MMA: on a broken chain";
+  if (track == 130 && sector <= 4) return "G\\x01MMA: in the map, where the broken chain does not reach";
   if (track == 40 && sector <= 2) return "held by the map of an erased entry: not free";
   return "free";
 }
