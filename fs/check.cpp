@@ -135,23 +135,20 @@ void check_header(DiskImage& disk, const FileInfo& info, DirectoryEntry entry, F
 // The chain against the length, the directory, the map and the sector count, as the walk
 // found them.
 void check_chain(const FileWalk& file, const SectorSet& directory, FileReport& report) {
-  const ChainWalk& chain = file.chain;
-  auto [stop_track, stop_sector] = chain.stop;
-  if (chain.end == ChainWalk::End::kBadFirst) {
+  auto [stop_track, stop_sector] = file.chain_stop;
+  if (file.chain_end == ChainWalk::End::kBadFirst) {
     report.add(Severity::kError, "first_sector_invalid",
                {"the first sector, track " + number(stop_track) + " sector " + number(stop_sector) +
                 ", is not on the disk"});
     return;
   }
-  for (auto [track, sector] : chain.sectors)
-    if (directory.test(static_cast<std::size_t>(sector_index(track, sector)))) {
-      report.add(Severity::kError, "chain_in_directory",
-                 {"the chain runs into the directory at " + sector_text(track, sector)});
-      break;
-    }
+  if (file.into_directory)
+    report.add(Severity::kError, "chain_in_directory",
+               {"the chain runs into the directory at " +
+                sector_text(file.into_directory->first, file.into_directory->second)});
   std::uint64_t needed = file.needed;
-  std::uint64_t have = chain.sectors.size();
-  auto [last_track, last_sector] = chain.sectors.back();
+  std::uint64_t have = file.chain_length;
+  auto [last_track, last_sector] = file.chain_last;
   std::string bad_link = "the link after " + sector_text(last_track, last_sector) +
                          " names no sector (track " + number(stop_track) + " sector " +
                          number(stop_sector) + ")";
@@ -159,7 +156,7 @@ void check_chain(const FileWalk& file, const SectorSet& directory, FileReport& r
   std::string counts = "the chain has " + plural(static_cast<std::int64_t>(have), "sector") +
                        " where the length needs " + number(static_cast<std::int64_t>(needed));
   if (have < needed) {
-    switch (chain.end) {
+    switch (file.chain_end) {
       case ChainWalk::End::kBadLink:
         report.add(Severity::kError, "link_invalid", {bad_link + "; " + counts});
         break;
@@ -173,9 +170,9 @@ void check_chain(const FileWalk& file, const SectorSet& directory, FileReport& r
     }
     return;
   }
-  if (chain.end == ChainWalk::End::kBadLink)
+  if (file.chain_end == ChainWalk::End::kBadLink)
     report.add(Severity::kWarning, "chain_not_ended", {"past the length, " + bad_link});
-  else if (chain.end == ChainWalk::End::kLoop)
+  else if (file.chain_end == ChainWalk::End::kLoop)
     report.add(Severity::kWarning, "chain_not_ended", {"past the length, " + loop});
   else if (have > needed)
     report.add(Severity::kWarning, "chain_long",
@@ -208,11 +205,19 @@ FileWalk walk_file(DiskImage& disk, FileInfo info, bool after_end, const SectorS
   file.rules = file_rules(file.info.type);
   file.in_map = map_sectors(entry);
   if (file.rules.chained) {
-    file.chain = walk_chain(disk, entry[kEntryFirstTrack], entry[kEntryFirstSector]);
+    ChainWalk chain = walk_chain(disk, entry[kEntryFirstTrack], entry[kEntryFirstSector]);
+    file.chain_end = chain.end;
+    file.chain_stop = chain.stop;
+    file.chain_length = chain.sectors.size();
+    if (!chain.sectors.empty()) file.chain_last = chain.sectors.back();
+    for (std::pair<TrackNumber, SectorNumber> sector : chain.sectors)
+      if (directory.test(static_cast<std::size_t>(sector_index(sector.first, sector.second)))) {
+        file.into_directory = sector;
+        break;
+      }
     file.needed = needed_sectors(file.rules, file.info.length);
-    file.on_chain = chain_sectors(file.chain.sectors);
+    file.on_chain = chain_sectors(chain.sectors);
   }
-  file.claimed = (file.in_map | file.on_chain) & ~directory;
   return file;
 }
 
@@ -333,6 +338,12 @@ int listed_free_sectors(DiskImage& disk) {
 DiskWalk walk_disk(DiskImage& disk) {
   DiskWalk walk;
   walk.directory = directory_sectors(disk);
+  std::size_t in_use = 0;  // counted first, so that the list is made once at its size
+  each_directory_slot(disk, [&](DirectoryEntry entry, int) {
+    in_use += entry_status(entry) != kStatusFree;
+    return true;
+  });
+  walk.files.reserve(in_use);
   bool ended = false;
   int slot = 0;
   each_directory_slot(disk, [&](DirectoryEntry entry, int index) {
@@ -346,13 +357,17 @@ DiskWalk walk_disk(DiskImage& disk) {
   return walk;
 }
 
-bool chain_covers_length(const FileWalk& file) {
-  return file.rules.chained && file.chain.end != ChainWalk::End::kBadFirst &&
-         file.chain.sectors.size() >= file.needed;
+SectorSet claimed_sectors(const FileWalk& file, const SectorSet& directory) {
+  return (file.in_map | file.on_chain) & ~directory;
 }
 
-bool chain_broken(const FileWalk& file, const SectorSet& directory) {
-  return file.rules.chained && (!chain_covers_length(file) || (file.on_chain & directory).any());
+bool chain_covers_length(const FileWalk& file) {
+  return file.rules.chained && file.chain_end != ChainWalk::End::kBadFirst &&
+         file.chain_length >= file.needed;
+}
+
+bool chain_broken(const FileWalk& file) {
+  return file.rules.chained && (!chain_covers_length(file) || file.into_directory);
 }
 
 SectorSet chain_not_in_map(const FileWalk& file, const SectorSet& directory) {
@@ -369,7 +384,7 @@ void for_each_shared_sector(const DiskWalk& walk,
                             const std::function<void(int, std::size_t, std::size_t)>& visit) {
   std::vector<int> owner(kImageSectors, -1);
   for (std::size_t file = 0; file < walk.files.size(); ++file) {
-    const SectorSet& claimed = walk.files[file].claimed;
+    SectorSet claimed = claimed_sectors(walk.files[file], walk.directory);
     for (int index = 0; index < kImageSectors; ++index) {
       if (!claimed.test(static_cast<std::size_t>(index))) continue;
       int& first_owner = owner[static_cast<std::size_t>(index)];

@@ -101,17 +101,26 @@ std::vector<int> sector_owners(DiskImage& disk);
 inline constexpr int kImageSectors = kCylinders * kSides * kSectorsPerTrack;  // 1600
 using SectorSet = std::bitset<kImageSectors>;  // sectors by sector_number
 
-// One in-use file as its entry, its map and its chain give it.
+// One in-use file as its entry, its map and its chain give it. Of the chain it keeps what the
+// findings need rather than its list of sectors, so that a walk of many files stays small.
 struct FileWalk {
   FileInfo info;
   bool after_end = false;  // in use behind the end of the directory
   FileRules rules;
-  ChainWalk chain;            // empty for a type without a chain
-  std::uint64_t needed = 0;   // the sectors its length needs on the chain
+  ChainWalk::End chain_end = ChainWalk::End::kTerminated;  // for a type with a chain
+  std::pair<TrackNumber, SectorNumber> chain_stop{};        // as ChainWalk::stop
+  std::uint64_t chain_length = 0;                           // the sectors on the chain
+  std::pair<TrackNumber, SectorNumber> chain_last{};        // the last of them
+  // The first sector of the chain, in chain order, that belongs to the directory.
+  std::optional<std::pair<TrackNumber, SectorNumber>> into_directory;
+  std::uint64_t needed = 0;  // the sectors its length needs on the chain
   SectorSet in_map;
   SectorSet on_chain;
-  SectorSet claimed;  // the map and the chain outside the directory, among which cross-links are
 };
+
+// The sectors a file claims, among which cross-links are: its map and its chain, outside the
+// directory.
+SectorSet claimed_sectors(const FileWalk& file, const SectorSet& directory);
 
 // The directory's sectors and each in-use file of every slot, in directory order.
 struct DiskWalk {
@@ -124,7 +133,7 @@ DiskWalk walk_disk(DiskImage& disk);
 bool chain_covers_length(const FileWalk& file);
 // Whether the file has a chain that is broken: its first sector or a link off the disk, a loop
 // or an end before the length, or a run into the directory.
-bool chain_broken(const FileWalk& file, const SectorSet& directory);
+bool chain_broken(const FileWalk& file);
 // For a chain that covers the length: its sectors outside the directory that the map lacks,
 // and the map's sectors that are not on it. Empty otherwise.
 SectorSet chain_not_in_map(const FileWalk& file, const SectorSet& directory);

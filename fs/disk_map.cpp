@@ -39,9 +39,10 @@ DiskMap map_disk(DiskImage& disk) {
   for (std::size_t index = 0; index < walk.files.size(); ++index) {
     const FileWalk& file = walk.files[index];
     int at = static_cast<int>(index);
-    map.files.push_back({.info = file.info, .sectors = static_cast<int>(file.claimed.count())});
-    mark(map, file.claimed, SectorUse::kFile, at);
-    if (chain_broken(file, walk.directory)) {
+    SectorSet claimed = claimed_sectors(file, walk.directory);
+    map.files.push_back({.info = file.info, .sectors = static_cast<int>(claimed.count())});
+    mark(map, claimed, SectorUse::kFile, at);
+    if (chain_broken(file)) {
       mark(map, file.on_chain, SectorUse::kBrokenChain, at);
       mark(map, file.in_map & ~file.on_chain, SectorUse::kPastBrokenChain, at);
       continue;
