@@ -338,7 +338,7 @@ int run_map(const CommandArgs& args) {
       "dskutil map");
   std::string image, svg, colour = "auto";
   CLI::Option* svg_option =
-      app.add_option("--svg", svg, "write the map as an SVG picture to FILE instead");
+      app.add_option("--svg", svg, "write the map as an SVG picture to FILE instead (- for standard output)");
   app.add_option("--color", colour, "colour the text map: auto (at a terminal), always or never")
       ->check(CLI::IsMember({"auto", "always", "never"}));
   app.add_option("IMAGE", image, "the image")->required();
@@ -356,6 +356,10 @@ int run_map(const CommandArgs& args) {
     return kExitOk;
   }
   std::string picture = map_svg(map);
+  if (svg == "-") {
+    print_text(picture);
+    return kExitOk;
+  }
   if (std::optional<std::string> failure = replace_host_file(
           svg, {reinterpret_cast<const std::uint8_t*>(picture.data()), picture.size()})) {
     report_error(image, "", "cannot write '" + svg + "': " + *failure);

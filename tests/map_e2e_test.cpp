@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <random>
 #include <regex>
 
+#include "fs/allocation.h"
 #include "fs/check.h"
 #include "tests/fixture_image.h"
 #include "tests/program_runner.h"
@@ -360,6 +362,41 @@ TEST(Map, TheSvgHasARectangleForEachSectorNamingWhatIsThere) {
     if (text->text.find(" sectors") != std::string::npos) legend.push_back(text->text);
   EXPECT_EQ(legend, (std::vector<std::string>{"ALPHA, 6 sectors", "B&<ETA>, 4 sectors",
                                               "G\\x01MMA, 4 sectors"}));
+}
+
+// Every byte of 80 directory tracks at random, every map full: some 1600 files with names of
+// any bytes, all claiming every sector, over chains that loop and leave the disk.
+FixtureImage hostile_image() {
+  FixtureImage image;
+  std::mt19937 random(23);
+  for (TrackNumber track = 0; track < kCylinders; ++track)
+    for (SectorNumber sector = 1; sector <= kSectorsPerTrack; ++sector)
+      for (std::uint8_t& byte : image.sector_data({track, sector}))
+        byte = static_cast<std::uint8_t>(random());
+  image.set_kind(76);
+  for (int index = 0; index < slot_count(image.disk()); ++index) {
+    DirectoryEntry entry = image.slot(index);
+    entry[kEntryStatus] |= 1;
+    std::ranges::fill(entry_map(entry), 0xFF);
+  }
+  return image;
+}
+
+TEST(Map, BoundedAndPrintableOnAHostileImage) {
+  SavedImage image(hostile_image());
+  ProgramRun text = run_command({"map", image.path});
+  EXPECT_EQ(text.exit_code, 0) << text.err;
+  EXPECT_NE(text.out.find("*"), std::string::npos);
+  EXPECT_NE(text.out.find("+  "), std::string::npos) << "files past the 62 letters";
+  for (char c : text.out) ASSERT_TRUE(c == '\n' || (c >= 32 && c < 127)) << int(c);
+  ProgramRun svg = run_command({"map", "--svg", "map.svg", "disk.dsk"}, "", image.dir.path().string());
+  ASSERT_EQ(svg.exit_code, 0) << svg.err;
+  Bytes bytes = read_file(image.dir.file("map.svg"));
+  std::string picture(bytes.begin(), bytes.end());
+  EXPECT_NO_THROW(XmlReader(picture).document());
+  ProgramRun out = run_command({"map", "--svg", "-", "disk.dsk"}, "", image.dir.path().string());
+  EXPECT_EQ(out.exit_code, 0);
+  EXPECT_EQ(out.out, picture) << "--svg - writes the same picture to standard output";
 }
 
 TEST(Map, RefusalsLeaveNoPictureAndWrongCommandLines) {
