@@ -21,7 +21,8 @@ namespace {
 constexpr std::string_view kFileSymbols =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr char kSharedFileSymbol = '+';
-constexpr int kLegendNameWidth = kDosNameSize;
+constexpr std::size_t kLegendNameWidth = kDosNameSize;
+constexpr std::size_t kCountWidth = 5;  // a space and the 4 digits of 1560
 
 // What is not a file, with the symbol and the words of the legend.
 struct UseSymbol {
@@ -52,9 +53,8 @@ char cell_symbol(const SectorState& state) {
   return '?';
 }
 
-bool is_damage(SectorUse use) {
-  return use >= SectorUse::kNotInMap;
-}
+// The uses rank from free to a cross-link; those from kNotInMap on are the check's faults.
+bool is_damage(SectorUse use) { return use >= SectorUse::kNotInMap; }
 
 // The colours of a terminal, as SGR parameters: one for each file in turn (never red), red for
 // damage, grey for free and erased sectors; none for the directory.
@@ -115,16 +115,18 @@ std::string legend_text(const DiskMap& map, bool colour) {
     std::string name = shown_name(map.files[file].info.name);
     append_coloured(text, std::string(1, file_symbol(file)),
                     terminal_colour(SectorUse::kFile, static_cast<int>(file)), colour);
+    // The count right-aligned under the widest, 1560.
     std::string count = sectors_text(map.files[file].sectors);
     std::size_t digits = count.find(' ');
-    text.append("  ").append(name).append(width - name.size() + 5 - std::min<std::size_t>(digits, 5), ' ');
-    text.append(count).append("\n");
+    text.append("  ").append(name).append(width - name.size(), ' ');
+    text.append(kCountWidth - std::min(digits, kCountWidth), ' ').append(count).append("\n");
   }
   if (map.files.empty()) text += "no files\n";
   return text;
 }
 
 std::string map_text(const DiskMap& map, bool colour) {
+  // The tens of cylinders 0 to 9 are blank, which leaves room for the word.
   std::string text = "cylinder  ";
   for (int cylinder = 10; cylinder < kCylinders; ++cylinder)
     text.push_back(static_cast<char>('0' + cylinder / 10));
@@ -192,10 +194,11 @@ std::string hex_colour(double red, double green, double blue) {
   return text;
 }
 
-// A colour of its own for each file: hues a golden angle apart, kept clear of red.
+// A colour of its own for each file: hues a golden angle apart, kept clear of red, light and
+// dark in turn.
 std::string file_fill(int file) {
   double hue = 40 + std::fmod(file * 137.508, 280.0);
-  double saturation = 0.55, lightness = file / 280 % 2 == 0 ? 0.62 : 0.45;
+  double saturation = 0.55, lightness = file % 2 == 0 ? 0.62 : 0.45;  // neighbours differ
   double chroma = (1 - std::fabs(2 * lightness - 1)) * saturation;
   double h = hue / 60, x = chroma * (1 - std::fabs(std::fmod(h, 2.0) - 1));
   double red = 0, green = 0, blue = 0;
