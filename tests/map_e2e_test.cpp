@@ -10,7 +10,6 @@
 #include <map>
 #include <optional>
 #include <random>
-#include <regex>
 
 #include "fs/allocation.h"
 #include "fs/check.h"
@@ -59,8 +58,20 @@ const char* const kGoldenMap =
     "B  B&<ETA>       4 sectors\n"
     "C  G\\x01MMA      4 sectors\n";
 
+// The text with its SGR sequences (ESC [ digits and semicolons m) taken out.
 std::string without_colour(const std::string& text) {
-  return std::regex_replace(text, std::regex("\x1b\\[[0-9;]*m"), "");
+  std::string out;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text.compare(at, 2, "\x1b[") == 0) {
+      std::size_t end = text.find_first_not_of("0123456789;", at + 2);
+      if (end != std::string::npos && text[end] == 'm') {
+        at = end;
+        continue;
+      }
+    }
+    out.push_back(text[at]);
+  }
+  return out;
 }
 
 // A disk image saved in a fresh folder.
