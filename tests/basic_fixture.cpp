@@ -65,3 +65,32 @@ Bytes basic_program(const std::vector<std::pair<std::uint16_t, Bytes>>& lines) {
   program.push_back(kBasicEndMarker);
   return program;
 }
+
+Bytes without_procedure_addresses(const Bytes& program) {
+  Bytes kept;
+  for (std::size_t at = 0; at < program.size();) {
+    if (program[at] == kBasicEndMarker) {
+      kept.push_back(kBasicEndMarker);
+      break;
+    }
+    if (program.size() - at < 4) break;
+    std::size_t length = program[at + 2] | std::size_t{program[at + 3]} << 8;
+    if (length == 0 || length > program.size() - at - 4) break;
+    std::span<const std::uint8_t> body(program.data() + at + 4, length - 1);
+    Bytes line;
+    for (const BodyPart& part : body_parts(body)) {
+      if (part.kind == PartKind::kHidden && body[part.at + 1] == 0xFD && body[part.at + 2] == 0xFD)
+        continue;
+      line.insert(line.end(), body.begin() + static_cast<std::ptrdiff_t>(part.at),
+                  body.begin() + static_cast<std::ptrdiff_t>(part.at + part.size));
+    }
+    kept.insert(kept.end(), program.begin() + static_cast<std::ptrdiff_t>(at),
+                program.begin() + static_cast<std::ptrdiff_t>(at + 2));
+    kept.push_back(0);  // the length differs by what was left out
+    kept.push_back(0);
+    kept.insert(kept.end(), line.begin(), line.end());
+    at += 4 + length;
+  }
+  return kept;
+}
+

@@ -31,3 +31,7 @@ std::vector<BasicToken> every_token();
 
 // Program bytes: each line's number, length, body and line end, then the end marker.
 Bytes basic_program(const std::vector<std::pair<std::uint16_t, Bytes>>& lines);
+
+// Program bytes with the hidden bytes of each procedure call left out (and each line's length
+// with them): the computer rebuilds those bytes on every load, so a round trip may differ there.
+Bytes without_procedure_addresses(const Bytes& program);
