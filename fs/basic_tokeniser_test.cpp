@@ -51,6 +51,8 @@ TEST(BasicTokeniser, LinesAreStoredAsTheComputerStoresThem) {
       // after its hidden form.
       {"LET a  =  PEEK  b", BasicBody().keyword("LET").text("a  = ").keyword("PEEK").text(" b")
                                 .bytes()},
+      // After <>, <= and >= a listing writes no space, so none is dropped there.
+      {"IF a <> b", BasicBody().keyword("IF").text("a").keyword("<>").text(" b").bytes()},
       {"DATA 12 , 3", BasicBody().keyword("DATA").number("12").text(" , ").number("3").bytes()},
       {"LET x=-3", BasicBody().keyword("LET").text("x=-").number("3").bytes()},
       {"LET x=&5AE0+BIN 1010", BasicBody().keyword("LET").text("x=").number("&5AE0").text("+")
