@@ -46,15 +46,9 @@ int run_list(const CommandArgs& args) {
     report_error(image, "", error);
     return kExitFailed;
   }
-  bool found = true;
-  std::vector<FileInfo> files = matching_files(disk, image, {name}, found);
+  std::optional<FileInfo> found = matching_file(disk, image, name, "list shows one");
   if (!found) return kExitFailed;
-  if (files.size() > 1) {
-    report_error(image, shown_argument(name),
-                 "matches " + std::to_string(files.size()) + " files; list shows one");
-    return kExitFailed;
-  }
-  const FileInfo& file = files[0];
+  const FileInfo& file = *found;
   // The type without the hidden and protected flags: those programs list as any other.
   if (file.type != kTypeBasic) {
     report_error(image, shown_name(file.name),
