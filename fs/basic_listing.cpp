@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr std::size_t kLookahead = 32;  // more than the longest keyword and what follows it
+constexpr std::size_t kKeywordLookahead = 32;  // more than a keyword and what follows it
+constexpr std::size_t kLiteralLookahead = 512;  // more than any literal the tokeniser stores
 
 bool is_letter(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
@@ -31,7 +32,8 @@ bool same_keyword(BasicToken a, BasicToken b) {
 
 class LineLister {
  public:
-  explicit LineLister(std::span<const std::uint8_t> body) : body_(body), parts_(body_parts(body)) {
+  explicit LineLister(std::span<const std::uint8_t> body)
+      : body_(body), parts_(body_parts(body)), expected_(expected_if_tokens(parts_)) {
     for (std::size_t i = 0; i < parts_.size(); ++i)
       if (parts_[i].kind != PartKind::kHidden) visible_.push_back(i);
   }
@@ -48,6 +50,7 @@ class LineLister {
 
   std::span<const std::uint8_t> body_;
   std::vector<BodyPart> parts_;
+  std::vector<BasicToken> expected_;
   std::vector<std::size_t> visible_;
   std::string text_;
   // What the tokeniser will make of the next character.
@@ -62,7 +65,8 @@ class LineLister {
 // out, plain characters; raw_only stops at the first token.
 std::string LineLister::keyword_text(std::size_t v, bool raw_only) const {
   std::string text;
-  for (; v < visible_.size() && text.size() < kLookahead; ++v) {
+  std::size_t most = raw_only ? kLiteralLookahead : kKeywordLookahead;
+  for (; v < visible_.size() && text.size() < most; ++v) {
     const BodyPart& p = part(v);
     if (p.mode != BodyMode::kCode) break;
     if (p.kind == PartKind::kToken) {
@@ -83,7 +87,7 @@ std::string LineLister::keyword_text(std::size_t v, bool raw_only) const {
 void LineLister::token(std::size_t v) {
   const BodyPart& p = part(v);
   std::string_view spelling = token_spelling(p.token);
-  bool listed = !is_if_or_else(p.token) || expected_if_token(parts_, visible_[v]) == p.token;
+  bool listed = !is_if_or_else(p.token) || expected_[visible_[v]] == p.token;
   if (listed) {
     // The tokeniser must read the spelling, with what follows it, as this keyword and no other
     // (LOOP before IF reads as LOOP IF, ON before ERROR as ON ERROR).

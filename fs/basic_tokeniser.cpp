@@ -157,13 +157,16 @@ bool BodyTokeniser::code_character(std::string& error) {
 void BodyTokeniser::settle_if_and_else() {
   std::vector<BodyPart> parts = body_parts(out_);
   for (bool elses : {false, true}) {
+    std::vector<BasicToken> expected = expected_if_tokens(parts);
     std::size_t next = 0;
     for (std::size_t i = 0; i < parts.size() && next < if_and_else_.size(); ++i) {
       BodyPart& part = parts[i];
-      if (part.at != if_and_else_[next]) continue;
+      // One typed as {N} before it may have made it part of a hidden number.
+      while (next < if_and_else_.size() && if_and_else_[next] < part.at) ++next;
+      if (next == if_and_else_.size() || part.at != if_and_else_[next]) continue;
       ++next;
       if ((part.token >= kTokenLongElse) != elses) continue;
-      part.token = expected_if_token(parts, i);
+      part.token = expected[i];
       out_[part.at] = static_cast<std::uint8_t>(part.token);
     }
   }

@@ -156,22 +156,25 @@ bool is_if_or_else(BasicToken token) {
   return token >= kTokenLongIf && token <= kTokenShortElse;
 }
 
-BasicToken expected_if_token(std::span<const BodyPart> parts, std::size_t index) {
-  BasicToken token = parts[index].token;
-  if (token == kTokenLongIf || token == kTokenShortIf) {
-    for (std::size_t i = index + 1; i < parts.size(); ++i) {
-      const BodyPart& part = parts[i];
-      if (part.mode != BodyMode::kCode) continue;
-      if (part.kind == PartKind::kToken && part.token == kTokenThen) return kTokenShortIf;
-      if (part.kind == PartKind::kCharacter && part.byte == kBasicStatementSeparator) break;
-    }
-    return kTokenLongIf;
-  }
-  for (std::size_t i = index; i-- > 0;) {
+std::vector<BasicToken> expected_if_tokens(std::span<const BodyPart> parts) {
+  std::vector<BasicToken> expected(parts.size(), 0);
+  bool then_ahead = false;  // a THEN before the next :
+  for (std::size_t i = parts.size(); i-- > 0;) {
     const BodyPart& part = parts[i];
-    if (part.mode == BodyMode::kCode && part.kind == PartKind::kToken &&
-        (part.token == kTokenLongIf || part.token == kTokenShortIf))
-      return part.token == kTokenShortIf ? kTokenShortElse : kTokenLongElse;
+    if (part.mode != BodyMode::kCode) continue;
+    if (part.kind == PartKind::kCharacter && part.byte == kBasicStatementSeparator) then_ahead = false;
+    if (part.kind != PartKind::kToken) continue;
+    if (part.token == kTokenThen) then_ahead = true;
+    if (part.token == kTokenLongIf || part.token == kTokenShortIf)
+      expected[i] = then_ahead ? kTokenShortIf : kTokenLongIf;
   }
-  return kTokenLongElse;
+  BasicToken last_if = kTokenLongIf;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const BodyPart& part = parts[i];
+    if (part.mode != BodyMode::kCode || part.kind != PartKind::kToken) continue;
+    if (part.token == kTokenLongIf || part.token == kTokenShortIf) last_if = part.token;
+    if (part.token == kTokenLongElse || part.token == kTokenShortElse)
+      expected[i] = last_if == kTokenShortIf ? kTokenShortElse : kTokenLongElse;
+  }
+  return expected;
 }

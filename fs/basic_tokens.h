@@ -57,7 +57,7 @@ bool spelling_takes_space_after(std::string_view spelling);
 // The keyword a text spells at `at`, matched as the computer matches what is typed: any case,
 // the space inside a two-word keyword typed once or not at all, a keyword that ends in a
 // letter not followed by a letter, _ or $; the longest that matches. INK gives PEN's token; IF
-// and ELSE give the long tokens (the line decides which, see expected_if_token). None when no
+// and ELSE give the long tokens (the line decides which, see expected_if_tokens). None when no
 // keyword starts there.
 struct KeywordMatch {
   BasicToken token = 0;
@@ -84,8 +84,8 @@ std::vector<BodyPart> body_parts(std::span<const std::uint8_t> body);
 // The body without its hidden numbers: what a listing shows and the tokeniser rebuilds.
 std::vector<std::uint8_t> visible_body(std::span<const std::uint8_t> body);
 
-// Which IF or ELSE token the part at `index` (an IF or ELSE token) should be: an IF is short
-// when THEN follows it before the next : outside strings, otherwise long; an ELSE is short when
-// the last IF before it on the line is short, otherwise long.
-BasicToken expected_if_token(std::span<const BodyPart> parts, std::size_t index);
+// For each part, the IF or ELSE token the line's rule gives it (0 for the other parts): an IF
+// is short when THEN follows it before the next : outside strings, otherwise long; an ELSE is
+// short when the IF before it on the line (as the parts hold it) is short, otherwise long.
+std::vector<BasicToken> expected_if_tokens(std::span<const BodyPart> parts);
 bool is_if_or_else(BasicToken token);
