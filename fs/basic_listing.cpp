@@ -66,17 +66,20 @@ class LineLister {
 std::string LineLister::keyword_text(std::size_t v, bool raw_only) const {
   std::string text;
   std::size_t most = raw_only ? kLiteralLookahead : kKeywordLookahead;
+  bool space_before_written = true;  // at the start: the text is matched from here
   for (; v < visible_.size() && text.size() < most; ++v) {
     const BodyPart& p = part(v);
     if (p.mode != BodyMode::kCode) break;
     if (p.kind == PartKind::kToken) {
       if (raw_only) break;
       std::string_view spelling = token_spelling(p.token);
-      if (!text.empty() && text.back() != ' ') text += ' ';
+      if (!space_before_written) text += ' ';
       text += spelling;
-      if (spelling_takes_space_after(spelling)) text += ' ';
+      space_before_written = spelling_takes_space_after(spelling);
+      if (space_before_written) text += ' ';
     } else if (is_plain(p.byte)) {
       text += static_cast<char>(p.byte);
+      space_before_written = false;
     } else {
       break;
     }

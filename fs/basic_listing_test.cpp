@@ -83,6 +83,7 @@ TEST(BasicListing, BytesThatWouldNotReadBackTheSameAreWrittenAsNumbers) {
       {BasicBody().text("PRINT").bytes(), "{80}RINT"},
       {BasicBody().text("go").keyword("TO").number("1").bytes(), "{103}o TO 1"},
       {BasicBody().text("AT1").bytes(), "{65}T1"},
+      {BasicBody().text("go ").keyword("TO").bytes(), "go  TO "},  // two spaces: no GO TO
       {BasicBody().keyword("ON").text("ERROR").bytes(), "{222}ERROR"},
       {BasicBody().keyword("LOOP").keyword("IF").text("a").bytes(), "{213} IF a"},
       // An IF or ELSE that is not the one the line's rule gives.
