@@ -218,6 +218,16 @@ TEST(BasicListing, RandomLinesRoundTrip) {
       lines.emplace_back(number, body.bytes());
     }
     expect_round_trip(basic_program(lines));
+    // Lines like these are listed readably, never byte by byte as damage is.
+    for (const auto& [number, body] : lines) {
+      std::string byte_by_byte;
+      bool printable = false;
+      for (std::uint8_t byte : body) {
+        byte_by_byte += "{" + std::to_string(byte) + "}";
+        printable |= byte >= 32 && byte <= 126 && byte != '{';
+      }
+      if (printable) EXPECT_NE(list_line_body(body), byte_by_byte);
+    }
     if (testing::Test::HasFailure()) return;
   }
 }
