@@ -59,3 +59,27 @@ TEST(BasicFile, AProgramInTheFirstSlotLeavesTheDisksLabel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The part offsets in page form past 16 KB: the page byte counts, the rest keeps bit 15.
+TEST(BasicFile, AProgramLongerThanAPageKeepsItsPartsInPageForm) {
+  std::vector<std::pair<std::uint16_t, Bytes>> lines;
+  for (std::uint16_t number = 1; number <= 100; ++number)
+    lines.emplace_back(number, BasicBody().keyword("REM").text(std::string(200, 'x')).bytes());
+  Bytes program = basic_program(lines);
+  ASSERT_GT(program.size(), 16384u);
+  FixtureImage image;
+  ASSERT_FALSE(store_basic_program(image.disk(), *padded_name("LONG"), program, {}));
+  DirectoryEntry entry = image.slot(0);
+  BasicParts parts = basic_parts(entry);
+  EXPECT_EQ(parts.program_end, program.size());
+  EXPECT_EQ(parts.numbers_end, program.size() + 92);
+  EXPECT_EQ(parts.gap_end, program.size() + 604);
+  EXPECT_EQ(entry[kEntryBasicProgramEnd], 1);
+  EXPECT_EQ(entry[kEntryBasicProgramEnd + 2] & 0x80, 0x80);
+  EXPECT_EQ(entry_length(entry), program.size() + 604);
+  EXPECT_EQ(*read_file_data(image.disk(), entry), basic_file_data(program));
+}
+
+}  // namespace
