@@ -253,6 +253,19 @@ std::vector<FileInfo> matching_files(DiskImage& disk, const std::string& image,
   return files;
 }
 
+std::optional<FileInfo> matching_file(DiskImage& disk, const std::string& image,
+                                      const std::string& name, std::string_view command) {
+  bool found = true;
+  std::vector<FileInfo> files = matching_files(disk, image, {name}, found);
+  if (!found) return std::nullopt;
+  if (files.size() > 1) {
+    report_error(image, shown_argument(name),
+                 "matches " + std::to_string(files.size()) + " files; " + std::string(command));
+    return std::nullopt;
+  }
+  return std::move(files[0]);
+}
+
 std::optional<std::string> replace_host_file(const std::string& path,
                                              std::span<const std::uint8_t> data) {
   errno = 0;

@@ -118,6 +118,11 @@ std::string shown_name(const DosName& name);
 std::vector<FileInfo> matching_files(DiskImage& disk, const std::string& image,
                                      const std::vector<std::string>& names, bool& found);
 
+// The one in-use file that a NAME argument matches; none, reported, when it matches none
+// (`no such file`) or several (`matches N files; ` and what `command` says, e.g. "cat writes one").
+std::optional<FileInfo> matching_file(DiskImage& disk, const std::string& image,
+                                      const std::string& name, std::string_view command);
+
 // Writes data as the whole of a host file through the safe replace. Returns none when it is
 // written, otherwise why it is not (the file, if it was there, is as it was).
 std::optional<std::string> replace_host_file(const std::string& path,

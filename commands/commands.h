@@ -21,3 +21,4 @@ int run_undelete(const CommandArgs& args);
 int run_unpack(const CommandArgs& args);
 int run_pack(const CommandArgs& args);
 int run_map(const CommandArgs& args);
+int run_list(const CommandArgs& args);

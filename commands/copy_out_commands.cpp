@@ -147,16 +147,10 @@ int run_cat(const CommandArgs& args) {
 
   DiskImage disk;
   if (!read_command_image(image, disk)) return kExitFailed;
-  bool found = true;
-  std::vector<FileInfo> files = matching_files(disk, image, {name}, found);
-  if (!found) return kExitFailed;
-  if (files.size() > 1) {
-    report_error(image, shown_argument(name),
-                 "matches " + std::to_string(files.size()) + " files; cat writes one");
-    return kExitFailed;
-  }
-  std::optional<std::vector<std::uint8_t>> data = file_data(disk, image, files[0]);
-  if (!data || !write_host_file(image, files[0], kStandardOutput, *data, true))
+  std::optional<FileInfo> file = matching_file(disk, image, name, "cat writes one");
+  if (!file) return kExitFailed;
+  std::optional<std::vector<std::uint8_t>> data = file_data(disk, image, *file);
+  if (!data || !write_host_file(image, *file, kStandardOutput, *data, true))
     return kExitFailed;
   return kExitOk;
 }

@@ -2,7 +2,7 @@
 # (*.dsk, *.DSK) where an image is asked for; host files and folders where those are.
 # shellcheck shell=bash disable=SC2207  # compgen -W gives words without spaces, split as meant
 
-_dskutil_commands="ls info get cat put rm mv attr new check map repair undelete unpack pack help"
+_dskutil_commands="ls info get cat list put rm mv attr new check map repair undelete unpack pack help"
 
 # The options of each command, and those that take a value.
 _dskutil_options() {
@@ -10,7 +10,8 @@ _dskutil_options() {
     ls) echo "-a --json --help" ;;
     info | check) echo "--json --help" ;;
     get) echo "-f -C -o --help" ;;
-    put) echo "--as --type --mode --load --exec --replace --help" ;;
+    put) echo "--as --type --mode --load --exec --replace --basic --autorun --help" ;;
+    list) echo "-o --help" ;;
     rm | unpack | pack) echo "-f --help" ;;
     attr) echo "--hidden --visible --protected --unprotected --help" ;;
     new) echo "-f --samdos --dir-tracks --label --help" ;;
@@ -20,7 +21,7 @@ _dskutil_options() {
 }
 _dskutil_takes_value() {
   case $1 in
-    -C | -o | --as | --type | --mode | --load | --exec | --dir-tracks | --label | --svg | --color) return 0 ;;
+    -C | -o | --as | --type | --mode | --load | --exec | --dir-tracks | --label | --svg | --color | --autorun) return 0 ;;
   esac
   return 1
 }
@@ -36,7 +37,7 @@ _dskutil_argument_kind() {
     pack) if ((n == 0)); then echo dir; elif ((n == 1)); then echo image; fi ;;
     new | repair | map) if ((n == 0)); then echo image; fi ;;
     mv) if ((n == 0)); then echo image; fi ;;
-    get | cat | rm | attr | undelete) if ((n == 0)); then echo image; fi ;;
+    get | cat | list | rm | attr | undelete) if ((n == 0)); then echo image; fi ;;
   esac
 }
 

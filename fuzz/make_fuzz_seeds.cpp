@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/basic_seeds.h"
 #include "fuzz/damaged_image.h"
 #include "tests/fixture_image.h"
 
@@ -121,5 +122,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   make_seeds(argv[1]);
+  write_basic_seeds(std::filesystem::path(argv[1]) / "basic");
   return 0;
 }

@@ -29,7 +29,7 @@ expect() {
   fi
 }
 
-all_commands="attr cat check get help info ls map mv new pack put repair rm undelete unpack"
+all_commands="attr cat check get help info list ls map mv new pack put repair rm undelete unpack"
 expect "dskutil" "" "--help --version $all_commands"
 expect "dskutil" "u" "undelete unpack"
 expect "dskutil" "--v" "--version"
@@ -44,7 +44,11 @@ expect "dskutil get a.dsk" "" ""
 expect "dskutil get -C" "" "images.dsk sub dir"
 expect "dskutil get -C out" "" "B.DSK a.dsk images.dsk sub dir"
 expect "dskutil get -o" "c" "c.txt"
-expect "dskutil put" "--" "--as --exec --help --load --mode --replace --type"
+expect "dskutil put" "--" "--as --autorun --basic --exec --help --load --mode --replace --type"
+expect "dskutil put --basic --autorun" "" ""
+expect "dskutil list" "" "B.DSK a.dsk images.dsk sub dir"
+expect "dskutil list -o" "c" "c.txt"
+expect "dskutil list a.dsk" "" ""
 expect "dskutil put --as X" "" "B.DSK a.dsk images.dsk sub dir"
 expect "dskutil put a.dsk" "c" "c.txt"
 expect "dskutil put a.dsk c.txt" "n" "notes.dskx"
