@@ -90,6 +90,34 @@ TEST(InterruptedChange, TheNextChangeRemovesWhatInterruptedOnesLeft) {
   }
 }
 
+// An image named with its folder: the files beside it are found there, on Windows with either
+// slash and its name in either case, as Windows matches names.
+TEST(InterruptedChange, AnImageInAnotherFolderHasItsOwnRemoved) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "sub");
+  FixtureImage().save(dir.file("sub/disk.dsk"));
+  write_file(dir.file("host"), pattern_bytes(100, 1));
+  std::vector<std::string> paths = {"sub/disk.dsk"};
+  if (testing_windows_build()) paths.push_back("sub\\disk.dsk");
+  for (const std::string& path : paths) {
+    write_file(dir.file("sub/" + left_name("disk.dsk", 0)), Bytes(kImageSize, 4));
+    write_file(dir.file(left_name("disk.dsk", 1)), Bytes(kImageSize, 4));  // beside another disk.dsk
+    std::string upper = left_name("DISK.DSK", 2);
+    write_file(dir.file("sub/" + upper), Bytes{});
+    ProgramRun run = run_command({"put", "--replace", "--as", "F", path, "host"}, "", dir.path().string());
+    EXPECT_EQ(run.exit_code, 0) << path << run.err;
+    std::set<std::string> expected = {"disk.dsk"};
+    if (!testing_windows_build()) expected.insert(upper);  // another image's on POSIX
+    EXPECT_EQ(names_in(dir.path() / "sub"), expected) << path;
+    EXPECT_EQ(run.err, "dskutil: " + path + ": removed " + (testing_windows_build() ? "2" : "1") +
+                           (testing_windows_build() ? " temporary files left by interrupted changes\n"
+                                                    : " temporary file left by an interrupted change\n"))
+        << path;
+    EXPECT_TRUE(file_exists(dir.file(left_name("disk.dsk", 1)))) << path;
+    std::filesystem::remove(dir.path() / "sub" / upper);
+  }
+}
+
 // Reading an image, or a change that cannot take the lock, removes nothing: only a change that
 // holds the image's lock knows that no other change is writing one of those files.
 TEST(InterruptedChange, NothingIsRemovedWithoutTheLock) {
