@@ -155,6 +155,8 @@ bool take_image_lock(const std::string& path, ImageLock& lock) {
     case LockOutcome::kNotNeeded:
       break;
   }
+  if (int removed = remove_stale_temporary_files(path, lock))
+    report_error(path, "", stale_temporary_files_note(removed));
   return true;
 }
 

@@ -89,7 +89,8 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part,
 bool report_unread(const BatchImage& image, bool json);
 
 // Takes the lock of the image at path (image/image_lock.h) into lock; false, reported, when the
-// image cannot be opened or locked.
+// image cannot be opened or locked. Then removes the temporary files that interrupted changes
+// of the image left beside it, saying how many on standard error.
 bool take_image_lock(const std::string& path, ImageLock& lock);
 
 // Locks the image (image/image_lock.h), reads it, lets change() alter it in memory and, when
