@@ -381,6 +381,13 @@ TEST(ScreenPacking, HandPackedNibbles) {
   EXPECT_EQ(std::get<Bytes>(plain), want);
   EXPECT_EQ(std::get<ScreenRefusal>(unpack_nibble_screen(Bytes{0xF3, 0xFF}, 256)).reason,
             "the packed data ends before the screen does");
+  // A run past the last unit stops there; the palette area follows as before.
+  auto clipped = unpack_nibble_screen(
+      Bytes{0xFF, 0x3F, 0xFF, 0x3F, 0xFF, 0x3F, 0xFF, 0x3F, 0xF0, 0x12, 0xFF}, 256);
+  ASSERT_TRUE(std::holds_alternative<Bytes>(clipped));
+  want.assign(256, 0x33);
+  want.insert(want.end(), {0x12, 0xFF});
+  EXPECT_EQ(std::get<Bytes>(clipped), want);
 }
 
 // Each packing of a file of each mode draws the pixels of the plain file, read from a disk.
