@@ -156,19 +156,21 @@ template <typename PaletteOf>
 Picture paint(int mode, std::span<const std::uint8_t> data, FlashFrame frame, int width,
               int repeat, PaletteOf palette_of) {
   Picture picture{width, sl::kHeight * repeat, {}};
-  picture.rgb.reserve(static_cast<std::size_t>(picture.width * picture.height) * 3);
+  const auto row_bytes = static_cast<std::size_t>(width) * 3;
+  picture.rgb.resize(row_bytes * static_cast<std::size_t>(picture.height));
   RowEntries entries{};
+  std::uint8_t* out = picture.rgb.data();
   for (int y = 0; y < sl::kHeight; ++y) {
     row_entries(mode, data, y, frame, entries);
     const Palette& palette = palette_of(y);
-    auto row_start = static_cast<std::ptrdiff_t>(picture.rgb.size());
+    std::uint8_t* row = out;
     for (int x = 0; x < width; ++x) {
       Rgb colour = palette[entries[static_cast<std::size_t>(x)]];
-      picture.rgb.insert(picture.rgb.end(), {colour.red, colour.green, colour.blue});
+      *out++ = colour.red;
+      *out++ = colour.green;
+      *out++ = colour.blue;
     }
-    for (int again = 1; again < repeat; ++again)
-      picture.rgb.insert(picture.rgb.end(), picture.rgb.begin() + row_start,
-                         picture.rgb.begin() + row_start + width * 3);
+    for (int again = 1; again < repeat; ++again) out = std::copy_n(row, row_bytes, out);
   }
   return picture;
 }
