@@ -390,6 +390,27 @@ TEST(ScreenPacking, HandPackedNibbles) {
   EXPECT_EQ(std::get<Bytes>(clipped), want);
 }
 
+// Damaged packed bytes of any kind are unpacked within their bounds or refused: the byte form
+// makes no more than its limit, the nibble form exactly the screen memory and then at most the
+// bytes that are left. (Run under the sanitizers, any access outside the bytes fails.)
+TEST(ScreenPacking, DamagedPackedBytesStayInBounds) {
+  for (std::uint32_t seed = 0; seed < 3000; ++seed) {
+    Bytes packed = pattern_bytes(seed % 700, seed);
+    // Every few inputs, block headers that look sound, so that the runs are reached.
+    if (seed % 3 == 0 && packed.size() > 8) {
+      packed[0] = static_cast<std::uint8_t>(5 + seed % 4);
+      packed[3] = packed[5] = 0;
+    }
+    auto bytes = unpack_byte_screen(packed, 5000);
+    if (auto* plain = std::get_if<Bytes>(&bytes)) EXPECT_LE(plain->size(), 5000u);
+    auto nibbles = unpack_nibble_screen(packed, 256);
+    if (auto* plain = std::get_if<Bytes>(&nibbles)) {
+      EXPECT_GE(plain->size(), 256u);
+      EXPECT_LE(plain->size(), 256u + packed.size());
+    }
+  }
+}
+
 // Each packing of a file of each mode draws the pixels of the plain file, read from a disk.
 TEST(ScreenPacking, EveryPackingDrawsThePlainPixels) {
   for (int mode = 1; mode <= 4; ++mode) {
