@@ -31,6 +31,8 @@ constexpr std::array kCommands = {
             run_attr},
     Command{"new", "new [OPTION...] IMAGE", "create an empty image", run_new},
     Command{"check", "check [--json] IMAGE...", "check the file system", run_check},
+    Command{"map", "map [--svg FILE] [--color WHEN] IMAGE", "the disk as a map of its sectors",
+            run_map},
     Command{"repair", "repair IMAGE", "mend what check finds", run_repair},
     Command{"undelete", "undelete IMAGE NAME...", "bring erased files back",
             run_undelete},

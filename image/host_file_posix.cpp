@@ -144,6 +144,8 @@ bool read_at(std::FILE* file, std::uint64_t offset, std::uint8_t* data, std::siz
 
 bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
+bool enable_colour_sequences(std::FILE*) { return true; }
+
 // The image lock: flock on the image itself, checked against the file at the path afterwards.
 
 namespace {

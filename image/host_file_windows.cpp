@@ -148,6 +148,14 @@ bool read_at(std::FILE* file, std::uint64_t offset, std::uint8_t* data, std::siz
 
 bool is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
+bool enable_colour_sequences(std::FILE* stream) {
+  HANDLE console = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  DWORD mode = 0;
+  if (console == INVALID_HANDLE_VALUE || !GetConsoleMode(console, &mode)) return false;
+  if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return true;
+  return SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
 // The image lock. Windows will not rename a file over one that any process holds open, so
 // the lock cannot be held on the image itself while the safe replace runs: it is held with
 // LockFileEx on a lock file beside the image, IMAGE.lock, which every command opens to be

@@ -29,7 +29,7 @@ expect() {
   fi
 }
 
-all_commands="attr cat check get help info ls mv new pack put repair rm screen undelete unpack"
+all_commands="attr cat check get help info ls map mv new pack put repair rm screen undelete unpack"
 expect "dskutil" "" "--help --version $all_commands"
 expect "dskutil" "u" "undelete unpack"
 expect "dskutil" "--v" "--version"
@@ -57,6 +57,10 @@ expect "dskutil unpack a.dsk" "" "images.dsk sub dir"
 expect "dskutil pack" "" "images.dsk sub dir"
 expect "dskutil pack out" "" "B.DSK a.dsk images.dsk sub dir"
 expect "dskutil mv a.dsk" "" ""
+expect "dskutil map" "--" "--color --help --svg"
+expect "dskutil map --color" "" "always auto never"
+expect "dskutil map --svg" "c" "c.txt"
+expect "dskutil map --svg out.svg" "" "B.DSK a.dsk images.dsk sub dir"
 expect "dskutil screen" "-" "--help --second-frame -f -o"
 expect "dskutil screen --second-frame" "" "B.DSK a.dsk images.dsk sub dir"
 expect "dskutil screen -o" "c" "c.txt"
