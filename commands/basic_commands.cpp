@@ -46,7 +46,7 @@ int run_list(const CommandArgs& args) {
     report_error(image, "", error);
     return kExitFailed;
   }
-  std::optional<FileInfo> found = matching_file(disk, image, name, "list shows one");
+  std::optional<FileInfo> found = single_matching_file(disk, image, name, "list shows one");
   if (!found) return kExitFailed;
   const FileInfo& file = *found;
   // The type without the hidden and protected flags: those programs list as any other.

@@ -119,11 +119,6 @@ std::string shown_name(const DosName& name);
 std::vector<FileInfo> matching_files(DiskImage& disk, const std::string& image,
                                      const std::vector<std::string>& names, bool& found);
 
-// The one in-use file that a NAME argument matches; none, reported, when it matches none
-// (`no such file`) or several (`matches N files; ` and what `command` says, e.g. "cat writes one").
-std::optional<FileInfo> matching_file(DiskImage& disk, const std::string& image,
-                                      const std::string& name, std::string_view command);
-
 // Writes data as the whole of a host file through the safe replace. Returns none when it is
 // written, otherwise why it is not (the file, if it was there, is as it was).
 std::optional<std::string> replace_host_file(const std::string& path,
@@ -131,3 +126,21 @@ std::optional<std::string> replace_host_file(const std::string& path,
 
 // Writes a new image to path, reporting `cannot write the image` on failure; the exit status.
 int write_new_image(const std::string& path, const DiskImage& disk);
+
+// Reads the whole image at path for a command on one image, as read_image does; false, with the
+// reason reported, when it cannot be read.
+bool read_command_image(const std::string& path, DiskImage& disk);
+
+// The one in-use file that the name matches. None, reported, when it matches no file, or more
+// than one (`only_one` says why that is refused, as in "cat writes one").
+std::optional<FileInfo> single_matching_file(DiskImage& disk, const std::string& image,
+                                             const std::string& name, std::string_view only_one);
+
+// The host path that stands for standard output.
+inline constexpr const char* kStandardOutput = "-";
+
+// Writes a file's data to the host: to standard output (in binary mode) for "-", otherwise
+// through the safe replace, keeping an existing file unless replace is set. False, reported as
+// `dskutil: IMAGE: NAME: message`, when it is not written.
+bool write_host_file(const std::string& image, const FileInfo& file, const std::string& path,
+                     std::span<const std::uint8_t> data, bool replace);

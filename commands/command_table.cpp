@@ -41,6 +41,8 @@ constexpr std::array kCommands = {
             run_unpack},
     Command{"pack", "pack [-f] DIR IMAGE", "a folder's files into a new image",
             run_pack},
+    Command{"screen", "screen [OPTION...] IMAGE NAME",
+            "a screen file as a PNG picture", run_screen},
 };
 
 const Command* find_command(std::string_view name) {

@@ -22,3 +22,4 @@ int run_unpack(const CommandArgs& args);
 int run_pack(const CommandArgs& args);
 int run_map(const CommandArgs& args);
 int run_list(const CommandArgs& args);
+int run_screen(const CommandArgs& args);

@@ -348,11 +348,7 @@ int run_map(const CommandArgs& args) {
   if (std::optional<int> status = parse_options(app, args)) return *status;
 
   DiskImage disk;
-  std::string error;
-  if (!read_image(image, disk, error)) {
-    report_error(image, "", error);
-    return kExitFailed;
-  }
+  if (!read_command_image(image, disk)) return kExitFailed;
   DiskMap map = map_disk(disk);
   if (svg_option->count() == 0) {
     print_text(map_text(map, use_colour(colour)));

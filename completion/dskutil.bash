@@ -2,7 +2,7 @@
 # (*.dsk, *.DSK) where an image is asked for; host files and folders where those are.
 # shellcheck shell=bash disable=SC2207  # compgen -W gives words without spaces, split as meant
 
-_dskutil_commands="ls info get cat list put rm mv attr new check map repair undelete unpack pack help"
+_dskutil_commands="ls info get cat list put rm mv attr new check map repair undelete unpack pack screen help"
 
 # The options of each command, and those that take a value.
 _dskutil_options() {
@@ -16,6 +16,7 @@ _dskutil_options() {
     attr) echo "--hidden --visible --protected --unprotected --help" ;;
     new) echo "-f --samdos --dir-tracks --label --help" ;;
     map) echo "--svg --color --help" ;;
+    screen) echo "-f -o --second-frame --help" ;;
     *) echo "--help" ;;
   esac
 }
@@ -37,7 +38,7 @@ _dskutil_argument_kind() {
     pack) if ((n == 0)); then echo dir; elif ((n == 1)); then echo image; fi ;;
     new | repair | map) if ((n == 0)); then echo image; fi ;;
     mv) if ((n == 0)); then echo image; fi ;;
-    get | cat | list | rm | attr | undelete) if ((n == 0)); then echo image; fi ;;
+    get | cat | list | rm | attr | undelete | screen) if ((n == 0)); then echo image; fi ;;
   esac
 }
 

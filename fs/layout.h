@@ -156,3 +156,7 @@ inline constexpr std::uint32_t kPageOffsetBase = 32768;
 
 // The modes a SCREEN$ file may have.
 inline constexpr int kScreenModes = 4;  // stored in byte 221 as mode - 1
+// How a SCREEN$ file's data is stored (a later BASIC extension can pack it): bits 2 and 3 of
+// the flags byte.
+inline constexpr std::uint8_t kScreenPackingMask = 0x0C;
+inline constexpr int kScreenPackingShift = 2;

@@ -29,7 +29,7 @@ expect() {
   fi
 }
 
-all_commands="attr cat check get help info list ls map mv new pack put repair rm undelete unpack"
+all_commands="attr cat check get help info list ls map mv new pack put repair rm screen undelete unpack"
 expect "dskutil" "" "--help --version $all_commands"
 expect "dskutil" "u" "undelete unpack"
 expect "dskutil" "--v" "--version"
@@ -65,6 +65,10 @@ expect "dskutil map" "--" "--color --help --svg"
 expect "dskutil map --color" "" "always auto never"
 expect "dskutil map --svg" "c" "c.txt"
 expect "dskutil map --svg out.svg" "" "B.DSK a.dsk images.dsk sub dir"
+expect "dskutil screen" "-" "--help --second-frame -f -o"
+expect "dskutil screen --second-frame" "" "B.DSK a.dsk images.dsk sub dir"
+expect "dskutil screen -o" "c" "c.txt"
+expect "dskutil screen -o x.png a.dsk" "" ""
 
 # Every option the completion offers is one the command takes, and every option the command takes
 # is offered (by its short or its long name).
