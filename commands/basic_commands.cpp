@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr const char* kStandardOutput = "-";
-
 // Where a damaged program stopped the listing, for the message.
 std::string stop_text(const ProgramListing& listing) {
   const ListingStop& stop = *listing.stop;
