@@ -266,10 +266,7 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part,
         }
       }
     } else if (outcome == OpenOutcome::kOpened) {
-      std::string label = path;
-      if (image.form().container == ImageContainer::kZip && image.form().member)
-        label += ":" + shown_member(*image.form().member);
-      read_one(path, image, std::move(label));
+      read_one(path, image, path);
     } else {
       if (!visit(BatchImage{path, nullptr, error, &image.form(), path})) status = kExitFailed;
     }
