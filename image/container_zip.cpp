@@ -21,6 +21,8 @@ constexpr std::size_t kZip64EndSize = 56;
 constexpr std::size_t kZip64LocatorSize = 20;
 constexpr std::size_t kMostCommentSize = 65535;
 constexpr std::uint16_t kZip64ExtraId = 0x0001;
+constexpr std::uint16_t kNtfsTimeId = 0x000A;      // times of the old member: dropped with it
+constexpr std::uint16_t kExtendedTimeId = 0x5455;
 constexpr std::uint32_t k32Escape = 0xFFFFFFFF;
 constexpr std::uint16_t k16Escape = 0xFFFF;
 constexpr std::uint16_t kMethodStored = 0;
@@ -429,13 +431,15 @@ std::vector<std::uint8_t> replace_zip_member(std::span<const std::uint8_t> file,
                                      zip.central.begin() +
                                          static_cast<std::ptrdiff_t>(entry.record + entry.record_size));
     if (i == index) {
-      // Its own fields new, its zip64 field dropped (no image needs one), the rest kept.
+      // Its own fields new, its zip64 field (no image needs one) and its old times dropped, the
+      // rest kept.
       std::size_t n = le16(&record[28]), m = le16(&record[30]), k = le16(&record[32]);
       std::vector<std::uint8_t> extra;
       for (std::size_t at = kCentralHeaderSize + n; at + 4 <= kCentralHeaderSize + n + m;) {
         std::size_t size = le16(&record[at + 2]);
         std::size_t next = std::min(at + 4 + size, kCentralHeaderSize + n + m);
-        if (le16(&record[at]) != kZip64ExtraId)
+        std::uint16_t id = le16(&record[at]);
+        if (id != kZip64ExtraId && id != kExtendedTimeId && id != kNtfsTimeId)
           extra.insert(extra.end(), record.begin() + static_cast<std::ptrdiff_t>(at),
                        record.begin() + static_cast<std::ptrdiff_t>(next));
         at = next;
@@ -469,31 +473,44 @@ std::vector<std::uint8_t> replace_zip_member(std::span<const std::uint8_t> file,
 }
 
 std::vector<std::uint8_t> new_zip(const std::string& name, std::span<const std::uint8_t> data) {
-  bool ascii = std::ranges::all_of(name, [](char c) { return static_cast<unsigned char>(c) < 128; });
-  NewMember member = new_member(ascii ? 0 : kFlagUtf8, kMethodDeflate, data);
-  std::span<const std::uint8_t> name_bytes(reinterpret_cast<const std::uint8_t*>(name.data()),
-                                           name.size());
+  return new_zip({NewZipMember{name, std::vector<std::uint8_t>(data.begin(), data.end()), true}});
+}
+
+std::vector<std::uint8_t> new_zip(const std::vector<NewZipMember>& members) {
   std::vector<std::uint8_t> out;
-  put_local_record(out, member, name_bytes);
+  std::vector<NewMember> written;
+  std::vector<std::uint64_t> offsets;
+  for (const NewZipMember& one : members) {
+    bool ascii = std::ranges::all_of(one.name, [](char c) { return static_cast<unsigned char>(c) < 128; });
+    written.push_back(new_member(ascii ? 0 : kFlagUtf8, one.deflate ? kMethodDeflate : kMethodStored,
+                                 one.data));
+    offsets.push_back(out.size());
+    put_local_record(out, written.back(), std::span(reinterpret_cast<const std::uint8_t*>(one.name.data()),
+                                                    one.name.size()));
+  }
   std::uint64_t central_start = out.size();
-  put(out, kCentralSignature, 4);
-  put(out, kVersionNeeded, 2);  // made by: the same version, FAT attributes
-  put(out, kVersionNeeded, 2);
-  put(out, member.flags, 2);
-  put(out, member.method, 2);
-  put(out, member.time, 2);
-  put(out, member.date, 2);
-  put(out, member.crc, 4);
-  put(out, member.data.size(), 4);
-  put(out, member.uncompressed, 4);
-  put(out, name.size(), 2);
-  put(out, 0, 2);
-  put(out, 0, 2);
-  put(out, 0, 2);
-  put(out, 0, 2);
-  put(out, 0, 4);
-  put(out, 0, 4);
-  out.insert(out.end(), name_bytes.begin(), name_bytes.end());
-  put_end_records(out, 1, central_start, {});
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const NewMember& member = written[i];
+    const std::string& name = members[i].name;
+    put(out, kCentralSignature, 4);
+    put(out, kVersionNeeded, 2);  // made by: the same version, FAT attributes
+    put(out, kVersionNeeded, 2);
+    put(out, member.flags, 2);
+    put(out, member.method, 2);
+    put(out, member.time, 2);
+    put(out, member.date, 2);
+    put(out, member.crc, 4);
+    put(out, member.data.size(), 4);
+    put(out, member.uncompressed, 4);
+    put(out, name.size(), 2);
+    put(out, 0, 2);  // extra
+    put(out, 0, 2);  // comment
+    put(out, 0, 2);  // disk
+    put(out, 0, 2);  // internal attributes
+    put(out, 0, 4);  // external attributes
+    put(out, offsets[i], 4);
+    for (char c : name) out.push_back(static_cast<std::uint8_t>(c));
+  }
+  put_end_records(out, members.size(), central_start, {});
   return out;
 }

@@ -59,3 +59,11 @@ std::vector<std::uint8_t> replace_zip_member(std::span<const std::uint8_t> file,
 
 // A zip of one deflated member.
 std::vector<std::uint8_t> new_zip(const std::string& name, std::span<const std::uint8_t> data);
+
+// A zip of several members, each deflated or stored, in order.
+struct NewZipMember {
+  std::string name;
+  std::vector<std::uint8_t> data;
+  bool deflate = true;
+};
+std::vector<std::uint8_t> new_zip(const std::vector<NewZipMember>& members);
