@@ -128,30 +128,15 @@ TEST(ImageForms, EachFormReadsBackItsImageAndIsWrittenBackInTheSameForm) {
   }
 }
 
-// An EDSK as a copy-protected disk has it: a track of nine sectors, one with a data CRC error,
-// one of another cylinder's id, and one unformatted.
-struct OddEdsk {
-  Bytes file;
-  std::vector<TrackNumber> odd;
-};
-
-OddEdsk odd_edsk(const Bytes& image) {
-  OddEdsk edsk{file_of(image, "a.edsk"), {3, 133, 140, 207}};
-  auto block = [&](int cylinder, int side) {
-    return &edsk.file[0x100 + static_cast<std::size_t>(cylinder * 2 + side) * 0x1500];
-  };
-  block(3, 0)[0x15] = 9;               // nine sectors listed: the tenth in list order missing
-  block(5, 1)[0x18 + 8 * 4 + 5] = 0x20;  // ST2: data CRC error on the fifth sector
-  block(12, 1)[0x18 + 8 * 0] = 99;       // C of another cylinder
-  edsk.file[0x34 + 159] = 0;           // cylinder 79 side 1 unformatted: no block
-  edsk.file.resize(edsk.file.size() - 0x1500);
-  return edsk;
-}
-
 TEST(ImageForms, OddEdskTracksAreListedReadForWhatTheyHoldAndNeverWritten) {
   TempDir dir;
   const Bytes image = pattern_bytes(kImageSize, 9);
-  OddEdsk edsk = odd_edsk(image);
+  struct {
+    Bytes file;
+    std::vector<TrackNumber> odd;
+  } edsk;
+  edsk.file = edsk_with_odd_tracks(image, edsk.odd);
+  EXPECT_EQ(edsk.odd, (std::vector<TrackNumber>{3, 133, 140, 207}));
   write_file(dir.file("odd.edsk"), edsk.file);
 
   // What the odd tracks hold is read; what they lack is zero.
