@@ -20,14 +20,14 @@ bool HostFileBytes::read(std::uint64_t offset, std::span<std::uint8_t> into, std
     std::memcpy(into.data(), all_->data() + offset, into.size());
     return true;
   }
-  if (file_.length && (offset > *file_.length || *file_.length - offset < into.size())) {
+  if (length_ && (offset > *length_ || *length_ - offset < into.size())) {
     error = cut_short_text();
     return false;
   }
-  if (offset < kHeadSize && file_.length) {
+  if (offset < kHeadSize && length_) {
     if (!head_) {
       std::vector<std::uint8_t> head(
-          static_cast<std::size_t>(std::min<std::uint64_t>(*file_.length, kHeadSize)));
+          static_cast<std::size_t>(std::min<std::uint64_t>(*length_, kHeadSize)));
       if (!read_file(0, head, error)) return false;
       head_ = std::move(head);
     }
@@ -40,24 +40,28 @@ bool HostFileBytes::read(std::uint64_t offset, std::span<std::uint8_t> into, std
 
 bool HostFileBytes::read_file(std::uint64_t offset, std::span<std::uint8_t> into,
                               std::string& error) {
+  if (!file_) {
+    error = "cannot read: the file is closed";
+    return false;
+  }
   errno = 0;
-  if (read_range(file_, offset, into)) return true;
+  if (read_range(*file_, offset, into)) return true;
   error = std::string("cannot read: ") + (errno != 0 ? std::strerror(errno) : "unknown error");
   return false;
 }
 
 const std::vector<std::uint8_t>* HostFileBytes::whole(std::string& error) {
   if (all_) return &*all_;
-  if (!file_.length) {
+  if (!length_) {
     error = "not a regular file";
     return nullptr;
   }
   // A host file of any form is at most what the largest container may hold.
-  if (*file_.length > std::uint64_t{1} << 31) {
-    error = std::to_string(*file_.length) + " bytes, more than any disk image file this reads";
+  if (*length_ > std::uint64_t{1} << 31) {
+    error = std::to_string(*length_) + " bytes, more than any disk image file this reads";
     return nullptr;
   }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(*file_.length));
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(*length_));
   if (!read(0, bytes, error)) return nullptr;
   all_ = std::move(bytes);
   return &*all_;

@@ -33,15 +33,19 @@ class FormBytes {
 // form and hold an image's first track, are read once and kept.
 class HostFileBytes : public FormBytes {
  public:
-  explicit HostFileBytes(InputFile file) : file_(std::move(file)) {}
+  explicit HostFileBytes(InputFile file) : length_(file.length), file_(std::move(file)) {}
   bool read(std::uint64_t offset, std::span<std::uint8_t> into, std::string& error) override;
   const std::vector<std::uint8_t>* whole(std::string& error) override;
-  std::optional<std::uint64_t> known_size() const override { return file_.length; }
+  std::optional<std::uint64_t> known_size() const override { return length_; }
+  // Closes the host file: only what whole() or the first bytes hold can be read after. (On
+  // Windows no file is renamed over one that is open.)
+  void close() { file_.reset(); }
 
  private:
   static constexpr std::size_t kHeadSize = 5120;
   bool read_file(std::uint64_t offset, std::span<std::uint8_t> into, std::string& error);
-  InputFile file_;
+  std::optional<std::uint64_t> length_;
+  std::optional<InputFile> file_;
   std::optional<std::vector<std::uint8_t>> head_;
   std::optional<std::vector<std::uint8_t>> all_;
 };

@@ -292,6 +292,8 @@ bool ImageReader::read_whole(std::span<std::uint8_t, kImageSize> into, std::stri
     decode(plan_, *whole_, into);
     bytes = *whole_;
   }
+  if (form_.container == ImageContainer::kZip && file_->whole(error) == nullptr) return false;
+  file_->close();
   if (form_.layout == ImageLayout::kPlain || form_.layout == ImageLayout::kSideMajor) {
     OrderEvidence evidence = order_evidence(bytes);
     if (form_.layout == ImageLayout::kPlain && evidence.side_major && !evidence.plain)

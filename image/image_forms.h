@@ -60,7 +60,8 @@ class ImageReader {
   // Copies the image's bytes from offset on (in the plain order), decoding only as far as
   // they lie; a container's faults are found only in what is decoded.
   bool read(std::size_t offset, std::span<std::uint8_t> into, std::string& error);
-  // The whole image, with every check of the form and its containers made.
+  // The whole image, with every check of the form and its containers made. The host file is
+  // closed after it, what encode needs of it kept in memory.
   bool read_whole(std::span<std::uint8_t, kImageSize> into, std::string& error);
   // After read_whole: warnings about the file (the order the content suggests).
   const std::vector<std::string>& warnings() const { return warnings_; }
@@ -71,7 +72,7 @@ class ImageReader {
 
  private:
   bool choose_layout(std::span<const std::uint8_t> first, std::string& error);
-  std::unique_ptr<FormBytes> file_;
+  std::unique_ptr<HostFileBytes> file_;
   std::unique_ptr<FormBytes> member_;
   std::unique_ptr<FormBytes> inner_;  // a gzip member of a zip, inflated
   std::unique_ptr<GzipBytes> gzip_;

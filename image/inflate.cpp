@@ -56,8 +56,9 @@ bool RawInflater::inflate_to(std::vector<std::uint8_t>& out, std::size_t n, std:
       error = too_large_text();
       return false;
     }
-    // One byte past the limit is room enough to see that a stream goes past it.
-    std::size_t room = std::min(kOutputStep, kMostDecodedBytes + 1 - out.size());
+    // Only as far as asked: a listing inflates no more than its directory. One byte past the
+    // limit is room enough to see that a stream goes past it.
+    std::size_t room = std::min({kOutputStep, n - out.size(), kMostDecodedBytes + 1 - out.size()});
     std::size_t before = out.size();
     out.resize(before + room);
     z.next_out = out.data() + before;
