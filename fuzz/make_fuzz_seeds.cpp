@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz/damaged_image.h"
+#include "fuzz/forms_seeds.h"
 #include "tests/fixture_image.h"
 
 namespace {
@@ -121,5 +122,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   make_seeds(argv[1]);
+  write_forms_seeds(std::filesystem::path(argv[1]) / "forms");
   return 0;
 }

@@ -150,9 +150,22 @@ OpenOutcome ImageReader::open(const std::string& path, const std::optional<std::
     error = "not a disk image: not a regular file";
     return OpenOutcome::kFailed;
   }
-  file_ = std::make_unique<HostFileBytes>(std::move(*input));
-  layout_bytes_ = file_.get();
+  auto host = std::make_unique<HostFileBytes>(std::move(*input));
+  host_file_ = host.get();
+  file_ = std::move(host);
   name_ = path;
+  return open_file(member, error);
+}
+
+OpenOutcome ImageReader::open_bytes(std::vector<std::uint8_t> bytes, const std::string& name,
+                                    const std::optional<std::string>& member, std::string& error) {
+  file_ = std::make_unique<BufferBytes>(std::move(bytes));
+  name_ = name;
+  return open_file(member, error);
+}
+
+OpenOutcome ImageReader::open_file(const std::optional<std::string>& member, std::string& error) {
+  layout_bytes_ = file_.get();
   std::vector<std::uint8_t> first;
   if (!sniff(*file_, first, error)) return OpenOutcome::kFailed;
   if (starts_zip(first)) {
@@ -293,7 +306,7 @@ bool ImageReader::read_whole(std::span<std::uint8_t, kImageSize> into, std::stri
     bytes = *whole_;
   }
   if (form_.container == ImageContainer::kZip && file_->whole(error) == nullptr) return false;
-  file_->close();
+  if (host_file_ != nullptr) host_file_->close();
   if (form_.layout == ImageLayout::kPlain || form_.layout == ImageLayout::kSideMajor) {
     OrderEvidence evidence = order_evidence(bytes);
     if (form_.layout == ImageLayout::kPlain && evidence.side_major && !evidence.plain)

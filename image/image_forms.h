@@ -54,6 +54,10 @@ class ImageReader {
   // them.
   OpenOutcome open(const std::string& path, const std::optional<std::string>& member,
                    std::string& error);
+  // The same for a file's bytes held in memory, named `name` (which decides the order of
+  // 819200 bytes).
+  OpenOutcome open_bytes(std::vector<std::uint8_t> bytes, const std::string& name,
+                         const std::optional<std::string>& member, std::string& error);
   const ImageForm& form() const { return form_; }
   // The names of a zip's image members, in its order; empty for any other file.
   const std::vector<std::string>& members() const { return members_; }
@@ -71,8 +75,10 @@ class ImageReader {
                                                   std::string& error);
 
  private:
+  OpenOutcome open_file(const std::optional<std::string>& member, std::string& error);
   bool choose_layout(std::span<const std::uint8_t> first, std::string& error);
-  std::unique_ptr<HostFileBytes> file_;
+  std::unique_ptr<FormBytes> file_;
+  HostFileBytes* host_file_ = nullptr;  // file_, when it is a host file
   std::unique_ptr<FormBytes> member_;
   std::unique_ptr<FormBytes> inner_;  // a gzip member of a zip, inflated
   std::unique_ptr<GzipBytes> gzip_;
