@@ -133,8 +133,7 @@ std::string several_members_text(const std::vector<std::string>& members) {
   return text + "); this command takes a zip of one";
 }
 
-bool read_image(const std::string& path, ImageReader& reader, DiskImage& disk,
-                std::string& error) {
+bool open_one_image(const std::string& path, ImageReader& reader, std::string& error) {
   switch (reader.open(path, std::nullopt, error)) {
     case OpenOutcome::kFailed:
       return false;
@@ -144,6 +143,12 @@ bool read_image(const std::string& path, ImageReader& reader, DiskImage& disk,
     case OpenOutcome::kOpened:
       break;
   }
+  return true;
+}
+
+bool read_image(const std::string& path, ImageReader& reader, DiskImage& disk,
+                std::string& error) {
+  if (!open_one_image(path, reader, error)) return false;
   if (!disk.bytes && !allocate_image(disk)) {
     error = "not enough memory for an image";
     return false;

@@ -147,6 +147,10 @@ int write_new_image(const std::string& path, const DiskImage& disk, const ImageF
 // Throws UsageError for an unknown layout, or img for a name that does not end .img.
 ImageForm new_image_form(const std::string& path, const std::string& layout_option);
 
+// Opens the image at path in reader: a zip must hold exactly one image. On failure, error says
+// why (naming the members of a zip of several) and the result is false.
+bool open_one_image(const std::string& path, ImageReader& reader, std::string& error);
+
 // The text of a zip with several image members, naming them, for a command that takes one.
 std::string several_members_text(const std::vector<std::string>& members);
 

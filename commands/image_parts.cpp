@@ -41,16 +41,7 @@ void ImagePartReader::clear_left_over(DiskImage& disk, const std::vector<Range>&
 bool ImagePartReader::read(const std::string& path, ImagePart part, DiskImage& disk,
                            std::string& error) {
   ImageReader image;
-  switch (image.open(path, std::nullopt, error)) {
-    case OpenOutcome::kFailed:
-      return false;
-    case OpenOutcome::kSeveralMembers:
-      error = several_members_text(image.members());
-      return false;
-    case OpenOutcome::kOpened:
-      break;
-  }
-  return read(image, part, disk, error);
+  return open_one_image(path, image, error) && read(image, part, disk, error);
 }
 
 bool ImagePartReader::read(ImageReader& image, ImagePart part, DiskImage& disk,

@@ -1,6 +1,7 @@
 // An image built with the fixture builder, written in every form, as seeds.
 #include "fuzz/forms_seeds.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,18 +11,12 @@
 
 namespace {
 
-Bytes encoded(const Bytes& image, const std::string& name,
-              std::optional<ImageLayout> layout = std::nullopt) {
-  ImageForm form = form_of_name(name);
-  if (layout) form.layout = *layout;
-  return encode_new_image(std::span<const std::uint8_t, kImageSize>(image.data(), kImageSize),
-                          form, name);
-}
 
 void write_seed(const std::filesystem::path& dir, const std::string& file, std::uint8_t name,
                 const Bytes& bytes) {
-  Bytes seed{name};
-  seed.insert(seed.end(), bytes.begin(), bytes.end());
+  Bytes seed(bytes.size() + 1);
+  seed[0] = name;
+  std::copy(bytes.begin(), bytes.end(), seed.begin() + 1);
   write_file((dir / file).string(), seed);
 }
 
@@ -36,17 +31,17 @@ void write_forms_seeds(const std::filesystem::path& dir) {
   const Bytes image = fixture.bytes();
   std::vector<TrackNumber> odd;
   write_seed(dir, "plain", 0, image);
-  write_seed(dir, "side-major", 1, encoded(image, "a.img"));
-  write_seed(dir, "side-major-gzip", 2, encoded(image, "a.img.gz"));
-  write_seed(dir, "zip", 3, encoded(image, "a.zip"));
-  write_seed(dir, "gzip-in-zip", 3, encoded(image, "a.sad.gz.zip"));
-  write_seed(dir, "sad", 4, encoded(image, "a.sad"));
-  write_seed(dir, "edsk", 5, encoded(image, "a.edsk"));
-  write_seed(dir, "dsk", 0, encoded(image, "a.dsk", ImageLayout::kDsk));
+  write_seed(dir, "side-major", 1, image_in_form(image, "a.img"));
+  write_seed(dir, "side-major-gzip", 2, image_in_form(image, "a.img.gz"));
+  write_seed(dir, "zip", 3, image_in_form(image, "a.zip"));
+  write_seed(dir, "gzip-in-zip", 3, image_in_form(image, "a.sad.gz.zip"));
+  write_seed(dir, "sad", 4, image_in_form(image, "a.sad"));
+  write_seed(dir, "edsk", 5, image_in_form(image, "a.edsk"));
+  write_seed(dir, "dsk", 0, image_in_form(image, "a.dsk", ImageLayout::kDsk));
   write_seed(dir, "odd-edsk-gzip", 5,
              encode_gzip(new_gzip_header("odd.edsk"), edsk_with_odd_tracks(image, odd)));
   write_seed(dir, "two-images", 3,
-             new_zip({{"a.mgt", encoded(image, "a.mgt"), false},
+             new_zip({{"a.mgt", image_in_form(image, "a.mgt"), false},
                       {"__MACOSX/._a.mgt", {0, 1}, true},
-                      {"b.edsk", encoded(image, "b.edsk"), true}}));
+                      {"b.edsk", image_in_form(image, "b.edsk"), true}}));
 }

@@ -56,15 +56,6 @@ void put(std::vector<std::uint8_t>& out, std::uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-bool ends_with_folded(std::string_view text, std::string_view end) {
-  if (text.size() < end.size()) return false;
-  for (std::size_t i = 0; i < end.size(); ++i) {
-    char c = text[text.size() - end.size() + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != end[i]) return false;
-  }
-  return true;
-}
 
 // Where the zip64 extra field of a central record keeps the 8-byte value of each field that
 // is escaped, in its order (uncompressed size, compressed size, local offset): the offset of
@@ -176,9 +167,10 @@ NewMember new_member(std::uint16_t flags, std::uint16_t method,
   return member;
 }
 
-void put_local_record(std::vector<std::uint8_t>& out, const NewMember& member,
-                      std::span<const std::uint8_t> name) {
-  put(out, kLocalSignature, 4);
+// The fields a local header and a central record share, from the version needed to the
+// length of the extra field (none).
+void put_member_fields(std::vector<std::uint8_t>& out, const NewMember& member,
+                       std::size_t name_size) {
   put(out, kVersionNeeded, 2);
   put(out, member.flags, 2);
   put(out, member.method, 2);
@@ -187,8 +179,14 @@ void put_local_record(std::vector<std::uint8_t>& out, const NewMember& member,
   put(out, member.crc, 4);
   put(out, member.data.size(), 4);
   put(out, member.uncompressed, 4);
-  put(out, name.size(), 2);
+  put(out, name_size, 2);
   put(out, 0, 2);
+}
+
+void put_local_record(std::vector<std::uint8_t>& out, const NewMember& member,
+                      std::span<const std::uint8_t> name) {
+  put(out, kLocalSignature, 4);
+  put_member_fields(out, member, name.size());
   out.insert(out.end(), name.begin(), name.end());
   out.insert(out.end(), member.data.begin(), member.data.end());
 }
@@ -335,15 +333,25 @@ bool read_zip_directory(FormBytes& source, ZipDirectory& zip, std::string& error
   return true;
 }
 
+bool name_ends_with(std::string_view name, std::string_view ending) {
+  if (name.size() < ending.size()) return false;
+  for (std::size_t i = 0; i < ending.size(); ++i) {
+    char c = name[name.size() - ending.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != ending[i]) return false;
+  }
+  return true;
+}
+
 bool is_image_member_name(std::string_view name) {
   if (name.starts_with("__MACOSX/") || name.find("/__MACOSX/") != std::string_view::npos)
     return false;
   std::size_t slash = name.find_last_of('/');
   std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
   if (base.starts_with("._")) return false;
-  if (ends_with_folded(base, ".gz")) base.remove_suffix(3);
+  if (name_ends_with(base, ".gz")) base.remove_suffix(3);
   for (std::string_view extension : {".dsk", ".mgt", ".img", ".sad", ".edsk"})
-    if (base.size() > extension.size() && ends_with_folded(base, extension)) return true;
+    if (base.size() > extension.size() && name_ends_with(base, extension)) return true;
   return false;
 }
 
@@ -494,16 +502,7 @@ std::vector<std::uint8_t> new_zip(const std::vector<NewZipMember>& members) {
     const std::string& name = members[i].name;
     put(out, kCentralSignature, 4);
     put(out, kVersionNeeded, 2);  // made by: the same version, FAT attributes
-    put(out, kVersionNeeded, 2);
-    put(out, member.flags, 2);
-    put(out, member.method, 2);
-    put(out, member.time, 2);
-    put(out, member.date, 2);
-    put(out, member.crc, 4);
-    put(out, member.data.size(), 4);
-    put(out, member.uncompressed, 4);
-    put(out, name.size(), 2);
-    put(out, 0, 2);  // extra
+    put_member_fields(out, member, name.size());
     put(out, 0, 2);  // comment
     put(out, 0, 2);  // disk
     put(out, 0, 2);  // internal attributes

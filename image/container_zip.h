@@ -37,6 +37,9 @@ struct ZipDirectory {
 // cut short, point outside the file, or span several disks.
 bool read_zip_directory(FormBytes& source, ZipDirectory& zip, std::string& error);
 
+// Whether a name ends with `ending` (lower case), with A to Z folded.
+bool name_ends_with(std::string_view name, std::string_view ending);
+
 // Whether a member's name makes it a disk image: it ends .dsk, .mgt, .img, .sad or .edsk, with
 // or without .gz after, in any case, and is no resource-fork copy (under __MACOSX/, or a base
 // name starting ._).

@@ -15,18 +15,9 @@ namespace {
 
 constexpr std::size_t kSniffSize = 64;  // enough for every signature
 
-bool ends_with_folded(std::string_view text, std::string_view end) {
-  if (text.size() < end.size()) return false;
-  for (std::size_t i = 0; i < end.size(); ++i) {
-    char c = text[text.size() - end.size() + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != end[i]) return false;
-  }
-  return true;
-}
 
 std::string without_gz(std::string name) {
-  if (ends_with_folded(name, ".gz")) name.resize(name.size() - 3);
+  if (name_ends_with(name, ".gz")) name.resize(name.size() - 3);
   return name;
 }
 
@@ -103,7 +94,7 @@ std::optional<ImageLayout> layout_named(std::string_view name) {
 }
 
 bool names_side_major(std::string_view name) {
-  return ends_with_folded(without_gz(std::string(name)), ".img");
+  return name_ends_with(without_gz(std::string(name)), ".img");
 }
 
 std::string not_an_image_text(std::uint64_t size) {
@@ -113,19 +104,19 @@ std::string not_an_image_text(std::uint64_t size) {
 ImageForm form_of_name(const std::string& path) {
   ImageForm form;
   std::string inner = host_base_name(path);
-  if (ends_with_folded(inner, ".zip")) {
+  if (name_ends_with(inner, ".zip")) {
     form.container = ImageContainer::kZip;
     inner.resize(inner.size() - 4);
     if (!is_image_member_name(inner)) inner += ".dsk";
     form.member = inner;
-    form.gzip_in_zip = ends_with_folded(inner, ".gz");
-  } else if (ends_with_folded(inner, ".gz")) {
+    form.gzip_in_zip = name_ends_with(inner, ".gz");
+  } else if (name_ends_with(inner, ".gz")) {
     form.container = ImageContainer::kGzip;
   }
   inner = without_gz(inner);
-  form.layout = ends_with_folded(inner, ".img")    ? ImageLayout::kSideMajor
-                : ends_with_folded(inner, ".sad")  ? ImageLayout::kSad
-                : ends_with_folded(inner, ".edsk") ? ImageLayout::kEdsk
+  form.layout = name_ends_with(inner, ".img")    ? ImageLayout::kSideMajor
+                : name_ends_with(inner, ".sad")  ? ImageLayout::kSad
+                : name_ends_with(inner, ".edsk") ? ImageLayout::kEdsk
                                                    : ImageLayout::kPlain;
   return form;
 }

@@ -18,14 +18,6 @@ using ImageSpan = std::span<const std::uint8_t, kImageSize>;
 
 ImageSpan whole(const Bytes& image) { return ImageSpan(image.data(), kImageSize); }
 
-// The file holding image in the form its name says (or the layout given).
-Bytes file_of(const Bytes& image, const std::string& name,
-              std::optional<ImageLayout> layout = std::nullopt) {
-  ImageForm form = form_of_name(name);
-  if (layout) form.layout = *layout;
-  return encode_new_image(whole(image), form, name);
-}
-
 struct Read {
   bool ok = false;
   Bytes image;
@@ -98,7 +90,7 @@ TEST(ImageForms, EachFormReadsBackItsImageAndIsWrittenBackInTheSameForm) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = dir.file(c.name);
-    Bytes file = file_of(image, c.name, c.chosen);
+    Bytes file = image_in_form(image, c.name, c.chosen);
     write_file(path, file);
     std::optional<Bytes> encoded;
     Read read = read_whole_image(path, &changed, &encoded);
@@ -200,10 +192,10 @@ std::size_t central_of(const Bytes& zip) {
 
 TEST(ImageForms, BadInputIsRefusedWithTheReason) {
   const Bytes image = pattern_bytes(kImageSize, 3);
-  const Bytes gz = file_of(image, "a.dsk.gz");
-  const Bytes zip = file_of(image, "a.zip");
-  const Bytes sad = file_of(image, "a.sad");
-  const Bytes edsk = file_of(image, "a.edsk");
+  const Bytes gz = image_in_form(image, "a.dsk.gz");
+  const Bytes zip = image_in_form(image, "a.zip");
+  const Bytes sad = image_in_form(image, "a.sad");
+  const Bytes edsk = image_in_form(image, "a.edsk");
   const std::size_t central = central_of(zip);
   Bytes zeros(kMostDecodedBytes + 4096, 0);
   struct Case {
@@ -255,7 +247,7 @@ TEST(ImageForms, BadInputIsRefusedWithTheReason) {
 TEST(ImageForms, ListingReadsFindContainerFaultsOnlyInWhatTheyDecode) {
   TempDir dir;
   const Bytes image = pattern_bytes(kImageSize, 4);
-  Bytes gz = file_of(image, "a.dsk.gz");
+  Bytes gz = image_in_form(image, "a.dsk.gz");
   gz[gz.size() - 8] ^= 1;  // the CRC, checked only when all is read
   write_file(dir.file("a.dsk.gz"), gz);
   ImageReader reader;
@@ -301,7 +293,7 @@ TEST(ImageForms, SeveralImageMembersAreOpenedOneByOneByName) {
              new_zip({{"readme.txt", {1, 2, 3}, true},
                       {"one.mgt", first, false},
                       {"__MACOSX/._one.mgt", {0, 0}, true},
-                      {"b/two.sad.gz", encode_gzip(new_gzip_header(""), file_of(second, "x.sad")), false}}));
+                      {"b/two.sad.gz", encode_gzip(new_gzip_header(""), image_in_form(second, "x.sad")), false}}));
   ImageReader reader;
   std::string error;
   ASSERT_EQ(reader.open(dir.file("two.zip"), std::nullopt, error), OpenOutcome::kSeveralMembers);
@@ -329,10 +321,10 @@ TEST(ImageForms, TheNameDecidesTheOrderAndContentPointingTheOtherWayIsAWarning) 
   };
   const Case cases[] = {
       {"plain.dsk", image, false},
-      {"side.img", file_of(image, "x.img"), false},
-      {"side-named-plain.mgt", file_of(image, "x.img"), true},
+      {"side.img", image_in_form(image, "x.img"), false},
+      {"side-named-plain.mgt", image_in_form(image, "x.img"), true},
       {"plain-named-side.img", image, true},
-      {"plain-named-side.img.gz", file_of(image, "x.gz"), true},
+      {"plain-named-side.img.gz", image_in_form(image, "x.gz"), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -394,11 +394,16 @@ FixtureImage random_filled_image(std::uint32_t seed) {
   return image;
 }
 
+Bytes image_in_form(const Bytes& image, const std::string& name,
+                    std::optional<ImageLayout> layout) {
+  ImageForm form = form_of_name(name);
+  if (layout) form.layout = *layout;
+  return encode_new_image(std::span<const std::uint8_t, kImageSize>(image.data(), kImageSize),
+                          form, name);
+}
+
 Bytes edsk_with_odd_tracks(const Bytes& image, std::vector<TrackNumber>& odd) {
-  ImageForm form;
-  form.layout = ImageLayout::kEdsk;
-  Bytes file = encode_new_image(std::span<const std::uint8_t, kImageSize>(image.data(), kImageSize),
-                                form, "odd.edsk");
+  Bytes file = image_in_form(image, "odd.edsk");
   auto block = [&](int cylinder, int side) {
     return &file[0x100 + static_cast<std::size_t>(cylinder * 2 + side) * 0x1500];
   };

@@ -38,13 +38,6 @@ Bytes fixture_disk() {
   return image.bytes();
 }
 
-Bytes encoded(const Bytes& image, const std::string& name,
-              std::optional<ImageLayout> layout = std::nullopt) {
-  ImageForm form = form_of_name(name);
-  if (layout) form.layout = *layout;
-  return encode_new_image(std::span<const std::uint8_t, kImageSize>(image.data(), kImageSize),
-                          form, name);
-}
 
 const Bytes kReadme = {'k', 'e', 'e', 'p', ' ', 'm', 'e', '\n'};
 
@@ -58,9 +51,9 @@ struct FormCase {
 };
 
 Bytes form_file(const Bytes& image, const FormCase& c) {
-  if (c.member == nullptr) return encoded(image, c.name, c.layout);
+  if (c.member == nullptr) return image_in_form(image, c.name, c.layout);
   return new_zip({{"README.txt", kReadme, true},
-                  {c.member, encoded(image, c.member), true},
+                  {c.member, image_in_form(image, c.member), true},
                   {"data/notes.bin", pattern_bytes(3000, 9), false}});
 }
 
@@ -278,7 +271,7 @@ TEST(Forms, AZipOfSeveralImagesIsABatchForListingAndRefusedByTheRest) {
   write_file(dir.file("two.zip"),
              new_zip({{"a.mgt", fixture_disk(), true},
                       {"__MACOSX/._a.mgt", {0, 5}, true},
-                      {"b\x01.img", encoded(random_filled_image(3).bytes(), "b.img"), true},
+                      {"b\x01.img", image_in_form(random_filled_image(3).bytes(), "b.img"), true},
                       {"notes.mgt.txt", kReadme, true}}));
   const Bytes before = read_file(dir.file("two.zip"));
   ProgramRun ls = dsk(dir, {"ls", "--json", "two.zip"});
@@ -314,19 +307,19 @@ TEST(Forms, AZipOfSeveralImagesIsABatchForListingAndRefusedByTheRest) {
 TEST(Forms, BadInputIsRefusedWithTheReasonAndEveryFileLeftAsItWas) {
   TempDir dir;
   const Bytes disk = fixture_disk();
-  Bytes gz = encoded(disk, "x.gz");
+  Bytes gz = image_in_form(disk, "x.gz");
   Bytes bad_crc = gz;
   bad_crc[bad_crc.size() - 8] ^= 1;
-  Bytes zip = encoded(disk, "x.zip");
+  Bytes zip = image_in_form(disk, "x.zip");
   std::size_t central = zip.size() - 22 - 46 - 5;  // its one central record, named x.dsk
   Bytes encrypted = zip;
   encrypted[central + 8] |= 1;
   Bytes bzip2 = zip;
   bzip2[8] = 12;
   bzip2[central + 10] = 12;
-  Bytes sad = encoded(disk, "x.sad");
+  Bytes sad = image_in_form(disk, "x.sad");
   sad[0x14] = 9;
-  Bytes edsk = encoded(disk, "x.edsk");
+  Bytes edsk = image_in_form(disk, "x.edsk");
   edsk.resize(edsk.size() - 100);
   struct Case {
     const char* name;
