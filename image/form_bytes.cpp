@@ -12,6 +12,7 @@ std::string cut_short_text() { return "the data is cut short"; }
 }  // namespace
 
 bool HostFileBytes::read(std::uint64_t offset, std::span<std::uint8_t> into, std::string& error) {
+  if (into.empty()) return true;
   if (all_) {
     if (offset > all_->size() || all_->size() - offset < into.size()) {
       error = cut_short_text();
@@ -72,7 +73,7 @@ bool BufferBytes::read(std::uint64_t offset, std::span<std::uint8_t> into, std::
     error = cut_short_text();
     return false;
   }
-  std::memcpy(into.data(), bytes_.data() + offset, into.size());
+  if (!into.empty()) std::memcpy(into.data(), bytes_.data() + offset, into.size());
   return true;
 }
 
@@ -91,7 +92,7 @@ bool DecodedBytes::read(std::uint64_t offset, std::span<std::uint8_t> into, std:
     error = cut_short_text();
     return false;
   }
-  std::memcpy(into.data(), decoded_.data() + offset, into.size());
+  if (!into.empty()) std::memcpy(into.data(), decoded_.data() + offset, into.size());
   return true;
 }
 
