@@ -249,7 +249,10 @@ std::string listing_text(const DiskInfo& disk, const std::vector<FileInfo>& file
 
 std::string track_list_text(const std::vector<TrackNumber>& tracks) {
   std::string text;
-  for (TrackNumber track : tracks) text += (text.empty() ? "" : ", ") + std::to_string(track);
+  for (TrackNumber track : tracks) {
+    if (!text.empty()) text += ", ";
+    text += std::to_string(track);
+  }
   return text;
 }
 

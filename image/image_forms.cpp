@@ -39,8 +39,11 @@ bool sniff(FormBytes& bytes, std::vector<std::uint8_t>& first, std::string& erro
   return true;
 }
 
-LayoutPlan plan_of(ImageLayout layout) {
-  return layout == ImageLayout::kSideMajor ? side_major_plan() : plain_plan();
+// The plans of the two 819200-byte orders, made once for every image of a run.
+const LayoutPlan& plan_of(ImageLayout layout) {
+  static const LayoutPlan plain = plain_plan();
+  static const LayoutPlan side_major = side_major_plan();
+  return layout == ImageLayout::kSideMajor ? side_major : plain;
 }
 
 // Copies the image's bytes out of a form's bytes by the plan.
@@ -219,21 +222,21 @@ bool ImageReader::choose_layout(std::span<const std::uint8_t> first, std::string
     if (whole_ == nullptr) return false;
     std::optional<LayoutPlan> plan = edsk_plan(*whole_, error);
     if (!plan) return false;
-    plan_ = std::move(*plan);
+    own_plan_ = std::move(*plan);
   } else if (starts_sad(first)) {
     std::optional<LayoutPlan> plan = sad_plan(first, layout_bytes_->known_size(), error);
     if (!plan) return false;
-    plan_ = std::move(*plan);
+    own_plan_ = std::move(*plan);
   } else {
     std::optional<std::uint64_t> size = layout_bytes_->known_size();
     if (size && *size != kImageSize) {
       error = not_an_image_text(*size);
       return false;
     }
-    plan_ = plan_of(names_side_major(name_) ? ImageLayout::kSideMajor : ImageLayout::kPlain);
+    plan_ = &plan_of(names_side_major(name_) ? ImageLayout::kSideMajor : ImageLayout::kPlain);
   }
-  form_.layout = plan_.layout;
-  form_.odd_tracks = plan_.odd_tracks;
+  form_.layout = plan_->layout;
+  form_.odd_tracks = plan_->odd_tracks;
   return true;
 }
 
@@ -254,7 +257,7 @@ bool ImageReader::read(std::size_t offset, std::span<std::uint8_t> into, std::st
   };
   for (std::size_t done = 0; done < into.size();) {
     std::size_t at = offset + done;
-    const SectorPlace& place = plan_.sectors[at / kSectorSize];
+    const SectorPlace& place = plan_->sectors[at / kSectorSize];
     std::size_t within = at % kSectorSize;
     std::size_t take = std::min(kSectorSize - within, into.size() - done);
     std::size_t held = within < place.size ? std::min<std::size_t>(take, place.size - within) : 0;
@@ -293,7 +296,7 @@ bool ImageReader::read_whole(std::span<std::uint8_t, kImageSize> into, std::stri
                   : not_an_image_text(whole_->size());
       return false;
     }
-    decode(plan_, *whole_, into);
+    decode(*plan_, *whole_, into);
     bytes = *whole_;
   }
   if (form_.container == ImageContainer::kZip && file_->whole(error) == nullptr) return false;
@@ -315,10 +318,10 @@ bool ImageReader::read_whole(std::span<std::uint8_t, kImageSize> into, std::stri
 std::optional<std::vector<std::uint8_t>> ImageReader::encode(
     std::span<const std::uint8_t, kImageSize> image, std::string& error) {
   bool plain_file = form_.layout == ImageLayout::kPlain;
-  if (!plan_.odd_tracks.empty()) {
+  if (!plan_->odd_tracks.empty()) {
     std::vector<std::uint8_t> before(kImageSize);
-    decode(plan_, *whole_, std::span<std::uint8_t, kImageSize>(before.data(), kImageSize));
-    for (TrackNumber track : plan_.odd_tracks) {
+    decode(*plan_, *whole_, std::span<std::uint8_t, kImageSize>(before.data(), kImageSize));
+    for (TrackNumber track : plan_->odd_tracks) {
       std::size_t first = sector_position(track, 1);
       if (std::memcmp(before.data() + first, image.data() + first, kTrackSideSize) != 0) {
         error = "the change would write track " + std::to_string(track) +
@@ -334,7 +337,7 @@ std::optional<std::vector<std::uint8_t>> ImageReader::encode(
   } else {
     layout = form_.layout == ImageLayout::kSideMajor ? std::vector<std::uint8_t>(kImageSize)
                                                      : *whole_;
-    place_sectors(plan_, image, layout);
+    place_sectors(*plan_, image, layout);
   }
   if (form_.container == ImageContainer::kNone) return layout;
   if (form_.container == ImageContainer::kGzip) return encode_gzip(gzip_->header(), layout);

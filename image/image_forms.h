@@ -49,6 +49,8 @@ class ImageReader {
  public:
   ImageReader();
   ~ImageReader();
+  ImageReader(const ImageReader&) = delete;
+  ImageReader& operator=(const ImageReader&) = delete;
   // Opens path; member names the zip member to read, by its whole name as stored (none: the
   // zip's only image member). On kFailed error says why; on kSeveralMembers members() has
   // them.
@@ -88,7 +90,8 @@ class ImageReader {
   std::size_t member_index_ = 0;
   std::vector<std::string> members_;
   ImageForm form_;
-  LayoutPlan plan_;
+  LayoutPlan own_plan_;                   // a SAD's or an EDSK's
+  const LayoutPlan* plan_ = &own_plan_;  // own_plan_, or the plain or side-major one
   const std::vector<std::uint8_t>* whole_ = nullptr;
   std::vector<std::string> warnings_;
 };

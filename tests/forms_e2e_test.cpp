@@ -161,9 +161,10 @@ TEST(Forms, EveryFormListsCopiesOutAndChangesAsThePlainImageAndStaysInItsForm) {
         EXPECT_EQ(kept.at("README.txt"), kReadme);
         EXPECT_EQ(kept.at("data/notes.bin"), pattern_bytes(3000, 9));
       }
-      if (c.container == nullptr && (std::string(c.form) == "sad" || std::string(c.form) == "edsk" ||
-                                     std::string(c.form) == "dsk"))
+      std::string form = c.form;
+      if (c.container == nullptr && (form == "sad" || form == "edsk" || form == "dsk")) {
         EXPECT_TRUE(header_bytes(after, c.form) == header_bytes(before, c.form));
+      }
     }
     ProgramRun back = dsk(dir, {"convert", c.name, "back.dsk"});
     EXPECT_EQ(back.exit_code, 0) << back.err;
