@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "image/disk_image.h"
 #include "image/host_file.h"
 
 // Nothing a container holds is decoded past this many bytes: the largest image of this
@@ -66,6 +67,9 @@ class BufferBytes : public FormBytes {
 // ready (fewer only where the data ends), finish decodes the rest and checks the container.
 class DecodedBytes : public FormBytes {
  public:
+  // Room for an image is taken at once: growing the bytes step by step would copy them each
+  // time, and pages of the room that are never written are never made resident.
+  DecodedBytes() { decoded_.reserve(kImageSize); }
   bool read(std::uint64_t offset, std::span<std::uint8_t> into, std::string& error) override;
   const std::vector<std::uint8_t>* whole(std::string& error) override;
   std::optional<std::uint64_t> known_size() const override { return std::nullopt; }

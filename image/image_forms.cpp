@@ -253,6 +253,12 @@ bool ImageReader::read(std::size_t offset, std::span<std::uint8_t> into, std::st
     bool ok = run_size == 0 ||
               layout_bytes_->read(run_from, std::span(run_into, run_size), error);
     run_size = 0;
+    // Bytes that end too soon in a container: said as for a host file, by their size.
+    std::string ignored;
+    const std::vector<std::uint8_t>* all = ok || error.find("cut short") == std::string::npos
+                                               ? nullptr
+                                               : layout_bytes_->whole(ignored);
+    if (all != nullptr) error = not_an_image_text(all->size());
     return ok;
   };
   for (std::size_t done = 0; done < into.size();) {
