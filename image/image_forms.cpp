@@ -148,6 +148,7 @@ OpenOutcome ImageReader::open(const std::string& path, const std::optional<std::
   host_file_ = host.get();
   file_ = std::move(host);
   name_ = path;
+  path_ = path;
   return open_file(member, error);
 }
 
@@ -305,7 +306,6 @@ bool ImageReader::read_whole(std::span<std::uint8_t, kImageSize> into, std::stri
     decode(*plan_, *whole_, into);
     bytes = *whole_;
   }
-  if (form_.container == ImageContainer::kZip && file_->whole(error) == nullptr) return false;
   if (host_file_ != nullptr) host_file_->close();
   if (form_.layout == ImageLayout::kPlain || form_.layout == ImageLayout::kSideMajor) {
     OrderEvidence evidence = order_evidence(bytes);
@@ -348,8 +348,26 @@ std::optional<std::vector<std::uint8_t>> ImageReader::encode(
   if (form_.container == ImageContainer::kNone) return layout;
   if (form_.container == ImageContainer::kGzip) return encode_gzip(gzip_->header(), layout);
   if (form_.gzip_in_zip) layout = encode_gzip(gzip_->header(), layout);
-  const std::vector<std::uint8_t>* file = file_->whole(error);
+  // The other members are copied from the file as it is: read again, whole, as the lock held
+  // while it is changed keeps it as it was read.
+  std::unique_ptr<HostFileBytes> again;
+  FormBytes* zip_file = file_.get();
+  if (host_file_ != nullptr) {
+    errno = 0;
+    std::optional<InputFile> input = open_input_file(path_);
+    if (!input) {
+      error = std::string("cannot open: ") + (errno != 0 ? std::strerror(errno) : "unknown error");
+      return std::nullopt;
+    }
+    again = std::make_unique<HostFileBytes>(std::move(*input));
+    zip_file = again.get();
+  }
+  const std::vector<std::uint8_t>* file = zip_file->whole(error);
   if (file == nullptr) return std::nullopt;
+  if (host_file_ != nullptr && file->size() != host_file_->known_size()) {
+    error = "the zip changed while it was read";
+    return std::nullopt;
+  }
   return replace_zip_member(*file, zip_, member_index_, layout);
 }
 

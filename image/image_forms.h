@@ -67,7 +67,7 @@ class ImageReader {
   // they lie; a container's faults are found only in what is decoded.
   bool read(std::size_t offset, std::span<std::uint8_t> into, std::string& error);
   // The whole image, with every check of the form and its containers made. The host file is
-  // closed after it, what encode needs of it kept in memory.
+  // closed after it (encode opens a zip again for its other members).
   bool read_whole(std::span<std::uint8_t, kImageSize> into, std::string& error);
   // After read_whole: warnings about the file (the order the content suggests).
   const std::vector<std::string>& warnings() const { return warnings_; }
@@ -86,6 +86,7 @@ class ImageReader {
   std::unique_ptr<GzipBytes> gzip_;
   FormBytes* layout_bytes_ = nullptr;
   std::string name_;  // the name that decides the order
+  std::string path_;  // the host file's, if it is one
   ZipDirectory zip_;
   std::size_t member_index_ = 0;
   std::vector<std::string> members_;
