@@ -39,6 +39,11 @@ bool sniff(FormBytes& bytes, std::vector<std::uint8_t>& first, std::string& erro
   return true;
 }
 
+// Why a host file could not be opened, from errno.
+std::string cannot_open_text() {
+  return std::string("cannot open: ") + (errno != 0 ? std::strerror(errno) : "unknown error");
+}
+
 // The plans of the two 819200-byte orders, made once for every image of a run.
 const LayoutPlan& plan_of(ImageLayout layout) {
   static const LayoutPlan plain = plain_plan();
@@ -137,7 +142,7 @@ OpenOutcome ImageReader::open(const std::string& path, const std::optional<std::
   errno = 0;
   std::optional<InputFile> input = open_input_file(path);
   if (!input) {
-    error = std::string("cannot open: ") + (errno != 0 ? std::strerror(errno) : "unknown error");
+    error = cannot_open_text();
     return OpenOutcome::kFailed;
   }
   if (!input->length) {
@@ -356,7 +361,7 @@ std::optional<std::vector<std::uint8_t>> ImageReader::encode(
     errno = 0;
     std::optional<InputFile> input = open_input_file(path_);
     if (!input) {
-      error = std::string("cannot open: ") + (errno != 0 ? std::strerror(errno) : "unknown error");
+      error = cannot_open_text();
       return std::nullopt;
     }
     again = std::make_unique<HostFileBytes>(std::move(*input));
