@@ -326,7 +326,7 @@ TEST(Forms, BadInputIsRefusedWithTheReasonAndEveryFileLeftAsItWas) {
     const char* name;
     Bytes file;
     const char* error;
-    bool listing_sees_it;  // ls reads only the directory tracks
+    bool listing_sees_it;  // ls inflates only the directory tracks
   };
   const Case cases[] = {
       {"cut.mgt.gz", Bytes(gz.begin(), gz.begin() + 100), "cut short", true},
@@ -347,8 +347,12 @@ TEST(Forms, BadInputIsRefusedWithTheReasonAndEveryFileLeftAsItWas) {
          {std::vector<std::string>{"check", c.name}, {"put", c.name, "host.bin"},
           {"rm", c.name, "FIRST"}, {"get", "-C", "out", c.name, "FIRST"},
           {"convert", c.name, "out.dsk"}, {"ls", c.name}}) {
-      if (args[0] == "ls" && !c.listing_sees_it) continue;
       ProgramRun run = dsk(dir, args);
+      if (args[0] == "ls" && !c.listing_sees_it) {
+        // Listing inflates only the directory's tracks: a fault beyond them is not met.
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        continue;
+      }
       EXPECT_EQ(run.exit_code, 1) << args[0];
       EXPECT_NE(run.err.find(c.error), std::string::npos) << args[0] << ": " << run.err;
       EXPECT_TRUE(read_file(dir.file(c.name)) == c.file) << args[0];
