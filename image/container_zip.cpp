@@ -10,6 +10,7 @@
 namespace {
 
 constexpr std::uint32_t kLocalSignature = 0x04034B50;
+constexpr std::uint32_t kDescriptorSignature = 0x08074B50;
 constexpr std::uint32_t kCentralSignature = 0x02014B50;
 constexpr std::uint32_t kEndSignature = 0x06054B50;
 constexpr std::uint32_t kZip64EndSignature = 0x06064B50;
@@ -93,8 +94,9 @@ Zip64Places zip64_places(std::span<const std::uint8_t> record) {
 
 class ZipMemberBytes : public DecodedBytes {
  public:
-  ZipMemberBytes(FormBytes& source, const ZipEntry& entry, std::uint64_t data_start)
-      : source_(source), entry_(entry), data_start_(data_start) {
+  ZipMemberBytes(FormBytes& source, const ZipEntry& entry, std::uint64_t data_start,
+                 bool descriptor)
+      : source_(source), entry_(entry), data_start_(data_start), descriptor_(descriptor) {
     if (entry.method == kMethodDeflate)
       inflater_ = std::make_unique<RawInflater>(source, data_start, entry.compressed);
   }
@@ -126,13 +128,37 @@ class ZipMemberBytes : public DecodedBytes {
       error = "the member's CRC does not match its data";
       return false;
     }
-    return true;
+    return !descriptor_ || descriptor_agrees(error);
+  }
+
+  // The data descriptor after the data (its signature optional, its sizes of 4 or, in zip64,
+  // 8 bytes) says what the central directory says.
+  bool descriptor_agrees(std::string& error) {
+    std::uint64_t at = data_start_ + entry_.compressed;
+    std::uint64_t size = source_.known_size().value_or(0);
+    std::uint8_t bytes[24] = {};
+    std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof bytes, size - at));
+    std::string ignored;
+    if (!source_.read(at, std::span(bytes, count), ignored)) count = 0;
+    for (std::size_t skip : {std::size_t{4}, std::size_t{0}}) {
+      if (skip == 4 && (count < 4 || le32(bytes) != kDescriptorSignature)) continue;
+      const std::uint8_t* fields = bytes + skip;
+      if (count >= skip + 12 && le32(fields) == entry_.crc && le32(fields + 4) == entry_.compressed &&
+          le32(fields + 8) == entry_.uncompressed)
+        return true;
+      if (count >= skip + 20 && le32(fields) == entry_.crc && le64(fields + 4) == entry_.compressed &&
+          le64(fields + 12) == entry_.uncompressed)
+        return true;
+    }
+    error = "the member's data descriptor is missing or disagrees with the central directory";
+    return false;
   }
 
  private:
   FormBytes& source_;
   ZipEntry entry_;
   std::uint64_t data_start_;
+  bool descriptor_;
   std::unique_ptr<RawInflater> inflater_;
 };
 
@@ -399,7 +425,8 @@ std::unique_ptr<FormBytes> open_zip_member(FormBytes& source, const ZipEntry& en
     error = "the zip member's lengths disagree";
     return nullptr;
   }
-  return std::make_unique<ZipMemberBytes>(source, entry, data_start);
+  return std::make_unique<ZipMemberBytes>(source, entry, data_start,
+                                          (le16(local + 6) & kFlagDescriptor) != 0);
 }
 
 std::vector<std::uint8_t> replace_zip_member(std::span<const std::uint8_t> file,

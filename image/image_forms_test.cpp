@@ -224,6 +224,8 @@ TEST(ImageForms, BadInputIsRefusedWithTheReason) {
       {"zip member lying past the end", "a.zip", patched(patched(zip, 18, {0xFF, 0xFF, 0xFF}), central + 20, {0xFF, 0xFF, 0xFF}),
        "cut short"},
       {"zip with no image", "a.zip", new_zip("notes.txt", image), "holds no disk image"},
+      {"zip without the data descriptor it flags", "a.zip", patched(zip, 6, {0x08}),
+       "data descriptor is missing"},
       {"zip with a zip inside", "a.zip", new_zip("inner.dsk", zip), "container inside"},
       {"SAD of another geometry", "a.sad", patched(sad, 20, {9}), "another geometry"},
       {"SAD of another length", "a.sad", joined(sad, {0}), "819223 bytes"},
@@ -259,6 +261,33 @@ TEST(ImageForms, ListingReadsFindContainerFaultsOnlyInWhatTheyDecode) {
   Bytes all(kImageSize);
   EXPECT_FALSE(reader.read_whole(std::span<std::uint8_t, kImageSize>(all.data(), kImageSize), error));
   EXPECT_NE(error.find("CRC"), std::string::npos);
+}
+
+// A zip written as a stream: its local header says nothing of the data, a descriptor after it
+// does.
+TEST(ImageForms, AZipMembersDataDescriptorIsReadAndChecked) {
+  TempDir dir;
+  const Bytes image = pattern_bytes(kImageSize, 8);
+  Bytes zip = image_in_form(image, "a.zip");
+  std::size_t central = central_of(zip);
+  Bytes descriptor = {'P', 'K', 7, 8};
+  descriptor.insert(descriptor.end(), zip.begin() + 14, zip.begin() + 26);  // CRC and sizes
+  zip = patched(zip, 6, {0x08});
+  zip = patched(zip, 14, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  zip.insert(zip.begin() + static_cast<std::ptrdiff_t>(central), descriptor.begin(), descriptor.end());
+  std::size_t moved = central + descriptor.size();
+  zip = patched(zip, zip.size() - 6,
+                {static_cast<std::uint8_t>(moved), static_cast<std::uint8_t>(moved >> 8),
+                 static_cast<std::uint8_t>(moved >> 16), static_cast<std::uint8_t>(moved >> 24)});
+  write_file(dir.file("stream.zip"), zip);
+  Read read = read_whole_image(dir.file("stream.zip"));
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_TRUE(read.image == image);
+  zip[central + 4] ^= 1;  // the descriptor's CRC
+  write_file(dir.file("stream.zip"), zip);
+  read = read_whole_image(dir.file("stream.zip"));
+  EXPECT_NE(read.error.find("data descriptor is missing or disagrees"), std::string::npos)
+      << read.error;
 }
 
 TEST(ImageForms, TrailingZerosAndSeveralGzipMembersAreOneImage) {
