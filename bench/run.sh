@@ -2,14 +2,16 @@
 # Measures dskutil: the in-process benchmarks of its commands, then the sessions W1 and W2,
 # each one scripted run of the program, beside the same work done with mtools on an 800K FAT
 # image, and the batch part: ls, info-like reads and check over a whole archive of images.
-# Not part of the tests. Usage: bench/run.sh [commands|sessions|batch] (from anywhere; it
-# builds first; with no argument it runs all three parts).
+# Not part of the tests. Usage: bench/run.sh [commands|sessions|batch|gzip] (from anywhere; it
+# builds first; with no argument it runs all four parts). gzip is ls over gzip-compressed images
+# beside a floor that only inflates their directories.
 #   BUILD_DIR  the build folder (default: build in the source tree)
 #   BENCH_DIR  where the session files go (default: TMPDIR or /tmp); W and L sync what they
 #              write, so on a disk the sessions wait for it, and on tmpfs they do not
 #   RUNS       runs of each session for the timings (default 50)
 #   IMAGES     images of the batch part (default 10000: about 8 GB, held in the page cache)
 #   BATCH_RUNS runs of each batch timing (default 5)
+#   GZIP_IMAGES gzip-compressed images of the gzip part (default 1000)
 #   JOBS       parallel jobs of the build (default 6)
 set -euo pipefail
 
@@ -143,8 +145,59 @@ batch_part() {
   rm -rf "$batch_work"
 }
 
+# ---- gzip: ls --json over compressed images, beside inflating only their directories ----
+gzip_part() {
+  count=${GZIP_IMAGES:-1000}
+  batch_work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/dskutil-gzip.XXXXXX")
+  section "gzip: $count gzip-compressed images from bench/make_images, warm page cache (median of ${BATCH_RUNS:-5} runs)"
+  [ -x "$build/bench/make_images" ] && [ -x "$build/bench/gzip_floor" ] ||
+    fail "bench/make_images and bench/gzip_floor are not built"
+  "$build/bench/make_images" "$count" "$batch_work/images" >/dev/null
+  gzip -9 -n "$batch_work"/images/*.dsk
+  local images=("$batch_work"/images/*.dsk.gz)
+  local hundred=("${images[@]:0:100}")
+  cat "${images[@]}" >/dev/null
+  du -sh "$batch_work/images" | awk '{print "compressed: " $1}'
+  "$program" ls --json "${images[@]}" >"$batch_work/ls.jsonl"
+  [ "$(wc -l <"$batch_work/ls.jsonl")" -eq "$count" ] || fail "gzip: ls did not list every image"
+  ! grep -q '"error"' "$batch_work/ls.jsonl" || fail "gzip: ls could not read an image"
+  "$build/bench/gzip_floor" "${images[@]}" >/dev/null || fail "gzip: the floor failed"
+  batch_time "dskutil ls --json of .gz, one process" "$program" ls --json "${images[@]}"
+  batch_time "floor: inflate the directories" "$build/bench/gzip_floor" "${images[@]}"
+  awk -v ls="${batch_wall[dskutil ls --json of .gz, one process]}" \
+      -v floor="${batch_wall[floor: inflate the directories]}" 'BEGIN {
+    printf "\nls --json / floor %.2f (target 1.5 or less)\n", ls / floor }'
+  printf '%s\n' "${hundred[@]}" >"$batch_work/hundred.list"
+  printf '%s\n' "${images[@]}" >"$batch_work/all.list"
+  local small large
+  small=$( { /usr/bin/time -f %M "$program" ls --json - <"$batch_work/hundred.list" >/dev/null; } 2>&1 | tail -n 1)
+  large=$( { /usr/bin/time -f %M "$program" ls --json - <"$batch_work/all.list" >/dev/null; } 2>&1 | tail -n 1)
+  awk -v s="$small" -v l="$large" -v n="$count" 'BEGIN {
+    printf "peak resident memory of ls --json -: 100 images %d KiB, %d images %d KiB, ratio %.3f\n",
+      s, n, l, l / s }'
+  # One image as a whole process: start, inflate the directory, list, exit.
+  local one=${images[0]}
+  if have hyperfine; then
+    hyperfine -N --warmup 20 --runs 200 "$program ls $one" "$program ls --json $one" 2>/dev/null |
+      grep -E 'Time|±' || true
+  else
+    local start end
+    start=$(date +%s%N)
+    for _ in $(seq 200); do "$program" ls "$one" >/dev/null; done
+    end=$(date +%s%N)
+    awk -v ns="$((end - start))" 'BEGIN { printf "ls of one .gz image, a whole process: %.0f us (mean of 200)\n", ns / 200000 }'
+  fi
+  { /usr/bin/time -f '%M' "$program" ls "$one" >/dev/null; } 2>&1 | tail -n 1 |
+    awk '{ printf "ls of one .gz image: peak resident memory %d KiB\n", $1 }'
+  rm -rf "$batch_work"
+}
+
 if [ "$part" = batch ]; then
   batch_part
+  exit 0
+fi
+if [ "$part" = gzip ]; then
+  gzip_part
   exit 0
 fi
 
@@ -276,4 +329,7 @@ else
   echo "valgrind is not installed"
 fi
 
-if [ "$part" = all ]; then batch_part; fi
+if [ "$part" = all ]; then
+  batch_part
+  gzip_part
+fi

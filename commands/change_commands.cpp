@@ -11,6 +11,7 @@
 #include "commands/basic_commands.h"
 #include "commands/command_support.h"
 #include "fs/basic_tokens.h"
+#include "commands/file_listing.h"
 #include "fs/file_changes.h"
 #include "fs/file_info.h"
 #include "image/host_file.h"
@@ -124,6 +125,21 @@ struct PutFile {
   std::string path;
   DosName name;
 };
+
+// Whether a new image may be written at path: nothing is there, or force is set and the
+// file there is locked like an image being changed, so that a command changing it at the same
+// time is not lost half-way; the new image replaces it afterwards. False, reported, otherwise.
+bool claim_new_image(const std::string& path, bool force, ImageLock& lock) {
+  if (!host_path_exists(path)) return true;
+  if (!force) {
+    report_error(path, "", "exists; -f replaces it");
+    return false;
+  }
+  return take_image_lock(path, lock);
+}
+
+constexpr const char* kFormHelp =
+    "the layout: plain, img, sad, edsk or dsk (default: as the name says; .gz and .zip wrap it)";
 
 }  // namespace
 
@@ -295,8 +311,11 @@ int run_new(const CommandArgs& args) {
   app.add_option("--dir-tracks", tracks, "a MasterDos directory of N tracks, 4 to 39")
       ->check(CLI::Range(kBaseDirectoryTracks, kMostMasterDosDirectoryTracks));
   app.add_option("--label", label, "the MasterDos disk label, at most 10 bytes");
+  std::string form_option;
+  app.add_option("--form", form_option, kFormHelp);
   app.add_option("IMAGE", image, "the image file to create")->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
+  ImageForm form = new_image_form(image, form_option);
 
   NewDiskOptions options;
   options.samdos = samdos;
@@ -319,15 +338,43 @@ int run_new(const CommandArgs& args) {
     return kExitFailed;
   }
   if (ChangeOutcome error = make_new_disk(disk, options)) throw UsageError{error->message};
-  // An existing file is locked like an image being changed, so that a command changing it
-  // at the same time is not lost half-way; the new image replaces it afterwards.
   ImageLock lock;
-  if (host_path_exists(image)) {
-    if (!force) {
-      report_error(image, "", "exists; -f replaces it");
-      return kExitFailed;
-    }
-    if (!take_image_lock(image, lock)) return kExitFailed;
+  if (!claim_new_image(image, force, lock)) return kExitFailed;
+  return write_new_image(image, disk, form);
+}
+
+int run_convert(const CommandArgs& args) {
+  CLI::App app("Writes an image in another form: OUT in the form its name says, IN in any form.",
+               "dskutil convert");
+  bool force = false, lossy = false;
+  std::string form_option, in, out;
+  app.add_flag("-f,--force", force, "replace OUT if it exists");
+  app.add_option("--form", form_option, kFormHelp);
+  app.add_flag("--lossy", lossy,
+               "convert an image with tracks this file system cannot hold, losing what they hold "
+               "beyond ten 512-byte sectors");
+  app.add_option("IN", in, "the image to read")->required();
+  app.add_option("OUT", out, "the image file to write")->required();
+  if (std::optional<int> status = parse_options(app, args)) return *status;
+  ImageForm form = new_image_form(out, form_option);
+
+  DiskImage disk;
+  ImageReader reader;
+  std::string error;
+  if (!read_image(in, reader, disk, error)) {
+    report_error(in, "", error);
+    return kExitFailed;
   }
-  return write_new_image(image, disk);
+  const std::vector<TrackNumber>& odd = reader.form().odd_tracks;
+  if (!odd.empty() && !lossy) {
+    report_error(in, "",
+                 std::string(odd.size() == 1 ? "track " : "tracks ") + track_list_text(odd) +
+                     (odd.size() == 1 ? " is" : " are") +
+                     " not ten 512-byte sectors numbered 1 to 10, and would be lost; --lossy "
+                     "converts without them");
+    return kExitFailed;
+  }
+  ImageLock lock;
+  if (!claim_new_image(out, force, lock)) return kExitFailed;
+  return write_new_image(out, disk, form);
 }

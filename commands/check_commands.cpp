@@ -57,14 +57,33 @@ void write_finding_json(JsonWriter& json, const Finding& finding) {
   json.end_object();
 }
 
+// A warning for each track of the file that this file system cannot hold: what the form
+// lacks there reads as zero, and a change that would write there is refused.
+void add_odd_track_findings(const ImageForm* form, std::vector<Finding>& findings) {
+  if (form == nullptr) return;
+  for (TrackNumber track : form->odd_tracks) {
+    Finding finding;
+    finding.severity = Severity::kWarning;
+    finding.code = "odd_track";
+    finding.message = {"track " + std::to_string(track) +
+                       " of the file is not ten 512-byte sectors numbered 1 to 10 (copy "
+                       "protection, or sectors missing or odd): what it lacks reads as zero, and "
+                       "it is never written"};
+    findings.push_back(std::move(finding));
+  }
+}
+
 bool check_one(const BatchImage& image, bool json, bool& problems) {
   if (!image.disk) return report_unread(image, json);
   std::vector<Finding> findings = check_image(*image.disk);
+  add_odd_track_findings(image.form, findings);
   problems = problems || has_problems(findings);
   if (json) {
     JsonWriter line;
     line.begin_object();
     line.member("image", image.path);
+    if (image.form != nullptr && image.form->member)
+      line.member("member", shown_member(*image.form->member));
     line.key("findings").begin_array();
     for (const Finding& finding : findings) write_finding_json(line, finding);
     line.end_array();
@@ -73,8 +92,9 @@ bool check_one(const BatchImage& image, bool json, bool& problems) {
     return true;
   }
   std::string text;
-  for (const Finding& finding : findings) text += finding_line(image.path, finding);
-  print_text(text + summary_line(image.path, findings));
+  std::string label = batch_label(image);
+  for (const Finding& finding : findings) text += finding_line(label, finding);
+  print_text(text + summary_line(label, findings));
   return true;
 }
 

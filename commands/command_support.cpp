@@ -124,22 +124,46 @@ void print_text(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-bool read_image(const std::string& path, DiskImage& disk, std::string& error) {
-  std::optional<InputFile> input = open_image_file(path, error);
-  if (!input) return false;
+std::string shown_member(const std::string& member) { return shown_argument(member); }
+
+std::string several_members_text(const std::vector<std::string>& members) {
+  std::string text = "the zip holds " + std::to_string(members.size()) + " disk images (";
+  for (std::size_t i = 0; i < members.size(); ++i)
+    text += (i > 0 ? ", " : "") + shown_member(members[i]);
+  return text + "); this command takes a zip of one";
+}
+
+bool open_one_image(const std::string& path, ImageReader& reader, std::string& error) {
+  switch (reader.open(path, std::nullopt, error)) {
+    case OpenOutcome::kFailed:
+      return false;
+    case OpenOutcome::kSeveralMembers:
+      error = several_members_text(reader.members());
+      return false;
+    case OpenOutcome::kOpened:
+      break;
+  }
+  return true;
+}
+
+bool read_image(const std::string& path, ImageReader& reader, DiskImage& disk,
+                std::string& error) {
+  if (!open_one_image(path, reader, error)) return false;
   if (!disk.bytes && !allocate_image(disk)) {
     error = "not enough memory for an image";
     return false;
   }
-  errno = 0;
-  if (!read_whole(*input, image_bytes(disk))) {
-    error = "cannot read: " + errno_text(errno);
-    return false;
-  }
+  if (!reader.read_whole(image_bytes(disk), error)) return false;
+  for (const std::string& warning : reader.warnings()) report_error(path, "", "warning: " + warning);
   disk.loaded = true;
   disk.unsaved = false;
   disk.recognise_bdos = true;
   return true;
+}
+
+bool read_image(const std::string& path, DiskImage& disk, std::string& error) {
+  ImageReader reader;
+  return read_image(path, reader, disk, error);
 }
 
 bool take_image_lock(const std::string& path, ImageLock& lock) {
@@ -166,14 +190,21 @@ int change_image(const std::string& path, const std::function<int(DiskImage&)>& 
   ImageLock lock;
   if (!take_image_lock(path, lock)) return kExitFailed;
   DiskImage disk;
+  ImageReader reader;
   std::string error;
-  if (!read_image(path, disk, error)) {
+  if (!read_image(path, reader, disk, error)) {
     report_error(path, "", error);
     return kExitFailed;
   }
   int status = change(disk);
   if (status != kExitOk || !disk.unsaved) return status;
-  if (std::optional<std::string> failure = replace_host_file(path, image_bytes(disk))) {
+  // Written back in the form it came in: only its sectors' data is new.
+  std::optional<std::vector<std::uint8_t>> file = reader.encode(image_bytes(disk), error);
+  if (!file) {
+    report_error(path, "", error + "; the image is left as it was");
+    return kExitFailed;
+  }
+  if (std::optional<std::string> failure = replace_host_file(path, *file)) {
     report_error(path, "", "cannot write the image: " + *failure + "; it is left as it was");
     return kExitFailed;
   }
@@ -215,18 +246,54 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part,
   DiskImage disk;
   ImagePartReader reader;
   std::string error;
+  auto read_one = [&](const std::string& path, ImageReader& image, std::string label) {
+    bool read = reader.read(image, part, disk, error);
+    if (read)
+      for (const std::string& warning : image.warnings()) report_error(label, "", "warning: " + warning);
+    if (!visit(BatchImage{path, read ? &disk : nullptr, error, &image.form(), std::move(label)}))
+      status = kExitFailed;
+  };
   each_path(images, [&](const std::string& path) {
     error.clear();
-    bool read = reader.read(path, part, disk, error);
-    if (!visit(BatchImage{path, read ? &disk : nullptr, error})) status = kExitFailed;
+    ImageReader image;
+    OpenOutcome outcome = image.open(path, std::nullopt, error);
+    if (outcome == OpenOutcome::kSeveralMembers) {
+      // Each image member of the zip is an image of the batch.
+      for (const std::string& member : image.members()) {
+        error.clear();
+        ImageReader one;
+        std::string label = path + ":" + shown_member(member);
+        if (one.open(path, member, error) == OpenOutcome::kOpened) {
+          read_one(path, one, std::move(label));
+        } else {
+          ImageForm form;
+          form.container = ImageContainer::kZip;
+          form.member = member;
+          if (!visit(BatchImage{path, nullptr, error, &form, std::move(label)})) status = kExitFailed;
+        }
+      }
+    } else if (outcome == OpenOutcome::kOpened) {
+      read_one(path, image, path);
+    } else {
+      if (!visit(BatchImage{path, nullptr, error, &image.form(), path})) status = kExitFailed;
+    }
     progress.image_done();
   });
   return status;
 }
 
+std::string batch_label(const BatchImage& image) {
+  return image.label.empty() ? image.path : image.label;
+}
+
 bool report_unread(const BatchImage& image, bool json) {
-  report_error(image.path, "", image.error);
-  if (json) print_json_line(Json{{"image", image.path}, {"error", image.error}});
+  report_error(batch_label(image), "", image.error);
+  if (json) {
+    Json line{{"image", image.path}};
+    if (image.form != nullptr && image.form->member) line["member"] = shown_member(*image.form->member);
+    line["error"] = image.error;
+    print_json_line(line);
+  }
   return false;
 }
 
@@ -264,7 +331,28 @@ std::optional<std::string> replace_host_file(const std::string& path,
 }
 
 int write_new_image(const std::string& path, const DiskImage& disk) {
-  if (std::optional<std::string> failure = replace_host_file(path, image_bytes(disk))) {
+  return write_new_image(path, disk, form_of_name(path));
+}
+
+ImageForm new_image_form(const std::string& path, const std::string& layout_option) {
+  ImageForm form = form_of_name(path);
+  if (layout_option.empty()) return form;
+  std::optional<ImageLayout> layout = layout_named(layout_option);
+  if (!layout)
+    throw UsageError{"--form '" + layout_option + "': a form is plain, img, sad, edsk or dsk"};
+  std::string inner = form.member.value_or(host_base_name(path));
+  if (*layout == ImageLayout::kSideMajor && !names_side_major(inner))
+    throw UsageError{"--form img: the name does not end .img, so the image would read back in "
+                     "the plain order"};
+  if (*layout == ImageLayout::kPlain && names_side_major(inner))
+    throw UsageError{"--form " + layout_option + ": a name ending .img is read side-major"};
+  form.layout = *layout;
+  return form;
+}
+
+int write_new_image(const std::string& path, const DiskImage& disk, const ImageForm& form) {
+  std::vector<std::uint8_t> file = encode_new_image(image_bytes(disk), form, path);
+  if (std::optional<std::string> failure = replace_host_file(path, file)) {
     report_error(path, "", "cannot write the image: " + *failure);
     return kExitFailed;
   }

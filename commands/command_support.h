@@ -16,6 +16,7 @@
 
 #include "fs/file_info.h"
 #include "image/disk_image.h"
+#include "image/image_forms.h"
 #include "image/image_lock.h"
 
 using Json = nlohmann::ordered_json;
@@ -61,9 +62,15 @@ void report_usage_error(std::string_view command, std::string_view message);
 // is written with the replacement character for its bad bytes.
 void print_json_line(const Json& object);
 
-// Reads the image at path for a command: the whole image, checked to be 819200 bytes, with
-// BDOS directories recognised. On failure, error says why and the result is false.
+// Reads the image at path for a command: the whole image, in any form (image/image_forms.h),
+// with BDOS directories recognised; a zip must hold exactly one image. A warning about the
+// file (the order its content suggests) is reported on standard error. On failure, error says
+// why and the result is false.
 bool read_image(const std::string& path, DiskImage& disk, std::string& error);
+
+// The same, keeping the opened file in reader, so that the image can be written back in its
+// form (reader.encode) or its form reported.
+bool read_image(const std::string& path, ImageReader& reader, DiskImage& disk, std::string& error);
 
 // What of an image a command needs: ls reads only the directory, info the directory and
 // the boot sector, the others the whole image. Bytes not read are zero.
@@ -75,10 +82,14 @@ struct BatchImage {
   const std::string& path;
   DiskImage* disk;  // null when the image could not be read
   const std::string& error;
+  const ImageForm* form = nullptr;  // its form, as far as it was known
+  // PATH, or PATH:MEMBER for a member of a zip, as text headings and messages show it.
+  std::string label = {};
 };
 
 // Calls visit for each image in order, one image in memory at a time; an argument "-" stands
-// for the paths read from standard input, one a line. visit returns false when something
+// for the paths read from standard input, one a line, and each image member of a zip is an
+// image of its own. visit returns false when something
 // failed for that image (it reports that itself, the read error included). Returns 1 when any
 // image failed, otherwise 0.
 int for_each_image(const std::vector<std::string>& images, ImagePart part,
@@ -87,6 +98,9 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part,
 // Reports an image of a batch that could not be read: on standard error, and with --json as
 // the image's object too, so that every image has its line. Returns false, for visit.
 bool report_unread(const BatchImage& image, bool json);
+
+// The image's label (PATH or PATH:MEMBER), or its path when it has none.
+std::string batch_label(const BatchImage& image);
 
 // Takes the lock of the image at path (image/image_lock.h) into lock; false, reported, when the
 // image cannot be opened or locked. Then removes the temporary files that interrupted changes
@@ -124,7 +138,8 @@ std::vector<FileInfo> matching_files(DiskImage& disk, const std::string& image,
 std::optional<std::string> replace_host_file(const std::string& path,
                                              std::span<const std::uint8_t> data);
 
-// Writes a new image to path, reporting `cannot write the image` on failure; the exit status.
+// Writes a new image to path in the form its name says (image/image_forms.h form_of_name),
+// reporting `cannot write the image` on failure; the exit status.
 int write_new_image(const std::string& path, const DiskImage& disk);
 
 // Reads the whole image at path for a command on one image, as read_image does; false, with the
@@ -144,3 +159,19 @@ inline constexpr const char* kStandardOutput = "-";
 // `dskutil: IMAGE: NAME: message`, when it is not written.
 bool write_host_file(const std::string& image, const FileInfo& file, const std::string& path,
                      std::span<const std::uint8_t> data, bool replace);
+// The same in a given form.
+int write_new_image(const std::string& path, const DiskImage& disk, const ImageForm& form);
+
+// The form a new image at path takes: its name's, with the layout --form names, if given.
+// Throws UsageError for an unknown layout, or img for a name that does not end .img.
+ImageForm new_image_form(const std::string& path, const std::string& layout_option);
+
+// Opens the image at path in reader: a zip must hold exactly one image. On failure, error says
+// why (naming the members of a zip of several) and the result is false.
+bool open_one_image(const std::string& path, ImageReader& reader, std::string& error);
+
+// The text of a zip with several image members, naming them, for a command that takes one.
+std::string several_members_text(const std::vector<std::string>& members);
+
+// A zip member's name as output shows it: its bytes escaped as disk names are.
+std::string shown_member(const std::string& member);

@@ -31,6 +31,7 @@ constexpr std::array kCommands = {
     Command{"attr", "attr [OPTION...] IMAGE NAME...", "set or clear hidden and protected",
             run_attr},
     Command{"new", "new [OPTION...] IMAGE", "create an empty image", run_new},
+    Command{"convert", "convert [OPTION...] IN OUT", "an image in another form", run_convert},
     Command{"check", "check [--json] IMAGE...", "check the file system", run_check},
     Command{"map", "map [--svg FILE] [--color WHEN] IMAGE", "the disk as a map of its sectors",
             run_map},

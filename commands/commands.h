@@ -15,6 +15,7 @@ int run_rm(const CommandArgs& args);
 int run_mv(const CommandArgs& args);
 int run_attr(const CommandArgs& args);
 int run_new(const CommandArgs& args);
+int run_convert(const CommandArgs& args);
 int run_check(const CommandArgs& args);
 int run_repair(const CommandArgs& args);
 int run_undelete(const CommandArgs& args);

@@ -146,6 +146,19 @@ void write_disk_fields(JsonWriter& json, std::string_view path, const DiskInfo& 
   json.member("directory_tracks", disk.directory_tracks);
 }
 
+// The form an image came in, for ls and info.
+void write_form_fields(JsonWriter& json, const ImageForm* form) {
+  if (form == nullptr) return;
+  json.escaped_member("form", layout_name(form->layout));
+  if (const char* container = container_name(form->container)) json.escaped_member("container", container);
+  else json.member("container", nullptr);
+  if (form->member) json.member("member", shown_member(*form->member));
+  else json.member("member", nullptr);
+  json.key("odd_tracks").begin_array();
+  for (TrackNumber track : form->odd_tracks) json.value(track);
+  json.end_array();
+}
+
 void write_file_json(JsonWriter& json, const FileInfo& file, bool show_erased) {
   json.begin_object();
   json.member("slot", file.slot);
@@ -191,7 +204,8 @@ std::string printable_path(std::string_view path) {
 std::string iso_date(const FileDate& date) { return date_text(date, 'T'); }
 
 void write_listing_json(JsonWriter& json, std::string_view path, const DiskInfo& disk,
-                        const std::vector<FileInfo>& files, bool show_erased) {
+                        const std::vector<FileInfo>& files, bool show_erased,
+                        const ImageForm* form) {
   json.begin_object();
   write_disk_fields(json, path, disk);
   json.key("files").begin_array();
@@ -200,10 +214,12 @@ void write_listing_json(JsonWriter& json, std::string_view path, const DiskInfo&
   json.member("free_slots", disk.free_slots);
   json.member("free_sectors", disk.free_sectors);
   json.member("free_kib", kib(disk.free_sectors));
+  write_form_fields(json, form);
   json.end_object();
 }
 
-void write_info_json(JsonWriter& json, std::string_view path, const DiskInfo& disk) {
+void write_info_json(JsonWriter& json, std::string_view path, const DiskInfo& disk,
+                     const ImageForm* form) {
   json.begin_object();
   write_disk_fields(json, path, disk);
   json.member("serial", disk.serial);
@@ -212,6 +228,7 @@ void write_info_json(JsonWriter& json, std::string_view path, const DiskInfo& di
   json.member("free_sectors", disk.free_sectors);
   json.member("free_kib", kib(disk.free_sectors));
   json.member("bootable", disk.bootable);
+  write_form_fields(json, form);
   json.end_object();
 }
 
@@ -234,7 +251,16 @@ std::string listing_text(const DiskInfo& disk, const std::vector<FileInfo>& file
   return text;
 }
 
-std::string info_text(const DiskInfo& disk) {
+std::string track_list_text(const std::vector<TrackNumber>& tracks) {
+  std::string text;
+  for (TrackNumber track : tracks) {
+    if (!text.empty()) text += ", ";
+    text += std::to_string(track);
+  }
+  return text;
+}
+
+std::string info_text(const DiskInfo& disk, const ImageForm* form) {
   Table table({false, false});
   table.add({"system", file_system_name(disk.system)});
   table.add({"label", disk.label ? label_text(disk) : kNone});
@@ -245,5 +271,13 @@ std::string info_text(const DiskInfo& disk) {
   table.add({"free sectors", std::to_string(disk.free_sectors)});
   table.add({"free", std::to_string(kib(disk.free_sectors)) + " K"});
   table.add({"bootable", disk.bootable ? "yes" : "no"});
+  if (form != nullptr &&
+      (form->layout != ImageLayout::kPlain || form->container != ImageContainer::kNone)) {
+    const char* container = container_name(form->container);
+    table.add({"form", layout_name(form->layout)});
+    table.add({"container", container != nullptr ? container : kNone});
+    if (form->member) table.add({"member", shown_member(*form->member)});
+    table.add({"odd tracks", form->odd_tracks.empty() ? kNone : track_list_text(form->odd_tracks)});
+  }
   return table.text();
 }

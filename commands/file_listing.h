@@ -20,12 +20,15 @@ std::string iso_date(const FileDate& date);
 // with slot, name, type, type_name, length, sectors, start, execute, autorun, hidden,
 // protected, with show_erased erased, for an erased entry recoverable: whether undelete can
 // bring it back, and date), free_slots, free_sectors and free_kib.
+// With a form, the image's form as well, at the end: form, container, member and odd_tracks.
 void write_listing_json(JsonWriter& json, std::string_view path, const DiskInfo& disk,
-                        const std::vector<FileInfo>& files, bool show_erased);
+                        const std::vector<FileInfo>& files, bool show_erased,
+                        const ImageForm* form = nullptr);
 
 // The info --json object of an image: image, system, label, directory_tracks, serial, files,
 // free_slots, free_sectors, free_kib and bootable.
-void write_info_json(JsonWriter& json, std::string_view path, const DiskInfo& disk);
+void write_info_json(JsonWriter& json, std::string_view path, const DiskInfo& disk,
+                     const ImageForm* form = nullptr);
 
 // The ls listing: a header line with the system and label, one aligned row per file and a
 // summary of files, free slots and free kilobytes.
@@ -33,4 +36,8 @@ std::string listing_text(const DiskInfo& disk, const std::vector<FileInfo>& file
                          bool show_erased);
 
 // The info report: one aligned line per figure.
-std::string info_text(const DiskInfo& disk);
+// With a form other than the plain file, lines for the form, its container and its odd tracks.
+std::string info_text(const DiskInfo& disk, const ImageForm* form = nullptr);
+
+// The odd tracks as text: numbers separated by commas.
+std::string track_list_text(const std::vector<TrackNumber>& tracks);

@@ -20,30 +20,6 @@ constexpr SectorNumber kBootSector = 1;
 
 }  // namespace
 
-std::optional<InputFile> open_image_file(const std::string& path, std::string& error) {
-  // The system would take the path only up to a zero byte, and open some other file.
-  if (path.find('\0') != std::string::npos) {
-    error = "cannot open: a host path has no zero byte";
-    return std::nullopt;
-  }
-  errno = 0;
-  std::optional<InputFile> input = open_input_file(path);
-  if (!input) {
-    error = "cannot open: " + errno_text(errno);
-    return std::nullopt;
-  }
-  if (!input->length) {
-    error = "not a disk image: not a regular file";
-    return std::nullopt;
-  }
-  if (*input->length != kImageSize) {
-    error = "not a disk image: " + std::to_string(*input->length) +
-            " bytes, where an image has 819200";
-    return std::nullopt;
-  }
-  return input;
-}
-
 void ImagePartReader::clear_left_over(DiskImage& disk, const std::vector<Range>& before) {
   auto clear = [&](std::size_t from, std::size_t to) {
     if (from < to) std::memset(disk.bytes.get() + from, 0, to - from);
@@ -64,8 +40,12 @@ void ImagePartReader::clear_left_over(DiskImage& disk, const std::vector<Range>&
 
 bool ImagePartReader::read(const std::string& path, ImagePart part, DiskImage& disk,
                            std::string& error) {
-  std::optional<InputFile> input = open_image_file(path, error);
-  if (!input) return false;
+  ImageReader image;
+  return open_one_image(path, image, error) && read(image, part, disk, error);
+}
+
+bool ImagePartReader::read(ImageReader& image, ImagePart part, DiskImage& disk,
+                           std::string& error) {
   if (!disk.bytes && !allocate_batch_image(disk)) {
     error = "not enough memory for an image";
     return false;
@@ -74,24 +54,24 @@ bool ImagePartReader::read(const std::string& path, ImagePart part, DiskImage& d
   disk.unsaved = false;
   disk.recognise_bdos = true;
   std::vector<Range> before = std::exchange(filled_, {});
-  bool read = read_part(*input, part, disk, error);
+  bool read = read_part(image, part, disk, error);
   clear_left_over(disk, before);
   disk.loaded = read;
   return read;
 }
 
-bool ImagePartReader::read_part(InputFile& input, ImagePart part, DiskImage& disk,
+bool ImagePartReader::read_part(ImageReader& image, ImagePart part, DiskImage& disk,
                                 std::string& error) {
   // Each range is marked as filled before it is read, so that a read that fails part-way is
   // cleared later too.
   auto read_range_of_image = [&](std::size_t offset, std::size_t size) {
     filled_.push_back(Range{offset, size});
-    errno = 0;
-    if (read_range(input, offset, std::span(disk.bytes.get() + offset, size))) return true;
-    error = "cannot read: " + errno_text(errno);
-    return false;
+    return image.read(offset, std::span(disk.bytes.get() + offset, size), error);
   };
-  if (part == ImagePart::kWhole) return read_range_of_image(0, kImageSize);
+  if (part == ImagePart::kWhole) {
+    filled_.push_back(Range{0, kImageSize});
+    return image.read_whole(image_bytes(disk), error);
+  }
 
   // The first track holds the first slot, whose bytes say how many tracks the directory has.
   // Track t of side 0 lies between track t - 1 of side 1 and track t of side 1, so each

@@ -8,15 +8,13 @@
 
 #include "commands/command_support.h"
 #include "image/disk_image.h"
-#include "image/host_file.h"
+#include "image/image_forms.h"
 
-// Opens the image at path for reading and checks that it is a file of 819200 bytes; on
-// failure, error says why (it cannot be opened, it is not a regular file, or its size).
-std::optional<InputFile> open_image_file(const std::string& path, std::string& error);
-
-// Reads images one after another into the same DiskImage. For ImagePart::kDirectory it reads
-// the file's size and then the directory tracks, whose number the first track tells; for
-// kDirectoryAndBoot the boot sector (track 4 sector 1) as well; for kWhole all 819200 bytes.
+// Reads images one after another into the same DiskImage, in whichever form each comes
+// (image/image_forms.h). For ImagePart::kDirectory it reads the directory tracks, whose number
+// the first track tells; for kDirectoryAndBoot the boot sector (track 4 sector 1) as well; for
+// kWhole all 819200 bytes, with every check of the form made. Of a compressed image only as
+// much is inflated as the bytes read need.
 // Every byte not read for the current image is zero, whatever the images before it held: the
 // ranges an earlier image filled that this one does not read again are cleared, so the cost
 // of a partial read stays that of the bytes it reads. The caller must not change the bytes.
@@ -24,13 +22,15 @@ class ImagePartReader {
  public:
   // On failure, error says why (the same messages as read_image) and the result is false.
   bool read(const std::string& path, ImagePart part, DiskImage& disk, std::string& error);
+  // The same for an image opened already.
+  bool read(ImageReader& image, ImagePart part, DiskImage& disk, std::string& error);
 
  private:
   struct Range {
     std::size_t offset;
     std::size_t size;
   };
-  bool read_part(InputFile& input, ImagePart part, DiskImage& disk, std::string& error);
+  bool read_part(ImageReader& image, ImagePart part, DiskImage& disk, std::string& error);
   void clear_left_over(DiskImage& disk, const std::vector<Range>& before);
   // The ranges of the block that may hold bytes of an image, in order, not overlapping.
   std::vector<Range> filled_;

@@ -31,6 +31,10 @@ std::vector<ReadRecord> directory_reads(int tracks) {
 
 constexpr ReadRecord kBootSectorRead{4 * kCylinderSize, kSectorSize};
 
+// A whole image is read as its first track side, which tells its form, and then the rest.
+const std::vector<ReadRecord> kWholeReads = {{0, kTrackSideSize},
+                                             {kTrackSideSize, kImageSize - kTrackSideSize}};
+
 // The image as a reader must leave it: the bytes read, zero elsewhere.
 Bytes expected_block(const Bytes& file, const std::vector<ReadRecord>& reads) {
   Bytes block(kImageSize, 0);
@@ -74,7 +78,7 @@ TEST(ImagePartReader, ReadsTheDirectoryTracksTheFirstSlotNamesAndNothingElseShow
       std::string error;
       ASSERT_TRUE(reader.read(dir.file("image.dsk"), part, disk, error)) << error;
       std::vector<ReadRecord> expected = directory_reads(c.tracks);
-      if (part == ImagePart::kWhole) expected = {ReadRecord{0, kImageSize}};
+      if (part == ImagePart::kWhole) expected = kWholeReads;
       if (part == ImagePart::kDirectoryAndBoot && c.tracks == 4)
         expected.push_back(kBootSectorRead);
       std::vector<ReadRecord> reads = recorded.take();
@@ -144,11 +148,10 @@ TEST(ImagePartReader, EachCommandReadsOnlyWhatItShows) {
     const char* command;
     std::vector<ReadRecord> reads;
   };
-  const ReadRecord whole{0, kImageSize};
   const Case cases[] = {
       {"ls", twice(directory_reads(4), directory_reads(10))},
       {"info", twice(short_and_boot, directory_reads(10))},
-      {"check", {whole, whole}},
+      {"check", twice(kWholeReads, kWholeReads)},
   };
   for (const Case& c : cases) {
     RecordedReads recorded;

@@ -18,14 +18,17 @@ bool heads_blocks(const std::vector<std::string>& images) {
 // Calls show for each image that could be read, with the text of several images in blocks
 // headed by their paths and separated by a blank line.
 int each_image(const std::vector<std::string>& images, ImagePart part, bool json,
-               const std::function<void(const std::string& path, DiskImage&)>& show) {
+               const std::function<void(const BatchImage&, DiskImage&)>& show) {
   bool headed = !json && heads_blocks(images);
   bool first = true;
   return for_each_image(images, part, [&](const BatchImage& image) {
     if (image.disk == nullptr) return report_unread(image, json);
-    if (headed) print_text((first ? "" : "\n") + printable_path(image.path) + ":\n");
+    // A zip of several images shows each under its heading PATH:MEMBER.
+    bool member = image.form != nullptr && image.form->member && batch_label(image) != image.path;
+    if (headed || (!json && member))
+      print_text((first ? "" : "\n") + printable_path(batch_label(image)) + ":\n");
     first = false;
-    show(image.path, *image.disk);
+    show(image, *image.disk);
     return true;
   });
 }
@@ -44,7 +47,7 @@ int run_ls(const CommandArgs& args) {
   // Whether an erased entry can be brought back depends on its chain: -a reads whole images.
   ImagePart part = all ? ImagePart::kWhole : ImagePart::kDirectory;
   JsonWriter line;  // each image's JSON line, its room kept from image to image
-  return each_image(images, part, json, [&](const std::string& path, DiskImage& disk) {
+  return each_image(images, part, json, [&](const BatchImage& image, DiskImage& disk) {
     auto [info, files] = directory_summary(disk, all);
     std::vector<int> owners = all ? sector_owners(disk) : std::vector<int>{};
     for (FileInfo& file : files)
@@ -54,7 +57,7 @@ int run_ls(const CommandArgs& args) {
       return;
     }
     line.clear();
-    write_listing_json(line, path, info, files, all);
+    write_listing_json(line, image.path, info, files, all, image.form);
     write_json_line(line);
   });
 }
@@ -67,15 +70,15 @@ int run_info(const CommandArgs& args) {
   add_batch_options(app, json, images);
   if (std::optional<int> status = parse_options(app, args)) return *status;
   JsonWriter line;
-  return each_image(images, ImagePart::kDirectoryAndBoot, json, [&](const std::string& path,
+  return each_image(images, ImagePart::kDirectoryAndBoot, json, [&](const BatchImage& image,
                                                                      DiskImage& disk) {
     DiskInfo info = disk_info(disk);
     if (!json) {
-      print_text(info_text(info));
+      print_text(info_text(info, image.form));
       return;
     }
     line.clear();
-    write_info_json(line, path, info);
+    write_info_json(line, image.path, info, image.form);
     write_json_line(line);
   });
 }

@@ -1,8 +1,9 @@
 # bash completion for dskutil: the command names, each command's options, and image files
-# (*.dsk, *.DSK) where an image is asked for; host files and folders where those are.
+# (*.dsk, *.mgt, *.img, *.sad, *.edsk, each perhaps .gz, and *.zip, in any case) where an image
+# is asked for; host files and folders where those are.
 # shellcheck shell=bash disable=SC2207  # compgen -W gives words without spaces, split as meant
 
-_dskutil_commands="ls info get cat list put rm mv attr new check map repair undelete unpack pack screen help"
+_dskutil_commands="ls info get cat list put rm mv attr new convert check map repair undelete unpack pack screen help"
 
 # The options of each command, and those that take a value.
 _dskutil_options() {
@@ -14,7 +15,8 @@ _dskutil_options() {
     list) echo "-o --help" ;;
     rm | unpack | pack) echo "-f --help" ;;
     attr) echo "--hidden --visible --protected --unprotected --help" ;;
-    new) echo "-f --samdos --dir-tracks --label --help" ;;
+    new) echo "-f --samdos --dir-tracks --label --form --help" ;;
+    convert) echo "-f --form --lossy --help" ;;
     map) echo "--svg --color --help" ;;
     screen) echo "-f -o --second-frame --help" ;;
     *) echo "--help" ;;
@@ -22,7 +24,7 @@ _dskutil_options() {
 }
 _dskutil_takes_value() {
   case $1 in
-    -C | -o | --as | --type | --mode | --load | --exec | --dir-tracks | --label | --svg | --color | --autorun) return 0 ;;
+    -C | -o | --as | --type | --mode | --load | --exec | --dir-tracks | --label | --form | --svg | --color | --autorun) return 0 ;;
   esac
   return 1
 }
@@ -37,15 +39,16 @@ _dskutil_argument_kind() {
     unpack) if ((n == 0)); then echo image; elif ((n == 1)); then echo dir; fi ;;
     pack) if ((n == 0)); then echo dir; elif ((n == 1)); then echo image; fi ;;
     new | repair | map) if ((n == 0)); then echo image; fi ;;
+    convert) if ((n <= 1)); then echo image; fi ;;
     mv) if ((n == 0)); then echo image; fi ;;
     get | cat | list | rm | attr | undelete | screen) if ((n == 0)); then echo image; fi ;;
   esac
 }
 
 # Fills COMPREPLY with the folders that begin with $1 and, unless $2 is dir, with the files of
-# such a name: images (*.dsk and *.DSK) when $2 is image, any file when it is file.
+# such a name: images when $2 is image, any file when it is file.
 _dskutil_paths() {
-  local cur=$1 kind=$2 path
+  local cur=$1 kind=$2 path lower
   local IFS=$'\n'
   compopt -o filenames 2>/dev/null
   COMPREPLY=()
@@ -53,7 +56,11 @@ _dskutil_paths() {
   [[ $kind == dir ]] && return
   for path in $(compgen -f -- "$cur"); do
     [[ -d $path ]] && continue
-    [[ $kind == file || $path == *.dsk || $path == *.DSK ]] && COMPREPLY+=("$path")
+    lower=${path,,}
+    lower=${lower%.gz}
+    case $kind:$lower in
+      file:* | *.dsk | *.mgt | *.img | *.sad | *.edsk | *.zip) COMPREPLY+=("$path") ;;
+    esac
   done
 }
 
@@ -78,6 +85,7 @@ _dskutil() {
       --color) COMPREPLY=($(compgen -W "auto always never" -- "$cur")) ;;
       --type) COMPREPLY=($(compgen -W "code screen" -- "$cur")) ;;
       --mode) COMPREPLY=($(compgen -W "1 2 3 4" -- "$cur")) ;;
+      --form) COMPREPLY=($(compgen -W "plain img sad edsk dsk" -- "$cur")) ;;
     esac
     return
   fi

@@ -8,6 +8,7 @@
 
 #include "fuzz/basic_seeds.h"
 #include "fuzz/damaged_image.h"
+#include "fuzz/forms_seeds.h"
 #include "tests/fixture_image.h"
 
 namespace {
@@ -123,5 +124,6 @@ int main(int argc, char** argv) {
   }
   make_seeds(argv[1]);
   write_basic_seeds(std::filesystem::path(argv[1]) / "basic");
+  write_forms_seeds(std::filesystem::path(argv[1]) / "forms");
   return 0;
 }

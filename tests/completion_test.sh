@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The bash completion: command names, each command's options, option values, and image files
-# (*.dsk and *.DSK, and folders to reach them) in the places that take an image.
+# (the forms' names, perhaps .gz, and .zip, in any case, and folders to reach them) in the places
+# that take an image.
 # Usage: completion_test.sh COMPLETION_SCRIPT WORK_DIR [PROGRAM]
 # With PROGRAM, each command's options are also compared with those its --help lists.
 set -u
@@ -8,7 +9,7 @@ script=$1 work=$2 program=${3:-}
 rm -rf "$work"
 mkdir -p "$work/sub dir" "$work/images.dsk"
 cd "$work" || exit 1
-touch a.dsk B.DSK c.txt "sub dir/d.dsk" notes.dskx
+touch a.dsk B.DSK c.txt "sub dir/d.dsk" notes.dskx e.MGT.gz f.zip g.img h.edsk.GZ
 # shellcheck source=/dev/null
 source "$script"
 
@@ -29,44 +30,47 @@ expect() {
   fi
 }
 
-all_commands="attr cat check get help info list ls map mv new pack put repair rm screen undelete unpack"
+all_commands="attr cat check convert get help info list ls map mv new pack put repair rm screen undelete unpack"
 expect "dskutil" "" "--help --version $all_commands"
 expect "dskutil" "u" "undelete unpack"
 expect "dskutil" "--v" "--version"
 expect "dskutil help" "p" "pack put"
-expect "dskutil ls" "" "B.DSK a.dsk images.dsk sub dir"
-expect "dskutil ls a.dsk" "" "B.DSK a.dsk images.dsk sub dir"
+expect "dskutil ls" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
+expect "dskutil ls a.dsk" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
 expect "dskutil ls" "-" "--help --json -a"
 expect "dskutil ls" "sub" "sub dir"
 expect "dskutil info" "sub dir/" "sub dir/d.dsk"
-expect "dskutil get" "" "B.DSK a.dsk images.dsk sub dir"
+expect "dskutil get" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
 expect "dskutil get a.dsk" "" ""
 expect "dskutil get -C" "" "images.dsk sub dir"
-expect "dskutil get -C out" "" "B.DSK a.dsk images.dsk sub dir"
+expect "dskutil get -C out" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
 expect "dskutil get -o" "c" "c.txt"
 expect "dskutil put" "--" "--as --autorun --basic --exec --help --load --mode --replace --type"
 expect "dskutil put --basic --autorun" "" ""
-expect "dskutil list" "" "B.DSK a.dsk images.dsk sub dir"
+expect "dskutil list" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
 expect "dskutil list -o" "c" "c.txt"
 expect "dskutil list a.dsk" "" ""
-expect "dskutil put --as X" "" "B.DSK a.dsk images.dsk sub dir"
+expect "dskutil put --as X" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
 expect "dskutil put a.dsk" "c" "c.txt"
 expect "dskutil put a.dsk c.txt" "n" "notes.dskx"
 expect "dskutil put --type" "" "code screen"
 expect "dskutil put --mode" "" "1 2 3 4"
 expect "dskutil attr" "--" "--help --hidden --protected --unprotected --visible"
-expect "dskutil new" "-" "--dir-tracks --help --label --samdos -f"
+expect "dskutil new" "-" "--dir-tracks --form --help --label --samdos -f"
+expect "dskutil new --form" "" "dsk edsk img plain sad"
+expect "dskutil convert" "-" "--form --help --lossy -f"
+expect "dskutil convert a.dsk" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
 expect "dskutil new --label" "" ""
 expect "dskutil unpack a.dsk" "" "images.dsk sub dir"
 expect "dskutil pack" "" "images.dsk sub dir"
-expect "dskutil pack out" "" "B.DSK a.dsk images.dsk sub dir"
+expect "dskutil pack out" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
 expect "dskutil mv a.dsk" "" ""
 expect "dskutil map" "--" "--color --help --svg"
 expect "dskutil map --color" "" "always auto never"
 expect "dskutil map --svg" "c" "c.txt"
-expect "dskutil map --svg out.svg" "" "B.DSK a.dsk images.dsk sub dir"
+expect "dskutil map --svg out.svg" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
 expect "dskutil screen" "-" "--help --second-frame -f -o"
-expect "dskutil screen --second-frame" "" "B.DSK a.dsk images.dsk sub dir"
+expect "dskutil screen --second-frame" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
 expect "dskutil screen -o" "c" "c.txt"
 expect "dskutil screen -o x.png a.dsk" "" ""
 

@@ -1,6 +1,8 @@
 // The fixture image builder.
 #include "tests/fixture_image.h"
 
+#include "image/image_forms.h"
+
 #include <algorithm>
 #include <random>
 #include <stdexcept>
@@ -408,4 +410,26 @@ FixtureImage mapped_damage_image() {
   image.set_map_bit(1, {10, 6}, true);
   image.set_link({130, 2}, {0, 0});
   return image;
+}
+
+Bytes image_in_form(const Bytes& image, const std::string& name,
+                    std::optional<ImageLayout> layout) {
+  ImageForm form = form_of_name(name);
+  if (layout) form.layout = *layout;
+  return encode_new_image(std::span<const std::uint8_t, kImageSize>(image.data(), kImageSize),
+                          form, name);
+}
+
+Bytes edsk_with_odd_tracks(const Bytes& image, std::vector<TrackNumber>& odd) {
+  Bytes file = image_in_form(image, "odd.edsk");
+  auto block = [&](int cylinder, int side) {
+    return &file[0x100 + static_cast<std::size_t>(cylinder * 2 + side) * 0x1500];
+  };
+  block(3, 0)[0x15] = 9;                 // nine sectors listed
+  block(5, 1)[0x18 + 8 * 4 + 5] = 0x20;  // ST2: data CRC error on the fifth listed sector
+  block(12, 1)[0x18] = 99;               // the first listed sector: another cylinder's id
+  file[0x34 + 159] = 0;                  // the last track: no block
+  file.resize(file.size() - 0x1500);
+  odd = {3, 133, 140, 207};
+  return file;
 }

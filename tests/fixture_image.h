@@ -7,6 +7,7 @@
 
 #include "fs/directory.h"
 #include "image/disk_image.h"
+#include "image/form_layout.h"
 #include "tests/test_support.h"
 
 class FixtureImage {
@@ -93,6 +94,16 @@ std::vector<ForeignFixtureFile> add_foreign_files(FixtureImage& image);
 
 // Writes bytes into an entry from `offset` on.
 void set_entry_bytes(FixtureImage& image, int index, std::size_t offset, const Bytes& bytes);
+
+// The file holding an image in the form a file of that name takes, or in the layout given.
+Bytes image_in_form(const Bytes& image, const std::string& name,
+                    std::optional<ImageLayout> layout = std::nullopt);
+
+// The image as an EDSK file with the odd tracks a copy-protected disk has (returned in odd:
+// 3, 133, 140 and 207): cylinder 3 lists nine sectors (id 7 left out), a sector of cylinder 5
+// side 1 has a data CRC error, the sector of id 9 on cylinder 12 side 1 has another
+// cylinder's id, and cylinder 79 side 1 is unformatted.
+Bytes edsk_with_odd_tracks(const Bytes& image, std::vector<TrackNumber>& odd);
 
 // A random image of the kind a disk operating system leaves, from a seed: SAMDOS, or MasterDos
 // with a label, a serial and 4 to 8 directory tracks (sometimes more than 80 files); files of

@@ -264,7 +264,8 @@ TEST(InfoCommand, TextIsAlignedFigures) {
   EXPECT_EQ(run.out,
             "{\"image\":\"work.dsk\",\"system\":\"MasterDos\",\"label\":\"WORK\\\\x01\","
             "\"directory_tracks\":4,\"serial\":0,\"files\":9,\"free_slots\":71,"
-            "\"free_sectors\":1558,\"free_kib\":779,\"bootable\":false}\n");
+            "\"free_sectors\":1558,\"free_kib\":779,\"bootable\":false,\"form\":\"plain\","
+            "\"container\":null,\"member\":null,\"odd_tracks\":[]}\n");
 }
 
 // Images that cannot be listed are reported one by one; the others are still listed.

@@ -1,0 +1,89 @@
+// The fuzz target of the image forms: arbitrary bytes opened as an image file in every form
+// (fuzz/fuzz_forms.h says how), read as a listing reads it and whole. Besides running without a
+// sanitizer report, a hang or more memory than the decoding limit allows, every input is checked
+// for this: an image read whole and written back in its form reads back the same, in the same
+// form; and a change to a track the form holds whole reads back too.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_forms.h"
+#include "image/image_forms.h"
+
+namespace {
+
+using Image = std::vector<std::uint8_t>;
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "fuzz_forms: %s\n", what.c_str());
+  std::abort();
+}
+
+std::span<std::uint8_t, kImageSize> whole(Image& image) {
+  return std::span<std::uint8_t, kImageSize>(image.data(), kImageSize);
+}
+
+bool same_form(const ImageForm& a, const ImageForm& b) {
+  return a.layout == b.layout && a.container == b.container && a.gzip_in_zip == b.gzip_in_zip &&
+         a.member == b.member && a.odd_tracks == b.odd_tracks;
+}
+
+// Reads the file written back and compares it with what was written.
+void read_back(const std::vector<std::uint8_t>& file, const std::string& name,
+               const std::optional<std::string>& member, const ImageForm& form,
+               const Image& image) {
+  ImageReader again;
+  std::string error;
+  if (again.open_bytes(file, name, member, error) != OpenOutcome::kOpened)
+    fail("an image written back does not open: " + error);
+  Image back(kImageSize);
+  if (!again.read_whole(whole(back), error)) fail("an image written back does not read: " + error);
+  if (!same_form(again.form(), form)) fail("an image written back is in another form");
+  if (back != image) fail("an image written back reads differently");
+}
+
+void fuzz_one(const std::vector<std::uint8_t>& file, const std::string& name,
+              const std::optional<std::string>& member) {
+  ImageReader reader;
+  std::string error;
+  OpenOutcome opened = reader.open_bytes(file, name, member, error);
+  if (opened == OpenOutcome::kSeveralMembers && !member) {
+    std::vector<std::string> members = reader.members();
+    if (members.size() > 4) members.resize(4);
+    for (const std::string& one : members) fuzz_one(file, name, one);
+    return;
+  }
+  if (opened != OpenOutcome::kOpened) return;
+  // A listing's reads: the first tracks, as far as they decode.
+  Image image(kImageSize);
+  reader.read(0, std::span(image).first(kTrackSideSize), error);
+  reader.read(sector_position(3, 1), std::span(image).subspan(sector_position(3, 1), kTrackSideSize),
+              error);
+  if (!reader.read_whole(whole(image), error)) return;
+  ImageForm form = reader.form();
+  std::optional<std::vector<std::uint8_t>> same = reader.encode(whole(image), error);
+  if (!same) fail("an image read whole cannot be written back unchanged: " + error);
+  read_back(*same, name, form.member, form, image);
+  // A change on the first track the form holds whole.
+  TrackNumber track = 0;
+  while (std::ranges::binary_search(form.odd_tracks, track) && track <= kLastSide1Track)
+    track = track == kLastSide0Track ? kSide1TrackBase : track + 1;
+  if (track > kLastSide1Track) return;
+  image[sector_position(track, 5) + 17] ^= 0xA5;
+  std::optional<std::vector<std::uint8_t>> changed = reader.encode(whole(image), error);
+  if (!changed) fail("a change on a whole track is refused: " + error);
+  read_back(*changed, name, form.member, form, image);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  std::string name = kFuzzFormNames[data[0] % kFuzzFormNameCount];
+  fuzz_one(std::vector<std::uint8_t>(data + 1, data + size), name, std::nullopt);
+  return 0;
+}

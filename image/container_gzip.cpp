@@ -1,0 +1,178 @@
+// Reading and writing gzip files.
+#include "image/container_gzip.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint8_t kMethodDeflate = 8;
+constexpr std::uint8_t kFlagHeaderCrc = 0x02;
+constexpr std::uint8_t kFlagExtra = 0x04;
+constexpr std::uint8_t kFlagName = 0x08;
+constexpr std::uint8_t kFlagComment = 0x10;
+constexpr std::uint8_t kFlagsReserved = 0xE0;
+constexpr std::size_t kFixedHeaderSize = 10;
+constexpr std::size_t kTrailerSize = 8;
+constexpr std::size_t kMostTextBytes = 65536;  // a name or comment longer is not a real header
+constexpr std::uint8_t kOsUnknown = 255;
+constexpr std::uint8_t kBestCompression = 2;
+
+std::uint32_t le32(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+void put_le32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+}  // namespace
+
+bool starts_gzip(std::span<const std::uint8_t> first_bytes) {
+  return first_bytes.size() >= 2 && first_bytes[0] == kGzipMagic[0] &&
+         first_bytes[1] == kGzipMagic[1];
+}
+
+GzipBytes::GzipBytes(FormBytes& source)
+    : source_(source), size_(source.known_size().value_or(0)) {}
+
+bool GzipBytes::read_header(std::string& error) {
+  std::uint64_t start = at_;
+  std::vector<std::uint8_t> header(kFixedHeaderSize);
+  auto cut_short = [&] {
+    error = "the gzip header is cut short";
+    return false;
+  };
+  if (size_ - at_ < kFixedHeaderSize || !source_.read(at_, header, error)) return cut_short();
+  at_ += kFixedHeaderSize;
+  if (header[0] != kGzipMagic[0] || header[1] != kGzipMagic[1]) {
+    error = "not a gzip member where one should start";
+    return false;
+  }
+  if (header[2] != kMethodDeflate) {
+    error = "gzip data compressed by a method other than deflate";
+    return false;
+  }
+  std::uint8_t flags = header[3];
+  if ((flags & kFlagsReserved) != 0) {
+    error = "a gzip header with reserved flags set";
+    return false;
+  }
+  auto take = [&](std::size_t count) {
+    if (size_ - at_ < count) return false;
+    std::size_t old = header.size();
+    header.resize(old + count);
+    if (!source_.read(at_, std::span(header).subspan(old), error)) return false;
+    at_ += count;
+    return true;
+  };
+  if ((flags & kFlagExtra) != 0) {
+    if (!take(2)) return cut_short();
+    std::size_t length = header[header.size() - 2] | (header[header.size() - 1] << 8);
+    if (!take(length)) return cut_short();
+  }
+  std::string name;
+  for (std::uint8_t flag : {kFlagName, kFlagComment}) {
+    if ((flags & flag) == 0) continue;
+    std::size_t text_start = header.size();
+    do {
+      if (header.size() - text_start > kMostTextBytes) {
+        error = "a gzip header with a name or comment of more than 64 KiB";
+        return false;
+      }
+      if (!take(1)) return cut_short();
+    } while (header.back() != 0);
+    if (flag == kFlagName)
+      name.assign(header.begin() + static_cast<std::ptrdiff_t>(text_start), header.end() - 1);
+  }
+  if ((flags & kFlagHeaderCrc) != 0) {
+    std::uint32_t crc = crc32_of(header) & 0xFFFF;
+    if (!take(2)) return cut_short();
+    if (static_cast<std::uint32_t>(header[header.size() - 2] | (header[header.size() - 1] << 8)) != crc) {
+      error = "the gzip header's CRC does not match it";
+      return false;
+    }
+  }
+  if (start == 0) {
+    header_ = header;
+    name_ = name;
+  }
+  member_ = std::make_unique<RawInflater>(source_, at_, size_ - at_);
+  member_start_ = decoded_.size();
+  return true;
+}
+
+bool GzipBytes::end_member(std::string& error) {
+  at_ += member_->consumed();
+  member_.reset();
+  std::uint8_t trailer[kTrailerSize];
+  if (size_ - at_ < kTrailerSize || !source_.read(at_, trailer, error)) {
+    error = "the gzip data is cut short: its trailer is missing";
+    return false;
+  }
+  at_ += kTrailerSize;
+  std::span<const std::uint8_t> data(decoded_.data() + member_start_,
+                                     decoded_.size() - member_start_);
+  if (le32(trailer) != crc32_of(data)) {
+    error = "the gzip CRC does not match the data";
+    return false;
+  }
+  if (le32(trailer + 4) != static_cast<std::uint32_t>(data.size())) {
+    error = "the gzip length does not match the data";
+    return false;
+  }
+  // Another member, zero padding to the end, or bytes that belong to nothing.
+  if (at_ == size_) {
+    done_ = true;
+    return true;
+  }
+  std::uint8_t next[2] = {0, 0};
+  std::size_t count = size_ - at_ >= 2 ? 2 : 1;
+  if (!source_.read(at_, std::span(next, count), error)) return false;
+  if (count == 2 && starts_gzip(next)) return read_header(error);
+  std::vector<std::uint8_t> rest(4096);
+  for (std::uint64_t at = at_; at < size_; at += rest.size()) {
+    rest.resize(static_cast<std::size_t>(std::min<std::uint64_t>(4096, size_ - at)));
+    if (!source_.read(at, rest, error)) return false;
+    if (std::ranges::any_of(rest, [](std::uint8_t byte) { return byte != 0; })) {
+      error = "bytes that are not gzip data follow the gzip data";
+      return false;
+    }
+  }
+  done_ = true;
+  return true;
+}
+
+bool GzipBytes::decode_to(std::size_t n, std::string& error) {
+  if (!member_ && !done_ && at_ == 0 && !read_header(error)) return false;
+  while (!done_ && decoded_.size() < n) {
+    if (!member_->inflate_to(decoded_, n, error)) return false;
+    if (member_->ended() && !end_member(error)) return false;
+  }
+  return true;
+}
+
+bool GzipBytes::finish(std::string& error) {
+  return decode_to(kMostDecodedBytes + 1, error) && done_;
+}
+
+std::vector<std::uint8_t> encode_gzip(std::span<const std::uint8_t> header,
+                                      std::span<const std::uint8_t> data) {
+  std::vector<std::uint8_t> out(header.begin(), header.end());
+  std::vector<std::uint8_t> body = deflate_raw(data);
+  out.insert(out.end(), body.begin(), body.end());
+  put_le32(out, crc32_of(data));
+  put_le32(out, static_cast<std::uint32_t>(data.size()));
+  return out;
+}
+
+std::vector<std::uint8_t> new_gzip_header(const std::string& name) {
+  std::vector<std::uint8_t> header = {kGzipMagic[0], kGzipMagic[1], kMethodDeflate,
+                                      static_cast<std::uint8_t>(name.empty() ? 0 : kFlagName),
+                                      0, 0, 0, 0, kBestCompression, kOsUnknown};
+  if (!name.empty()) {
+    for (char c : name) header.push_back(static_cast<std::uint8_t>(c));
+    header.push_back(0);
+  }
+  return header;
+}

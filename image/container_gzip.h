@@ -1,0 +1,51 @@
+// gzip: a deflate stream between a header and a trailer of CRC-32 and length; several members
+// one after another hold the join of their data.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "image/form_bytes.h"
+#include "image/inflate.h"
+
+inline constexpr std::uint8_t kGzipMagic[2] = {0x1F, 0x8B};
+
+bool starts_gzip(std::span<const std::uint8_t> first_bytes);
+
+// The data of the gzip file in source, decoded as far as it is read. finish checks each
+// member's CRC-32 and length, and that only zero bytes follow the last member.
+class GzipBytes : public DecodedBytes {
+ public:
+  explicit GzipBytes(FormBytes& source);
+  // The first member's header, byte for byte: it is written again in front of new data.
+  const std::vector<std::uint8_t>& header() const { return header_; }
+  // The name the header holds (FNAME), empty when none.
+  const std::string& stored_name() const { return name_; }
+
+ protected:
+  bool decode_to(std::size_t n, std::string& error) override;
+  bool finish(std::string& error) override;
+
+ private:
+  bool read_header(std::string& error);
+  bool end_member(std::string& error);
+  FormBytes& source_;
+  std::uint64_t size_;
+  std::uint64_t at_ = 0;  // the next byte of the source to read
+  std::unique_ptr<RawInflater> member_;
+  std::size_t member_start_ = 0;  // where this member's data begins in decoded_
+  bool done_ = false;
+  std::vector<std::uint8_t> header_;
+  std::string name_;
+};
+
+// A gzip file of data behind the given header (a header of a file read before, or
+// new_gzip_header's).
+std::vector<std::uint8_t> encode_gzip(std::span<const std::uint8_t> header,
+                                      std::span<const std::uint8_t> data);
+
+// A header naming the data as `name` (left out when empty), with no time.
+std::vector<std::uint8_t> new_gzip_header(const std::string& name);

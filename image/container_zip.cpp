@@ -1,0 +1,542 @@
+// Reading and writing zip records.
+#include "image/container_zip.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "image/inflate.h"
+
+namespace {
+
+constexpr std::uint32_t kLocalSignature = 0x04034B50;
+constexpr std::uint32_t kDescriptorSignature = 0x08074B50;
+constexpr std::uint32_t kCentralSignature = 0x02014B50;
+constexpr std::uint32_t kEndSignature = 0x06054B50;
+constexpr std::uint32_t kZip64EndSignature = 0x06064B50;
+constexpr std::uint32_t kZip64LocatorSignature = 0x07064B50;
+constexpr std::size_t kLocalHeaderSize = 30;
+constexpr std::size_t kCentralHeaderSize = 46;
+constexpr std::size_t kEndSize = 22;
+constexpr std::size_t kZip64EndSize = 56;
+constexpr std::size_t kZip64LocatorSize = 20;
+constexpr std::size_t kMostCommentSize = 65535;
+constexpr std::uint16_t kZip64ExtraId = 0x0001;
+constexpr std::uint16_t kNtfsTimeId = 0x000A;      // times of the old member: dropped with it
+constexpr std::uint16_t kExtendedTimeId = 0x5455;
+constexpr std::uint32_t k32Escape = 0xFFFFFFFF;
+constexpr std::uint16_t k16Escape = 0xFFFF;
+constexpr std::uint16_t kMethodStored = 0;
+constexpr std::uint16_t kMethodDeflate = 8;
+constexpr std::uint16_t kFlagEncrypted = 0x0001;
+constexpr std::uint16_t kFlagDescriptor = 0x0008;
+constexpr std::uint16_t kFlagStrongEncryption = 0x0040;
+constexpr std::uint16_t kFlagUtf8 = 0x0800;
+constexpr std::uint16_t kFlagEncryptedDirectory = 0x2000;
+constexpr std::uint16_t kVersionNeeded = 20;
+constexpr std::uint16_t kVersionZip64 = 45;
+constexpr std::size_t kMostCentralSize = std::size_t{16} << 20;
+
+std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t le32(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::uint64_t le64(const std::uint8_t* p) {
+  return le32(p) | (static_cast<std::uint64_t>(le32(p + 4)) << 32);
+}
+void set16(std::uint8_t* p, std::uint64_t v) {
+  for (int i = 0; i < 2; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void set32(std::uint8_t* p, std::uint64_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void set64(std::uint8_t* p, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void put(std::vector<std::uint8_t>& out, std::uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+
+// Where the zip64 extra field of a central record keeps the 8-byte value of each field that
+// is escaped, in its order (uncompressed size, compressed size, local offset): the offset of
+// each within the record, or 0 for a field not escaped or not found.
+struct Zip64Places {
+  std::size_t uncompressed = 0, compressed = 0, offset = 0;
+};
+
+Zip64Places zip64_places(std::span<const std::uint8_t> record) {
+  Zip64Places places;
+  std::size_t n = le16(&record[28]), m = le16(&record[30]);
+  std::size_t at = kCentralHeaderSize + n, end = std::min(record.size(), at + m);
+  while (at + 4 <= end) {
+    std::uint16_t id = le16(&record[at]);
+    std::size_t size = le16(&record[at + 2]);
+    std::size_t data = at + 4;
+    if (data + size > end) break;
+    if (id == kZip64ExtraId) {
+      std::size_t next = data;
+      auto take = [&](std::size_t field, std::size_t& place) {
+        if (le32(&record[field]) == k32Escape && next + 8 <= data + size) {
+          place = next;
+          next += 8;
+        }
+      };
+      take(24, places.uncompressed);
+      take(20, places.compressed);
+      take(42, places.offset);
+      break;
+    }
+    at = data + size;
+  }
+  return places;
+}
+
+class ZipMemberBytes : public DecodedBytes {
+ public:
+  ZipMemberBytes(FormBytes& source, const ZipEntry& entry, std::uint64_t data_start,
+                 bool descriptor)
+      : source_(source), entry_(entry), data_start_(data_start), descriptor_(descriptor) {
+    if (entry.method == kMethodDeflate)
+      inflater_ = std::make_unique<RawInflater>(source, data_start, entry.compressed);
+  }
+
+ protected:
+  bool decode_to(std::size_t n, std::string& error) override {
+    if (inflater_) return inflater_->inflate_to(decoded_, n, error);
+    std::uint64_t end = std::min<std::uint64_t>(n, entry_.compressed);
+    if (end > kMostDecodedBytes) {
+      error = too_large_text();
+      return false;
+    }
+    if (end <= decoded_.size()) return true;
+    std::size_t old = decoded_.size();
+    decoded_.resize(static_cast<std::size_t>(end));
+    return source_.read(data_start_ + old, std::span(decoded_).subspan(old), error);
+  }
+  bool finish(std::string& error) override {
+    if (!decode_to(kMostDecodedBytes + 1, error)) return false;
+    if (inflater_ && !inflater_->ended()) {
+      error = "the member's compressed data is cut short";
+      return false;
+    }
+    if (decoded_.size() != entry_.uncompressed) {
+      error = "the member's length does not match the zip's directory";
+      return false;
+    }
+    if (crc32_of(decoded_) != entry_.crc) {
+      error = "the member's CRC does not match its data";
+      return false;
+    }
+    return !descriptor_ || descriptor_agrees(error);
+  }
+
+  // The data descriptor after the data (its signature optional, its sizes of 4 or, in zip64,
+  // 8 bytes) says what the central directory says.
+  bool descriptor_agrees(std::string& error) {
+    std::uint64_t at = data_start_ + entry_.compressed;
+    std::uint64_t size = source_.known_size().value_or(0);
+    std::uint8_t bytes[24] = {};
+    std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof bytes, size - at));
+    std::string ignored;
+    if (!source_.read(at, std::span(bytes, count), ignored)) count = 0;
+    for (std::size_t skip : {std::size_t{4}, std::size_t{0}}) {
+      if (skip == 4 && (count < 4 || le32(bytes) != kDescriptorSignature)) continue;
+      const std::uint8_t* fields = bytes + skip;
+      if (count >= skip + 12 && le32(fields) == entry_.crc && le32(fields + 4) == entry_.compressed &&
+          le32(fields + 8) == entry_.uncompressed)
+        return true;
+      if (count >= skip + 20 && le32(fields) == entry_.crc && le64(fields + 4) == entry_.compressed &&
+          le64(fields + 12) == entry_.uncompressed)
+        return true;
+    }
+    error = "the member's data descriptor is missing or disagrees with the central directory";
+    return false;
+  }
+
+ private:
+  FormBytes& source_;
+  ZipEntry entry_;
+  std::uint64_t data_start_;
+  bool descriptor_;
+  std::unique_ptr<RawInflater> inflater_;
+};
+
+std::uint16_t dos_time_now(std::uint16_t& date) {
+  std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  if (std::tm* local = std::localtime(&now)) parts = *local;
+  int year = std::clamp(parts.tm_year + 1900, 1980, 2107);
+  date = static_cast<std::uint16_t>(((year - 1980) << 9) | ((parts.tm_mon + 1) << 5) |
+                                    std::max(parts.tm_mday, 1));
+  return static_cast<std::uint16_t>((parts.tm_hour << 11) | (parts.tm_min << 5) |
+                                    (parts.tm_sec / 2));
+}
+
+struct NewMember {
+  std::uint16_t flags, method, time, date;
+  std::uint32_t crc;
+  std::vector<std::uint8_t> data;  // as stored
+  std::uint64_t uncompressed;
+};
+
+NewMember new_member(std::uint16_t flags, std::uint16_t method,
+                     std::span<const std::uint8_t> data) {
+  NewMember member;
+  member.flags = flags;
+  member.method = method;
+  member.time = dos_time_now(member.date);
+  member.crc = crc32_of(data);
+  member.uncompressed = data.size();
+  if (method == kMethodDeflate) member.data = deflate_raw(data);
+  else member.data.assign(data.begin(), data.end());
+  return member;
+}
+
+// The fields a local header and a central record share, from the version needed to the
+// length of the extra field (none).
+void put_member_fields(std::vector<std::uint8_t>& out, const NewMember& member,
+                       std::size_t name_size) {
+  put(out, kVersionNeeded, 2);
+  put(out, member.flags, 2);
+  put(out, member.method, 2);
+  put(out, member.time, 2);
+  put(out, member.date, 2);
+  put(out, member.crc, 4);
+  put(out, member.data.size(), 4);
+  put(out, member.uncompressed, 4);
+  put(out, name_size, 2);
+  put(out, 0, 2);
+}
+
+void put_local_record(std::vector<std::uint8_t>& out, const NewMember& member,
+                      std::span<const std::uint8_t> name) {
+  put(out, kLocalSignature, 4);
+  put_member_fields(out, member, name.size());
+  out.insert(out.end(), name.begin(), name.end());
+  out.insert(out.end(), member.data.begin(), member.data.end());
+}
+
+void put_end_records(std::vector<std::uint8_t>& out, std::uint64_t entries,
+                     std::uint64_t central_start, std::span<const std::uint8_t> comment) {
+  std::uint64_t central_size = out.size() - central_start;
+  bool zip64 = entries >= k16Escape || central_start >= k32Escape || central_size >= k32Escape;
+  if (zip64) {
+    std::uint64_t zip64_end = out.size();
+    put(out, kZip64EndSignature, 4);
+    put(out, kZip64EndSize - 12, 8);
+    put(out, kVersionZip64, 2);
+    put(out, kVersionZip64, 2);
+    put(out, 0, 4);
+    put(out, 0, 4);
+    put(out, entries, 8);
+    put(out, entries, 8);
+    put(out, central_size, 8);
+    put(out, central_start, 8);
+    put(out, kZip64LocatorSignature, 4);
+    put(out, 0, 4);
+    put(out, zip64_end, 8);
+    put(out, 1, 4);
+  }
+  put(out, kEndSignature, 4);
+  put(out, 0, 2);
+  put(out, 0, 2);
+  put(out, zip64 ? k16Escape : entries, 2);
+  put(out, zip64 ? k16Escape : entries, 2);
+  put(out, zip64 ? k32Escape : central_size, 4);
+  put(out, zip64 ? k32Escape : central_start, 4);
+  put(out, comment.size(), 2);
+  out.insert(out.end(), comment.begin(), comment.end());
+}
+
+}  // namespace
+
+bool starts_zip(std::span<const std::uint8_t> first_bytes) {
+  return first_bytes.size() >= 4 && first_bytes[0] == 'P' && first_bytes[1] == 'K' &&
+         ((first_bytes[2] == 3 && first_bytes[3] == 4) ||
+          (first_bytes[2] == 5 && first_bytes[3] == 6));
+}
+
+bool read_zip_directory(FormBytes& source, ZipDirectory& zip, std::string& error) {
+  std::uint64_t size = source.known_size().value_or(0);
+  std::size_t tail_size = static_cast<std::size_t>(
+      std::min<std::uint64_t>(size, kEndSize + kMostCommentSize));
+  std::vector<std::uint8_t> tail(tail_size);
+  if (tail_size < kEndSize || !source.read(size - tail_size, tail, error)) {
+    error = "the zip is cut short: it has no end of central directory record";
+    return false;
+  }
+  std::size_t end = tail_size;
+  for (std::size_t at = tail_size - kEndSize + 1; at-- > 0;) {
+    if (le32(&tail[at]) == kEndSignature && at + kEndSize + le16(&tail[at + 20]) <= tail_size) {
+      end = at;
+      break;
+    }
+  }
+  if (end == tail_size) {
+    error = "the zip is cut short: it has no end of central directory record";
+    return false;
+  }
+  const std::uint8_t* record = &tail[end];
+  std::uint64_t end_offset = size - tail_size + end;
+  if (le16(record + 4) != 0 && le16(record + 4) != k16Escape) {
+    error = "a zip that spans several disks";
+    return false;
+  }
+  std::uint64_t entries = le16(record + 10);
+  std::uint64_t central_size = le32(record + 12);
+  std::uint64_t central_start = le32(record + 16);
+  zip.comment.assign(record + kEndSize, record + kEndSize + le16(record + 20));
+  std::uint64_t directory_end = end_offset;
+  if (entries == k16Escape || central_size == k32Escape || central_start == k32Escape) {
+    std::uint8_t locator[kZip64LocatorSize], end64[kZip64EndSize];
+    std::string ignored;
+    if (end_offset < kZip64LocatorSize ||
+        !source.read(end_offset - kZip64LocatorSize, locator, ignored) ||
+        le32(locator) != kZip64LocatorSignature) {
+      error = "the zip's zip64 end records are missing";
+      return false;
+    }
+    std::uint64_t at = le64(locator + 8);
+    if (at > end_offset || !source.read(at, end64, ignored) ||
+        le32(end64) != kZip64EndSignature) {
+      error = "the zip's zip64 end records are missing";
+      return false;
+    }
+    entries = le64(end64 + 32);
+    central_size = le64(end64 + 40);
+    central_start = le64(end64 + 48);
+    directory_end = at;
+  }
+  if (central_start > directory_end || directory_end - central_start < central_size) {
+    error = "the zip's central directory lies outside the file";
+    return false;
+  }
+  if (central_size > kMostCentralSize) {
+    error = "the zip's central directory is larger than 16 MiB";
+    return false;
+  }
+  zip.central.resize(static_cast<std::size_t>(central_size));
+  if (!source.read(central_start, zip.central, error)) return false;
+  zip.central_start = central_start;
+  zip.entries.clear();
+  std::size_t at = 0;
+  for (std::uint64_t i = 0; i < entries; ++i) {
+    if (zip.central.size() - at < kCentralHeaderSize ||
+        le32(&zip.central[at]) != kCentralSignature) {
+      error = "the zip's central directory is cut short";
+      return false;
+    }
+    const std::uint8_t* entry = &zip.central[at];
+    std::size_t record_size = kCentralHeaderSize + le16(entry + 28) + le16(entry + 30) +
+                              le16(entry + 32);
+    if (zip.central.size() - at < record_size) {
+      error = "the zip's central directory is cut short";
+      return false;
+    }
+    std::span<const std::uint8_t> record_bytes(entry, record_size);
+    ZipEntry member;
+    member.name.assign(reinterpret_cast<const char*>(entry + kCentralHeaderSize), le16(entry + 28));
+    member.flags = le16(entry + 8);
+    member.method = le16(entry + 10);
+    member.crc = le32(entry + 16);
+    member.compressed = le32(entry + 20);
+    member.uncompressed = le32(entry + 24);
+    member.local_offset = le32(entry + 42);
+    Zip64Places places = zip64_places(record_bytes);
+    if (places.uncompressed) member.uncompressed = le64(entry + places.uncompressed);
+    if (places.compressed) member.compressed = le64(entry + places.compressed);
+    if (places.offset) member.local_offset = le64(entry + places.offset);
+    member.record = at;
+    member.record_size = record_size;
+    if (member.local_offset >= central_start) {
+      error = "the zip's member " + member.name + " lies outside the file";
+      return false;
+    }
+    zip.entries.push_back(std::move(member));
+    at += record_size;
+  }
+  return true;
+}
+
+bool name_ends_with(std::string_view name, std::string_view ending) {
+  if (name.size() < ending.size()) return false;
+  for (std::size_t i = 0; i < ending.size(); ++i) {
+    char c = name[name.size() - ending.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != ending[i]) return false;
+  }
+  return true;
+}
+
+bool is_image_member_name(std::string_view name) {
+  if (name.starts_with("__MACOSX/") || name.find("/__MACOSX/") != std::string_view::npos)
+    return false;
+  std::size_t slash = name.find_last_of('/');
+  std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  if (base.starts_with("._")) return false;
+  if (name_ends_with(base, ".gz")) base.remove_suffix(3);
+  for (std::string_view extension : {".dsk", ".mgt", ".img", ".sad", ".edsk"})
+    if (base.size() > extension.size() && name_ends_with(base, extension)) return true;
+  return false;
+}
+
+std::vector<std::size_t> image_members(const ZipDirectory& zip) {
+  std::vector<std::size_t> members;
+  for (std::size_t i = 0; i < zip.entries.size(); ++i)
+    if (is_image_member_name(zip.entries[i].name)) members.push_back(i);
+  return members;
+}
+
+std::unique_ptr<FormBytes> open_zip_member(FormBytes& source, const ZipEntry& entry,
+                                           std::string& error) {
+  if ((entry.flags & (kFlagEncrypted | kFlagStrongEncryption | kFlagEncryptedDirectory)) != 0) {
+    error = "the zip member is encrypted";
+    return nullptr;
+  }
+  if (entry.method != kMethodStored && entry.method != kMethodDeflate) {
+    error = "the zip member is compressed by method " + std::to_string(entry.method) +
+            "; only stored and deflate are read";
+    return nullptr;
+  }
+  std::uint8_t local[kLocalHeaderSize];
+  if (!source.read(entry.local_offset, local, error) || le32(local) != kLocalSignature) {
+    error = "the zip member's local header is missing";
+    return nullptr;
+  }
+  if ((le16(local + 6) & kFlagDescriptor) == 0) {
+    auto agrees = [](std::uint64_t local_value, std::uint64_t central) {
+      return local_value == k32Escape || local_value == central;
+    };
+    if (le32(local + 14) != entry.crc || !agrees(le32(local + 18), entry.compressed) ||
+        !agrees(le32(local + 22), entry.uncompressed)) {
+      error = "the zip member's local header disagrees with the central directory";
+      return nullptr;
+    }
+  }
+  std::uint64_t data_start = entry.local_offset + kLocalHeaderSize + le16(local + 26) +
+                             le16(local + 28);
+  std::uint64_t size = source.known_size().value_or(0);
+  if (data_start > size || size - data_start < entry.compressed) {
+    error = "the zip member's data is cut short";
+    return nullptr;
+  }
+  if (entry.method == kMethodStored && entry.compressed != entry.uncompressed) {
+    error = "the zip member's lengths disagree";
+    return nullptr;
+  }
+  return std::make_unique<ZipMemberBytes>(source, entry, data_start,
+                                          (le16(local + 6) & kFlagDescriptor) != 0);
+}
+
+std::vector<std::uint8_t> replace_zip_member(std::span<const std::uint8_t> file,
+                                             const ZipDirectory& zip, std::size_t index,
+                                             std::span<const std::uint8_t> data) {
+  const ZipEntry& replaced = zip.entries[index];
+  NewMember member = new_member(
+      static_cast<std::uint16_t>(replaced.flags & (kFlagUtf8 | 0x0006)),
+      replaced.method == kMethodStored ? kMethodStored : kMethodDeflate, data);
+  std::vector<std::size_t> order(zip.entries.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::ranges::stable_sort(order, {}, [&](std::size_t i) { return zip.entries[i].local_offset; });
+
+  std::vector<std::uint8_t> out;
+  std::uint64_t first = order.empty() ? zip.central_start : zip.entries[order[0]].local_offset;
+  out.insert(out.end(), file.begin(), file.begin() + static_cast<std::ptrdiff_t>(first));
+  std::vector<std::uint64_t> offsets(zip.entries.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const ZipEntry& entry = zip.entries[order[k]];
+    std::uint64_t end = k + 1 < order.size() ? zip.entries[order[k + 1]].local_offset
+                                             : zip.central_start;
+    offsets[order[k]] = out.size();
+    if (order[k] == index) {
+      std::uint8_t local[kLocalHeaderSize];
+      std::memcpy(local, file.data() + entry.local_offset, kLocalHeaderSize);
+      std::size_t name_size = le16(local + 26);
+      put_local_record(out, member, file.subspan(entry.local_offset + kLocalHeaderSize, name_size));
+    } else {
+      out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(entry.local_offset),
+                 file.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+  }
+  std::uint64_t central_start = out.size();
+  for (std::size_t i = 0; i < zip.entries.size(); ++i) {
+    const ZipEntry& entry = zip.entries[i];
+    std::vector<std::uint8_t> record(zip.central.begin() + static_cast<std::ptrdiff_t>(entry.record),
+                                     zip.central.begin() +
+                                         static_cast<std::ptrdiff_t>(entry.record + entry.record_size));
+    if (i == index) {
+      // Its own fields new, its zip64 field (no image needs one) and its old times dropped, the
+      // rest kept.
+      std::size_t n = le16(&record[28]), m = le16(&record[30]), k = le16(&record[32]);
+      std::vector<std::uint8_t> extra;
+      for (std::size_t at = kCentralHeaderSize + n; at + 4 <= kCentralHeaderSize + n + m;) {
+        std::size_t size = le16(&record[at + 2]);
+        std::size_t next = std::min(at + 4 + size, kCentralHeaderSize + n + m);
+        std::uint16_t id = le16(&record[at]);
+        if (id != kZip64ExtraId && id != kExtendedTimeId && id != kNtfsTimeId)
+          extra.insert(extra.end(), record.begin() + static_cast<std::ptrdiff_t>(at),
+                       record.begin() + static_cast<std::ptrdiff_t>(next));
+        at = next;
+      }
+      std::vector<std::uint8_t> fresh(record.begin(), record.begin() +
+                                                          static_cast<std::ptrdiff_t>(kCentralHeaderSize + n));
+      fresh.insert(fresh.end(), extra.begin(), extra.end());
+      fresh.insert(fresh.end(), record.begin() + static_cast<std::ptrdiff_t>(kCentralHeaderSize + n + m),
+                   record.begin() + static_cast<std::ptrdiff_t>(kCentralHeaderSize + n + m + k));
+      set16(&fresh[6], kVersionNeeded);
+      set16(&fresh[8], member.flags);
+      set16(&fresh[10], member.method);
+      set16(&fresh[12], member.time);
+      set16(&fresh[14], member.date);
+      set32(&fresh[16], member.crc);
+      set32(&fresh[20], member.data.size());
+      set32(&fresh[24], member.uncompressed);
+      set16(&fresh[30], extra.size());
+      set16(&fresh[34], 0);
+      set32(&fresh[42], offsets[i]);
+      record = std::move(fresh);
+    } else {
+      Zip64Places places = zip64_places(record);
+      if (places.offset) set64(&record[places.offset], offsets[i]);
+      else if (offsets[i] < k32Escape) set32(&record[42], offsets[i]);
+    }
+    out.insert(out.end(), record.begin(), record.end());
+  }
+  put_end_records(out, zip.entries.size(), central_start, zip.comment);
+  return out;
+}
+
+std::vector<std::uint8_t> new_zip(const std::string& name, std::span<const std::uint8_t> data) {
+  return new_zip({NewZipMember{name, std::vector<std::uint8_t>(data.begin(), data.end()), true}});
+}
+
+std::vector<std::uint8_t> new_zip(const std::vector<NewZipMember>& members) {
+  std::vector<std::uint8_t> out;
+  std::vector<NewMember> written;
+  std::vector<std::uint64_t> offsets;
+  for (const NewZipMember& one : members) {
+    bool ascii = std::ranges::all_of(one.name, [](char c) { return static_cast<unsigned char>(c) < 128; });
+    written.push_back(new_member(ascii ? 0 : kFlagUtf8, one.deflate ? kMethodDeflate : kMethodStored,
+                                 one.data));
+    offsets.push_back(out.size());
+    put_local_record(out, written.back(), std::span(reinterpret_cast<const std::uint8_t*>(one.name.data()),
+                                                    one.name.size()));
+  }
+  std::uint64_t central_start = out.size();
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const NewMember& member = written[i];
+    const std::string& name = members[i].name;
+    put(out, kCentralSignature, 4);
+    put(out, kVersionNeeded, 2);  // made by: the same version, FAT attributes
+    put_member_fields(out, member, name.size());
+    put(out, 0, 2);  // comment
+    put(out, 0, 2);  // disk
+    put(out, 0, 2);  // internal attributes
+    put(out, 0, 4);  // external attributes
+    put(out, offsets[i], 4);
+    for (char c : name) out.push_back(static_cast<std::uint8_t>(c));
+  }
+  put_end_records(out, members.size(), central_start, {});
+  return out;
+}

@@ -1,0 +1,72 @@
+// zip archives: the records this program reads and writes itself over zlib (local headers,
+// the central directory, the end records and their zip64 forms), for stored and deflated
+// members only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/form_bytes.h"
+
+bool starts_zip(std::span<const std::uint8_t> first_bytes);
+
+struct ZipEntry {
+  std::string name;  // as the central directory stores it
+  std::uint16_t flags = 0;
+  std::uint16_t method = 0;
+  std::uint32_t crc = 0;
+  std::uint64_t compressed = 0;
+  std::uint64_t uncompressed = 0;
+  std::uint64_t local_offset = 0;
+  std::size_t record = 0;       // where its record starts in ZipDirectory::central
+  std::size_t record_size = 0;
+};
+
+struct ZipDirectory {
+  std::vector<ZipEntry> entries;       // in central directory order
+  std::vector<std::uint8_t> central;   // the central directory's bytes
+  std::uint64_t central_start = 0;     // its offset in the file
+  std::vector<std::uint8_t> comment;   // the archive's comment
+};
+
+// Reads the end records and the central directory; false, with error, when they are missing,
+// cut short, point outside the file, or span several disks.
+bool read_zip_directory(FormBytes& source, ZipDirectory& zip, std::string& error);
+
+// Whether a name ends with `ending` (lower case), with A to Z folded.
+bool name_ends_with(std::string_view name, std::string_view ending);
+
+// Whether a member's name makes it a disk image: it ends .dsk, .mgt, .img, .sad or .edsk, with
+// or without .gz after, in any case, and is no resource-fork copy (under __MACOSX/, or a base
+// name starting ._).
+bool is_image_member_name(std::string_view name);
+
+// The entries of the image members, in central directory order.
+std::vector<std::size_t> image_members(const ZipDirectory& zip);
+
+// The data of a member, decoded as far as it is read (whole() checks its CRC-32 and length);
+// none, with error, for an encrypted member, a method other than stored and deflate, a local
+// header that is missing or disagrees with the central directory, or data outside the file.
+std::unique_ptr<FormBytes> open_zip_member(FormBytes& source, const ZipEntry& entry,
+                                           std::string& error);
+
+// The zip file again with member `index` holding data (compressed as it was: stored or
+// deflated), and every other member's local record copied byte for byte.
+std::vector<std::uint8_t> replace_zip_member(std::span<const std::uint8_t> file,
+                                             const ZipDirectory& zip, std::size_t index,
+                                             std::span<const std::uint8_t> data);
+
+// A zip of one deflated member.
+std::vector<std::uint8_t> new_zip(const std::string& name, std::span<const std::uint8_t> data);
+
+// A zip of several members, each deflated or stored, in order.
+struct NewZipMember {
+  std::string name;
+  std::vector<std::uint8_t> data;
+  bool deflate = true;
+};
+std::vector<std::uint8_t> new_zip(const std::vector<NewZipMember>& members);

@@ -1,0 +1,83 @@
+// The bytes an image form is read from: the host file itself, a buffer, or what a container
+// decodes, reachable by offset and read only as far as a command asks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "image/disk_image.h"
+#include "image/host_file.h"
+
+// Nothing a container holds is decoded past this many bytes: the largest image of this
+// geometry in any form (an extended CPC disk file of 160 full tracks) is about 10 MB.
+inline constexpr std::size_t kMostDecodedBytes = std::size_t{16} << 20;
+
+class FormBytes {
+ public:
+  virtual ~FormBytes() = default;
+  // Copies into.size() bytes from offset on; false, with error, when they are not all there
+  // (the bytes end first, or the container is bad in what was decoded to reach them).
+  virtual bool read(std::uint64_t offset, std::span<std::uint8_t> into, std::string& error) = 0;
+  // All the bytes, with every check of their container made (a CRC, a length, what follows);
+  // none, with error, when any fails.
+  virtual const std::vector<std::uint8_t>* whole(std::string& error) = 0;
+  // The number of bytes when it is known without decoding them all (a host file's length).
+  virtual std::optional<std::uint64_t> known_size() const = 0;
+};
+
+// The bytes of an open host file, read by range. Its first kHeadSize bytes, which tell the
+// form and hold an image's first track, are read once and kept.
+class HostFileBytes : public FormBytes {
+ public:
+  explicit HostFileBytes(InputFile file) : length_(file.length), file_(std::move(file)) {}
+  bool read(std::uint64_t offset, std::span<std::uint8_t> into, std::string& error) override;
+  const std::vector<std::uint8_t>* whole(std::string& error) override;
+  std::optional<std::uint64_t> known_size() const override { return length_; }
+  // Closes the host file: only what whole() or the first bytes hold can be read after. (On
+  // Windows no file is renamed over one that is open.)
+  void close() { file_.reset(); }
+
+ private:
+  static constexpr std::size_t kHeadSize = 5120;
+  bool read_file(std::uint64_t offset, std::span<std::uint8_t> into, std::string& error);
+  std::optional<std::uint64_t> length_;
+  std::optional<InputFile> file_;
+  std::optional<std::vector<std::uint8_t>> head_;
+  std::optional<std::vector<std::uint8_t>> all_;
+};
+
+// Bytes held in memory.
+class BufferBytes : public FormBytes {
+ public:
+  explicit BufferBytes(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  bool read(std::uint64_t offset, std::span<std::uint8_t> into, std::string& error) override;
+  const std::vector<std::uint8_t>* whole(std::string&) override { return &bytes_; }
+  std::optional<std::uint64_t> known_size() const override { return bytes_.size(); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+// Bytes decoded from a container as they are asked for: decode_to makes at least n bytes
+// ready (fewer only where the data ends), finish decodes the rest and checks the container.
+class DecodedBytes : public FormBytes {
+ public:
+  // Room for an image is taken at once: growing the bytes step by step would copy them each
+  // time, and pages of the room that are never written are never made resident.
+  DecodedBytes() { decoded_.reserve(kImageSize); }
+  bool read(std::uint64_t offset, std::span<std::uint8_t> into, std::string& error) override;
+  const std::vector<std::uint8_t>* whole(std::string& error) override;
+  std::optional<std::uint64_t> known_size() const override { return std::nullopt; }
+
+ protected:
+  virtual bool decode_to(std::size_t n, std::string& error) = 0;
+  virtual bool finish(std::string& error) = 0;
+  std::vector<std::uint8_t> decoded_;
+  bool finished_ = false;
+  std::string failure_;  // once decoding has failed, every later read fails with it
+};

@@ -1,0 +1,46 @@
+// Where each sector of the image lies in the bytes of a form: what every form's reader and
+// writer share.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "image/disk_image.h"
+
+// The ways the 819200 bytes of an image are laid out in a file.
+enum class ImageLayout {
+  kPlain,      // cylinder by cylinder, side 0 then side 1 of each
+  kSideMajor,  // all of side 0, then all of side 1 (.img)
+  kSad,        // a 22-byte header, then side-major
+  kEdsk,       // an extended CPC disk file: a track table and a header for every track
+  kDsk,        // the older CPC disk file, every track block the same size
+};
+
+inline constexpr std::size_t kImageSectors = kImageSize / kSectorSize;  // 1600
+
+// A sector's place among a form's bytes; size is less than 512 where the form holds less of
+// it (the rest reads as zero), 0 where it holds none.
+struct SectorPlace {
+  std::uint64_t offset = 0;
+  std::uint32_t size = 0;
+};
+
+struct LayoutPlan {
+  ImageLayout layout = ImageLayout::kPlain;
+  // By the sector's index in the image: its offset in the plain order, divided by 512.
+  std::vector<SectorPlace> sectors;
+  // The tracks (as entries number them) that are not ten 512-byte sectors numbered 1 to 10
+  // in the form: they are read for what they hold and never written.
+  std::vector<TrackNumber> odd_tracks;
+};
+
+// The index of a sector of the image, and its track.
+inline std::size_t sector_index(int cylinder, int side, int sector) {
+  return (static_cast<std::size_t>(cylinder) * kSides + static_cast<std::size_t>(side)) *
+             kSectorsPerTrack + static_cast<std::size_t>(sector - 1);
+}
+inline TrackNumber track_of_index(std::size_t index) {
+  int track_side = static_cast<int>(index / kSectorsPerTrack);
+  return track_side % kSides == 0 ? track_side / kSides : kSide1TrackBase + track_side / kSides;
+}

@@ -1,0 +1,21 @@
+// The side-major form (.img): all of side 0, cylinders 0 to 79, then all of side 1. Nothing in
+// its 819200 bytes says which of the two orders a file is in, so the name decides; what the
+// content suggests is only evidence, for a warning.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "image/form_layout.h"
+
+// The sectors in side-major order, from `base` on (the SAD form's data follows its header).
+LayoutPlan side_major_plan(std::uint64_t base = 0);
+
+// What an image's first file says of the order its 819200 bytes are in: the link at the end
+// of the first data sector names the sector after it, or the copy of the first file's header
+// in the first entry matches that sector's first bytes, read in one order or the other.
+struct OrderEvidence {
+  bool plain = false;
+  bool side_major = false;
+};
+OrderEvidence order_evidence(std::span<const std::uint8_t> bytes);

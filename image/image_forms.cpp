@@ -1,0 +1,414 @@
+// Choosing an image's form by its content, reading it in the plain order and writing it back.
+#include "image/image_forms.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "image/form_edsk.h"
+#include "image/form_plain.h"
+#include "image/form_sad.h"
+#include "image/form_side_major.h"
+#include "image/host_file.h"
+
+namespace {
+
+constexpr std::size_t kSniffSize = 64;  // enough for every signature
+
+
+std::string without_gz(std::string name) {
+  if (name_ends_with(name, ".gz")) name.resize(name.size() - 3);
+  return name;
+}
+
+// The first bytes of a form, as many as there are up to kSniffSize.
+bool sniff(FormBytes& bytes, std::vector<std::uint8_t>& first, std::string& error) {
+  std::optional<std::uint64_t> size = bytes.known_size();
+  if (size) {
+    first.resize(static_cast<std::size_t>(std::min<std::uint64_t>(*size, kSniffSize)));
+    return bytes.read(0, first, error);
+  }
+  std::string failure;
+  for (std::size_t count : {kSniffSize, std::size_t{4}, std::size_t{2}}) {
+    first.resize(count);
+    if (bytes.read(0, first, failure)) return true;
+    if (error.empty()) error = failure;
+    if (failure.find("cut short") == std::string::npos) return false;
+  }
+  first.clear();
+  return true;
+}
+
+// Why a host file could not be opened, from errno.
+std::string cannot_open_text() {
+  return std::string("cannot open: ") + (errno != 0 ? std::strerror(errno) : "unknown error");
+}
+
+// The plans of the two 819200-byte orders, made once for every image of a run.
+const LayoutPlan& plan_of(ImageLayout layout) {
+  static const LayoutPlan plain = plain_plan();
+  static const LayoutPlan side_major = side_major_plan();
+  return layout == ImageLayout::kSideMajor ? side_major : plain;
+}
+
+// Copies the image's bytes out of a form's bytes by the plan.
+void decode(const LayoutPlan& plan, std::span<const std::uint8_t> bytes,
+            std::span<std::uint8_t, kImageSize> image) {
+  for (std::size_t index = 0; index < kImageSectors; ++index) {
+    const SectorPlace& place = plan.sectors[index];
+    std::uint8_t* sector = image.data() + index * kSectorSize;
+    std::memcpy(sector, bytes.data() + place.offset, place.size);
+    std::memset(sector + place.size, 0, kSectorSize - place.size);
+  }
+}
+
+// Places the image's sectors into a form's bytes, passing over the odd tracks.
+void place_sectors(const LayoutPlan& plan, std::span<const std::uint8_t, kImageSize> image,
+                   std::vector<std::uint8_t>& bytes) {
+  for (std::size_t index = 0; index < kImageSectors; ++index) {
+    if (std::ranges::binary_search(plan.odd_tracks, track_of_index(index))) continue;
+    const SectorPlace& place = plan.sectors[index];
+    std::memcpy(bytes.data() + place.offset, image.data() + index * kSectorSize, place.size);
+  }
+}
+
+}  // namespace
+
+const char* layout_name(ImageLayout layout) {
+  switch (layout) {
+    case ImageLayout::kPlain: return "plain";
+    case ImageLayout::kSideMajor: return "img";
+    case ImageLayout::kSad: return "sad";
+    case ImageLayout::kEdsk: return "edsk";
+    case ImageLayout::kDsk: return "dsk";
+  }
+  return "plain";
+}
+
+const char* container_name(ImageContainer container) {
+  switch (container) {
+    case ImageContainer::kNone: return nullptr;
+    case ImageContainer::kGzip: return "gzip";
+    case ImageContainer::kZip: return "zip";
+  }
+  return nullptr;
+}
+
+std::optional<ImageLayout> layout_named(std::string_view name) {
+  for (ImageLayout layout : {ImageLayout::kPlain, ImageLayout::kSideMajor, ImageLayout::kSad,
+                             ImageLayout::kEdsk, ImageLayout::kDsk})
+    if (name == layout_name(layout)) return layout;
+  return std::nullopt;
+}
+
+bool names_side_major(std::string_view name) {
+  return name_ends_with(without_gz(std::string(name)), ".img");
+}
+
+std::string not_an_image_text(std::uint64_t size) {
+  return "not a disk image: " + std::to_string(size) + " bytes, where an image has 819200";
+}
+
+ImageForm form_of_name(const std::string& path) {
+  ImageForm form;
+  std::string inner = host_base_name(path);
+  if (name_ends_with(inner, ".zip")) {
+    form.container = ImageContainer::kZip;
+    inner.resize(inner.size() - 4);
+    if (!is_image_member_name(inner)) inner += ".dsk";
+    form.member = inner;
+    form.gzip_in_zip = name_ends_with(inner, ".gz");
+  } else if (name_ends_with(inner, ".gz")) {
+    form.container = ImageContainer::kGzip;
+  }
+  inner = without_gz(inner);
+  form.layout = name_ends_with(inner, ".img")    ? ImageLayout::kSideMajor
+                : name_ends_with(inner, ".sad")  ? ImageLayout::kSad
+                : name_ends_with(inner, ".edsk") ? ImageLayout::kEdsk
+                                                   : ImageLayout::kPlain;
+  return form;
+}
+
+ImageReader::ImageReader() = default;
+ImageReader::~ImageReader() = default;
+
+OpenOutcome ImageReader::open(const std::string& path, const std::optional<std::string>& member,
+                              std::string& error) {
+  // The system would take the path only up to a zero byte, and open some other file.
+  if (path.find('\0') != std::string::npos) {
+    error = "cannot open: a host path has no zero byte";
+    return OpenOutcome::kFailed;
+  }
+  errno = 0;
+  std::optional<InputFile> input = open_input_file(path);
+  if (!input) {
+    error = cannot_open_text();
+    return OpenOutcome::kFailed;
+  }
+  if (!input->length) {
+    error = "not a disk image: not a regular file";
+    return OpenOutcome::kFailed;
+  }
+  auto host = std::make_unique<HostFileBytes>(std::move(*input));
+  host_file_ = host.get();
+  file_ = std::move(host);
+  name_ = path;
+  path_ = path;
+  return open_file(member, error);
+}
+
+OpenOutcome ImageReader::open_bytes(std::vector<std::uint8_t> bytes, const std::string& name,
+                                    const std::optional<std::string>& member, std::string& error) {
+  file_ = std::make_unique<BufferBytes>(std::move(bytes));
+  name_ = name;
+  return open_file(member, error);
+}
+
+OpenOutcome ImageReader::open_file(const std::optional<std::string>& member, std::string& error) {
+  layout_bytes_ = file_.get();
+  std::vector<std::uint8_t> first;
+  if (!sniff(*file_, first, error)) return OpenOutcome::kFailed;
+  if (starts_zip(first)) {
+    form_.container = ImageContainer::kZip;
+    if (!read_zip_directory(*file_, zip_, error)) return OpenOutcome::kFailed;
+    std::vector<std::size_t> indexes = image_members(zip_);
+    for (std::size_t index : indexes) members_.push_back(zip_.entries[index].name);
+    auto chosen = indexes.end();
+    if (member) {
+      chosen = std::ranges::find_if(indexes, [&](std::size_t index) {
+        return zip_.entries[index].name == *member;
+      });
+      if (chosen == indexes.end()) {
+        error = "the zip has no disk image member of that name";
+        return OpenOutcome::kFailed;
+      }
+    } else if (indexes.empty()) {
+      error = "the zip holds no disk image (no member named .dsk, .mgt, .img, .sad or .edsk)";
+      return OpenOutcome::kFailed;
+    } else if (indexes.size() > 1) {
+      return OpenOutcome::kSeveralMembers;
+    } else {
+      chosen = indexes.begin();
+    }
+    member_index_ = *chosen;
+    const ZipEntry& entry = zip_.entries[member_index_];
+    form_.member = entry.name;
+    name_ = entry.name;
+    member_ = open_zip_member(*file_, entry, error);
+    if (!member_) return OpenOutcome::kFailed;
+    layout_bytes_ = member_.get();
+    if (!sniff(*member_, first, error)) return OpenOutcome::kFailed;
+    if (starts_gzip(first)) {
+      // A gzip inside a zip is read from the inflated member, which is checked whole first.
+      const std::vector<std::uint8_t>* bytes = member_->whole(error);
+      if (bytes == nullptr) return OpenOutcome::kFailed;
+      inner_ = std::make_unique<BufferBytes>(*bytes);
+      form_.gzip_in_zip = true;
+      gzip_ = std::make_unique<GzipBytes>(*inner_);
+    }
+  } else if (starts_gzip(first)) {
+    form_.container = ImageContainer::kGzip;
+    gzip_ = std::make_unique<GzipBytes>(*file_);
+  }
+  if (gzip_) {
+    layout_bytes_ = gzip_.get();
+    if (!sniff(*gzip_, first, error)) return OpenOutcome::kFailed;
+  }
+  if (form_.container != ImageContainer::kNone && (starts_zip(first) || starts_gzip(first))) {
+    error = "a container inside a container that is not a gzip inside a zip";
+    return OpenOutcome::kFailed;
+  }
+  return choose_layout(first, error) ? OpenOutcome::kOpened : OpenOutcome::kFailed;
+}
+
+bool ImageReader::choose_layout(std::span<const std::uint8_t> first, std::string& error) {
+  if (starts_edsk(first) || starts_dsk(first)) {
+    // The track headers say where each sector lies: the file is read whole.
+    whole_ = layout_bytes_->whole(error);
+    if (whole_ == nullptr) return false;
+    std::optional<LayoutPlan> plan = edsk_plan(*whole_, error);
+    if (!plan) return false;
+    own_plan_ = std::move(*plan);
+  } else if (starts_sad(first)) {
+    std::optional<LayoutPlan> plan = sad_plan(first, layout_bytes_->known_size(), error);
+    if (!plan) return false;
+    own_plan_ = std::move(*plan);
+  } else {
+    std::optional<std::uint64_t> size = layout_bytes_->known_size();
+    if (size && *size != kImageSize) {
+      error = not_an_image_text(*size);
+      return false;
+    }
+    plan_ = &plan_of(names_side_major(name_) ? ImageLayout::kSideMajor : ImageLayout::kPlain);
+  }
+  form_.layout = plan_->layout;
+  form_.odd_tracks = plan_->odd_tracks;
+  return true;
+}
+
+bool ImageReader::read(std::size_t offset, std::span<std::uint8_t> into, std::string& error) {
+  if (offset > kImageSize || kImageSize - offset < into.size()) {
+    error = "outside the image";
+    return false;
+  }
+  // Pieces that lie one after another in the form are read as one.
+  std::uint64_t run_from = 0;
+  std::size_t run_size = 0;
+  std::uint8_t* run_into = nullptr;
+  auto flush = [&] {
+    bool ok = run_size == 0 ||
+              layout_bytes_->read(run_from, std::span(run_into, run_size), error);
+    run_size = 0;
+    // Bytes that end too soon in a container: said as for a host file, by their size.
+    std::string ignored;
+    const std::vector<std::uint8_t>* all = ok || error.find("cut short") == std::string::npos
+                                               ? nullptr
+                                               : layout_bytes_->whole(ignored);
+    if (all != nullptr) error = not_an_image_text(all->size());
+    return ok;
+  };
+  for (std::size_t done = 0; done < into.size();) {
+    std::size_t at = offset + done;
+    const SectorPlace& place = plan_->sectors[at / kSectorSize];
+    std::size_t within = at % kSectorSize;
+    std::size_t take = std::min(kSectorSize - within, into.size() - done);
+    std::size_t held = within < place.size ? std::min<std::size_t>(take, place.size - within) : 0;
+    if (held > 0) {
+      std::uint64_t from = place.offset + within;
+      if (run_size > 0 && run_from + run_size != from && !flush()) return false;
+      if (run_size == 0) {
+        run_from = from;
+        run_into = into.data() + done;
+      }
+      run_size += held;
+    }
+    if (held < take) {
+      if (!flush()) return false;
+      std::memset(into.data() + done + held, 0, take - held);
+    }
+    done += take;
+  }
+  return flush();
+}
+
+bool ImageReader::read_whole(std::span<std::uint8_t, kImageSize> into, std::string& error) {
+  warnings_.clear();
+  std::span<const std::uint8_t> bytes;
+  if (form_.container == ImageContainer::kNone && form_.layout == ImageLayout::kPlain) {
+    if (!file_->read(0, into, error)) return false;  // straight into the image: no copy
+    bytes = into;
+  } else {
+    if (whole_ == nullptr) whole_ = layout_bytes_->whole(error);
+    if (whole_ == nullptr) return false;
+    bool sad = form_.layout == ImageLayout::kSad;
+    if ((form_.layout == ImageLayout::kPlain || form_.layout == ImageLayout::kSideMajor || sad) &&
+        whole_->size() != (sad ? kSadSize : kImageSize)) {
+      error = sad ? "a SAD image of " + std::to_string(whole_->size()) +
+                        " bytes, where its header says 819222"
+                  : not_an_image_text(whole_->size());
+      return false;
+    }
+    decode(*plan_, *whole_, into);
+    bytes = *whole_;
+  }
+  if (host_file_ != nullptr) host_file_->close();
+  if (form_.layout == ImageLayout::kPlain || form_.layout == ImageLayout::kSideMajor) {
+    OrderEvidence evidence = order_evidence(bytes);
+    if (form_.layout == ImageLayout::kPlain && evidence.side_major && !evidence.plain)
+      warnings_.push_back(
+          "the content looks side-major (as .img files are), but the name does not end .img: "
+          "read in the plain order");
+    if (form_.layout == ImageLayout::kSideMajor && evidence.plain && !evidence.side_major)
+      warnings_.push_back(
+          "the content looks plain (cylinder by cylinder), but the name ends .img: read "
+          "side-major");
+  }
+  return true;
+}
+
+std::optional<std::vector<std::uint8_t>> ImageReader::encode(
+    std::span<const std::uint8_t, kImageSize> image, std::string& error) {
+  bool plain_file = form_.layout == ImageLayout::kPlain;
+  if (!plan_->odd_tracks.empty()) {
+    std::vector<std::uint8_t> before(kImageSize);
+    decode(*plan_, *whole_, std::span<std::uint8_t, kImageSize>(before.data(), kImageSize));
+    for (TrackNumber track : plan_->odd_tracks) {
+      std::size_t first = sector_position(track, 1);
+      if (std::memcmp(before.data() + first, image.data() + first, kTrackSideSize) != 0) {
+        error = "the change would write track " + std::to_string(track) +
+                ", which is not ten 512-byte sectors numbered 1 to 10 in this file and is "
+                "kept as it is";
+        return std::nullopt;
+      }
+    }
+  }
+  std::vector<std::uint8_t> layout;
+  if (plain_file) {
+    layout.assign(image.begin(), image.end());
+  } else {
+    layout = form_.layout == ImageLayout::kSideMajor ? std::vector<std::uint8_t>(kImageSize)
+                                                     : *whole_;
+    place_sectors(*plan_, image, layout);
+  }
+  if (form_.container == ImageContainer::kNone) return layout;
+  if (form_.container == ImageContainer::kGzip) return encode_gzip(gzip_->header(), layout);
+  if (form_.gzip_in_zip) layout = encode_gzip(gzip_->header(), layout);
+  // The other members are copied from the file as it is: read again, whole, as the lock held
+  // while it is changed keeps it as it was read.
+  std::unique_ptr<HostFileBytes> again;
+  FormBytes* zip_file = file_.get();
+  if (host_file_ != nullptr) {
+    errno = 0;
+    std::optional<InputFile> input = open_input_file(path_);
+    if (!input) {
+      error = cannot_open_text();
+      return std::nullopt;
+    }
+    again = std::make_unique<HostFileBytes>(std::move(*input));
+    zip_file = again.get();
+  }
+  const std::vector<std::uint8_t>* file = zip_file->whole(error);
+  if (file == nullptr) return std::nullopt;
+  if (host_file_ != nullptr && file->size() != host_file_->known_size()) {
+    error = "the zip changed while it was read";
+    return std::nullopt;
+  }
+  return replace_zip_member(*file, zip_, member_index_, layout);
+}
+
+std::vector<std::uint8_t> encode_new_image(std::span<const std::uint8_t, kImageSize> image,
+                                           const ImageForm& form, const std::string& path) {
+  std::vector<std::uint8_t> layout;
+  std::string ignored;
+  switch (form.layout) {
+    case ImageLayout::kPlain:
+      layout.assign(image.begin(), image.end());
+      break;
+    case ImageLayout::kSideMajor:
+      layout.resize(kImageSize);
+      place_sectors(side_major_plan(), image, layout);
+      break;
+    case ImageLayout::kSad:
+      layout = new_sad_bytes();
+      place_sectors(*sad_plan(layout, layout.size(), ignored), image, layout);
+      break;
+    case ImageLayout::kEdsk:
+    case ImageLayout::kDsk:
+      layout = new_edsk_bytes(form.layout == ImageLayout::kEdsk);
+      place_sectors(*edsk_plan(layout, ignored), image, layout);
+      break;
+  }
+  if (form.container == ImageContainer::kGzip)
+    return encode_gzip(new_gzip_header(without_gz(host_base_name(path))), layout);
+  if (form.container == ImageContainer::kZip) {
+    std::string member = form.member.value_or("image.dsk");
+    if (form.gzip_in_zip) {
+      std::size_t slash = member.find_last_of('/');
+      layout = encode_gzip(
+          new_gzip_header(without_gz(slash == std::string::npos ? member : member.substr(slash + 1))),
+          layout);
+    }
+    return new_zip(member, layout);
+  }
+  return layout;
+}

@@ -1,0 +1,105 @@
+// Every form an image file comes in, chosen by its content in this one place: the plain
+// 819200 bytes, the side-major order (.img), SAD, EDSK and the older DSK, each as it is or
+// inside gzip or zip (and gzip inside zip). An image is read into its 819200 bytes in the
+// plain order the rest of the program knows, as far as a command asks, and written back in
+// the form it came in.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/container_gzip.h"
+#include "image/container_zip.h"
+#include "image/disk_image.h"
+#include "image/form_bytes.h"
+#include "image/form_layout.h"
+
+enum class ImageContainer { kNone, kGzip, kZip };
+
+// The names info and ls give them: plain, img, sad, edsk, dsk; gzip, zip (none for kNone).
+const char* layout_name(ImageLayout layout);
+const char* container_name(ImageContainer container);
+// The layout a name of layout_name stands for; none for any other text.
+std::optional<ImageLayout> layout_named(std::string_view name);
+
+struct ImageForm {
+  ImageLayout layout = ImageLayout::kPlain;
+  ImageContainer container = ImageContainer::kNone;  // the outermost one
+  bool gzip_in_zip = false;
+  std::optional<std::string> member;   // the zip member the image is, as stored
+  std::vector<TrackNumber> odd_tracks; // known once the image is read whole, or for EDSK
+};
+
+// The form a new file takes from its name: .img side-major, .sad SAD, .edsk EDSK, otherwise
+// plain; a final .gz gzips it, a final .zip makes a zip of one member named as the rest of
+// the name (game.mgt.zip holds game.mgt; a bare game.zip holds game.dsk).
+ImageForm form_of_name(const std::string& path);
+// Whether the name (without a final .gz) ends .img, in any case: the side-major order.
+bool names_side_major(std::string_view name);
+
+enum class OpenOutcome { kOpened, kFailed, kSeveralMembers };
+
+// An image file opened in its form.
+class ImageReader {
+ public:
+  ImageReader();
+  ~ImageReader();
+  ImageReader(const ImageReader&) = delete;
+  ImageReader& operator=(const ImageReader&) = delete;
+  // Opens path; member names the zip member to read, by its whole name as stored (none: the
+  // zip's only image member). On kFailed error says why; on kSeveralMembers members() has
+  // them.
+  OpenOutcome open(const std::string& path, const std::optional<std::string>& member,
+                   std::string& error);
+  // The same for a file's bytes held in memory, named `name` (which decides the order of
+  // 819200 bytes).
+  OpenOutcome open_bytes(std::vector<std::uint8_t> bytes, const std::string& name,
+                         const std::optional<std::string>& member, std::string& error);
+  const ImageForm& form() const { return form_; }
+  // The names of a zip's image members, in its order; empty for any other file.
+  const std::vector<std::string>& members() const { return members_; }
+  // Copies the image's bytes from offset on (in the plain order), decoding only as far as
+  // they lie; a container's faults are found only in what is decoded.
+  bool read(std::size_t offset, std::span<std::uint8_t> into, std::string& error);
+  // The whole image, with every check of the form and its containers made. The host file is
+  // closed after it (encode opens a zip again for its other members).
+  bool read_whole(std::span<std::uint8_t, kImageSize> into, std::string& error);
+  // After read_whole: warnings about the file (the order the content suggests).
+  const std::vector<std::string>& warnings() const { return warnings_; }
+  // After read_whole: the bytes of the file with its image replaced by `image`, in the same
+  // form; none, with error, when a changed sector lies on an odd track.
+  std::optional<std::vector<std::uint8_t>> encode(std::span<const std::uint8_t, kImageSize> image,
+                                                  std::string& error);
+
+ private:
+  OpenOutcome open_file(const std::optional<std::string>& member, std::string& error);
+  bool choose_layout(std::span<const std::uint8_t> first, std::string& error);
+  std::unique_ptr<FormBytes> file_;
+  HostFileBytes* host_file_ = nullptr;  // file_, when it is a host file
+  std::unique_ptr<FormBytes> member_;
+  std::unique_ptr<FormBytes> inner_;  // a gzip member of a zip, inflated
+  std::unique_ptr<GzipBytes> gzip_;
+  FormBytes* layout_bytes_ = nullptr;
+  std::string name_;  // the name that decides the order
+  std::string path_;  // the host file's, if it is one
+  ZipDirectory zip_;
+  std::size_t member_index_ = 0;
+  std::vector<std::string> members_;
+  ImageForm form_;
+  LayoutPlan own_plan_;                   // a SAD's or an EDSK's
+  const LayoutPlan* plan_ = &own_plan_;  // own_plan_, or the plain or side-major one
+  const std::vector<std::uint8_t>* whole_ = nullptr;
+  std::vector<std::string> warnings_;
+};
+
+// A new file holding image in the given form (form_of_name's, its layout perhaps chosen).
+std::vector<std::uint8_t> encode_new_image(std::span<const std::uint8_t, kImageSize> image,
+                                           const ImageForm& form, const std::string& path);
+
+// The text of a host file that is in no form: its size.
+std::string not_an_image_text(std::uint64_t size);

@@ -1,0 +1,102 @@
+// Inflating and deflating over zlib.
+#include "image/inflate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::size_t kInputChunk = 16384;
+constexpr std::size_t kOutputStep = 65536;
+
+}  // namespace
+
+std::string too_large_text() {
+  return "it decompresses to more than 16 MiB, more than any disk image; not read further";
+}
+
+struct RawInflater::Stream {
+  z_stream z{};
+  bool ready = false;
+};
+
+RawInflater::RawInflater(FormBytes& source, std::uint64_t offset, std::uint64_t limit)
+    : stream_(std::make_unique<Stream>()), source_(source), offset_(offset), limit_(limit) {
+  stream_->ready = inflateInit2(&stream_->z, -MAX_WBITS) == Z_OK;
+}
+
+RawInflater::~RawInflater() {
+  if (stream_->ready) inflateEnd(&stream_->z);
+}
+
+bool RawInflater::inflate_to(std::vector<std::uint8_t>& out, std::size_t n, std::string& error) {
+  z_stream& z = stream_->z;
+  if (!stream_->ready) {
+    error = "not enough memory to decompress";
+    return false;
+  }
+  while (!ended_ && out.size() < n) {
+    if (z.avail_in == 0) {
+      std::uint64_t left = limit_ - fed_;
+      if (left == 0) {
+        error = "the compressed data is cut short";
+        return false;
+      }
+      input_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left, kInputChunk)));
+      if (!source_.read(offset_ + fed_, input_, error)) {
+        error = "the compressed data is cut short";
+        return false;
+      }
+      fed_ += input_.size();
+      z.next_in = input_.data();
+      z.avail_in = static_cast<uInt>(input_.size());
+    }
+    if (out.size() > kMostDecodedBytes) {
+      error = too_large_text();
+      return false;
+    }
+    // Only as far as asked: a listing inflates no more than its directory. One byte past the
+    // limit is room enough to see that a stream goes past it.
+    std::size_t room = std::min({kOutputStep, n - out.size(), kMostDecodedBytes + 1 - out.size()});
+    std::size_t before = out.size();
+    out.resize(before + room);
+    z.next_out = out.data() + before;
+    z.avail_out = static_cast<uInt>(room);
+    int status = inflate(&z, Z_NO_FLUSH);
+    out.resize(before + room - z.avail_out);
+    consumed_ = fed_ - z.avail_in;
+    if (status == Z_STREAM_END) {
+      ended_ = true;
+    } else if (status != Z_OK && status != Z_BUF_ERROR) {
+      error = "the compressed data is damaged";
+      return false;
+    }
+    if (out.size() > kMostDecodedBytes) {
+      error = too_large_text();
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<std::uint8_t> deflate_raw(std::span<const std::uint8_t> bytes) {
+  z_stream z{};
+  std::vector<std::uint8_t> out;
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+    return out;
+  out.resize(deflateBound(&z, static_cast<uLong>(bytes.size())));
+  z.next_in = const_cast<Bytef*>(bytes.data());
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+std::uint32_t crc32_of(std::span<const std::uint8_t> bytes) {
+  return static_cast<std::uint32_t>(
+      crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+}

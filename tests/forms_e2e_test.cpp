@@ -1,0 +1,365 @@
+// End-to-end tests of the forms an image comes in: every command reads each form, every change
+// writes it back in its form with the rest of the file kept, convert turns one into another,
+// and bad input is refused with the reason and every file left as it was.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "image/container_zip.h"
+#include "image/form_edsk.h"
+#include "image/form_sad.h"
+#include "image/image_forms.h"
+#include "tests/fixture_image.h"
+#include "tests/program_runner.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using nlohmann::json;
+
+ProgramRun dsk(const TempDir& dir, const std::vector<std::string>& args) {
+  return run_command(args, "", dir.path().string());
+}
+
+// The disk every form holds: files over both sides, a label, and one file whose sector count
+// repair mends.
+Bytes fixture_disk() {
+  FixtureImage image;
+  image.set_kind(1).set_disk_name("FORMS");
+  image.store("FIRST", pattern_bytes(3000, 1));
+  image.store("SECOND", pattern_bytes(20000, 2));
+  int third = image.store("THIRD", pattern_bytes(700, 3));
+  set_entry_sector_count(image.slot(third), 4);
+  return image.bytes();
+}
+
+
+const Bytes kReadme = {'k', 'e', 'e', 'p', ' ', 'm', 'e', '\n'};
+
+// The image in a form, as a file: a zip holds other members before and after the image.
+struct FormCase {
+  const char* name;
+  const char* form;
+  const char* container;  // null for none
+  std::optional<ImageLayout> layout = std::nullopt;
+  const char* member = nullptr;  // the image's member of a zip
+};
+
+Bytes form_file(const Bytes& image, const FormCase& c) {
+  if (c.member == nullptr) return image_in_form(image, c.name, c.layout);
+  return new_zip({{"README.txt", kReadme, true},
+                  {c.member, image_in_form(image, c.member), true},
+                  {"data/notes.bin", pattern_bytes(3000, 9), false}});
+}
+
+const FormCase kForms[] = {
+    {"plain.dsk", "plain", nullptr},
+    {"side.img", "img", nullptr},
+    {"disk.sad", "sad", nullptr},
+    {"disk.edsk", "edsk", nullptr},
+    {"cpc.dsk", "dsk", nullptr, ImageLayout::kDsk},
+    {"disk.mgt.gz", "plain", "gzip"},
+    {"side.IMG.gz", "img", "gzip"},
+    {"edsk.edsk.gz", "edsk", "gzip"},
+    {"archive.zip", "plain", "zip", std::nullopt, "GAME.MGT"},
+    {"sides.zip", "img", "zip", std::nullopt, "disks/side.img"},
+    {"packed.zip", "sad", "zip", std::nullopt, "disk.sad.gz"},
+};
+
+json ls_json(const TempDir& dir, const std::string& image) {
+  ProgramRun run = dsk(dir, {"ls", "--json", image});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  return run.out.empty() ? json() : json::parse(run.out);
+}
+
+// The listing without the fields that say which file and form it came from.
+json listing_alone(json listing) {
+  for (const char* key : {"image", "form", "container", "member", "odd_tracks"}) listing.erase(key);
+  return listing;
+}
+
+// The members of a zip other than `member`, by name, with their data.
+std::map<std::string, Bytes> other_members(const std::string& path, const std::string& member) {
+  std::optional<InputFile> input = open_input_file(path);
+  HostFileBytes file(std::move(*input));
+  ZipDirectory zip;
+  std::string error;
+  EXPECT_TRUE(read_zip_directory(file, zip, error)) << error;
+  std::map<std::string, Bytes> members;
+  for (const ZipEntry& entry : zip.entries) {
+    if (entry.name == member) continue;
+    std::unique_ptr<FormBytes> bytes = open_zip_member(file, entry, error);
+    const std::vector<std::uint8_t>* data = bytes ? bytes->whole(error) : nullptr;
+    EXPECT_NE(data, nullptr) << entry.name << ": " << error;
+    if (data != nullptr) members[entry.name] = *data;
+  }
+  return members;
+}
+
+// The bytes of a SAD or EDSK file that are not sector data of a track it holds whole.
+Bytes header_bytes(Bytes file, const char* form) {
+  std::string ignored;
+  std::optional<LayoutPlan> plan;
+  if (std::string(form) == "sad") plan = sad_plan(file, file.size(), ignored);
+  else plan = edsk_plan(file, ignored);
+  for (std::size_t index = 0; index < kImageSectors; ++index)
+    std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(plan->sectors[index].offset),
+                plan->sectors[index].size, std::uint8_t{0});
+  return file;
+}
+
+// Each form lists and copies out as the plain image does, and after each change is still that
+// form with the rest of the file as it was: the changes, converted back to plain, are exactly
+// what the same changes make of the plain image.
+TEST(Forms, EveryFormListsCopiesOutAndChangesAsThePlainImageAndStaysInItsForm) {
+  TempDir dir;
+  const Bytes disk = fixture_disk();
+  write_file(dir.file("host.bin"), pattern_bytes(5000, 7));
+  const std::vector<std::vector<std::string>> changes = {
+      {"put", "IMAGE", "host.bin"},        {"rm", "IMAGE", "FIRST"},
+      {"mv", "IMAGE", "SECOND", "RENAMED"}, {"attr", "--protected", "IMAGE", "THIRD"},
+      {"repair", "IMAGE"},
+  };
+  // The plain image, changed.
+  write_file(dir.file("reference.dsk"), disk);
+  const json plain_listing = listing_alone(ls_json(dir, "reference.dsk"));
+  const std::string plain_get = dsk(dir, {"cat", "reference.dsk", "SECOND"}).raw_out;
+  for (std::vector<std::string> change : changes) {
+    std::ranges::replace(change, std::string("IMAGE"), std::string("reference.dsk"));
+    dsk(dir, change);
+  }
+  const Bytes plain_changed = read_file(dir.file("reference.dsk"));
+
+  for (const FormCase& c : kForms) {
+    SCOPED_TRACE(c.name);
+    write_file(dir.file(c.name), form_file(disk, c));
+    json listing = ls_json(dir, c.name);
+    EXPECT_EQ(listing_alone(listing), plain_listing);
+    EXPECT_EQ(listing["form"], c.form);
+    EXPECT_EQ(listing["container"], c.container ? json(c.container) : json());
+    EXPECT_EQ(listing["member"], c.member ? json(c.member) : json());
+    EXPECT_EQ(listing["odd_tracks"], json::array());
+    EXPECT_EQ(dsk(dir, {"cat", c.name, "SECOND"}).raw_out, plain_get);
+
+    Bytes before = read_file(dir.file(c.name));
+    for (std::vector<std::string> change : changes) {
+      SCOPED_TRACE(change[0]);
+      std::ranges::replace(change, std::string("IMAGE"), std::string(c.name));
+      ProgramRun run = dsk(dir, change);
+      EXPECT_EQ(run.exit_code, 0) << run.err;
+      json now = ls_json(dir, c.name);
+      EXPECT_EQ(now["form"], c.form);
+      EXPECT_EQ(now["container"], c.container ? json(c.container) : json());
+      Bytes after = read_file(dir.file(c.name));
+      if (c.member != nullptr) {
+        std::map<std::string, Bytes> kept = other_members(dir.file(c.name), c.member);
+        EXPECT_EQ(kept.at("README.txt"), kReadme);
+        EXPECT_EQ(kept.at("data/notes.bin"), pattern_bytes(3000, 9));
+      }
+      std::string form = c.form;
+      if (c.container == nullptr && (form == "sad" || form == "edsk" || form == "dsk")) {
+        EXPECT_TRUE(header_bytes(after, c.form) == header_bytes(before, c.form));
+      }
+    }
+    ProgramRun back = dsk(dir, {"convert", c.name, "back.dsk"});
+    EXPECT_EQ(back.exit_code, 0) << back.err;
+    EXPECT_TRUE(read_file(dir.file("back.dsk")) == plain_changed);
+    std::filesystem::remove(dir.file("back.dsk"));
+  }
+}
+
+TEST(Forms, ConvertTurnsAPlainImageIntoEachFormAndBackToTheSameBytes) {
+  TempDir dir;
+  const Bytes disk = random_filled_image(17).bytes();
+  write_file(dir.file("in.dsk"), disk);
+  for (const char* name : {"a.img", "a.sad", "a.edsk", "a.mgt.gz", "a.img.gz", "a.zip",
+                           "a.edsk.zip", "a.sad.gz.zip"}) {
+    SCOPED_TRACE(name);
+    ProgramRun there = dsk(dir, {"convert", "in.dsk", name});
+    ASSERT_EQ(there.exit_code, 0) << there.err;
+    ProgramRun back = dsk(dir, {"convert", name, std::string(name) + ".dsk"});
+    ASSERT_EQ(back.exit_code, 0) << back.err;
+    EXPECT_TRUE(read_file(dir.file(std::string(name) + ".dsk")) == disk);
+  }
+  ProgramRun cpc = dsk(dir, {"convert", "--form", "dsk", "in.dsk", "cpc.dsk"});
+  EXPECT_EQ(cpc.exit_code, 0) << cpc.err;
+  EXPECT_EQ(ls_json(dir, "cpc.dsk")["form"], "dsk");
+
+  // OUT is kept unless -f; a form the name cannot hold is a wrong command line.
+  Bytes kept = read_file(dir.file("a.sad"));
+  ProgramRun refused = dsk(dir, {"convert", "in.dsk", "a.sad"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("a.sad: exists; -f replaces it"), std::string::npos) << refused.err;
+  EXPECT_TRUE(read_file(dir.file("a.sad")) == kept);
+  EXPECT_EQ(dsk(dir, {"convert", "-f", "in.dsk", "a.sad"}).exit_code, 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"convert", "--form", "img", "in.dsk", "side.dsk"},
+        {"new", "--form", "img", "side.mgt.gz"},
+        {"new", "--form", "plain", "side.img"},
+        {"convert", "--form", "tape", "in.dsk", "x.dsk"}}) {
+    ProgramRun wrong = dsk(dir, args);
+    EXPECT_EQ(wrong.exit_code, 2) << args[2];
+  }
+  EXPECT_FALSE(file_exists(dir.file("side.dsk")));
+}
+
+TEST(Forms, NewMakesTheFormItsNameSays) {
+  TempDir dir;
+  const std::pair<const char*, std::pair<const char*, const char*>> names[] = {
+      {"n.img", {"img", nullptr}},        {"n.sad", {"sad", nullptr}},
+      {"n.EDSK", {"edsk", nullptr}},      {"n.mgt", {"plain", nullptr}},
+      {"n.dsk.gz", {"plain", "gzip"}},    {"n.img.zip", {"img", "zip"}},
+      {"game.zip", {"plain", "zip"}},
+  };
+  for (const auto& [name, form] : names) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(dsk(dir, {"new", "--label", "NEW", name}).exit_code, 0);
+    json info = json::parse(dsk(dir, {"info", "--json", name}).out);
+    EXPECT_EQ(info["form"], form.first);
+    EXPECT_EQ(info["container"], form.second ? json(form.second) : json());
+    EXPECT_EQ(info["label"], "NEW");
+  }
+  EXPECT_EQ(json::parse(dsk(dir, {"info", "--json", "game.zip"}).out)["member"], "game.dsk");
+  // pack writes the form its name says too.
+  std::filesystem::create_directory(dir.file("folder"));
+  write_file(dir.file("folder/FILE"), pattern_bytes(100, 1));
+  ASSERT_EQ(dsk(dir, {"pack", "folder", "packed.sad.gz"}).exit_code, 0);
+  json packed = ls_json(dir, "packed.sad.gz");
+  EXPECT_EQ(packed["form"], "sad");
+  EXPECT_EQ(packed["files"][0]["name"], "FILE");
+}
+
+TEST(Forms, OddEdskTracksAreReportedKeptAndOnlyLostWhenAsked) {
+  TempDir dir;
+  std::vector<TrackNumber> odd;
+  write_file(dir.file("odd.edsk"), edsk_with_odd_tracks(fixture_disk(), odd));
+  const Bytes before = read_file(dir.file("odd.edsk"));
+  json info = json::parse(dsk(dir, {"info", "--json", "odd.edsk"}).out);
+  EXPECT_EQ(info["odd_tracks"], json(odd));
+  ProgramRun check = dsk(dir, {"check", "odd.edsk"});
+  EXPECT_EQ(check.exit_code, 1);
+  for (TrackNumber track : odd)
+    EXPECT_NE(check.out.find("odd.edsk: warning: track " + std::to_string(track) + " of the file"),
+              std::string::npos)
+        << check.out;
+
+  // A change that needs a sector of an odd track is refused, naming it; one that does not is
+  // made, and the odd tracks' blocks stay as they were.
+  write_file(dir.file("big.bin"), pattern_bytes(500000, 3));
+  ProgramRun big = dsk(dir, {"put", "odd.edsk", "big.bin"});
+  EXPECT_EQ(big.exit_code, 1);
+  EXPECT_NE(big.err.find("the change would write track 133,"), std::string::npos) << big.err;
+  EXPECT_TRUE(read_file(dir.file("odd.edsk")) == before);
+  EXPECT_EQ(dsk(dir, {"mv", "odd.edsk", "FIRST", "ONE"}).exit_code, 0);
+  EXPECT_EQ(ls_json(dir, "odd.edsk")["files"][0]["name"], "ONE");
+
+  ProgramRun lossless = dsk(dir, {"convert", "odd.edsk", "flat.dsk"});
+  EXPECT_EQ(lossless.exit_code, 1);
+  EXPECT_NE(lossless.err.find("tracks 3, 133, 140, 207 are not ten"), std::string::npos)
+      << lossless.err;
+  EXPECT_FALSE(file_exists(dir.file("flat.dsk")));
+  EXPECT_EQ(dsk(dir, {"convert", "--lossy", "odd.edsk", "flat.dsk"}).exit_code, 0);
+  EXPECT_EQ(ls_json(dir, "flat.dsk")["odd_tracks"], json::array());
+}
+
+TEST(Forms, AZipOfSeveralImagesIsABatchForListingAndRefusedByTheRest) {
+  TempDir dir;
+  write_file(dir.file("two.zip"),
+             new_zip({{"a.mgt", fixture_disk(), true},
+                      {"__MACOSX/._a.mgt", {0, 5}, true},
+                      {"b\x01.img", image_in_form(random_filled_image(3).bytes(), "b.img"), true},
+                      {"notes.mgt.txt", kReadme, true}}));
+  const Bytes before = read_file(dir.file("two.zip"));
+  ProgramRun ls = dsk(dir, {"ls", "--json", "two.zip"});
+  EXPECT_EQ(ls.exit_code, 0) << ls.err;
+  std::vector<json> lines;
+  for (std::size_t at = 0, end; (end = ls.out.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(json::parse(ls.out.substr(at, end - at)));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["image"], "two.zip");
+  EXPECT_EQ(lines[0]["member"], "a.mgt");
+  EXPECT_EQ(lines[1]["member"], "b\\x01.img");
+  EXPECT_EQ(lines[1]["form"], "img");
+  ProgramRun text = dsk(dir, {"ls", "two.zip"});
+  EXPECT_EQ(text.out.rfind("two.zip:a.mgt:\n", 0), 0u) << text.out;
+  EXPECT_NE(text.out.find("\ntwo.zip:b\\x01.img:\n"), std::string::npos) << text.out;
+  ProgramRun check = dsk(dir, {"check", "two.zip"});
+  EXPECT_NE(check.out.find("two.zip:a.mgt: THIRD: warning"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("two.zip:b\\x01.img: no problems found"), std::string::npos) << check.out;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"rm", "two.zip", "FIRST"}, {"get", "two.zip", "FIRST"},
+        {"convert", "two.zip", "out.dsk"}}) {
+    ProgramRun refused = dsk(dir, args);
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.err.find("two.zip: the zip holds 2 disk images (a.mgt, b\\x01.img)"),
+              std::string::npos)
+        << refused.err;
+  }
+  EXPECT_TRUE(read_file(dir.file("two.zip")) == before);
+  EXPECT_FALSE(file_exists(dir.file("FIRST")));
+}
+
+// Bad input: refused by every command with the reason, and nothing written or changed.
+TEST(Forms, BadInputIsRefusedWithTheReasonAndEveryFileLeftAsItWas) {
+  TempDir dir;
+  const Bytes disk = fixture_disk();
+  Bytes gz = image_in_form(disk, "x.gz");
+  Bytes bad_crc = gz;
+  bad_crc[bad_crc.size() - 8] ^= 1;
+  Bytes zip = image_in_form(disk, "x.zip");
+  std::size_t central = zip.size() - 22 - 46 - 5;  // its one central record, named x.dsk
+  Bytes encrypted = zip;
+  encrypted[central + 8] |= 1;
+  Bytes bzip2 = zip;
+  bzip2[8] = 12;
+  bzip2[central + 10] = 12;
+  Bytes sad = image_in_form(disk, "x.sad");
+  sad[0x14] = 9;
+  Bytes edsk = image_in_form(disk, "x.edsk");
+  edsk.resize(edsk.size() - 100);
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* error;
+    bool listing_sees_it;  // ls inflates only the directory tracks
+  };
+  const Case cases[] = {
+      {"cut.mgt.gz", Bytes(gz.begin(), gz.begin() + 100), "cut short", true},
+      {"crc.mgt.gz", bad_crc, "the gzip CRC does not match the data", false},
+      {"bomb.gz", encode_gzip(new_gzip_header(""), Bytes(17 << 20, 0)), "more than 16 MiB", false},
+      {"locked.zip", encrypted, "the zip member is encrypted", true},
+      {"bzip2.zip", bzip2, "compressed by method 12", true},
+      {"none.zip", new_zip("readme.txt", kReadme), "holds no disk image", true},
+      {"other.sad", sad, "another geometry", true},
+      {"short.edsk", edsk, "track table points past the end", true},
+      {"short.dsk", Bytes(1000, 0), "not a disk image: 1000 bytes", true},
+  };
+  write_file(dir.file("host.bin"), kReadme);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(dir.file(c.name), c.file);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"check", c.name}, {"put", c.name, "host.bin"},
+          {"rm", c.name, "FIRST"}, {"get", "-C", "out", c.name, "FIRST"},
+          {"convert", c.name, "out.dsk"}, {"ls", c.name}}) {
+      ProgramRun run = dsk(dir, args);
+      if (args[0] == "ls" && !c.listing_sees_it) {
+        // Listing inflates only the directory's tracks: a fault beyond them is not met.
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        continue;
+      }
+      EXPECT_EQ(run.exit_code, 1) << args[0];
+      EXPECT_NE(run.err.find(c.error), std::string::npos) << args[0] << ": " << run.err;
+      EXPECT_TRUE(read_file(dir.file(c.name)) == c.file) << args[0];
+    }
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{c.name, "host.bin"}) ) << "nothing written";
+    std::filesystem::remove(dir.file(c.name));
+  }
+}
+
+}  // namespace
