@@ -98,7 +98,6 @@ std::vector<int> sector_owners(DiskImage& disk);
 // The walk over the directory, the maps and the chains that the check judges, for those that
 // show its findings in other ways (the map of the disk).
 
-inline constexpr int kImageSectors = kCylinders * kSides * kSectorsPerTrack;  // 1600
 using SectorSet = std::bitset<kImageSectors>;  // sectors by sector_number
 
 // One in-use file as its entry, its map and its chain give it. Of the chain it keeps what the

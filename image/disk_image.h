@@ -15,6 +15,7 @@ inline constexpr int kSectorSize = 512;
 inline constexpr std::size_t kTrackSideSize = std::size_t{kSectorsPerTrack} * kSectorSize;
 inline constexpr std::size_t kCylinderSize = kTrackSideSize * kSides;
 inline constexpr std::size_t kImageSize = kCylinderSize * kCylinders;  // 819200
+inline constexpr int kImageSectors = kCylinders * kSides * kSectorsPerTrack;  // 1600
 
 // Track numbers as the disk operating systems write them: 0 to 79 on side 0,
 // 128 to 207 on side 1 (128 plus the cylinder). Other values name no track.

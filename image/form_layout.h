@@ -17,8 +17,6 @@ enum class ImageLayout {
   kDsk,        // the older CPC disk file, every track block the same size
 };
 
-inline constexpr std::size_t kImageSectors = kImageSize / kSectorSize;  // 1600
-
 // A sector's place among a form's bytes; size is less than 512 where the form holds less of
 // it (the rest reads as zero), 0 where it holds none.
 struct SectorPlace {
