@@ -3,6 +3,7 @@
 #include "fs/check.h"
 
 #include <algorithm>
+#include <bit>
 #include <bitset>
 #include <map>
 
@@ -14,6 +15,17 @@ namespace {
 constexpr int kImageSectors = kCylinders * kSides * kSectorsPerTrack;  // 1600
 constexpr int kSectorsPerCylinder = kSides * kSectorsPerTrack;
 using SectorSet = std::bitset<kImageSectors>;
+
+// Calls visit(index) for each sector of the set in index order, taking the set 64 bits at a
+// time, so that the empty stretches cost a word each.
+template <typename Visit>
+void each_sector_in(const SectorSet& set, Visit visit) {
+  static const SectorSet kLowWord(~std::uint64_t{0});
+  for (int base = 0; base < kImageSectors; base += 64) {
+    std::uint64_t word = ((set >> static_cast<std::size_t>(base)) & kLowWord).to_ullong();
+    for (; word != 0; word &= word - 1) visit(base + std::countr_zero(word));
+  }
+}
 
 int sector_index(TrackNumber track, SectorNumber sector) {
   return static_cast<int>(sector_position(track, sector) / kSectorSize);
@@ -50,10 +62,15 @@ struct FileReport {
 SectorSet map_sectors(DirectoryEntry entry) {
   SectorSet set;
   std::span<const std::uint8_t, kSectorMapSize> map = entry_map(entry);
-  for (int position = 0; position < kMapPositions; ++position) {
-    if (!map_test(map, position)) continue;
-    auto [track, sector] = map_sector(position);
-    set.set(static_cast<std::size_t>(sector_index(track, sector)));
+  // A byte at a time, passing over the empty ones: most of a map is empty.
+  for (std::size_t byte = 0; byte < kSectorMapSize; ++byte) {
+    if (map[byte] == 0) continue;
+    for (int bit = 0; bit < 8; ++bit) {
+      int position = static_cast<int>(byte) * 8 + bit;
+      if (!map_test(map, position)) continue;
+      auto [track, sector] = map_sector(position);
+      set.set(static_cast<std::size_t>(sector_index(track, sector)));
+    }
   }
   return set;
 }
@@ -241,19 +258,34 @@ void check_cross_links(const std::vector<InUseFile>& files, const std::vector<Se
     std::size_t count = 0;
     int first = -1;
   };
-  std::vector<int> owner(kImageSectors, -1);
   std::map<std::pair<std::size_t, std::size_t>, Shared> pairs;
+  // Until the first shared sector, a word at a time: most disks have none. From there on,
+  // sector by sector, with the first owner of each sector.
+  SectorSet claimed_before;
+  std::vector<int> owner;
+  auto claim = [&](std::size_t file, int index) {
+    int& first_owner = owner[static_cast<std::size_t>(index)];
+    if (first_owner < 0) {
+      first_owner = static_cast<int>(file);
+      return false;
+    }
+    return true;
+  };
   for (std::size_t file = 0; file < files.size(); ++file) {
-    for (int index = 0; index < kImageSectors; ++index) {
-      if (!claims[file].test(static_cast<std::size_t>(index))) continue;
-      int& first_owner = owner[static_cast<std::size_t>(index)];
-      if (first_owner < 0) {
-        first_owner = static_cast<int>(file);
+    if (owner.empty()) {
+      if ((claims[file] & claimed_before).none()) {
+        claimed_before |= claims[file];
         continue;
       }
-      Shared& shared = pairs[{static_cast<std::size_t>(first_owner), file}];
-      if (shared.count++ == 0) shared.first = index;
+      owner.assign(kImageSectors, -1);
+      for (std::size_t earlier = 0; earlier < file; ++earlier)
+        each_sector_in(claims[earlier], [&](int index) { claim(earlier, index); });
     }
+    each_sector_in(claims[file], [&](int index) {
+      if (!claim(file, index)) return;
+      Shared& shared = pairs[{static_cast<std::size_t>(owner[static_cast<std::size_t>(index)]), file}];
+      if (shared.count++ == 0) shared.first = index;
+    });
   }
   for (const auto& [pair, shared] : pairs) {
     const FileInfo& info = files[pair.second].info;
