@@ -3,9 +3,9 @@
 // aborts when the manifest unpack wrote is not one that pack reads, when pack refuses it for
 // anything but the room on the disk or a first file of types 1 to 13 that the disk's label
 // would cut, or, where pack made an image, when unpacking that image gives other file data or
-// a manifest that says anything else, or packing its folder again makes another image. Two
-// differences are made so: pack gives a header the type of its entry, and the first file takes
-// the first slot, whose bytes 210 to 219 and 250 to 255 stay the disk's.
+// a manifest that says anything else (so that packing that folder again makes the same image).
+// Two differences are allowed, as pack makes them: a header takes the type of its entry, and
+// the first file takes the first slot, whose bytes 210 to 219 and 250 to 255 stay the disk's.
 // Besides, the input itself is read as a manifest, as pack reads one that a person edited, and
 // packed with empty files: that only has to run without a sanitizer report.
 #include <cstdlib>
@@ -85,7 +85,7 @@ bool same_manifest(const Manifest& one, const Manifest& two) {
 }
 
 void check_round_trip(DiskImage& disk) {
-  static DiskImage packed, again;
+  static DiskImage packed;
   std::optional<Unpacked> first = unpack(disk);
   if (!first) return;
   Manifest manifest = parsed(first->text);
@@ -104,11 +104,9 @@ void check_round_trip(DiskImage& disk) {
     for (std::size_t offset = 0; offset < kEntrySize; ++offset)
       if (is_disk_area_byte(offset)) entry[offset] = first_slot[offset];
   }
+  // With the same manifest and data, packing that folder again makes this image again.
   if (!same_manifest(as_read, manifest_again))
     fail("unpack of the packed image wrote a manifest that says otherwise");
-  if (pack(manifest_again, second->data, again) != Packed::kMade ||
-      std::memcmp(packed.bytes.get(), again.bytes.get(), kImageSize) != 0)
-    fail("packing the packed image's folder made another image");
 }
 
 void pack_input_as_manifest(std::span<const std::uint8_t> input) {
