@@ -17,13 +17,14 @@ constexpr int kSectorsPerCylinder = kSides * kSectorsPerTrack;
 using SectorSet = std::bitset<kImageSectors>;
 
 // Calls visit(index) for each sector of the set in index order, taking the set 64 bits at a
-// time, so that the empty stretches cost a word each.
+// time and stopping after the last, so that the empty stretches cost a word each.
 template <typename Visit>
 void each_sector_in(const SectorSet& set, Visit visit) {
   static const SectorSet kLowWord(~std::uint64_t{0});
-  for (int base = 0; base < kImageSectors; base += 64) {
-    std::uint64_t word = ((set >> static_cast<std::size_t>(base)) & kLowWord).to_ullong();
-    for (; word != 0; word &= word - 1) visit(base + std::countr_zero(word));
+  SectorSet rest = set;
+  for (int base = 0; rest.any(); base += 64, rest >>= 64) {
+    for (std::uint64_t word = (rest & kLowWord).to_ullong(); word != 0; word &= word - 1)
+      visit(base + std::countr_zero(word));
   }
 }
 

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
                     read_file_data(copy, entry)};
   }
 
-  std::vector<RepairAction> actions = repair_image(copy);
+  std::vector<RepairAction> actions = repair_image(copy, before);  // as repair_image(copy)
   if (before.empty() && (!actions.empty() ||
                          std::memcmp(copy.bytes.get(), disk.bytes.get(), kImageSize) != 0))
     fail("repair changed a clean image");
@@ -86,6 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
       if (action.index == finding.index && answers(action.code, finding.code))
         fail("repair left a finding it said it mended");
   copy.unsaved = false;
-  if (!repair_image(copy).empty()) fail("a second repair found more to do");
+  if (!repair_image(copy, after).empty()) fail("a second repair found more to do");
   return 0;
 }
