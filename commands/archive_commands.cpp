@@ -273,6 +273,10 @@ int pack(const std::string& dir, const std::string& image, bool force) {
   bool has_manifest = fs::exists(folder / kManifestName, ignored);
   if (has_manifest && !pack_manifest(folder, disk, named)) return kExitFailed;
   if (!pack_others(folder, disk, named, has_manifest)) return kExitFailed;
+  // An image replaced with -f is locked as one being changed is, so that a change made at
+  // the same time is not lost and its temporary file is not taken for a stale one.
+  ImageLock lock;
+  if (host_path_exists(image) && !take_image_lock(image, lock)) return kExitFailed;
   return write_new_image(image, disk);
 }
 

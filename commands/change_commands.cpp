@@ -8,7 +8,9 @@
 #include <cstring>
 #include <set>
 
+#include "commands/basic_commands.h"
 #include "commands/command_support.h"
+#include "fs/basic_tokens.h"
 #include "fs/file_changes.h"
 #include "fs/file_info.h"
 #include "image/host_file.h"
@@ -131,9 +133,12 @@ int run_put(const CommandArgs& args) {
                "dskutil put");
   std::string as, type, load, exec, image;
   int mode = 0;
-  bool replace = false;
+  bool replace = false, basic = false;
+  std::string autorun;
   std::vector<std::string> paths;
   app.add_option("--as", as, "the name to store one FILE under (needed for -)");
+  app.add_flag("--basic", basic, "FILE is a BASIC program's text listing: store it as a program");
+  app.add_option("--autorun", autorun, "with --basic: the line the program runs from when loaded");
   app.add_option("--type", type, "code (the default), screen, or a type number 1 to 63");
   app.add_option("--mode", mode, "the screen mode of a screen file, 1 to 4 (default 4)")
       ->check(CLI::Range(1, kScreenModes));
@@ -152,6 +157,15 @@ int run_put(const CommandArgs& args) {
   if (mode != 0) options.screen_mode = mode;
   options.start = parse_address(app, "--load", load);
   options.execute = parse_address(app, "--exec", exec);
+  if (basic && (app.count("--type") > 0 || mode != 0 || options.start || options.execute))
+    throw UsageError{"--basic stores BASIC programs: no --type, --mode, --load or --exec"};
+  if (app.count("--autorun") > 0 && !basic) throw UsageError{"--autorun is for --basic"};
+  std::optional<std::uint16_t> autorun_line;
+  if (app.count("--autorun") > 0) {
+    std::optional<std::uint32_t> line = parse_number(autorun, kBasicLastLineNumber);
+    if (!line) throw UsageError{"--autorun '" + autorun + "': a line number is 0 to 65279"};
+    autorun_line = static_cast<std::uint16_t>(*line);
+  }
   if (app.count("--as") > 0 && paths.size() > 1)
     throw UsageError{"--as names one file; give one FILE"};
   std::vector<PutFile> files;
@@ -168,6 +182,12 @@ int run_put(const CommandArgs& args) {
     for (const PutFile& file : files) {
       std::optional<std::vector<std::uint8_t>> data = read_host_file(image, file.path);
       if (!data) return kExitFailed;
+      if (basic) {
+        int status = store_basic_listing(disk, image, file.path, *data, file.name, autorun_line,
+                                         replace);
+        if (status != kExitOk) return status;
+        continue;
+      }
       if (ChangeOutcome error = store_file(disk, file.name, *data, options)) {
         report_error(image, shown_name(file.name), error->message + "; the image is left as it was");
         return kExitFailed;

@@ -83,6 +83,7 @@ bool check_one(const BatchImage& image, bool json, bool& problems) {
 int run_check(const CommandArgs& args) {
   CLI::App app("Checks the file system of images: one line for each thing found wrong.",
                "dskutil check");
+  app.footer("'dskutil map IMAGE' shows where on the disk each file and each fault lies.");
   bool json = false;
   std::vector<std::string> images;
   add_batch_options(app, json, images);

@@ -155,6 +155,8 @@ bool take_image_lock(const std::string& path, ImageLock& lock) {
     case LockOutcome::kNotNeeded:
       break;
   }
+  if (int removed = remove_stale_temporary_files(path, lock))
+    report_error(path, "", stale_temporary_files_note(removed));
   return true;
 }
 
@@ -267,4 +269,54 @@ int write_new_image(const std::string& path, const DiskImage& disk) {
     return kExitFailed;
   }
   return kExitOk;
+}
+
+bool read_command_image(const std::string& path, DiskImage& disk) {
+  std::string error;
+  if (read_image(path, disk, error)) return true;
+  report_error(path, "", error);
+  return false;
+}
+
+std::optional<FileInfo> single_matching_file(DiskImage& disk, const std::string& image,
+                                             const std::string& name, std::string_view only_one) {
+  bool found = true;
+  std::vector<FileInfo> files = matching_files(disk, image, {name}, found);
+  if (!found) return std::nullopt;
+  if (files.size() > 1) {
+    report_error(image, shown_argument(name),
+                 "matches " + std::to_string(files.size()) + " files; " + std::string(only_one));
+    return std::nullopt;
+  }
+  return std::move(files[0]);
+}
+
+namespace {
+
+bool write_standard_output(std::span<const std::uint8_t> data) {
+  std::fflush(stdout);
+  errno = 0;
+  if (!set_binary_stream(stdout)) return false;
+  bool written = data.empty() || std::fwrite(data.data(), 1, data.size(), stdout) == data.size();
+  return written && std::fflush(stdout) == 0;
+}
+
+}  // namespace
+
+bool write_host_file(const std::string& image, const FileInfo& file, const std::string& path,
+                     std::span<const std::uint8_t> data, bool replace) {
+  if (path == kStandardOutput) {
+    if (write_standard_output(data)) return true;
+    report_error(image, shown_name(file.name), "cannot write to standard output: " + errno_text());
+    return false;
+  }
+  if (!replace && host_path_exists(path)) {
+    report_error(image, shown_name(file.name), "'" + path + "' exists; -f replaces it");
+    return false;
+  }
+  if (std::optional<std::string> failure = replace_host_file(path, data)) {
+    report_error(image, shown_name(file.name), "cannot write '" + path + "': " + *failure);
+    return false;
+  }
+  return true;
 }

@@ -89,7 +89,8 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part,
 bool report_unread(const BatchImage& image, bool json);
 
 // Takes the lock of the image at path (image/image_lock.h) into lock; false, reported, when the
-// image cannot be opened or locked.
+// image cannot be opened or locked. Then removes the temporary files that interrupted changes
+// of the image left beside it, saying how many on standard error.
 bool take_image_lock(const std::string& path, ImageLock& lock);
 
 // Locks the image (image/image_lock.h), reads it, lets change() alter it in memory and, when
@@ -125,3 +126,21 @@ std::optional<std::string> replace_host_file(const std::string& path,
 
 // Writes a new image to path, reporting `cannot write the image` on failure; the exit status.
 int write_new_image(const std::string& path, const DiskImage& disk);
+
+// Reads the whole image at path for a command on one image, as read_image does; false, with the
+// reason reported, when it cannot be read.
+bool read_command_image(const std::string& path, DiskImage& disk);
+
+// The one in-use file that the name matches. None, reported, when it matches no file, or more
+// than one (`only_one` says why that is refused, as in "cat writes one").
+std::optional<FileInfo> single_matching_file(DiskImage& disk, const std::string& image,
+                                             const std::string& name, std::string_view only_one);
+
+// The host path that stands for standard output.
+inline constexpr const char* kStandardOutput = "-";
+
+// Writes a file's data to the host: to standard output (in binary mode) for "-", otherwise
+// through the safe replace, keeping an existing file unless replace is set. False, reported as
+// `dskutil: IMAGE: NAME: message`, when it is not written.
+bool write_host_file(const std::string& image, const FileInfo& file, const std::string& path,
+                     std::span<const std::uint8_t> data, bool replace);

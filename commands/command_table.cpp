@@ -24,6 +24,7 @@ constexpr std::array kCommands = {
     Command{"info", "info [--json] IMAGE...", "the image as a whole", run_info},
     Command{"get", "get [-f] [-C DIR] [-o FILE] IMAGE NAME...", "copy files out", run_get},
     Command{"cat", "cat IMAGE NAME", "a file's bytes to standard output", run_cat},
+    Command{"list", "list [-o FILE] IMAGE NAME", "a BASIC program as text", run_list},
     Command{"put", "put [OPTION...] IMAGE FILE...", "store host files", run_put},
     Command{"rm", "rm [-f] IMAGE NAME...", "erase files", run_rm},
     Command{"mv", "mv IMAGE OLD NEW", "rename a file", run_mv},
@@ -31,6 +32,8 @@ constexpr std::array kCommands = {
             run_attr},
     Command{"new", "new [OPTION...] IMAGE", "create an empty image", run_new},
     Command{"check", "check [--json] IMAGE...", "check the file system", run_check},
+    Command{"map", "map [--svg FILE] [--color WHEN] IMAGE", "the disk as a map of its sectors",
+            run_map},
     Command{"repair", "repair IMAGE", "mend what check finds", run_repair},
     Command{"undelete", "undelete IMAGE NAME...", "bring erased files back",
             run_undelete},
@@ -38,6 +41,8 @@ constexpr std::array kCommands = {
             run_unpack},
     Command{"pack", "pack [-f] DIR IMAGE", "a folder's files into a new image",
             run_pack},
+    Command{"screen", "screen [OPTION...] IMAGE NAME",
+            "a screen file as a PNG picture", run_screen},
 };
 
 const Command* find_command(std::string_view name) {

@@ -20,3 +20,6 @@ int run_repair(const CommandArgs& args);
 int run_undelete(const CommandArgs& args);
 int run_unpack(const CommandArgs& args);
 int run_pack(const CommandArgs& args);
+int run_map(const CommandArgs& args);
+int run_list(const CommandArgs& args);
+int run_screen(const CommandArgs& args);

@@ -1,9 +1,6 @@
 // get and cat: files copied out of an image.
 #include "commands/commands.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <set>
 
 #include "commands/command_support.h"
@@ -14,8 +11,6 @@
 #include "image/host_file.h"
 
 namespace {
-
-constexpr const char* kStandardOutput = "-";
 
 // The file's data bytes, as the menu's L copies them (the other computer's types by their own
 // layout); none, reported, when its chain is broken.
@@ -29,34 +24,6 @@ std::optional<std::vector<std::uint8_t>> file_data(DiskImage& disk, const std::s
   return data;
 }
 
-bool write_standard_output(std::span<const std::uint8_t> data) {
-  std::fflush(stdout);
-  errno = 0;
-  if (!set_binary_stream(stdout)) return false;
-  bool written = data.empty() || std::fwrite(data.data(), 1, data.size(), stdout) == data.size();
-  return written && std::fflush(stdout) == 0;
-}
-
-// Writes one file's data to the host: to standard output for "-", otherwise through the
-// safe replace, keeping an existing file unless replace is set.
-bool write_host_file(const std::string& image, const FileInfo& file, const std::string& path,
-                     std::span<const std::uint8_t> data, bool replace) {
-  if (path == kStandardOutput) {
-    if (write_standard_output(data)) return true;
-    report_error(image, shown_name(file.name), "cannot write to standard output: " + errno_text());
-    return false;
-  }
-  if (!replace && host_path_exists(path)) {
-    report_error(image, shown_name(file.name), "'" + path + "' exists; -f replaces it");
-    return false;
-  }
-  if (std::optional<std::string> failure = replace_host_file(path, data)) {
-    report_error(image, shown_name(file.name), "cannot write '" + path + "': " + *failure);
-    return false;
-  }
-  return true;
-}
-
 // A host path with a to z folded, as a host that ignores case compares names.
 std::string folded_path(std::string path) {
   for (char& c : path) c = static_cast<char>(fold_letter(static_cast<unsigned char>(c)));
@@ -67,13 +34,6 @@ std::string path_in(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   char last = folder.back();
   return last == '/' || last == '\\' ? folder + name : folder + "/" + name;
-}
-
-bool read_command_image(const std::string& path, DiskImage& disk) {
-  std::string error;
-  if (read_image(path, disk, error)) return true;
-  report_error(path, "", error);
-  return false;
 }
 
 // Copies each file into folder under its safe host name, or to output when that is given.
@@ -147,16 +107,10 @@ int run_cat(const CommandArgs& args) {
 
   DiskImage disk;
   if (!read_command_image(image, disk)) return kExitFailed;
-  bool found = true;
-  std::vector<FileInfo> files = matching_files(disk, image, {name}, found);
-  if (!found) return kExitFailed;
-  if (files.size() > 1) {
-    report_error(image, shown_argument(name),
-                 "matches " + std::to_string(files.size()) + " files; cat writes one");
-    return kExitFailed;
-  }
-  std::optional<std::vector<std::uint8_t>> data = file_data(disk, image, files[0]);
-  if (!data || !write_host_file(image, files[0], kStandardOutput, *data, true))
+  std::optional<FileInfo> file = single_matching_file(disk, image, name, "cat writes one");
+  if (!file) return kExitFailed;
+  std::optional<std::vector<std::uint8_t>> data = file_data(disk, image, *file);
+  if (!data || !write_host_file(image, *file, kStandardOutput, *data, true))
     return kExitFailed;
   return kExitOk;
 }

@@ -164,6 +164,10 @@ void write_file_json(JsonWriter& json, const FileInfo& file, bool show_erased) {
   if (show_erased && file.erased) json.member("recoverable", file.recoverable);
   if (file.date) json.escaped_member("date", format_date(*file.date, 'T').text());
   else json.member("date", nullptr);
+  if (file.basic) {
+    json.member("program_length", file.basic->program);
+    json.member("variables_length", file.basic->variables);
+  }
   json.end_object();
 }
 

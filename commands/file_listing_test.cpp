@@ -36,6 +36,10 @@ Json reference_file_json(const FileInfo& file, bool show_erased) {
   if (show_erased) object["erased"] = file.erased;
   if (show_erased && file.erased) object["recoverable"] = file.recoverable;
   object["date"] = file.date ? Json(iso_date(*file.date)) : Json(nullptr);
+  if (file.basic) {
+    object["program_length"] = file.basic->program;
+    object["variables_length"] = optional_json(file.basic->variables);
+  }
   return object;
 }
 

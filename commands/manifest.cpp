@@ -14,6 +14,9 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr int kYearBase = 1900;
 constexpr int kLastYear = kYearBase + 255;
 constexpr std::int64_t kLastAutorunLine = 65534;  // 65535 stands for none
+// Written only for a native file whose header's type byte says another type than its entry:
+// the entry's type as unpacked, so that pack can tell a type left alone from one changed.
+constexpr const char* kHeaderDisagreed = "header_disagreed_with_type";
 
 // Exceptions inside this file only: every public function turns them into a ManifestError.
 struct Invalid {
@@ -74,6 +77,8 @@ Json file_json(const ArchivedFile& archived) {
   }
   file["entry"] = hex(std::span(entry_bytes).subspan(kEntryKeptStart));
   file["header"] = hex(archived.file.header);
+  if (!is_foreign_type(type) && (archived.file.header[kHeaderType] & kTypeMask) != type)
+    file[kHeaderDisagreed] = type;
   return file;
 }
 
@@ -205,7 +210,7 @@ void apply_addresses(const Json& object, std::uint8_t type, DirectoryEntry entry
 ManifestFile parse_file(const Json& object) {
   if (!object.is_object()) throw Invalid{"not an object"};
   allow_only(object, {"name", "file", "type", "hidden", "protected", "start", "execute",
-                      "autorun", "date", "entry", "header"});
+                      "autorun", "date", "entry", "header", kHeaderDisagreed});
   ManifestFile result;
   std::string name = name_bytes(field(object, "name"), "name");
   result.shown_name = shown_argument(name);
@@ -224,6 +229,9 @@ ManifestFile parse_file(const Json& object) {
   auto kept = hex_bytes<kEntryKeptSize>(field(object, "entry"), "entry");
   std::ranges::copy(kept, bytes.begin() + kEntryKeptStart);
   result.file.header = hex_bytes<kHeaderSize>(field(object, "header"), "header");
+  std::optional<std::int64_t> disagreed;
+  if (auto found = object.find(kHeaderDisagreed); found != object.end())
+    disagreed = integer(*found, kHeaderDisagreed, 0, kTypeMask);
 
   if (is_foreign_type(type)) {
     // Types without a header of their own keep their first 9 data bytes in the data file.
@@ -238,7 +246,10 @@ ManifestFile parse_file(const Json& object) {
     return result;
   }
   apply_addresses(object, type, DirectoryEntry(bytes), result.file.header);
-  if ((result.file.header[kHeaderType] & kTypeMask) != type) result.file.header[kHeaderType] = type;
+  // The header's type byte says the entry's type where it said it when unpacked, and where
+  // the type has been changed since; one that said another type of an unchanged file stays.
+  if (disagreed != type && (result.file.header[kHeaderType] & kTypeMask) != type)
+    result.file.header[kHeaderType] = type;
   return result;
 }
 

@@ -3,7 +3,9 @@
 //
 // Each field of the manifest that describes a value (type, flags, addresses, date, label,
 // serial, directory tracks) wins over the hex bytes beside it; the hex keeps the exact form of
-// every byte, so a value left as unpack wrote it leaves its bytes exactly as they were.
+// every byte, so a value left as unpack wrote it leaves its bytes exactly as they were. A header
+// follows a changed value where it agreed with the entry; for the type, whose entry byte the
+// hex does not hold, the manifest names the entry's type where the header said another.
 #pragma once
 
 #include <cstdint>

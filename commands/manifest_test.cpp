@@ -67,12 +67,8 @@ TEST(Manifest, AnyManifestOfADamagedImageReadsBack) {
     for (std::size_t i = 0; i < archive->files.size(); ++i) {
       EXPECT_TRUE(set_file_data(manifest->files[i], archive->files[i].file.data, error)) << error.message;
       EXPECT_EQ(manifest->files[i].file.entry, archive->files[i].file.entry) << seed;
-      // The header's type byte follows the entry's type; its other bytes stay.
-      HeaderBytes header = manifest->files[i].file.header;
-      HeaderBytes expected = archive->files[i].file.header;
-      std::uint8_t type = entry_type(DirectoryEntry(archive->files[i].file.entry));
-      if ((expected[kHeaderType] & kTypeMask) != type) expected[kHeaderType] = type;
-      EXPECT_EQ(header, expected) << seed;
+      // A header that disagrees with its entry, about the type too, is kept as it is.
+      EXPECT_EQ(manifest->files[i].file.header, archive->files[i].file.header) << seed;
     }
     FixtureImage fresh;
     ASSERT_TRUE(apply_disk_fields(*manifest, fresh.disk(), error)) << seed << ": " << error.message;

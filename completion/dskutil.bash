@@ -2,7 +2,7 @@
 # (*.dsk, *.DSK) where an image is asked for; host files and folders where those are.
 # shellcheck shell=bash disable=SC2207  # compgen -W gives words without spaces, split as meant
 
-_dskutil_commands="ls info get cat put rm mv attr new check repair undelete unpack pack help"
+_dskutil_commands="ls info get cat list put rm mv attr new check map repair undelete unpack pack screen help"
 
 # The options of each command, and those that take a value.
 _dskutil_options() {
@@ -10,16 +10,19 @@ _dskutil_options() {
     ls) echo "-a --json --help" ;;
     info | check) echo "--json --help" ;;
     get) echo "-f -C -o --help" ;;
-    put) echo "--as --type --mode --load --exec --replace --help" ;;
+    put) echo "--as --type --mode --load --exec --replace --basic --autorun --help" ;;
+    list) echo "-o --help" ;;
     rm | unpack | pack) echo "-f --help" ;;
     attr) echo "--hidden --visible --protected --unprotected --help" ;;
     new) echo "-f --samdos --dir-tracks --label --help" ;;
+    map) echo "--svg --color --help" ;;
+    screen) echo "-f -o --second-frame --help" ;;
     *) echo "--help" ;;
   esac
 }
 _dskutil_takes_value() {
   case $1 in
-    -C | -o | --as | --type | --mode | --load | --exec | --dir-tracks | --label) return 0 ;;
+    -C | -o | --as | --type | --mode | --load | --exec | --dir-tracks | --label | --svg | --color | --autorun) return 0 ;;
   esac
   return 1
 }
@@ -33,9 +36,9 @@ _dskutil_argument_kind() {
     put) if ((n == 0)); then echo image; else echo file; fi ;;
     unpack) if ((n == 0)); then echo image; elif ((n == 1)); then echo dir; fi ;;
     pack) if ((n == 0)); then echo dir; elif ((n == 1)); then echo image; fi ;;
-    new | repair) if ((n == 0)); then echo image; fi ;;
+    new | repair | map) if ((n == 0)); then echo image; fi ;;
     mv) if ((n == 0)); then echo image; fi ;;
-    get | cat | rm | attr | undelete) if ((n == 0)); then echo image; fi ;;
+    get | cat | list | rm | attr | undelete | screen) if ((n == 0)); then echo image; fi ;;
   esac
 }
 
@@ -71,7 +74,8 @@ _dskutil() {
   if _dskutil_takes_value "$prev"; then
     case $prev in
       -C) _dskutil_paths "$cur" dir ;;
-      -o) _dskutil_paths "$cur" file ;;
+      -o | --svg) _dskutil_paths "$cur" file ;;
+      --color) COMPREPLY=($(compgen -W "auto always never" -- "$cur")) ;;
       --type) COMPREPLY=($(compgen -W "code screen" -- "$cur")) ;;
       --mode) COMPREPLY=($(compgen -W "1 2 3 4" -- "$cur")) ;;
     esac

@@ -12,21 +12,7 @@
 
 namespace {
 
-constexpr int kImageSectors = kCylinders * kSides * kSectorsPerTrack;  // 1600
 constexpr int kSectorsPerCylinder = kSides * kSectorsPerTrack;
-using SectorSet = std::bitset<kImageSectors>;
-
-// Calls visit(index) for each sector of the set in index order, taking the set 64 bits at a
-// time and stopping after the last, so that the empty stretches cost a word each.
-template <typename Visit>
-void each_sector_in(const SectorSet& set, Visit visit) {
-  static const SectorSet kLowWord(~std::uint64_t{0});
-  SectorSet rest = set;
-  for (int base = 0; rest.any(); base += 64, rest >>= 64) {
-    for (std::uint64_t word = (rest & kLowWord).to_ullong(); word != 0; word &= word - 1)
-      visit(base + std::countr_zero(word));
-  }
-}
 
 int sector_index(TrackNumber track, SectorNumber sector) {
   return static_cast<int>(sector_position(track, sector) / kSectorSize);
@@ -59,6 +45,18 @@ struct FileReport {
                           .message = std::move(message)});
   }
 };
+
+// Calls visit(index) for each sector of the set in index order, taking the set 64 bits at a
+// time and stopping after the last, so that the empty stretches cost a word each.
+template <typename Visit>
+void each_sector_in(const SectorSet& set, Visit visit) {
+  static const SectorSet kLowWord(~std::uint64_t{0});
+  SectorSet rest = set;
+  for (int base = 0; rest.any(); base += 64, rest >>= 64) {
+    for (std::uint64_t word = (rest & kLowWord).to_ullong(); word != 0; word &= word - 1)
+      visit(base + std::countr_zero(word));
+  }
+}
 
 SectorSet map_sectors(DirectoryEntry entry) {
   SectorSet set;
@@ -152,27 +150,23 @@ void check_header(DiskImage& disk, const FileInfo& info, DirectoryEntry entry, F
   if (!text.empty()) report.add(Severity::kWarning, "header_differs", {text});
 }
 
-// The chain against the length, the directory, the map and the sector count. Returns the
-// chain's sectors for the cross-link test.
-SectorSet check_chain(DiskImage& disk, const FileInfo& info, DirectoryEntry entry,
-                      const FileRules& rules, const SectorSet& in_directory, FileReport& report) {
-  ChainWalk chain = walk_chain(disk, entry[kEntryFirstTrack], entry[kEntryFirstSector]);
-  auto [stop_track, stop_sector] = chain.stop;
-  if (chain.end == ChainWalk::End::kBadFirst) {
+// The chain against the length, the directory, the map and the sector count, as the walk
+// found them.
+void check_chain(const FileWalk& file, const SectorSet& directory, FileReport& report) {
+  auto [stop_track, stop_sector] = file.chain_stop;
+  if (file.chain_end == ChainWalk::End::kBadFirst) {
     report.add(Severity::kError, "first_sector_invalid",
                {"the first sector, track " + number(stop_track) + " sector " + number(stop_sector) +
                 ", is not on the disk"});
-    return {};
+    return;
   }
-  for (auto [track, sector] : chain.sectors)
-    if (is_directory_sector(disk, track, sector)) {
-      report.add(Severity::kError, "chain_in_directory",
-                 {"the chain runs into the directory at " + sector_text(track, sector)});
-      break;
-    }
-  std::uint64_t needed = needed_sectors(rules, info.length);
-  std::uint64_t have = chain.sectors.size();
-  auto [last_track, last_sector] = chain.sectors.back();
+  if (file.into_directory)
+    report.add(Severity::kError, "chain_in_directory",
+               {"the chain runs into the directory at " +
+                sector_text(file.into_directory->first, file.into_directory->second)});
+  std::uint64_t needed = file.needed;
+  std::uint64_t have = file.chain_length;
+  auto [last_track, last_sector] = file.chain_last;
   std::string bad_link = "the link after " + sector_text(last_track, last_sector) +
                          " names no sector (track " + number(stop_track) + " sector " +
                          number(stop_sector) + ")";
@@ -180,7 +174,7 @@ SectorSet check_chain(DiskImage& disk, const FileInfo& info, DirectoryEntry entr
   std::string counts = "the chain has " + plural(static_cast<std::int64_t>(have), "sector") +
                        " where the length needs " + number(static_cast<std::int64_t>(needed));
   if (have < needed) {
-    switch (chain.end) {
+    switch (file.chain_end) {
       case ChainWalk::End::kBadLink:
         report.add(Severity::kError, "link_invalid", {bad_link + "; " + counts});
         break;
@@ -192,11 +186,11 @@ SectorSet check_chain(DiskImage& disk, const FileInfo& info, DirectoryEntry entr
                    {"the chain ends after " + plural(static_cast<std::int64_t>(have), "sector") +
                     " where the length needs " + number(static_cast<std::int64_t>(needed))});
     }
-    return chain_sectors(chain.sectors);
+    return;
   }
-  if (chain.end == ChainWalk::End::kBadLink)
+  if (file.chain_end == ChainWalk::End::kBadLink)
     report.add(Severity::kWarning, "chain_not_ended", {"past the length, " + bad_link});
-  else if (chain.end == ChainWalk::End::kLoop)
+  else if (file.chain_end == ChainWalk::End::kLoop)
     report.add(Severity::kWarning, "chain_not_ended", {"past the length, " + loop});
   else if (have > needed)
     report.add(Severity::kWarning, "chain_long",
@@ -204,10 +198,8 @@ SectorSet check_chain(DiskImage& disk, const FileInfo& info, DirectoryEntry entr
                 plural(static_cast<std::int64_t>(have), "sector") + " where the length needs " +
                 number(static_cast<std::int64_t>(needed))});
 
-  SectorSet on_chain = chain_sectors(chain.sectors);
-  SectorSet in_map = map_sectors(entry);
-  SectorSet missing = on_chain & ~in_map & ~in_directory;
-  SectorSet extra = in_map & ~on_chain;
+  SectorSet missing = chain_not_in_map(file, directory);
+  SectorSet extra = map_not_on_chain(file);
   if (missing.any())
     report.add(Severity::kError, "map_missing",
                {plural(static_cast<std::int64_t>(missing.count()), "sector") + " of the chain, from " + first_of(missing) +
@@ -216,33 +208,35 @@ SectorSet check_chain(DiskImage& disk, const FileInfo& info, DirectoryEntry entr
     report.add(Severity::kWarning, "map_extra",
                {plural(static_cast<std::int64_t>(extra.count()), "sector") + " in the map, from " + first_of(extra) +
                 ", not on the chain"});
-  if (static_cast<std::uint64_t>(info.sectors) != have)
+  if (static_cast<std::uint64_t>(file.info.sectors) != have)
     report.add(Severity::kWarning, "sector_count_differs",
-               {"the sector count is " + number(info.sectors) + ", the chain has " +
+               {"the sector count is " + number(file.info.sectors) + ", the chain has " +
                 number(static_cast<std::int64_t>(have))});
-  return on_chain;
 }
 
-// The in-use files of every slot in directory order, passing over track 4 sector 1 on a long
-// directory, and whether each lies behind the end of the directory.
-struct InUseFile {
-  FileInfo info;
-  bool after_end = false;
-};
-
-std::vector<InUseFile> in_use_files(DiskImage& disk) {
-  std::vector<InUseFile> files;
-  bool ended = false;
-  int slot = 0;
-  each_directory_slot(disk, [&](DirectoryEntry entry, int index) {
-    if (entry_status(entry) != kStatusFree)
-      files.push_back({file_info(disk, index, slot), ended});
-    else if (is_end_of_directory(entry))
-      ended = true;
-    ++slot;
-    return true;
-  });
-  return files;
+// A file's map and, for a type with one, its chain.
+FileWalk walk_file(DiskImage& disk, FileInfo info, bool after_end, const SectorSet& directory) {
+  FileWalk file;
+  file.info = std::move(info);
+  file.after_end = after_end;
+  DirectoryEntry entry = directory_slot(disk, file.info.index);
+  file.rules = file_rules(file.info.type);
+  file.in_map = map_sectors(entry);
+  if (file.rules.chained) {
+    ChainWalk chain = walk_chain(disk, entry[kEntryFirstTrack], entry[kEntryFirstSector]);
+    file.chain_end = chain.end;
+    file.chain_stop = chain.stop;
+    file.chain_length = chain.sectors.size();
+    if (!chain.sectors.empty()) file.chain_last = chain.sectors.back();
+    for (std::pair<TrackNumber, SectorNumber> sector : chain.sectors)
+      if (directory.test(static_cast<std::size_t>(sector_index(sector.first, sector.second)))) {
+        file.into_directory = sector;
+        break;
+      }
+    file.needed = needed_sectors(file.rules, file.info.length);
+    file.on_chain = chain_sectors(chain.sectors);
+  }
+  return file;
 }
 
 DosName folded(const DosName& name) {
@@ -253,44 +247,19 @@ DosName folded(const DosName& name) {
 
 // Each sector claimed by two files is reported once, for the later file with the first file
 // that claimed it; so the work is bounded by files x sectors whatever the maps hold.
-void check_cross_links(const std::vector<InUseFile>& files, const std::vector<SectorSet>& claims,
-                       std::vector<Finding>& out) {
+void check_cross_links(const DiskWalk& walk, std::vector<Finding>& out) {
   struct Shared {
     std::size_t count = 0;
     int first = -1;
   };
   std::map<std::pair<std::size_t, std::size_t>, Shared> pairs;
-  // Until the first shared sector, a word at a time: most disks have none. From there on,
-  // sector by sector, with the first owner of each sector.
-  SectorSet claimed_before;
-  std::vector<int> owner;
-  auto claim = [&](std::size_t file, int index) {
-    int& first_owner = owner[static_cast<std::size_t>(index)];
-    if (first_owner < 0) {
-      first_owner = static_cast<int>(file);
-      return false;
-    }
-    return true;
-  };
-  for (std::size_t file = 0; file < files.size(); ++file) {
-    if (owner.empty()) {
-      if ((claims[file] & claimed_before).none()) {
-        claimed_before |= claims[file];
-        continue;
-      }
-      owner.assign(kImageSectors, -1);
-      for (std::size_t earlier = 0; earlier < file; ++earlier)
-        each_sector_in(claims[earlier], [&](int index) { claim(earlier, index); });
-    }
-    each_sector_in(claims[file], [&](int index) {
-      if (!claim(file, index)) return;
-      Shared& shared = pairs[{static_cast<std::size_t>(owner[static_cast<std::size_t>(index)]), file}];
-      if (shared.count++ == 0) shared.first = index;
-    });
-  }
+  for_each_shared_sector(walk, [&](int index, std::size_t first, std::size_t later) {
+    Shared& shared = pairs[{first, later}];
+    if (shared.count++ == 0) shared.first = index;
+  });
   for (const auto& [pair, shared] : pairs) {
-    const FileInfo& info = files[pair.second].info;
-    const FileInfo& other = files[pair.first].info;
+    const FileInfo& info = walk.files[pair.second].info;
+    const FileInfo& other = walk.files[pair.first].info;
     auto [track, sector] = index_sector(shared.first);
     out.push_back(Finding{.severity = Severity::kError,
                           .code = "cross_linked",
@@ -384,16 +353,87 @@ int listed_free_sectors(DiskImage& disk) {
   return free_sectors;
 }
 
+DiskWalk walk_disk(DiskImage& disk) {
+  DiskWalk walk;
+  walk.directory = directory_sectors(disk);
+  std::size_t in_use = 0;  // counted first, so that the list is made once at its size
+  each_directory_slot(disk, [&](DirectoryEntry entry, int) {
+    in_use += entry_status(entry) != kStatusFree;
+    return true;
+  });
+  walk.files.reserve(in_use);
+  bool ended = false;
+  int slot = 0;
+  each_directory_slot(disk, [&](DirectoryEntry entry, int index) {
+    if (entry_status(entry) != kStatusFree)
+      walk.files.push_back(walk_file(disk, file_info(disk, index, slot), ended, walk.directory));
+    else if (is_end_of_directory(entry))
+      ended = true;
+    ++slot;
+    return true;
+  });
+  return walk;
+}
+
+SectorSet claimed_sectors(const FileWalk& file, const SectorSet& directory) {
+  return (file.in_map | file.on_chain) & ~directory;
+}
+
+bool chain_covers_length(const FileWalk& file) {
+  return file.rules.chained && file.chain_end != ChainWalk::End::kBadFirst &&
+         file.chain_length >= file.needed;
+}
+
+bool chain_broken(const FileWalk& file) {
+  return file.rules.chained && (!chain_covers_length(file) || file.into_directory);
+}
+
+SectorSet chain_not_in_map(const FileWalk& file, const SectorSet& directory) {
+  if (!chain_covers_length(file)) return {};
+  return file.on_chain & ~file.in_map & ~directory;
+}
+
+SectorSet map_not_on_chain(const FileWalk& file) {
+  if (!chain_covers_length(file)) return {};
+  return file.in_map & ~file.on_chain;
+}
+
+void for_each_shared_sector(const DiskWalk& walk,
+                            const std::function<void(int, std::size_t, std::size_t)>& visit) {
+  // Until the first shared sector, a word at a time: most disks have none. From there on,
+  // sector by sector, with the first owner of each sector.
+  std::vector<int> owner;
+  SectorSet claimed_before;
+  for (std::size_t file = 0; file < walk.files.size(); ++file) {
+    SectorSet claimed = claimed_sectors(walk.files[file], walk.directory);
+    if (owner.empty()) {
+      if ((claimed & claimed_before).none()) {
+        claimed_before |= claimed;
+        continue;
+      }
+      owner.assign(kImageSectors, -1);
+      for (std::size_t earlier = 0; earlier < file; ++earlier)
+        each_sector_in(claimed_sectors(walk.files[earlier], walk.directory), [&](int index) {
+          owner[static_cast<std::size_t>(index)] = static_cast<int>(earlier);
+        });
+    }
+    each_sector_in(claimed, [&](int index) {
+      int& first_owner = owner[static_cast<std::size_t>(index)];
+      if (first_owner < 0)
+        first_owner = static_cast<int>(file);
+      else
+        visit(index, static_cast<std::size_t>(first_owner), file);
+    });
+  }
+}
+
 std::vector<Finding> check_image(DiskImage& disk) {
   std::vector<Finding> findings;
   check_directory_size(disk, findings);
   check_free_space(disk, findings);
-  std::vector<InUseFile> files = in_use_files(disk);
-  std::vector<SectorSet> claims;
-  claims.reserve(files.size());
+  DiskWalk walk = walk_disk(disk);
   std::map<DosName, int> first_named;  // folded name -> the slot of the first file so named
-  SectorSet directory = directory_sectors(disk);
-  for (const InUseFile& file : files) {
+  for (const FileWalk& file : walk.files) {
     const FileInfo& info = file.info;
     DirectoryEntry entry = directory_slot(disk, info.index);
     FileReport report{info, findings};
@@ -406,32 +446,28 @@ std::vector<Finding> check_image(DiskImage& disk) {
       report.add(Severity::kWarning, "duplicate_name",
                  {"has the same name as the file in slot " + number(named->second) +
                   ", which is the one found by name"});
-    FileRules rules = file_rules(info.type);
-    SectorSet claimed = map_sectors(entry);
-    if (rules.chained) {
-      claimed |= check_chain(disk, info, entry, rules, directory, report);
-      if (rules.has_header && is_sector(entry[kEntryFirstTrack], entry[kEntryFirstSector]))
+    if (file.rules.chained) {
+      check_chain(file, walk.directory, report);
+      if (file.rules.has_header && is_sector(entry[kEntryFirstTrack], entry[kEntryFirstSector]))
         check_header(disk, info, entry, report);
     }
-    claims.push_back(claimed & ~directory);
   }
-  check_cross_links(files, claims, findings);
+  check_cross_links(walk, findings);
   return findings;
 }
 
 std::vector<int> sector_owners(DiskImage& disk) {
   std::vector<int> owners(kImageSectors, -1);
-  for (const InUseFile& file : in_use_files(disk)) {
-    DirectoryEntry entry = directory_slot(disk, file.info.index);
-    SectorSet claimed = map_sectors(entry);
-    if (file_rules(file.info.type).chained)
-      claimed |= chain_sectors(walk_chain(disk, entry[kEntryFirstTrack], entry[kEntryFirstSector]).sectors);
+  for (const FileWalk& file : walk_disk(disk).files) {
+    SectorSet held = file.in_map | file.on_chain;
     for (int index = 0; index < kImageSectors; ++index)
-      if (claimed.test(static_cast<std::size_t>(index)) && owners[static_cast<std::size_t>(index)] < 0)
+      if (held.test(static_cast<std::size_t>(index)) && owners[static_cast<std::size_t>(index)] < 0)
         owners[static_cast<std::size_t>(index)] = file.info.index;
   }
   return owners;
 }
+
+std::pair<TrackNumber, SectorNumber> numbered_sector(int number) { return index_sector(number); }
 
 int sector_number(TrackNumber track, SectorNumber sector) { return sector_index(track, sector); }
 

@@ -84,6 +84,7 @@ FileInfo file_info(DiskImage& disk, int index, int slot) {
   info.start = entry_start_address(entry);
   info.execute = entry_execute(entry);
   info.date = entry_date(entry);
+  info.basic = basic_lengths(entry);
   if (is_foreign_type(info.type)) {
     // The other computer keeps these in bytes 210 to 219, and has no date of saving.
     ForeignFields fields = foreign_fields(entry);

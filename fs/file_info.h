@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fs/basic_file.h"
 #include "fs/directory.h"
 #include "fs/names.h"
 
@@ -32,6 +33,7 @@ struct FileInfo {
   ExecuteField execute;
   std::optional<FileDate> date;
   bool recoverable = false;  // an erased entry that undelete can bring back, where asked
+  std::optional<BasicLengths> basic;  // BASIC programs: the program's and variables' lengths
 };
 
 // The name a type is shown by: BASIC, CODE, SCREEN$ and so on, or "TYPE n" for a number that

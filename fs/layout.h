@@ -141,8 +141,22 @@ inline constexpr std::size_t kSystemAreaSize = 6;
 inline constexpr std::size_t kDiskAreaSize = kDiskNameSize + kSystemAreaSize;  // 16
 // The execute page of a BASIC program that runs from an autorun line.
 inline constexpr std::uint8_t kAutorunPage = 0;
+// A BASIC program's entry: the ends of its parts, counted from the first data byte, each in
+// page form (byte 0 the value div 16384, bytes 1 and 2 the rest + 32768, low byte first): the
+// program (NVARS), the numeric variables (NUMEND), the gap before the string and array
+// variables (SAVARS). Bytes 220 and 230 to 235 hold what the computer writes there.
+inline constexpr std::size_t kEntryBasicProgramEnd = 221;
+inline constexpr std::size_t kEntryBasicNumbersEnd = 224;
+inline constexpr std::size_t kEntryBasicGapEnd = 227;
+inline constexpr std::size_t kEntryBasicMarks = 230;  // 6 bytes
+inline constexpr std::size_t kEntryHeaderCopy = 211;  // the 9 header bytes, after a 0 in 210
+inline constexpr std::size_t kHeaderExecute = 5;      // 2 bytes: 255 255 for none
 // Start and execute offsets run from 32768 to 49151 within their page.
 inline constexpr std::uint32_t kPageOffsetBase = 32768;
 
 // The modes a SCREEN$ file may have.
 inline constexpr int kScreenModes = 4;  // stored in byte 221 as mode - 1
+// How a SCREEN$ file's data is stored (a later BASIC extension can pack it): bits 2 and 3 of
+// the flags byte.
+inline constexpr std::uint8_t kScreenPackingMask = 0x0C;
+inline constexpr int kScreenPackingShift = 2;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/manifest.h"
+#include "fuzz/basic_seeds.h"
 #include "fuzz/damaged_image.h"
 #include "tests/fixture_image.h"
 
@@ -165,6 +166,7 @@ constexpr TargetSeeds kTargets[] = {
     {"fuzz_change", damaged_image_seeds},
     {"fuzz_sequence", change_sequence_seeds},
     {"fuzz_manifest", manifest_seeds},
+    {"fuzz_basic", write_basic_seeds},
 };
 
 }  // namespace

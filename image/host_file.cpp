@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "image/host_file_platform.h"
+#include "image/image_lock.h"
 
 namespace {
 
@@ -101,4 +102,10 @@ bool commit_output_file(OutputFile& output, std::span<const std::uint8_t> data) 
     if (ok) output.temporary.clear();
   }
   return ok;
+}
+
+std::string stale_temporary_files_note(int removed) {
+  return "removed " + std::to_string(removed) +
+         (removed == 1 ? " temporary file left by an interrupted change"
+                       : " temporary files left by interrupted changes");
 }

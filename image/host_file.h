@@ -45,6 +45,11 @@ ReadRangeFunction set_read_range_function(ReadRangeFunction read);  // returns t
 // Whether the stream is a terminal (a console window on Windows), as opposed to a file or pipe.
 bool is_terminal(std::FILE* stream);
 
+// Makes a terminal stream show the ANSI sequences of colour instead of printing them: a
+// Windows console is asked to read them (it does from Windows 10 on); elsewhere the terminal
+// does anyway. False when the console cannot.
+bool enable_colour_sequences(std::FILE* stream);
+
 struct OutputFile {
   std::FILE* file = nullptr;
   std::string target;     // the file that is written (a symbolic link's target, followed)

@@ -1,11 +1,14 @@
 // Host file operations on POSIX systems.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
@@ -17,9 +20,37 @@ namespace {
 
 constexpr int kMaxLinkDepth = 40;  // as the kernel's own limit on symbolic links in a path
 
-// The temporary file is named after the target, cut short so that a target whose name is as
-// long as a folder allows still gets a temporary file beside it.
+// The temporary file is named after the target: "." NAME "." and the six letters and digits
+// mkstemp puts in place of kTemporaryRandom. A name longer than kMaxTemporaryStem is cut short,
+// so that a target whose name is as long as a folder allows still gets a temporary file beside
+// it, and ends in a hash of the whole name, so that two long names that begin alike do not
+// share temporary names.
 constexpr std::size_t kMaxTemporaryStem = 64;
+constexpr char kTemporaryRandom[] = "XXXXXX";
+constexpr std::size_t kTemporaryRandomSize = sizeof kTemporaryRandom - 1;
+constexpr std::size_t kStemHashSize = 9;  // "~" and 8 hex digits
+
+std::string temporary_stem(const std::string& name) {
+  if (name.size() <= kMaxTemporaryStem) return name;
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (unsigned char byte : name) hash = (hash ^ byte) * 16777619u;
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string stem = name.substr(0, kMaxTemporaryStem - kStemHashSize) + "~";
+  for (int shift = 28; shift >= 0; shift -= 4) stem.push_back(kHex[(hash >> shift) & 15]);
+  return stem;
+}
+
+// Whether `name` is one that mkstemp makes of "." stem "." kTemporaryRandom.
+bool is_temporary_name(const std::string& name, const std::string& stem) {
+  std::size_t random = stem.size() + 2;
+  auto letter_or_digit = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  };
+  return name.size() == random + kTemporaryRandomSize && name[0] == '.' &&
+         name.compare(1, stem.size(), stem) == 0 && name[random - 1] == '.' &&
+         std::all_of(name.begin() + static_cast<std::ptrdiff_t>(random), name.end(),
+                     letter_or_digit);
+}
 
 std::string folder_of(const std::string& path) {
   std::string::size_type slash = path.rfind('/');
@@ -84,7 +115,7 @@ std::FILE* create_temporary_beside(const std::string& target, bool target_exists
     mode = info.st_mode & 07777;
   }
   std::string pattern =
-      folder_of(target) + "/." + host_base_name(target).substr(0, kMaxTemporaryStem) + ".XXXXXX";
+      folder_of(target) + "/." + temporary_stem(host_base_name(target)) + "." + kTemporaryRandom;
   int fd = mkstemp(pattern.data());
   if (fd < 0) return nullptr;
   temporary_path = pattern;
@@ -144,6 +175,8 @@ bool read_at(std::FILE* file, std::uint64_t offset, std::uint8_t* data, std::siz
 
 bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
+bool enable_colour_sequences(std::FILE*) { return true; }
+
 // The image lock: flock on the image itself, checked against the file at the path afterwards.
 
 namespace {
@@ -195,6 +228,27 @@ LockOutcome lock_image_file(const std::string& path, ImageLock& lock) {
   }
   errno = EAGAIN;
   return LockOutcome::kCannotLock;
+}
+
+// The temporary files lie beside the file the image's symbolic links lead to, which is the
+// one locked and replaced.
+int remove_stale_temporary_files(const std::string& path, const ImageLock& lock) {
+  std::string target = path;
+  if (!lock.held() || !follow_links(target)) return 0;
+  std::string stem = temporary_stem(host_base_name(target));
+  DIR* folder = opendir(folder_of(target).c_str());
+  if (folder == nullptr) return 0;
+  int removed = 0;
+  uid_t user = geteuid();
+  while (const dirent* item = readdir(folder)) {
+    if (!is_temporary_name(item->d_name, stem)) continue;
+    struct stat info;
+    if (fstatat(dirfd(folder), item->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode) && info.st_uid == user && unlinkat(dirfd(folder), item->d_name, 0) == 0)
+      ++removed;
+  }
+  closedir(folder);
+  return removed;
 }
 
 std::string host_base_name(const std::string& path) {

@@ -3,10 +3,14 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
+#include <aclapi.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "image/host_file.h"
 #include "image/host_file_platform.h"
@@ -66,6 +70,31 @@ WriteTarget examine_write_target(const std::string& path) {
   return target;
 }
 
+namespace {
+
+// A temporary file is named TARGET "." PROCESS "-" COUNT kTemporaryEnd.
+constexpr char kTemporaryEnd[] = ".tmp";
+
+// Whether `name` is a temporary file's name for a target named `base`, whose letters match in
+// either case, as the file system matches them.
+bool is_temporary_name(const std::wstring& name, const std::wstring& base) {
+  std::size_t at = base.size();
+  if (name.size() <= at || CompareStringOrdinal(name.data(), static_cast<int>(at), base.data(),
+                                                static_cast<int>(at), TRUE) != CSTR_EQUAL)
+    return false;
+  auto digits = [&] {
+    std::size_t from = at;
+    while (at < name.size() && name[at] >= L'0' && name[at] <= L'9') ++at;
+    return at > from;
+  };
+  auto mark = [&](wchar_t c) { return at < name.size() && name[at++] == c; };
+  std::string_view end = kTemporaryEnd;
+  return mark(L'.') && digits() && mark(L'-') && digits() && name.size() - at == end.size() &&
+         std::equal(end.begin(), end.end(), name.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+}  // namespace
+
 // The temporary file's name is the target's with a suffix, so it lies in the same folder
 // whatever form the path has (drive letter, either slash). A file has no permission bits
 // here beyond read-only, and a read-only target is refused before this, so the temporary
@@ -75,7 +104,7 @@ std::FILE* create_temporary_beside(const std::string& target, bool,
   static unsigned counter = 0;
   for (int attempt = 0; attempt < kMaxTemporaryAttempts; ++attempt) {
     std::string name = target + "." + std::to_string(GetCurrentProcessId()) + "-" +
-                       std::to_string(counter++) + ".tmp";
+                       std::to_string(counter++) + kTemporaryEnd;
     int fd = _wopen(wide(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
                     _S_IREAD | _S_IWRITE);
     if (fd < 0) {
@@ -147,6 +176,14 @@ bool read_at(std::FILE* file, std::uint64_t offset, std::uint8_t* data, std::siz
 }
 
 bool is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+
+bool enable_colour_sequences(std::FILE* stream) {
+  HANDLE console = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  DWORD mode = 0;
+  if (console == INVALID_HANDLE_VALUE || !GetConsoleMode(console, &mode)) return false;
+  if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return true;
+  return SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
 
 // The image lock. Windows will not rename a file over one that any process holds open, so
 // the lock cannot be held on the image itself while the safe replace runs: it is held with
@@ -289,6 +326,71 @@ LockOutcome lock_image_file(const std::string& path, ImageLock& lock) {
   }
   lock.handle_ = reinterpret_cast<std::intptr_t>(held);
   return LockOutcome::kLocked;
+}
+
+namespace {
+
+// The security identifiers a file of this program's user may have as its owner: the user's,
+// and the owner that the process gives its new files (for an administrator's elevated process,
+// the Administrators group).
+std::vector<std::vector<std::uint8_t>> own_owners() {
+  std::vector<std::vector<std::uint8_t>> owners;
+  HANDLE token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return owners;
+  for (TOKEN_INFORMATION_CLASS kind : {TokenUser, TokenOwner}) {
+    DWORD size = 0;
+    GetTokenInformation(token, kind, nullptr, 0, &size);
+    std::vector<std::uint8_t> buffer(size);
+    if (size == 0 || !GetTokenInformation(token, kind, buffer.data(), size, &size)) continue;
+    PSID sid = kind == TokenUser ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid
+                                 : reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner;
+    auto bytes = static_cast<const std::uint8_t*>(sid);
+    owners.emplace_back(bytes, bytes + GetLengthSid(sid));
+  }
+  CloseHandle(token);
+  return owners;
+}
+
+bool owned_by_one_of(const std::wstring& file, std::vector<std::vector<std::uint8_t>>& owners) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(file.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                            nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+    return false;
+  bool found = false;
+  for (std::vector<std::uint8_t>& sid : owners)
+    if (owner != nullptr && EqualSid(sid.data(), owner)) found = true;
+  LocalFree(descriptor);
+  return found;
+}
+
+}  // namespace
+
+// The folder is listed as the path names it, so that each file found is named as its path's
+// folder part followed by the name found.
+int remove_stale_temporary_files(const std::string& path, const ImageLock& lock) {
+  if (!lock.held()) return 0;
+  std::string::size_type separator = path.find_last_of("/\\:");
+  std::wstring folder;
+  if (separator != std::string::npos && (folder = wide(path.substr(0, separator + 1))).empty())
+    return 0;
+  std::wstring base = wide(host_base_name(path));
+  if (base.empty()) return 0;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  std::vector<std::vector<std::uint8_t>> owners = own_owners();
+  int removed = 0;
+  do {
+    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+        !is_temporary_name(found.cFileName, base))
+      continue;
+    std::wstring file = folder + found.cFileName;
+    if (owned_by_one_of(file, owners) && DeleteFileW(file.c_str())) ++removed;
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return removed;
 }
 
 std::string host_base_name(const std::string& path) {

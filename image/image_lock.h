@@ -41,3 +41,14 @@ class ImageLock {
 // Takes an exclusive lock on the file at path, waiting while another process holds one.
 // On a host system's file, the lock lasts as long as `lock`.
 LockOutcome lock_image_file(const std::string& path, ImageLock& lock);
+
+// Removes the temporary files that changes of the image at path left beside it when they were
+// stopped before their rename (a command killed part-way): the regular files of the user who
+// runs this program that are named exactly as the safe replace names a temporary file for this
+// image, and not for another whose name begins the same. Returns how many it removed. Only
+// while `lock` holds the image's lock, which every writer of the image holds around its safe
+// replace, so that none of those files can be one being written; nothing is removed otherwise.
+int remove_stale_temporary_files(const std::string& path, const ImageLock& lock);
+
+// What a front end says of those it removed, after the image's path; for 1 or more.
+std::string stale_temporary_files_note(int removed);

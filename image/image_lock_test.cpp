@@ -2,13 +2,18 @@
 #include "image/image_lock.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 #include <thread>
 
+#include "image/disk_image.h"
+#include "image/host_file.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -69,6 +74,82 @@ TEST(ImageLock, NothingToLockIsSaid) {
   ImageLock folder;
   EXPECT_EQ(lock_image_file(dir.path().string(), folder), LockOutcome::kNotNeeded);
   EXPECT_FALSE(folder.held());
+}
+
+// The temporary file the safe replace makes for the file at path, left behind as a change
+// killed before its rename leaves it; returns its name in the folder.
+std::string left_temporary(const std::string& path, const Bytes& contents) {
+  std::string temporary;
+  {
+    std::optional<OutputFile> output = open_output_file(path);
+    if (!output || output->temporary.empty()) return "";
+    temporary = output->temporary;
+  }
+  write_file(temporary, contents);
+  return std::filesystem::path(temporary).filename().string();
+}
+
+int remove_stale(const std::string& path) {
+  ImageLock lock;
+  if (lock_image_file(path, lock) != LockOutcome::kLocked) return -1;
+  return remove_stale_temporary_files(path, lock);
+}
+
+// Images whose names begin alike, also where a long name is cut short in its temporary
+// file's name: each image's cleanup removes its own left-over file and no other's.
+TEST(StaleTemporaryFiles, OnlyTheImagesOwnAreRemoved) {
+  TempDir dir;
+  const std::string cut(64, 'n');
+  const std::vector<std::string> images = {"disk.dsk",       "disk.dsk2",       "disk.ds",
+                                           cut + "-one.dsk", cut + "-two.dsk", cut,
+                                           cut.substr(1)};
+  std::map<std::string, std::string> left;  // image: its left-over temporary file
+  for (const std::string& image : images) {
+    write_file(dir.file(image), Bytes(10, 1));
+    left[image] = left_temporary(dir.file(image), Bytes(kImageSize / 2, 2));
+    ASSERT_FALSE(left[image].empty()) << image;
+  }
+  std::set<std::string> expected = names_in(dir);
+  ASSERT_EQ(expected.size(), 2 * images.size());
+  for (const std::string& image : images) {
+    EXPECT_EQ(remove_stale(dir.file(image)), 1) << image;
+    expected.erase(left[image]);
+    EXPECT_EQ(names_in(dir), expected) << image;
+  }
+  // Without the lock held nothing is removed.
+  std::string again = left_temporary(dir.file("disk.dsk"), {});
+  ImageLock none;
+  EXPECT_EQ(remove_stale_temporary_files(dir.file("disk.dsk"), none), 0);
+  EXPECT_TRUE(file_exists(dir.file(again)));
+}
+
+// Only a regular file of this user with exactly the name the safe replace gives: not a folder,
+// a symbolic link, another user's file, or a name that is one letter longer or shorter.
+TEST(StaleTemporaryFiles, OnlyRegularFilesOfThisUserWithTheExactNameAreRemoved) {
+  TempDir dir;
+  write_file(dir.file("real.dsk"), Bytes(10, 1));
+  std::filesystem::create_symlink("real.dsk", dir.path() / "link.dsk");
+  write_file(dir.file("elsewhere"), Bytes(10, 3));
+  for (const char* name : {".real.dsk.Ab12C", ".real.dsk.Ab12Cde", ".real.dsk.Ab_2Cd",
+                           "real.dsk.Ab12Cd", ".real.dsk.Ab12Cd.bak", ".real.dskxAb12Cd"})
+    write_file(dir.file(name), Bytes(5, 4));
+  std::filesystem::create_directory(dir.path() / ".real.dsk.Folder");
+  std::filesystem::create_symlink("elsewhere", dir.path() / ".real.dsk.SymLnk");
+  int others = 0;
+  if (geteuid() == 0) {
+    write_file(dir.file(".real.dsk.Others"), Bytes(5, 5));
+    ASSERT_EQ(chown(dir.file(".real.dsk.Others").c_str(), 65534, 65534), 0);
+    others = 1;
+  }
+  std::set<std::string> kept = names_in(dir);
+  // Two left by changes, one of them empty; found through the link, beside the file it names.
+  std::string first = left_temporary(dir.file("link.dsk"), Bytes(kImageSize, 6));
+  std::string second = left_temporary(dir.file("real.dsk"), {});
+  ASSERT_TRUE(first.starts_with(".real.dsk.")) << first;
+  EXPECT_EQ(remove_stale(dir.file("link.dsk")), 2);
+  EXPECT_EQ(names_in(dir), kept);
+  EXPECT_EQ(read_file(dir.file("elsewhere")), Bytes(10, 3));
+  EXPECT_EQ(kept.size(), 11u + static_cast<std::size_t>(others));  // every near miss was made
 }
 
 }  // namespace

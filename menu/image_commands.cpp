@@ -2,7 +2,9 @@
 #include "menu/image_commands.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "image/image_lock.h"
 #include "menu/prompts.h"
 
 void cmd_new(DiskImage& disk, Console&) {
@@ -29,8 +31,23 @@ void cmd_open(DiskImage& disk, Console& con) {
   }
 }
 
+// The image's lock is held around the safe replace, as a command changing the image holds it,
+// so that no command takes the temporary file being written for a stale one; a file that
+// cannot be locked is written all the same, as it always was. Stale temporary files are
+// removed as a command removes them, and said so on standard error, which leaves the menu's
+// own output as it is.
 void cmd_write(DiskImage& disk, Console& con) {
-  std::optional<OutputFile> output = open_for_writing(con);
+  std::optional<std::string> name = prompt_word(con, kSaveFilePrompt);
+  if (!name) return;
+  std::string path = host_path_from_typed_name(*name);
+  ImageLock lock;
+  if (host_path_exists(path)) lock_image_file(path, lock);
+  if (int removed = remove_stale_temporary_files(path, lock)) {
+    flush_output(con);
+    std::fprintf(stderr, "dskutil: %s: %s\n", name->c_str(),
+                 stale_temporary_files_note(removed).c_str());
+  }
+  std::optional<OutputFile> output = open_output_file(path);
   if (!output) return;
   if (commit_output_file(*output, image_bytes(disk))) {
     disk.unsaved = false;

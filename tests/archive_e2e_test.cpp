@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <regex>
 #include <set>
 
 #include "fs/kept_file.h"
@@ -105,11 +106,12 @@ void expect_round_trip(const FixtureImage& image, const std::string& what) {
     EXPECT_EQ(first[kEntryFirstTrack], 4) << what;
     EXPECT_EQ(first[kEntryFirstSector], 1) << what;
   }
-  // A packed image checks as clean as the image it came from.
+  // A packed image checks as clean as the image it came from, with the same findings.
   ProgramRun check_one = run_command({"check", "one.dsk"}, "", dir.path().string());
   ProgramRun check_two = run_command({"check", "two.dsk"}, "", dir.path().string());
-  EXPECT_EQ(check_one.exit_code, 0) << what << "\n" << check_one.out;
-  EXPECT_EQ(check_two.exit_code, 0) << what << "\n" << check_two.out;
+  EXPECT_EQ(check_two.exit_code, check_one.exit_code) << what << "\n" << check_two.out;
+  EXPECT_EQ(std::regex_replace(check_two.out, std::regex("two\\.dsk"), "one.dsk"), check_one.out)
+      << what;
   ProgramRun ls_one = run_command({"ls", "--json", "one.dsk"}, "", dir.path().string());
   ProgramRun ls_two = run_command({"ls", "--json", "two.dsk"}, "", dir.path().string());
   EXPECT_EQ(ls_one.exit_code, 0) << what;
@@ -415,6 +417,72 @@ std::function<void(const TempDir&)> edit_manifest(std::string from, std::string 
   };
 }
 
+// Files whose header says another type than their entry (as check warns): MYSTIC a type 51
+// whose header says CODE, and ODD a CODE file whose header says 51 with its top bits set.
+FixtureImage disagreeing_types_image() {
+  FixtureImage image;
+  image.add_file(0, "MYSTIC  .M", pattern_bytes(1200, 4), FixtureImage::data_sectors(3), 51);
+  sector_bytes(image.disk(), 4, 1)[kHeaderType] = kTypeCode;
+  image.add_file(1, "ODD", pattern_bytes(40, 5), FixtureImage::data_sectors(1, 3), kTypeCode);
+  sector_bytes(image.disk(), 4, 4)[kHeaderType] = 0xC0 | 51;
+  image.add_file(2, "PLAIN", pattern_bytes(40, 6), FixtureImage::data_sectors(1, 4), kTypeCode);
+  return image;
+}
+
+// A header that disagreed with its entry about the type comes back as it was, through any
+// number of round trips; a type changed by hand goes into the entry and the header alike.
+TEST(Archive, AHeaderOfAnotherTypeIsKeptUnlessTheTypeIsChanged) {
+  expect_round_trip(disagreeing_types_image(), "types that disagree");
+  {
+    // The manifest says which files' headers disagreed, and with what entry type.
+    TempDir dir;
+    disagreeing_types_image().save(dir.file("in.dsk"));
+    ASSERT_EQ(run_command({"unpack", "in.dsk", "d"}, "", dir.path().string()).exit_code, 0);
+    std::string manifest = text_of(read_file(dir.file("d/manifest.json")));
+    EXPECT_NE(manifest.find("\"header\": \"13b004008000000001\",\n      \"header_disagreed_with_type\": 51\n"),
+              std::string::npos) << manifest;
+    EXPECT_NE(manifest.find("\"header\": \"f32800008000000001\",\n      \"header_disagreed_with_type\": 19\n"),
+              std::string::npos) << manifest;
+    EXPECT_EQ(manifest.find("header_disagreed_with_type", manifest.find("PLAIN")), std::string::npos);
+  }
+  struct Edit {
+    const char* what;
+    std::string from, to;  // in the manifest
+    std::size_t file;      // in directory order
+    std::uint8_t entry_type, header_byte;
+  };
+  auto type_of = [](const std::string& name, int type) {
+    return "\"file\": \"" + name + "\",\n      \"type\": " + std::to_string(type);
+  };
+  const Edit edits[] = {
+      {"left alone", "", "", 0, 51, kTypeCode},
+      {"a disagreeing type changed", type_of("MYSTIC  .M", 51), type_of("MYSTIC  .M", 20), 0,
+       kTypeScreen, kTypeScreen},
+      {"changed to the header's type", type_of("MYSTIC  .M", 51), type_of("MYSTIC  .M", 19), 0,
+       kTypeCode, kTypeCode},
+      {"one with top bits, changed", type_of("ODD", 19), type_of("ODD", 20), 1, kTypeScreen,
+       kTypeScreen},
+      {"an agreeing type changed", type_of("PLAIN", 19), type_of("PLAIN", 17), 2,
+       kTypeNumberArray, kTypeNumberArray},
+  };
+  for (const Edit& edit : edits) {
+    TempDir dir;
+    disagreeing_types_image().save(dir.file("in.dsk"));
+    ASSERT_EQ(run_command({"unpack", "in.dsk", "d"}, "", dir.path().string()).exit_code, 0);
+    if (!edit.from.empty()) edit_manifest(edit.from, edit.to)(dir);
+    ProgramRun run = run_command({"pack", "d", "out.dsk"}, "", dir.path().string());
+    ASSERT_EQ(run.exit_code, 0) << edit.what << "\n" << run.err;
+    FixtureImage image(read_file(dir.file("out.dsk")));
+    std::vector<FileInfo> files = list_files(image.disk(), false);
+    ASSERT_EQ(files.size(), 3u) << edit.what;
+    DirectoryEntry entry = image.slot(files[edit.file].index);
+    EXPECT_EQ(entry_type(entry), edit.entry_type) << edit.what;
+    EXPECT_EQ(sector_bytes(image.disk(), entry[kEntryFirstTrack], entry[kEntryFirstSector])[kHeaderType],
+              edit.header_byte)
+        << edit.what;
+  }
+}
+
 TEST(Archive, PackRefusesWithTheReasonAndWritesNoImage) {
   const Refusal cases[] = {
       {"not JSON", edit_manifest("{", "{{"), "manifest.json: not JSON: "},
@@ -448,6 +516,9 @@ TEST(Archive, PackRefusesWithTheReasonAndWritesNoImage) {
       {"label with a zero byte", edit_manifest("\"GAMES\"", "\"GA\\\\x00ES\""),
        "label: 'GA\\x00ES' reads back as 'GA'"},
       {"version", edit_manifest("\"version\": 1", "\"version\": 2"), "version: 2 is not from 1 to 1"},
+      {"a header's disagreeing type out of range",
+       edit_manifest("\"header\": \"131e", "\"header_disagreed_with_type\": 64, \"header\": \"131e"),
+       "code: header_disagreed_with_type: 64 is not from 0 to 63"},
       {"a file that does not fit",
        [](const TempDir& dir) { write_file(dir.file("d/pic"), Bytes(795000, 1)); },
        "pic: no room on the disk for its 795000 bytes"},

@@ -29,7 +29,7 @@ expect() {
   fi
 }
 
-all_commands="attr cat check get help info ls mv new pack put repair rm undelete unpack"
+all_commands="attr cat check get help info list ls map mv new pack put repair rm screen undelete unpack"
 expect "dskutil" "" "--help --version $all_commands"
 expect "dskutil" "u" "undelete unpack"
 expect "dskutil" "--v" "--version"
@@ -44,7 +44,11 @@ expect "dskutil get a.dsk" "" ""
 expect "dskutil get -C" "" "images.dsk sub dir"
 expect "dskutil get -C out" "" "B.DSK a.dsk images.dsk sub dir"
 expect "dskutil get -o" "c" "c.txt"
-expect "dskutil put" "--" "--as --exec --help --load --mode --replace --type"
+expect "dskutil put" "--" "--as --autorun --basic --exec --help --load --mode --replace --type"
+expect "dskutil put --basic --autorun" "" ""
+expect "dskutil list" "" "B.DSK a.dsk images.dsk sub dir"
+expect "dskutil list -o" "c" "c.txt"
+expect "dskutil list a.dsk" "" ""
 expect "dskutil put --as X" "" "B.DSK a.dsk images.dsk sub dir"
 expect "dskutil put a.dsk" "c" "c.txt"
 expect "dskutil put a.dsk c.txt" "n" "notes.dskx"
@@ -57,6 +61,14 @@ expect "dskutil unpack a.dsk" "" "images.dsk sub dir"
 expect "dskutil pack" "" "images.dsk sub dir"
 expect "dskutil pack out" "" "B.DSK a.dsk images.dsk sub dir"
 expect "dskutil mv a.dsk" "" ""
+expect "dskutil map" "--" "--color --help --svg"
+expect "dskutil map --color" "" "always auto never"
+expect "dskutil map --svg" "c" "c.txt"
+expect "dskutil map --svg out.svg" "" "B.DSK a.dsk images.dsk sub dir"
+expect "dskutil screen" "-" "--help --second-frame -f -o"
+expect "dskutil screen --second-frame" "" "B.DSK a.dsk images.dsk sub dir"
+expect "dskutil screen -o" "c" "c.txt"
+expect "dskutil screen -o x.png a.dsk" "" ""
 
 # Every option the completion offers is one the command takes, and every option the command takes
 # is offered (by its short or its long name).

@@ -391,3 +391,21 @@ FixtureImage random_filled_image(std::uint32_t seed) {
   }
   return image;
 }
+
+FixtureImage mapped_damage_image() {
+  FixtureImage image;
+  auto run = [](TrackNumber track, SectorNumber first, int count) {
+    SectorList sectors;
+    for (int i = 0; i < count; ++i) sectors.emplace_back(track, first + i);
+    return sectors;
+  };
+  image.add_file(0, "ALPHA", pattern_bytes(3000, 1), run(10, 1, 6));
+  image.add_file(1, "B&<ETA>", pattern_bytes(1200, 2), run(20, 1, 3));
+  image.add_file(2, "G\x01MMA", pattern_bytes(2000, 3), run(130, 1, 4));
+  image.add_file(3, "OLD", pattern_bytes(600, 4), run(40, 1, 2));
+  image.slot(3)[kEntryStatus] = kStatusFree;
+  image.set_map_bit(0, {10, 3}, false);
+  image.set_map_bit(1, {10, 6}, true);
+  image.set_link({130, 2}, {0, 0});
+  return image;
+}

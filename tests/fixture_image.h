@@ -103,3 +103,11 @@ void set_entry_bytes(FixtureImage& image, int index, std::size_t offset, const B
 // 220 on; spread over the disk in random sectors, with erased entries between them. Every
 // chain is whole and every map matches its chain.
 FixtureImage random_filled_image(std::uint32_t seed);
+
+// Three files and an erased entry, with each kind of damage the map of the disk shows:
+// ALPHA (slot 0, 3000 bytes on track 10 sectors 1 to 6) whose map lacks track 10 sector 3;
+// "B&<ETA>" (slot 1, 1200 bytes on track 20 sectors 1 to 3) whose map also holds track 10
+// sector 6, ALPHA's; "G\x01MMA" (slot 2, 2000 bytes on track 130 sectors 1 to 4) whose chain
+// ends after sector 2; and an erased entry (slot 3) whose map still holds track 40 sectors 1
+// and 2.
+FixtureImage mapped_damage_image();

@@ -133,7 +133,8 @@ TEST(ListCommand, JsonGivesEveryFieldAsNumbersAndNulls) {
       "date":"2024-01-05T09:07"})"));
   EXPECT_EQ(disk["files"][1], json::parse(R"({"slot":1,"name":"AUTO","type":16,
       "type_name":"BASIC","length":300,"sectors":1,"start":-16384,"execute":null,
-      "autorun":10,"hidden":true,"protected":true,"erased":false,"date":null})"));
+      "autorun":10,"hidden":true,"protected":true,"erased":false,"date":null,
+      "program_length":0,"variables_length":300})"));
   EXPECT_EQ(disk["files"][6]["type_name"], "TYPE 40");
   EXPECT_EQ(disk["files"][6]["execute"], nullptr);
   EXPECT_EQ(disk["files"][7]["erased"], true);

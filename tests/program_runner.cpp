@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -44,18 +45,32 @@ bool testing_windows_build() { return std::getenv("DSKUTIL_WINDOWS_BUILD") != nu
 
 namespace {
 
-ProgramRun run_with(const std::vector<std::string>& arguments, const std::string& input,
-                    const std::string& cwd) {
-  signal(SIGPIPE, SIG_IGN);  // a program that stops reading early must not kill the test
+// The command line that runs the program under test with `arguments`.
+std::vector<std::string> command_line(const std::vector<std::string>& arguments) {
   std::vector<std::string> args = split_words(std::getenv("DSKUTIL_EMULATOR"));
   args.push_back(program_path());
   args.insert(args.end(), arguments.begin(), arguments.end());
+  return args;
+}
+
+std::vector<char*> argv_of(std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  return argv;
+}
+
+ProgramRun run_with(const std::vector<std::string>& arguments, const std::string& input,
+                    const std::string& cwd) {
+  signal(SIGPIPE, SIG_IGN);  // a program that stops reading early must not kill the test
+  std::vector<std::string> args = command_line(arguments);
+  std::vector<char*> argv = argv_of(args);
 
   int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
+  // Close-on-exec, so that a program started meanwhile from another thread does not hold
+  // these pipes open (the copies made for this program's 0, 1 and 2 are not).
+  if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 ||
+      pipe2(err_pipe, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -151,4 +166,25 @@ ProgramRun run_command(const std::vector<std::string>& args, const std::string& 
                   << "; it said:\n" << run.err;
   }
   return run;
+}
+
+bool run_command_killed_after(const std::vector<std::string>& args, const std::string& cwd,
+                              std::chrono::microseconds delay) {
+  std::vector<std::string> line = command_line(args);
+  std::vector<char*> argv = argv_of(line);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd : {0, 1, 2})
+    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  pid_t pid;
+  int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("cannot start " + line[0]);
+  std::this_thread::sleep_for(delay);
+  kill(pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }

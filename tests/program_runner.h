@@ -2,6 +2,7 @@
 // its output captured.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@ ProgramRun run_program(const std::string& input, const std::string& cwd);
 // report fails the test.
 ProgramRun run_command(const std::vector<std::string>& args, const std::string& input = "",
                        const std::string& cwd = ".");
+
+// Starts the program under test with arguments in the folder cwd, its standard input and
+// output on the null device, and kills it with SIGKILL after `delay` unless it has ended by
+// then, as a user or the system may stop a command at any moment. Returns whether it was
+// killed before it ended.
+bool run_command_killed_after(const std::vector<std::string>& args, const std::string& cwd,
+                              std::chrono::microseconds delay);
 
 // The path of the program under test.
 std::string program_path();

@@ -1,0 +1,18 @@
+// BASIC programs as text for the one-shot commands: put --basic's part of put.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "fs/names.h"
+#include "image/disk_image.h"
+
+// Tokenises the listing `text` read from host file `path` and stores it in the image as a
+// BASIC program called name, autorunning from a line when given. A listing with an error is
+// reported as `dskutil: PATH:LINE: what is wrong`, a refused store as put reports it; the exit
+// status (the image in memory unchanged unless it is 0).
+int store_basic_listing(DiskImage& disk, const std::string& image, const std::string& path,
+                        std::span<const std::uint8_t> text, const DosName& name,
+                        std::optional<std::uint16_t> autorun, bool replace);

@@ -1,0 +1,34 @@
+// A BASIC program's stored lines as a text listing that reads back to the same lines.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+// Where a listing stopped before the end marker: the byte of the program where the line that
+// could not be listed starts, its number when its header is whole, and what is wrong.
+struct ListingStop {
+  std::size_t offset = 0;
+  std::optional<std::uint16_t> line;
+  std::string message;
+};
+
+// Every line up to the end marker, walked by the lines' lengths: the number right-aligned in
+// 5 columns, a space, the body, LF. Keywords are spelt out with a space before them (unless
+// one is there already from the number or a keyword before) and after them when they end in a
+// letter or $; hidden numbers are left out; a byte that would not read back the same is
+// written {N} (controls, bytes above 126 that are no token, {, anything after REM that is not
+// plain text, letters that would be read as a keyword, an IF or ELSE the line's rule would
+// give the other token of). The text is plain ASCII. A line that runs past the data, or a
+// program with no end marker, stops the listing there: stop says where, text has the lines
+// before it.
+struct ProgramListing {
+  std::string text;
+  std::size_t lines = 0;
+  std::optional<ListingStop> stop;
+};
+ProgramListing list_program(std::span<const std::uint8_t> data);
+
+// One line's body (without its line end) as the listing writes it.
+std::string list_line_body(std::span<const std::uint8_t> body);

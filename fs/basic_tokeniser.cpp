@@ -1,0 +1,226 @@
+// The tokeniser: text a character at a time, as the computer's editor reads a typed line.
+#include "fs/basic_tokeniser.h"
+
+#include <map>
+
+#include "fs/basic_numbers.h"
+#include "fs/basic_tokens.h"
+
+namespace {
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_name_character(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
+bool is_hex_digit(char c) {
+  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// {N} at text[at]: its length and byte; length 0 when the text there is not of that form;
+// value above 255 when N is.
+struct ByteEscape {
+  std::size_t length = 0;
+  unsigned value = 0;
+};
+ByteEscape byte_escape(std::string_view text, std::size_t at) {
+  std::size_t i = at + 1;
+  unsigned value = 0;
+  for (; i < text.size() && is_digit(text[i]); ++i)
+    value = std::min(value * 10 + static_cast<unsigned>(text[i] - '0'), 1000u);
+  if (i == at + 1 || i >= text.size() || text[i] != '}') return {};
+  return {i + 1 - at, value};
+}
+
+class BodyTokeniser {
+ public:
+  explicit BodyTokeniser(std::string_view text) : text_(text) {}
+  std::optional<std::vector<std::uint8_t>> run(std::string& error);
+
+ private:
+  bool code_character(std::string& error);
+  void emit(std::uint8_t byte) { out_.push_back(byte); }
+  void settle_if_and_else();
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+  std::vector<std::uint8_t> out_;
+  BodyMode mode_ = BodyMode::kCode;
+  bool after_number_ = false;    // a letter now is an error
+  bool after_bin_ = false;       // binary digits now are BIN's literal
+  bool droppable_space_ = false;  // the last byte is a typed space a keyword may drop
+  bool statement_start_ = true;   // a name now is a procedure call
+  std::vector<std::size_t> if_and_else_;  // where matched IFs and ELSEs lie, to be settled
+};
+
+std::optional<std::vector<std::uint8_t>> BodyTokeniser::run(std::string& error) {
+  while (at_ < text_.size()) {
+    char c = text_[at_];
+    if (c == '{') {
+      ByteEscape escape = byte_escape(text_, at_);
+      if (escape.length > 0) {
+        if (escape.value > 255) {
+          error = "a byte {N} is {0} to {255}: ";
+          error += text_.substr(at_, escape.length);
+          return std::nullopt;
+        }
+        emit(static_cast<std::uint8_t>(escape.value));
+        at_ += escape.length;
+        after_number_ = after_bin_ = droppable_space_ = statement_start_ = false;
+        continue;
+      }
+      if (mode_ == BodyMode::kCode) {
+        error = "a { outside strings and REM must be a byte {N}, N 0 to 255";
+        return std::nullopt;
+      }
+    }
+    if (mode_ != BodyMode::kCode) {
+      if (mode_ == BodyMode::kString && c == '"') mode_ = BodyMode::kCode;
+      emit(static_cast<std::uint8_t>(c));
+      ++at_;
+      continue;
+    }
+    if (!code_character(error)) return std::nullopt;
+  }
+  if (out_.size() + 1 > kBasicLongestLine) {
+    error = "the line is longer than " + std::to_string(kBasicLongestLine) + " bytes stored";
+    return std::nullopt;
+  }
+  if (!if_and_else_.empty()) settle_if_and_else();
+  return std::move(out_);
+}
+
+bool BodyTokeniser::code_character(std::string& error) {
+  char c = text_[at_];
+  if (after_number_ && is_letter(c)) {
+    error = "a letter right after a number: ";
+    error += c;
+    return false;
+  }
+  bool space = c == ' ';
+  bool drop_space = droppable_space_;
+  droppable_space_ = false;
+  bool number_start = is_digit(c) ||
+                      (c == '.' && at_ + 1 < text_.size() && is_digit(text_[at_ + 1])) ||
+                      (c == '&' && at_ + 1 < text_.size() && is_hex_digit(text_[at_ + 1]));
+  if (number_start) {
+    NumberLiteral literal = after_bin_ && (c == '0' || c == '1')
+                                ? scan_binary_literal(text_, at_)
+                                : scan_number_literal(text_, at_);
+    if (!literal.hidden) {
+      error = literal.fault;
+      error += ": ";
+      error += text_.substr(at_, literal.length);
+      return false;
+    }
+    for (std::size_t i = 0; i < literal.length; ++i) emit(static_cast<std::uint8_t>(text_[at_ + i]));
+    emit(kBasicNumberMark);
+    out_.insert(out_.end(), literal.hidden->begin(), literal.hidden->end());
+    at_ += literal.length;
+    after_number_ = true;
+    after_bin_ = statement_start_ = false;
+    return true;
+  }
+  after_number_ = after_bin_ = false;
+  if (std::optional<KeywordMatch> keyword = match_keyword(text_, at_)) {
+    if (drop_space) out_.pop_back();
+    if (is_if_or_else(keyword->token)) if_and_else_.push_back(out_.size());
+    append_token(out_, keyword->token);
+    at_ += keyword->length;
+    std::string_view spelling = token_spelling(keyword->token);
+    if (spelling_takes_space_after(spelling) && at_ < text_.size() && text_[at_] == ' ') ++at_;
+    statement_start_ = keyword->token == kTokenThen || keyword->token == kTokenLongElse ||
+                       keyword->token == kTokenOnError;
+    after_bin_ = keyword->token == kTokenBin;
+    if (keyword->token == kTokenRem) mode_ = BodyMode::kRem;
+    return true;
+  }
+  if (is_letter(c) || c == '_') {
+    std::size_t end = at_;
+    while (end < text_.size() && is_name_character(text_[end])) ++end;
+    for (; at_ < end; ++at_) emit(static_cast<std::uint8_t>(text_[at_]));
+    if (statement_start_) {
+      emit(kBasicNumberMark);
+      out_.insert(out_.end(), std::begin(kProcedureCallHidden), std::end(kProcedureCallHidden));
+    }
+    statement_start_ = false;
+    return true;
+  }
+  emit(static_cast<std::uint8_t>(c));
+  ++at_;
+  if (c == '"') mode_ = BodyMode::kString;
+  if (space) droppable_space_ = true;
+  else statement_start_ = c == kBasicStatementSeparator;
+  return true;
+}
+
+// Each matched IF as its condition says and then each matched ELSE as the IF before it; an IF
+// or ELSE typed as {N} stays as typed.
+void BodyTokeniser::settle_if_and_else() {
+  std::vector<BodyPart> parts = body_parts(out_);
+  for (bool elses : {false, true}) {
+    std::vector<BasicToken> expected = expected_if_tokens(parts);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < parts.size() && next < if_and_else_.size(); ++i) {
+      BodyPart& part = parts[i];
+      // One typed as {N} before it may have made it part of a hidden number.
+      while (next < if_and_else_.size() && if_and_else_[next] < part.at) ++next;
+      if (next == if_and_else_.size() || part.at != if_and_else_[next]) continue;
+      ++next;
+      if ((part.token >= kTokenLongElse) != elses) continue;
+      part.token = expected[i];
+      out_[part.at] = static_cast<std::uint8_t>(part.token);
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> tokenise_body(std::string_view text, std::string& error) {
+  return BodyTokeniser(text).run(error);
+}
+
+TokenisedProgram tokenise_listing(std::string_view text) {
+  TokenisedProgram result;
+  std::map<unsigned, std::vector<std::uint8_t>> lines;
+  std::size_t line_number = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++line_number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::size_t at = line.find_first_not_of(" \t");
+    if (at == std::string_view::npos) continue;
+    auto fail = [&](std::string message) {
+      result.error = TokeniseError{line_number, std::move(message)};
+      return result;
+    };
+    if (!is_digit(line[at])) return fail("no line number");
+    unsigned number = 0;
+    std::size_t digits = at;
+    for (; at < line.size() && is_digit(line[at]); ++at)
+      number = std::min(number * 10 + static_cast<unsigned>(line[at] - '0'), 100000u);
+    if (number > kBasicLastLineNumber)
+      return fail("line number " + std::string(line.substr(digits, at - digits)) +
+                  " is above " + std::to_string(kBasicLastLineNumber));
+    if (at == line.size()) {
+      lines.erase(number);
+      continue;
+    }
+    if (line[at] == ' ') ++at;
+    std::string error;
+    std::optional<std::vector<std::uint8_t>> body = tokenise_body(line.substr(at), error);
+    if (!body) return fail(error);
+    body->push_back(kBasicLineEnd);
+    lines[number] = std::move(*body);
+  }
+  for (const auto& [number, body] : lines) {
+    result.program.push_back(static_cast<std::uint8_t>(number >> 8));
+    result.program.push_back(static_cast<std::uint8_t>(number & 0xFF));
+    result.program.push_back(static_cast<std::uint8_t>(body.size() & 0xFF));
+    result.program.push_back(static_cast<std::uint8_t>(body.size() >> 8));
+    result.program.insert(result.program.end(), body.begin(), body.end());
+  }
+  result.program.push_back(kBasicEndMarker);
+  return result;
+}

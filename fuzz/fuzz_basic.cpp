@@ -1,0 +1,55 @@
+// The fuzz target over BASIC programs: any bytes listed as a program, and any bytes tokenised
+// as a listing. Besides running without a sanitizer report or a hang, each input is checked
+// for this: a listing always tokenises, and the program it gives lists as the same text (when
+// the lines listed were in order of their numbers, as the tokeniser puts them); a listing that
+// tokenises gives a program that lists whole, and that listing is read back the same.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "fs/basic_listing.h"
+#include "fs/basic_tokeniser.h"
+#include "fuzz/property_failure.h"
+
+namespace {
+
+// Whether the listed lines' numbers rise from line to line.
+bool numbers_rise(std::span<const std::uint8_t> data, std::size_t lines) {
+  int before = -1;
+  for (std::size_t at = 0; lines-- > 0;) {
+    int number = data[at] << 8 | data[at + 1];
+    if (number <= before) return false;
+    before = number;
+    at += 4 + (data[at + 2] | static_cast<std::size_t>(data[at + 3]) << 8);
+  }
+  return true;
+}
+
+// The listing tokenises, and what it gives lists whole as the same text.
+void check_reads_back(const std::string& text, bool same_text) {
+  TokenisedProgram back = tokenise_listing(text);
+  if (back.error) fail("a listing does not tokenise");
+  ProgramListing again = list_program(back.program);
+  if (again.stop) fail("a tokenised listing does not list whole");
+  if (same_text && again.text != text) fail("a listing reads back as other text");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::span<const std::uint8_t> bytes(data, size);
+  ProgramListing listing = list_program(bytes);
+  for (char c : listing.text)
+    if ((c < 32 && c != '\n') || static_cast<unsigned char>(c) > 126) fail("a listing is not plain ASCII");
+  check_reads_back(listing.text, numbers_rise(bytes, listing.lines));
+
+  TokenisedProgram program =
+      tokenise_listing(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!program.error) {
+    ProgramListing listed = list_program(program.program);
+    if (listed.stop) fail("a tokenised program does not list whole");
+    check_reads_back(listed.text, true);
+  }
+  return 0;
+}

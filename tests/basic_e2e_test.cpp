@@ -1,0 +1,192 @@
+// End-to-end tests of BASIC programs as text: list shows a program, put --basic stores one
+// from a listing, and the two read each other back; errors leave the image as it was.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "fs/basic_file.h"
+#include "fs/layout.h"
+#include "tests/basic_fixture.h"
+#include "tests/fixture_image.h"
+#include "tests/program_runner.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using nlohmann::json;
+
+ProgramRun dsk(const TempDir& dir, const std::vector<std::string>& args,
+               const std::string& input = "") {
+  return run_command(args, input, dir.path().string());
+}
+
+std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// A program with every kind of line a real one has: keywords, literals, strings with controls,
+// REM with token bytes, labels, a procedure call as the computer leaves it after a run (its
+// address resolved), long and short IF and ELSE.
+Bytes sample_program() {
+  return basic_program({
+      {10, BasicBody().keyword("REM").text("** SAMPLES **").byte(20).byte(0).byte(0xBB).bytes()},
+      {20, BasicBody().keyword("LABEL").text("start:").keyword("LET").text("CATLEN=")
+               .number("65536").text("+").number("0.1").text("+").number("&5AE0").bytes()},
+      {30, BasicBody().keyword("PRINT").text("\"say \"\"hi\"\"").byte(0xFF).byte(0x7F).text("{\"")
+               .bytes()},
+      {40, BasicBody().byte(kTokenShortIf).text("a").keyword("THEN").text("beep_it").byte(kBasicNumberMark)
+               .byte(0xFD).byte(0xFD).byte(0x80).byte(0x12).byte(0x34).byte(kTokenShortElse)
+               .keyword("GO TO").text("start").bytes()},
+      {50, BasicBody().keyword("IF").text("b:").keyword("PEN").number("3").text(":")
+               .keyword("END IF").bytes()},
+      {65279, BasicBody().keyword("STOP").bytes()},
+  });
+}
+
+// An image with the sample program stored three times: plain, protected and hidden.
+FixtureImage sample_image() {
+  FixtureImage image;
+  image.set_kind(kSamdosKind);
+  for (const char* name : {"PLAIN", "GUARDED", "HIDDEN"})
+    EXPECT_FALSE(store_basic_program(image.disk(), *padded_name(name), sample_program(), {}));
+  image.slot(1)[kEntryStatus] |= kStatusProtected;
+  image.slot(2)[kEntryStatus] |= kStatusHidden;
+  image.store("CODEFILE", pattern_bytes(300, 3));
+  return image;
+}
+
+TEST(ListCommand, ListsProgramsAsTextThatPutReadsBackToTheSameProgram) {
+  TempDir dir;
+  sample_image().save(dir.file("disk.dsk"));
+  ProgramRun plain = dsk(dir, {"list", "disk.dsk", "plain"});
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  EXPECT_EQ(plain.err, "");
+  EXPECT_EQ(plain.out,
+            "   10 REM ** SAMPLES **{20}{0}{187}\n"
+            "   20 LABEL start: LET CATLEN=65536+0.1+&5AE0\n"
+            "   30 PRINT \"say \"\"hi\"\"{255}{127}{123}\"\n"
+            "   40 IF a THEN beep_it ELSE GO TO start\n"
+            "   50 IF b: PEN 3: END IF \n"
+            "65279 STOP \n");
+  // Protected and hidden programs list as any other.
+  for (const char* name : {"GUARDED", "HIDDEN"}) {
+    ProgramRun run = dsk(dir, {"list", "disk.dsk", name});
+    EXPECT_EQ(run.exit_code, 0) << name << run.err;
+    EXPECT_EQ(run.out, plain.out) << name;
+  }
+  write_file(dir.file("prog.bas"), plain.out);
+  ProgramRun put = dsk(dir, {"put", "--basic", "--autorun", "20", "--as", "AGAIN", "disk.dsk",
+                             "prog.bas"});
+  ASSERT_EQ(put.exit_code, 0) << put.err;
+  EXPECT_EQ(dsk(dir, {"list", "disk.dsk", "AGAIN"}).out, plain.out);
+  ProgramRun cat = dsk(dir, {"cat", "disk.dsk", "AGAIN"});
+  Bytes data(cat.raw_out.begin(), cat.raw_out.end());
+  Bytes program = sample_program();
+  ASSERT_GE(data.size(), program.size());
+  data.resize(program.size());
+  EXPECT_EQ(without_procedure_addresses(data), without_procedure_addresses(program));
+  ProgramRun ls = dsk(dir, {"ls", "--json", "disk.dsk"});
+  json listing = json::parse(ls.out);
+  json again = listing["files"][4];
+  EXPECT_EQ(again["name"], "AGAIN");
+  EXPECT_EQ(again["type_name"], "BASIC");
+  EXPECT_EQ(again["autorun"], 20);
+  EXPECT_EQ(again["program_length"], program.size());
+  EXPECT_EQ(again["variables_length"], 604);
+  EXPECT_FALSE(listing["files"][3].contains("program_length"));  // the CODE file
+}
+
+TEST(ListCommand, WritesToAFileWithO) {
+  TempDir dir;
+  sample_image().save(dir.file("disk.dsk"));
+  ProgramRun run = dsk(dir, {"list", "-o", "out.bas", "disk.dsk", "PLAIN"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(text_of(read_file(dir.file("out.bas"))), dsk(dir, {"list", "disk.dsk", "PLAIN"}).out);
+}
+
+TEST(ListCommand, RefusesWhatIsNotAWholeProgram) {
+  TempDir dir;
+  FixtureImage image = sample_image();
+  // Line 40's length made to run past the program's data.
+  Bytes damaged = sample_program();
+  std::size_t line_40 = damaged.size();
+  for (std::size_t at = 0, line = 0; at < damaged.size(); ++line) {
+    if (line == 3) line_40 = at;
+    at += 4 + (damaged[at + 2] | damaged[at + 3] << 8);
+    if (line == 3) break;
+  }
+  damaged[line_40 + 2] = 0xFF;
+  damaged[line_40 + 3] = 0x7F;
+  damaged.resize(line_40 + 40);
+  image.add_file(5, "DAMAGED", damaged, FixtureImage::data_sectors(1, 20), kTypeBasic);
+  image.save(dir.file("disk.dsk"));
+  ProgramRun cut = dsk(dir, {"list", "disk.dsk", "DAMAGED"});
+  EXPECT_EQ(cut.exit_code, 1);
+  EXPECT_EQ(cut.out.substr(0, 8), "   10 RE");
+  EXPECT_NE(cut.out.find("\n   20 LABEL"), std::string::npos);
+  EXPECT_EQ(cut.out.find("   40 "), std::string::npos);
+  EXPECT_EQ(cut.err, "dskutil: disk.dsk: DAMAGED: the program is damaged at line 40 (byte " +
+                         std::to_string(line_40) +
+                         " of its data): the line runs past the program's data; 3 lines listed\n");
+
+  ProgramRun code = dsk(dir, {"list", "disk.dsk", "CODEFILE"});
+  EXPECT_EQ(code.exit_code, 1);
+  EXPECT_EQ(code.out, "");
+  EXPECT_EQ(code.err, "dskutil: disk.dsk: CODEFILE: not a BASIC program (CODE); nothing is listed\n");
+  EXPECT_EQ(dsk(dir, {"list", "disk.dsk", "NOSUCH"}).exit_code, 1);
+  EXPECT_EQ(dsk(dir, {"list", "disk.dsk", "*"}).exit_code, 1);
+  EXPECT_EQ(dsk(dir, {"list", "disk.dsk"}).exit_code, 2);
+}
+
+TEST(PutBasicCommand, RefusedListingsLeaveTheImageAsItWas) {
+  TempDir dir;
+  sample_image().save(dir.file("disk.dsk"));
+  Bytes before = read_file(dir.file("disk.dsk"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string listing;
+    int exit_code;
+    std::string err;  // the start of it
+  };
+  const Case cases[] = {
+      {{"put", "--basic", "disk.dsk", "bad.bas"}, "10 PRINT\nPRINT 2\n", 1,
+       "dskutil: bad.bas:2: no line number\n"},
+      {{"put", "--basic", "disk.dsk", "bad.bas"}, "10 PRINT\n65280 STOP\n", 1,
+       "dskutil: bad.bas:2: line number 65280 is above 65279\n"},
+      {{"put", "--basic", "disk.dsk", "bad.bas"}, "10 PRINT \"{300}\"\n", 1,
+       "dskutil: bad.bas:1: a byte {N} is {0} to {255}: {300}\n"},
+      {{"put", "--basic", "disk.dsk", "bad.bas"}, "1 CLS\r\n2 FOR i=1TO 9\r\n", 1,
+       "dskutil: bad.bas:2: a letter right after a number: T\n"},
+      {{"put", "--basic", "--as", "PLAIN", "disk.dsk", "bad.bas"}, "10 CLS\n", 1,
+       "dskutil: disk.dsk: PLAIN: a file of this name is on the disk"},
+      {{"put", "--basic", "--autorun", "65280", "disk.dsk", "bad.bas"}, "10 CLS\n", 2,
+       "dskutil: put: --autorun '65280': a line number is 0 to 65279\n"},
+      {{"put", "--basic", "--type", "code", "disk.dsk", "bad.bas"}, "10 CLS\n", 2, "dskutil: put: "},
+      {{"put", "--autorun", "10", "disk.dsk", "bad.bas"}, "10 CLS\n", 2, "dskutil: put: "},
+  };
+  for (const Case& c : cases) {
+    write_file(dir.file("bad.bas"), c.listing);
+    ProgramRun run = dsk(dir, c.args);
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.listing << run.err;
+    EXPECT_EQ(run.err.substr(0, c.err.size()), c.err) << c.listing;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(read_file(dir.file("disk.dsk")) == before) << c.listing;
+  }
+}
+
+TEST(PutBasicCommand, StoresFromStandardInputWithAnAutorunLine) {
+  TempDir dir;
+  ASSERT_EQ(dsk(dir, {"new", "disk.dsk"}).exit_code, 0);
+  ProgramRun put = dsk(dir, {"put", "--basic", "--autorun", "0", "--as", "RUNME", "disk.dsk", "-"},
+                       "10 print \"hi\": goto 10\n");
+  ASSERT_EQ(put.exit_code, 0) << put.err;
+  EXPECT_EQ(dsk(dir, {"list", "disk.dsk", "RUNME"}).out, "   10 PRINT \"hi\": GO TO 10\n");
+  json file = json::parse(dsk(dir, {"ls", "--json", "disk.dsk"}).out)["files"][0];
+  EXPECT_EQ(file["autorun"], 0);
+  EXPECT_EQ(file["start"], 23765);
+  EXPECT_EQ(dsk(dir, {"check", "disk.dsk"}).exit_code, 0);
+}
+
+}  // namespace
