@@ -253,9 +253,14 @@ void check_cross_links(const DiskWalk& walk, std::vector<Finding>& out) {
     int first = -1;
   };
   std::map<std::pair<std::size_t, std::size_t>, Shared> pairs;
+  Shared* run = nullptr;  // of the pair met last: a file's shared sectors come in runs
+  std::pair<std::size_t, std::size_t> last{};
   for_each_shared_sector(walk, [&](int index, std::size_t first, std::size_t later) {
-    Shared& shared = pairs[{first, later}];
-    if (shared.count++ == 0) shared.first = index;
+    if (run == nullptr || last != std::pair{first, later}) {
+      last = {first, later};
+      run = &pairs[last];
+    }
+    if (run->count++ == 0) run->first = index;
   });
   for (const auto& [pair, shared] : pairs) {
     const FileInfo& info = walk.files[pair.second].info;

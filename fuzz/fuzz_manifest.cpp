@@ -4,8 +4,8 @@
 // anything but the room on the disk or a first file of types 1 to 13 that the disk's label
 // would cut, or, where pack made an image, when unpacking that image gives other file data or
 // a manifest that says anything else (so that packing that folder again makes the same image).
-// Two differences are allowed, as pack makes them: a header takes the type of its entry, and
-// the first file takes the first slot, whose bytes 210 to 219 and 250 to 255 stay the disk's.
+// One difference is allowed, as pack makes it: the first file takes the first slot, whose
+// bytes 210 to 219 and 250 to 255 stay the disk's.
 // Besides, the input itself is read as a manifest, as pack reads one that a person edited, and
 // packed with empty files: that only has to run without a sanitizer report.
 #include <cstdlib>
@@ -89,7 +89,7 @@ void check_round_trip(DiskImage& disk) {
   std::optional<Unpacked> first = unpack(disk);
   if (!first) return;
   Manifest manifest = parsed(first->text);
-  Manifest as_read = manifest;  // with the header's type byte as pack writes it
+  Manifest as_read = manifest;
   Packed made = pack(manifest, first->data, packed);
   if (made == Packed::kRefused) fail("pack refused the folder that unpack wrote");
   // A damaged disk's files may share sectors, or its first file be another than the first slot's.
