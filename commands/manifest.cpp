@@ -329,7 +329,7 @@ std::optional<Manifest> parse_manifest(std::string_view text_in, ManifestError& 
   Json root;
   try {
     root = Json::parse(text_in);
-  } catch (const Json::parse_error& failure) {
+  } catch (const Json::exception& failure) {  // a syntax error, or a number no double holds
     std::string what = failure.what();
     std::size_t cut = what.find("] ");
     error = {"", "not JSON: " + (cut == std::string::npos ? what : what.substr(cut + 2))};

@@ -146,4 +146,16 @@ TEST(Manifest, AValueLeftAsItWasKeepsItsOddBytes) {
   EXPECT_EQ(read_le16(changed->files[0].file.header, kHeaderStartOffset), 32769);
 }
 
+// Found by the fuzzer: a number too large for a double threw from the JSON reader past the
+// manifest's own errors.
+TEST(Manifest, ANumberNoDoubleHoldsIsAnErrorOfTheManifest) {
+  for (const char* text : {R"({"version": 1e999})", R"([-3200e008000000101])"}) {
+    ManifestError error;
+    std::optional<Manifest> manifest;
+    EXPECT_NO_THROW(manifest = parse_manifest(text, error)) << text;
+    EXPECT_FALSE(manifest) << text;
+    EXPECT_TRUE(error.message.starts_with("not JSON: number overflow parsing")) << error.message;
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include "fs/check.h"
 
 #include <algorithm>
+#include <bit>
 #include <bitset>
 #include <map>
 
@@ -45,13 +46,30 @@ struct FileReport {
   }
 };
 
+// Calls visit(index) for each sector of the set in index order, taking the set 64 bits at a
+// time and stopping after the last, so that the empty stretches cost a word each.
+template <typename Visit>
+void each_sector_in(const SectorSet& set, Visit visit) {
+  static const SectorSet kLowWord(~std::uint64_t{0});
+  SectorSet rest = set;
+  for (int base = 0; rest.any(); base += 64, rest >>= 64) {
+    for (std::uint64_t word = (rest & kLowWord).to_ullong(); word != 0; word &= word - 1)
+      visit(base + std::countr_zero(word));
+  }
+}
+
 SectorSet map_sectors(DirectoryEntry entry) {
   SectorSet set;
   std::span<const std::uint8_t, kSectorMapSize> map = entry_map(entry);
-  for (int position = 0; position < kMapPositions; ++position) {
-    if (!map_test(map, position)) continue;
-    auto [track, sector] = map_sector(position);
-    set.set(static_cast<std::size_t>(sector_index(track, sector)));
+  // A byte at a time, passing over the empty ones: most of a map is empty.
+  for (std::size_t byte = 0; byte < kSectorMapSize; ++byte) {
+    if (map[byte] == 0) continue;
+    for (int bit = 0; bit < 8; ++bit) {
+      int position = static_cast<int>(byte) * 8 + bit;
+      if (!map_test(map, position)) continue;
+      auto [track, sector] = map_sector(position);
+      set.set(static_cast<std::size_t>(sector_index(track, sector)));
+    }
   }
   return set;
 }
@@ -235,9 +253,14 @@ void check_cross_links(const DiskWalk& walk, std::vector<Finding>& out) {
     int first = -1;
   };
   std::map<std::pair<std::size_t, std::size_t>, Shared> pairs;
+  Shared* run = nullptr;  // of the pair met last: a file's shared sectors come in runs
+  std::pair<std::size_t, std::size_t> last{};
   for_each_shared_sector(walk, [&](int index, std::size_t first, std::size_t later) {
-    Shared& shared = pairs[{first, later}];
-    if (shared.count++ == 0) shared.first = index;
+    if (run == nullptr || last != std::pair{first, later}) {
+      last = {first, later};
+      run = &pairs[last];
+    }
+    if (run->count++ == 0) run->first = index;
   });
   for (const auto& [pair, shared] : pairs) {
     const FileInfo& info = walk.files[pair.second].info;
@@ -382,17 +405,30 @@ SectorSet map_not_on_chain(const FileWalk& file) {
 
 void for_each_shared_sector(const DiskWalk& walk,
                             const std::function<void(int, std::size_t, std::size_t)>& visit) {
-  std::vector<int> owner(kImageSectors, -1);
+  // Until the first shared sector, a word at a time: most disks have none. From there on,
+  // sector by sector, with the first owner of each sector.
+  std::vector<int> owner;
+  SectorSet claimed_before;
   for (std::size_t file = 0; file < walk.files.size(); ++file) {
     SectorSet claimed = claimed_sectors(walk.files[file], walk.directory);
-    for (int index = 0; index < kImageSectors; ++index) {
-      if (!claimed.test(static_cast<std::size_t>(index))) continue;
+    if (owner.empty()) {
+      if ((claimed & claimed_before).none()) {
+        claimed_before |= claimed;
+        continue;
+      }
+      owner.assign(kImageSectors, -1);
+      for (std::size_t earlier = 0; earlier < file; ++earlier)
+        each_sector_in(claimed_sectors(walk.files[earlier], walk.directory), [&](int index) {
+          owner[static_cast<std::size_t>(index)] = static_cast<int>(earlier);
+        });
+    }
+    each_sector_in(claimed, [&](int index) {
       int& first_owner = owner[static_cast<std::size_t>(index)];
       if (first_owner < 0)
         first_owner = static_cast<int>(file);
       else
         visit(index, static_cast<std::size_t>(first_owner), file);
-    }
+    });
   }
 }
 

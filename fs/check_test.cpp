@@ -97,6 +97,42 @@ TEST(CheckImage, ForeignFilesAreNotComparedWithANativeHeaderNorChainedWhenTheyHa
   EXPECT_EQ(codes(check_image(image.disk())), std::set<std::string>{"cross_linked"});
 }
 
+// Each later file that shares sectors is reported once for each earlier file it shares them
+// with: with the first file that claimed each sector, the count and the first shared sector;
+// also when the first sharing comes only after several files that share nothing.
+TEST(CheckImage, CrossLinksNameTheFirstOwnerOfEachSharedSector) {
+  FixtureImage image;
+  auto claim = [&](int slot, const char* name,
+                   std::vector<std::pair<TrackNumber, SectorNumber>> sectors) {
+    image.add_entry(slot, kStoredFileStatus, name, static_cast<int>(sectors.size()), 0);
+    for (auto sector : sectors) image.set_map_bit(slot, sector, true);
+  };
+  claim(0, "A", {{4, 1}, {4, 2}, {4, 3}});
+  claim(1, "B", {{5, 1}});
+  claim(2, "C", {{6, 1}});
+  claim(3, "D", {{4, 3}, {4, 2}, {5, 1}});  // the first sharing: with A twice, with B once
+  claim(4, "E", {{4, 3}, {6, 1}, {200, 9}});  // {4, 3}: with A, its first owner, not D
+  auto text = [](const DosName& name) {
+    std::string padded(dos_name_text(name));
+    return padded.substr(0, padded.find_last_not_of(' ') + 1);
+  };
+  std::vector<std::string> shown;
+  for (const Finding& finding : check_image(image.disk())) {
+    if (finding.code != "cross_linked") continue;
+    std::string line = text(*finding.name) + ": ";
+    for (const MessagePart& part : finding.message)
+      line += std::holds_alternative<std::string>(part) ? std::get<std::string>(part)
+                                                         : text(std::get<DosName>(part));
+    shown.push_back(line);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "D: shares 2 sectors, from track 4 sector 2, with A",
+                       "E: shares 1 sector, from track 4 sector 3, with A",
+                       "D: shares 1 sector, from track 5 sector 1, with B",
+                       "E: shares 1 sector, from track 6 sector 1, with C",
+                   }));
+}
+
 TEST(CheckImage, SectorsMarkedInNoMapAndOnNoChainAreNotFindings) {
   FixtureImage image;
   image.store("A", pattern_bytes(2000, 1));

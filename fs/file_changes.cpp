@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "fs/allocation.h"
 
@@ -185,7 +186,8 @@ ChangeOutcome make_new_disk(DiskImage& disk, const NewDiskOptions& options) {
                         options.label->front() == 0 || options.label->front() == 255))
     return ChangeError{ChangeFault::kBadLabel,
                        "a label has 1 to 10 bytes and does not start with \\x00 or \\xFF"};
-  std::ranges::fill(image_bytes(disk), std::uint8_t{0});
+  // memset, not a loop of byte stores, which the fuzzing build's coverage hooks would make slow.
+  std::memset(image_bytes(disk).data(), 0, kImageSize);
   DirectoryEntry first = directory_slot(disk, 0);
   first[kEntryKind] = options.samdos ? kSamdosKind
                                      : static_cast<std::uint8_t>(tracks - kBaseDirectoryTracks);

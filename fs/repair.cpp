@@ -120,9 +120,13 @@ void repair_file(DiskImage& disk, int index, int slot, std::vector<RepairAction>
 }  // namespace
 
 std::vector<RepairAction> repair_image(DiskImage& disk) {
+  return repair_image(disk, check_image(disk));
+}
+
+std::vector<RepairAction> repair_image(DiskImage& disk, const std::vector<Finding>& findings) {
   std::set<std::pair<int, int>> flagged;  // slot index, slot
   std::set<int> left_alone;
-  for (const Finding& finding : check_image(disk)) {
+  for (const Finding& finding : findings) {
     if (!finding.index) continue;
     flagged.insert({*finding.index, *finding.slot});
     if (finding.code == "cross_linked" || finding.code == "chain_in_directory") {

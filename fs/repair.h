@@ -24,6 +24,9 @@ struct RepairAction {
 // chain and the sector count set from it. Cross-linked files, broken chains and lost data are
 // left as they are. Marks the image unsaved when anything changed.
 std::vector<RepairAction> repair_image(DiskImage& disk);
+// The same on the findings that check_image gave for the image as it is, for a caller that
+// has them already.
+std::vector<RepairAction> repair_image(DiskImage& disk, const std::vector<Finding>& findings);
 
 // Why the erased entry in slot `index` cannot be brought back, or none when it can: its chain
 // must be whole and cover its length, its first sector must hold a header of a native type

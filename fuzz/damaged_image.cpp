@@ -2,6 +2,7 @@
 #include "fuzz/damaged_image.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -94,6 +95,14 @@ void decode_fuzz_case(std::span<const std::uint8_t> input, FuzzCase& fuzz) {
   }
   fuzz.disk.bytes[kEntryKind] = kind;
   std::ranges::copy(disk_name, &fuzz.disk.bytes[kEntryDiskName]);
+}
+
+FuzzCase& decoded_case(std::span<const std::uint8_t> input) {
+  static FuzzCase fuzz;
+  if (!fuzz.disk.bytes && !allocate_image(fuzz.disk)) std::abort();
+  decode_fuzz_case(input, fuzz);
+  fuzz.disk.recognise_bdos = false;  // as the menu reads an image; a target may set it
+  return fuzz;
 }
 
 std::vector<std::uint8_t> encode_fuzz_case(DiskImage& disk, std::uint16_t host_length,

@@ -28,6 +28,10 @@ struct FuzzCase {
 // Fills `fuzz` from `input`; the image starts all zero.
 void decode_fuzz_case(std::span<const std::uint8_t> input, FuzzCase& fuzz);
 
+// The case of `input`, decoded into the one FuzzCase of the process, whose image is allocated
+// on the first call and reused.
+FuzzCase& decoded_case(std::span<const std::uint8_t> input);
+
 // The input that decodes into `disk`'s directory (every slot of it that is not all zero) and
 // the sectors its entries point at along their chains, with a host file of `host_length`
 // bytes made from `host_seed` and the two names.

@@ -1,17 +1,27 @@
-// Writes the fuzzer's seed corpus into the folder named: images built with the test fixture
-// builder, each with a host file to store and names to look for.
+// Writes the seeds of every fuzz target, each into a folder of its own named after the target:
+//   make_fuzz_seeds DIR    writes DIR/fuzz_menu/, DIR/fuzz_listing/, ...
+// A target's seeds are written by one function here, named in the table at the end.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "commands/manifest.h"
 #include "fuzz/basic_seeds.h"
 #include "fuzz/damaged_image.h"
 #include "fuzz/forms_seeds.h"
 #include "tests/fixture_image.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+void write_seed(const fs::path& folder, const std::string& name,
+                const std::vector<std::uint8_t>& bytes) {
+  fs::create_directories(folder);
+  write_file((folder / name).string(), bytes);
+}
 
 DosName dos_name(const std::string& text) {
   DosName name;
@@ -38,7 +48,9 @@ void add_files(FixtureImage& image, int first_slot, int count, std::size_t lengt
   }
 }
 
-void make_seeds(const std::filesystem::path& folder) {
+// Damaged images built with the fixture builder, each with a host file to store and names to
+// look for, in the input format of damaged_image.h.
+std::vector<Seed> damaged_images() {
   std::vector<Seed> seeds(12);
   seeds[0].file = "empty-masterdos";
   seeds[0].host_length = 0;
@@ -104,26 +116,73 @@ void make_seeds(const std::filesystem::path& folder) {
   for (int position = 0; position < kSide0MapPositions - 1; ++position)
     map_set(entry_map(seeds[11].image.slot(0)), position);
   seeds[11].host_length = 2000;
-
-  std::filesystem::create_directories(folder);
-  for (Seed& seed : seeds) {
-    std::vector<std::uint8_t> bytes =
-        encode_fuzz_case(seed.image.disk(), seed.host_length, 1, dos_name(seed.load_name),
-                         dos_name(seed.store_name));
-    write_file((folder / seed.file).string(), bytes);
-  }
-  std::printf("%zu seeds in %s\n", seeds.size(), folder.string().c_str());
+  return seeds;
 }
+
+// The seeds of every target that reads its input as a damaged image: menu, listing, check and
+// the single changes.
+void damaged_image_seeds(const fs::path& folder) {
+  for (Seed& seed : damaged_images())
+    write_seed(folder, seed.file,
+               encode_fuzz_case(seed.image.disk(), seed.host_length, 1, dos_name(seed.load_name),
+                                dos_name(seed.store_name)));
+}
+
+// Sequences of changes on a new disk: the disk's kind, then (operation, choice) pairs, a put's
+// two length bytes after its pair (see fuzz_sequence.cpp).
+void change_sequence_seeds(const fs::path& folder) {
+  const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> sequences = {
+      {"put-rm-put", {0, 0, 2, 4, 0, 1, 0, 0, 2, 0, 0, 2}},
+      {"samdos-collisions", {1, 0, 0, 0, 100, 0, 1, 0, 50, 4, 1, 0, 200, 2, 0}},
+      {"masterdos-20-tracks", {2, 16, 0, 3, 255, 255, 8, 4, 1, 0, 3, 1, 12, 2, 2, 1}},
+      {"screen-and-execute", {0, 24, 2, 0, 24, 0, 5, 1, 0, 3, 0, 7, 1, 1}},
+      {"long-files", {0, 64, 5, 255, 255, 64, 4, 255, 255, 192, 3, 40, 0, 1, 0, 0, 1, 0, 0}},
+  };
+  for (const auto& [name, bytes] : sequences) write_seed(folder, name, bytes);
+}
+
+// The damaged images, and the manifests unpack writes for some of them, as pack reads them.
+void manifest_seeds(const fs::path& folder) {
+  damaged_image_seeds(folder);
+  for (Seed& seed : damaged_images()) {
+    DiskImage& disk = seed.image.disk();
+    disk.recognise_bdos = true;
+    ManifestError error;
+    std::optional<Archive> archive = archive_of_image(disk, error);
+    if (!archive) continue;
+    std::string text = manifest_text(disk, *archive);
+    write_seed(folder, seed.file + ".json", std::vector<std::uint8_t>(text.begin(), text.end()));
+  }
+}
+
+struct TargetSeeds {
+  const char* target;
+  void (*write)(const fs::path& folder);
+};
+
+constexpr TargetSeeds kTargets[] = {
+    {"fuzz_menu", damaged_image_seeds},
+    {"fuzz_listing", damaged_image_seeds},
+    {"fuzz_check", damaged_image_seeds},
+    {"fuzz_change", damaged_image_seeds},
+    {"fuzz_sequence", change_sequence_seeds},
+    {"fuzz_manifest", manifest_seeds},
+    {"fuzz_basic", write_basic_seeds},
+    {"fuzz_forms", write_forms_seeds},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: make_fuzz_seeds FOLDER\n");
+    std::fprintf(stderr, "usage: make_fuzz_seeds DIR\n");
     return 2;
   }
-  make_seeds(argv[1]);
-  write_basic_seeds(std::filesystem::path(argv[1]) / "basic");
-  write_forms_seeds(std::filesystem::path(argv[1]) / "forms");
+  for (const TargetSeeds& target : kTargets) {
+    fs::path folder = fs::path(argv[1]) / target.target;
+    fs::remove_all(folder);
+    target.write(folder);
+    std::printf("seeds of %s in %s\n", target.target, folder.string().c_str());
+  }
   return 0;
 }

@@ -486,6 +486,8 @@ TEST(Archive, AHeaderOfAnotherTypeIsKeptUnlessTheTypeIsChanged) {
 TEST(Archive, PackRefusesWithTheReasonAndWritesNoImage) {
   const Refusal cases[] = {
       {"not JSON", edit_manifest("{", "{{"), "manifest.json: not JSON: "},
+      {"number too large", edit_manifest("\"start\": 53305", "\"start\": 1e999"),
+       "manifest.json: not JSON: number overflow parsing '1e999'"},
       {"unknown field", edit_manifest("\"hidden\": false", "\"hiden\": false"),
        "intro: unknown field 'hiden'"},
       {"missing field", edit_manifest("\"protected\": true,", ""),

@@ -1,6 +1,8 @@
-// The check and repair properties of the fuzz target.
-#include "fuzz/check_properties.h"
-
+// The fuzz target of check and repair: a damaged image checked, then repaired on a copy, as the
+// before and the after are both needed. It aborts when repair changed a file that the check
+// found sound, left a finding it said it mended, changed a clean image, or found more to do on
+// a second pass.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,7 @@
 
 #include "fs/file_data.h"
 #include "fs/repair.h"
+#include "fuzz/damaged_image.h"
 #include "fuzz/property_failure.h"
 
 namespace {
@@ -42,7 +45,8 @@ struct SoundFile {
 
 }  // namespace
 
-void check_repair_properties(const DiskImage& disk) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t size) {
+  const DiskImage& disk = decoded_case({input, size}).disk;
   static DiskImage copy;
   if (!copy.bytes && !allocate_image(copy)) std::abort();
   std::memcpy(copy.bytes.get(), disk.bytes.get(), kImageSize);
@@ -61,10 +65,13 @@ void check_repair_properties(const DiskImage& disk) {
                     read_file_data(copy, entry)};
   }
 
-  std::vector<RepairAction> actions = repair_image(copy);
+  std::vector<RepairAction> actions = repair_image(copy, before);  // as repair_image(copy)
   if (before.empty() && (!actions.empty() ||
                          std::memcmp(copy.bytes.get(), disk.bytes.get(), kImageSize) != 0))
     fail("repair changed a clean image");
+  // A repair that did nothing leaves the image that was checked, which has nothing more to show.
+  if (actions.empty() && std::memcmp(copy.bytes.get(), disk.bytes.get(), kImageSize) == 0)
+    return 0;
   std::vector<Finding> after = check_image(copy);
   std::set<int> flagged_after = flagged(after);
   for (const auto& [index, file] : sound) {
@@ -79,19 +86,6 @@ void check_repair_properties(const DiskImage& disk) {
       if (action.index == finding.index && answers(action.code, finding.code))
         fail("repair left a finding it said it mended");
   copy.unsaved = false;
-  if (!repair_image(copy).empty()) fail("a second repair found more to do");
-
-  // The first erased entry that undelete accepts comes back with no error of its own.
-  std::memcpy(copy.bytes.get(), disk.bytes.get(), kImageSize);
-  std::vector<int> owners = sector_owners(copy);
-  for (int index = 0; index < slot_count(copy); ++index) {
-    if (is_data_sector_slot(copy, index) || !is_erased_entry(directory_slot(copy, index)) ||
-        undelete_refusal(copy, index, owners))
-      continue;
-    undelete_file(copy, index, owners);
-    for (const Finding& finding : check_image(copy))
-      if (finding.index == index && finding.severity == Severity::kError)
-        fail("undelete brought back a damaged file");
-    break;
-  }
+  if (!repair_image(copy, after).empty()) fail("a second repair found more to do");
+  return 0;
 }

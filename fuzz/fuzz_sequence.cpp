@@ -1,8 +1,13 @@
-#include "fuzz/change_sequence_properties.h"
-
+// The fuzz target of the change sequence: a new disk, and on it the changes behind put, rm, mv
+// and attr that the bytes choose, up to 16 of them. It aborts when the image does not check
+// clean after one of them. The input is read as bytes, not as a damaged image:
+//   the kind of disk (MasterDos with 4 directory tracks, SAMDOS, or MasterDos with the number of
+//   directory tracks the next byte gives), then for each change its operation byte and its
+//   choice byte, and for a put two bytes of length.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -36,7 +41,8 @@ std::optional<int> chosen_file(DiskImage& disk, std::uint8_t choice) {
 
 }  // namespace
 
-void check_change_sequence(std::span<const std::uint8_t> bytes) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t size) {
+  std::span<const std::uint8_t> bytes(input, size);
   static DiskImage disk;
   if (!disk.bytes && !allocate_image(disk)) std::abort();
   Reader in{bytes};
@@ -51,13 +57,14 @@ void check_change_sequence(std::span<const std::uint8_t> bytes) {
   for (int step = 0; step < 16 && !in.done(); ++step) {
     std::uint8_t op = in.next();
     std::uint8_t choice = in.next();
-    // A refused change leaves the image as it was (the damaged-image half of the target checks
-    // that), so only a change that was made needs a new check.
+    // A refused change leaves the image as it was (fuzz_change checks that on any image), so
+    // only a change that was made needs a new check.
     bool changed = false;
     switch (op % 4) {
       case 0: {
         std::size_t length = (std::size_t{in.next()} << 8 | in.next()) * (op >> 6 ? 13 : 1);
-        data.assign(length, static_cast<std::uint8_t>(step));
+        data.resize(length);
+        if (length > 0) std::memset(data.data(), step, length);  // not a loop of byte stores
         StoreOptions store;
         store.replace = (op & 4) != 0;
         if (op & 8) store.type = kTypeScreen, store.screen_mode = 1 + choice % 4;
@@ -83,4 +90,5 @@ void check_change_sequence(std::span<const std::uint8_t> bytes) {
     if (changed && has_problems(check_image(disk)))
       fail("a change left an image that does not check clean");
   }
+  return 0;
 }
