@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,33 +34,37 @@ bool same_form(const ImageForm& a, const ImageForm& b) {
 }
 
 // Reads the file written back and compares it with what was written.
-void read_back(const std::vector<std::uint8_t>& file, const std::string& name,
+void read_back(std::vector<std::uint8_t> file, const std::string& name,
                const std::optional<std::string>& member, const ImageForm& form,
                const Image& image) {
   ImageReader again;
   std::string error;
-  if (again.open_bytes(file, name, member, error) != OpenOutcome::kOpened)
+  if (again.open_bytes(std::move(file), name, member, error) != OpenOutcome::kOpened)
     fail("an image written back does not open: " + error);
-  Image back(kImageSize);
+  static Image back(kImageSize);
   if (!again.read_whole(whole(back), error)) fail("an image written back does not read: " + error);
   if (!same_form(again.form(), form)) fail("an image written back is in another form");
   if (back != image) fail("an image written back reads differently");
 }
 
-void fuzz_one(const std::vector<std::uint8_t>& file, const std::string& name,
-              const std::optional<std::string>& member) {
+// Every image-sized buffer of the target is made once: under the sanitizers a fresh block of
+// that size costs its pages' faults at every input, more than the decoding itself.
+void fuzz_one(std::span<const std::uint8_t> file, const std::string& name,
+              const std::optional<std::string>& member, bool change) {
   ImageReader reader;
   std::string error;
-  OpenOutcome opened = reader.open_bytes(file, name, member, error);
+  OpenOutcome opened =
+      reader.open_bytes(std::vector<std::uint8_t>(file.begin(), file.end()), name, member, error);
   if (opened == OpenOutcome::kSeveralMembers && !member) {
     std::vector<std::string> members = reader.members();
     if (members.size() > 4) members.resize(4);
-    for (const std::string& one : members) fuzz_one(file, name, one);
+    for (const std::string& one : members) fuzz_one(file, name, one, change);
     return;
   }
   if (opened != OpenOutcome::kOpened) return;
   // A listing's reads: the first tracks, as far as they decode.
-  Image image(kImageSize);
+  static Image image(kImageSize);
+  std::memset(image.data(), 0, image.size());
   reader.read(0, std::span(image).first(kTrackSideSize), error);
   reader.read(sector_position(3, 1), std::span(image).subspan(sector_position(3, 1), kTrackSideSize),
               error);
@@ -67,7 +72,8 @@ void fuzz_one(const std::vector<std::uint8_t>& file, const std::string& name,
   ImageForm form = reader.form();
   std::optional<std::vector<std::uint8_t>> same = reader.encode(whole(image), error);
   if (!same) fail("an image read whole cannot be written back unchanged: " + error);
-  read_back(*same, name, form.member, form, image);
+  read_back(std::move(*same), name, form.member, form, image);
+  if (!change) return;
   // A change on the first track the form holds whole.
   TrackNumber track = 0;
   while (std::ranges::binary_search(form.odd_tracks, track) && track <= kLastSide1Track)
@@ -76,14 +82,14 @@ void fuzz_one(const std::vector<std::uint8_t>& file, const std::string& name,
   image[sector_position(track, 5) + 17] ^= 0xA5;
   std::optional<std::vector<std::uint8_t>> changed = reader.encode(whole(image), error);
   if (!changed) fail("a change on a whole track is refused: " + error);
-  read_back(*changed, name, form.member, form, image);
+  read_back(std::move(*changed), name, form.member, form, image);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  std::string name = kFuzzFormNames[data[0] % kFuzzFormNameCount];
-  fuzz_one(std::vector<std::uint8_t>(data + 1, data + size), name, std::nullopt);
+  std::string name = kFuzzFormNames[(data[0] & 0x7F) % kFuzzFormNameCount];
+  fuzz_one(std::span(data + 1, size - 1), name, std::nullopt, (data[0] & 0x80) == 0);
   return 0;
 }

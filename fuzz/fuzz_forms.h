@@ -1,5 +1,6 @@
-// The input of fuzz_forms: its first byte chooses the name the file is read under (the name
-// decides the order of 819200 bytes), the rest is the file.
+// The input of fuzz_forms: its first byte's low 7 bits choose the name the file is read under
+// (the name decides the order of 819200 bytes), and its top bit, when clear, asks for a change
+// to be written back and read again too; the rest is the file.
 #pragma once
 
 #include <cstddef>
