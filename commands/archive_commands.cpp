@@ -229,11 +229,7 @@ namespace {
 
 int unpack(const std::string& image, const std::string& dir, bool force) {
   DiskImage disk;
-  std::string error;
-  if (!read_image(image, disk, error)) {
-    report_error(image, "", error);
-    return kExitFailed;
-  }
+  if (!read_command_image(image, disk)) return kExitFailed;
   ManifestError why;
   std::optional<Archive> archive = archive_of_image(disk, why);
   if (!archive) {

@@ -39,11 +39,7 @@ int run_list(const CommandArgs& args) {
   std::string name = parse_name_argument(argument);
 
   DiskImage disk;
-  std::string error;
-  if (!read_image(image, disk, error)) {
-    report_error(image, "", error);
-    return kExitFailed;
-  }
+  if (!read_command_image(image, disk)) return kExitFailed;
   std::optional<FileInfo> found = single_matching_file(disk, image, name, "list shows one");
   if (!found) return kExitFailed;
   const FileInfo& file = *found;
