@@ -325,7 +325,10 @@ std::vector<FileInfo> matching_files(DiskImage& disk, const std::string& image,
 std::optional<std::string> replace_host_file(const std::string& path,
                                              std::span<const std::uint8_t> data) {
   errno = 0;
-  std::optional<OutputFile> output = open_output_file(path);
+  OutputRefusal refusal;
+  std::optional<OutputFile> output = open_output_file(path, &refusal);
+  if (!output && refusal == OutputRefusal::kNoTemporary)
+    return "no temporary file can be made beside it (" + errno_text() + ")";
   if (!output || !commit_output_file(*output, data)) return errno_text();
   return std::nullopt;
 }

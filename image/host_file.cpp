@@ -64,10 +64,11 @@ OutputFile::~OutputFile() {
   if (!temporary.empty()) remove_file(temporary);
 }
 
-std::optional<OutputFile> open_output_file(const std::string& path) {
+std::optional<OutputFile> open_output_file(const std::string& path, OutputRefusal* refusal) {
   WriteTarget target = examine_write_target(path);
   OutputFile output;
   output.target = target.path;
+  if (refusal != nullptr) *refusal = OutputRefusal::kCannotWrite;
   switch (target.kind) {
     case TargetKind::kRefused:
       return std::nullopt;
@@ -76,12 +77,10 @@ std::optional<OutputFile> open_output_file(const std::string& path) {
       bool exists = target.kind == TargetKind::kRegular;
       output.file = create_temporary_beside(target.path, exists, output.temporary);
       output.sync = true;
-      // A writable file in a folder where nothing can be created is written in place,
-      // as a plain open for writing would.
-      if (output.file == nullptr && exists) {
-        output.temporary.clear();
-        output.file = open_binary(target.path, true);
-      }
+      // Opening the file itself instead would empty it before a byte is written, and a write
+      // failing then would leave it cut short: a file that cannot be replaced is not written.
+      if (output.file == nullptr && exists && refusal != nullptr)
+        *refusal = OutputRefusal::kNoTemporary;
       break;
     }
     case TargetKind::kSpecial:

@@ -3,7 +3,9 @@
 // A host file is read in one transfer after its length is known. A file is written in one
 // transfer too, and an existing regular file is only replaced once its new contents are
 // complete on disk: they go to a temporary file beside it, which is synced and then renamed
-// over it. Devices and other special files are written in place.
+// over it. An existing file is never opened for writing itself: when no temporary file can be
+// made or written beside it, the write is refused and the file keeps its contents. Devices and
+// other special files, which cannot be replaced, are written in place.
 #pragma once
 
 #include <cstdint>
@@ -61,9 +63,17 @@ struct OutputFile {
   ~OutputFile();  // an output never committed leaves the target as it was
 };
 
-// Prepares to write a host file; none when it cannot be written (a folder, a missing folder,
-// an existing file without write permission, a folder where no file can be created).
-std::optional<OutputFile> open_output_file(const std::string& path);
+// Why open_output_file refused a file.
+enum class OutputRefusal {
+  kCannotWrite,    // a folder, a missing folder, an existing file without write permission
+  kNoTemporary,    // an existing file that could be written, but no temporary file can be made
+                   // beside it (a folder the user cannot write to, no free inodes, a full disk)
+};
+
+// Prepares to write a host file; none when it cannot be written, with the reason in *refusal
+// when one is given, and errno as the system left it.
+std::optional<OutputFile> open_output_file(const std::string& path,
+                                           OutputRefusal* refusal = nullptr);
 
 // Writes all of data as the file's whole contents; false when any step fails, in which case
 // an existing regular file keeps its former contents.

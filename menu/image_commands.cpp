@@ -47,8 +47,14 @@ void cmd_write(DiskImage& disk, Console& con) {
     std::fprintf(stderr, "dskutil: %s: %s\n", name->c_str(),
                  stale_temporary_files_note(removed).c_str());
   }
-  std::optional<OutputFile> output = open_output_file(path);
-  if (!output) return;
+  OutputRefusal refusal;
+  std::optional<OutputFile> output = open_output_file(path, &refusal);
+  if (!output) {
+    // A file that could be opened but not replaced safely is a failed write: it is kept whole.
+    if (refusal == OutputRefusal::kNoTemporary)
+      write_text(con, "Sorry, there has been a disk write error\n");
+    return;
+  }
   if (commit_output_file(*output, image_bytes(disk))) {
     disk.unsaved = false;
     write_text(con, "OK\n");

@@ -25,8 +25,8 @@ std::optional<InputFile> open_for_reading(Console& con) {
   return open_input_file(host_path_from_typed_name(*name));
 }
 
-std::optional<OutputFile> open_for_writing(Console& con) {
+std::optional<OutputFile> open_for_writing(Console& con, OutputRefusal* refusal) {
   std::optional<std::string> name = prompt_word(con, kSaveFilePrompt);
   if (!name) return std::nullopt;
-  return open_output_file(host_path_from_typed_name(*name));
+  return open_output_file(host_path_from_typed_name(*name), refusal);
 }

@@ -20,4 +20,4 @@ std::optional<InputFile> open_for_reading(Console& con);
 inline constexpr const char* kSaveFilePrompt = "Save file as:";
 
 // Asks "Save file as:" and prepares that file for writing; silent when it cannot be written.
-std::optional<OutputFile> open_for_writing(Console& con);
+std::optional<OutputFile> open_for_writing(Console& con, OutputRefusal* refusal = nullptr);

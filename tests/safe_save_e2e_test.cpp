@@ -1,10 +1,12 @@
-// W through the built program where saving can go wrong: full or read-only file systems,
-// devices, symbolic links and permission bits.
+// Writing images and host files through the built program where it can go wrong: full or
+// read-only file systems, folders that refuse new files, a file size limit, devices, symbolic
+// links and permission bits.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,18 +120,89 @@ TEST(SafeSave, ReadOnlyTargetsAreRefusedSilently) {
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"old.dsk"});
 }
 
-TEST(SafeSave, WritableFileInAFolderThatRefusesNewFilesIsWrittenInPlace) {
-  // No temporary file can be made beside it, yet a plain open for writing would succeed.
+// No temporary file can be made beside a file there, though a plain open for writing would
+// succeed: the file is never opened for writing itself, which would empty it before a byte is
+// written. The menu's W and L report a failed write; the file keeps every byte.
+TEST(SafeSave, AFileThatCannotBeReplacedSafelyIsKeptWhole) {
   TempDir dir;
   fs::path folder = dir.path() / "locked";
   fs::create_directory(folder);
-  write_file((folder / "old.dsk").string(), std::string("old"));
+  const Bytes old_image = pattern_bytes(819200, 5);
+  write_file((folder / "old.dsk").string(), old_image);
+  write_file((folder / "old.bin").string(), std::string("kept"));
   if (!refuse_new_files(folder)) GTEST_SKIP() << "cannot make a folder refuse new files here";
-  ProgramRun run = run_program("n\nw\nold.dsk\nw\nnew.dsk\nq\nn\n", folder.string());
+  write_file(dir.file("host"), pattern_bytes(700, 1));
+  ProgramRun run = run_program("n\ns\n../host\nFILE\nw\nold.dsk\nl\nFILE\nold.bin\nw\nnew.dsk\nq\nn\n",
+                               folder.string());
   allow_new_files(folder);
-  EXPECT_EQ(run.out, kMenuText + "? N\n? W\nSave file as:OK\n? W\nSave file as:? Q\n");
-  EXPECT_EQ(read_file((folder / "old.dsk").string()), Bytes(819200, 0));
-  EXPECT_EQ(names_in(folder), std::set<std::string>{"old.dsk"});
+  EXPECT_EQ(run.out, kMenuText + "? N\n? S\nOpen file name:Save Filename:t 4 s 1, OK\n? W\nSave file as:" +
+                         kWriteError + "? L\nFilename: Save file as:" + kWriteError +
+                         "? W\nSave file as:? Q\n" + kGuardText);
+  EXPECT_EQ(read_file((folder / "old.dsk").string()), old_image);
+  EXPECT_EQ(read_file((folder / "old.bin").string()), (Bytes{'k', 'e', 'p', 't'}));
+  EXPECT_EQ(names_in(folder), (std::set<std::string>{"old.bin", "old.dsk"}));
+}
+
+// Every command that changes an image refuses the change when no temporary file can be made
+// beside it, says why, and leaves every byte of the image.
+TEST(SafeSave, AChangeThatCannotReplaceTheImageLeavesItWhole) {
+  TempDir dir;
+  fs::path folder = dir.path() / "locked";
+  fs::create_directory(folder);
+  write_file(dir.file("host"), pattern_bytes(2000, 2));
+  ASSERT_EQ(run_command({"new", "locked/disk.dsk"}, "", dir.path().string()).exit_code, 0);
+  ASSERT_EQ(run_command({"put", "--as", "FIRST", "locked/disk.dsk", "host"}, "",
+                        dir.path().string()).exit_code, 0);
+  ASSERT_EQ(run_command({"unpack", "locked/disk.dsk", "folder"}, "", dir.path().string()).exit_code,
+            0);
+  const Bytes before = read_file((folder / "disk.dsk").string());
+  if (!refuse_new_files(folder)) GTEST_SKIP() << "cannot make a folder refuse new files here";
+  const std::vector<std::vector<std::string>> changes = {
+      {"put", "locked/disk.dsk", "host"},
+      {"rm", "locked/disk.dsk", "FIRST"},
+      {"mv", "locked/disk.dsk", "FIRST", "OTHER"},
+      {"attr", "--hidden", "locked/disk.dsk", "FIRST"},
+      {"new", "-f", "locked/disk.dsk"},
+      {"pack", "-f", "folder", "locked/disk.dsk"},
+  };
+  for (const std::vector<std::string>& change : changes) {
+    ProgramRun run = run_command(change, "", dir.path().string());
+    EXPECT_EQ(run.exit_code, 1) << change[0];
+    // Under wine the immutable folder already refuses the image's lock, with its own words.
+    if (!testing_windows_build())
+      EXPECT_TRUE(run.err.starts_with("dskutil: locked/disk.dsk: cannot write the image: no "
+                                      "temporary file can be made beside it ("))
+          << change[0] << ": " << run.err;
+    EXPECT_EQ(run.out, "") << change[0];
+    EXPECT_EQ(read_file((folder / "disk.dsk").string()), before) << change[0];
+  }
+  allow_new_files(folder);
+  EXPECT_EQ(names_in(folder), std::set<std::string>{"disk.dsk"});
+}
+
+// A file size limit smaller than an image: the temporary file's write fails part-way, the
+// change is refused with the reason, and the image and its folder are as they were.
+TEST(SafeSave, AFileSizeLimitRefusesTheChangeAndKeepsTheImage) {
+  if (testing_windows_build()) GTEST_SKIP() << "a POSIX resource limit";
+  TempDir dir;
+  write_file(dir.file("host"), pattern_bytes(2000, 3));
+  ASSERT_EQ(run_command({"new", "disk.dsk"}, "", dir.path().string()).exit_code, 0);
+  const Bytes before = read_file(dir.file("disk.dsk"));
+  struct rlimit old_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 100000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  ProgramRun put = run_command({"put", "disk.dsk", "host"}, "", dir.path().string());
+  ProgramRun menu = run_program("o\ndisk.dsk\nw\ndisk.dsk\nq\n", dir.path().string());
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  EXPECT_EQ(put.exit_code, 1);
+  EXPECT_EQ(put.err, "dskutil: disk.dsk: cannot write the image: File too large; it is left as it "
+                     "was\n");
+  EXPECT_EQ(menu.out, kMenuText + "? O\nOpen file name:.DSK loaded\n? W\nSave file as:" + kWriteError +
+                          "? Q\n");
+  EXPECT_EQ(read_file(dir.file("disk.dsk")), before);
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"disk.dsk", "host"}));
 }
 
 // Symbolic links and permission bits are the POSIX build's: wine shows the Windows build a
