@@ -11,7 +11,7 @@
 #include "commands/manifest.h"
 #include "fs/file_changes.h"
 #include "fs/file_data.h"
-#include "image/host_file.h"
+#include "host/host_file.h"
 
 namespace fs = std::filesystem;
 

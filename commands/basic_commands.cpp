@@ -7,8 +7,8 @@
 #include "commands/command_support.h"
 #include "commands/commands.h"
 #include "fs/basic_file.h"
-#include "fs/basic_listing.h"
-#include "fs/basic_tokeniser.h"
+#include "content/basic_listing.h"
+#include "content/basic_tokeniser.h"
 #include "fs/file_changes.h"
 #include "fs/file_data.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "image/host_file.h"
+#include "host/host_file.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 
 #include "commands/basic_commands.h"
 #include "commands/command_support.h"
-#include "fs/basic_tokens.h"
+#include "content/basic_tokens.h"
 #include "commands/file_listing.h"
 #include "fs/file_changes.h"
 #include "fs/file_info.h"
-#include "image/host_file.h"
-#include "image/image_lock.h"
+#include "host/host_file.h"
+#include "host/image_lock.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "commands/image_parts.h"
 #include "commands/json_writer.h"
 #include "fs/names.h"
-#include "image/host_file.h"
-#include "image/image_lock.h"
+#include "host/host_file.h"
+#include "host/image_lock.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "fs/file_info.h"
 #include "image/disk_image.h"
 #include "image/image_forms.h"
-#include "image/image_lock.h"
+#include "host/image_lock.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -102,12 +102,12 @@ bool report_unread(const BatchImage& image, bool json);
 // The image's label (PATH or PATH:MEMBER), or its path when it has none.
 std::string batch_label(const BatchImage& image);
 
-// Takes the lock of the image at path (image/image_lock.h) into lock; false, reported, when the
+// Takes the lock of the image at path (host/image_lock.h) into lock; false, reported, when the
 // image cannot be opened or locked. Then removes the temporary files that interrupted changes
 // of the image left beside it, saying how many on standard error.
 bool take_image_lock(const std::string& path, ImageLock& lock);
 
-// Locks the image (image/image_lock.h), reads it, lets change() alter it in memory and, when
+// Locks the image (host/image_lock.h), reads it, lets change() alter it in memory and, when
 // change returns 0 and has marked the image unsaved, writes it back through the safe replace
 // (a temporary file beside it, synced, renamed over it), then lets the lock go. change reports
 // its own failures; failing to read or write is reported here. Returns the exit status: on any

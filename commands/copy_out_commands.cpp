@@ -8,7 +8,7 @@
 #include "fs/file_data.h"
 #include "fs/file_info.h"
 #include "fs/names.h"
-#include "image/host_file.h"
+#include "host/host_file.h"
 
 namespace {
 

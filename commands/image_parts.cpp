@@ -9,7 +9,7 @@
 
 #include "fs/directory.h"
 #include "fs/layout.h"
-#include "image/host_file.h"
+#include "host/host_file.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "commands/command_support.h"
 #include "fs/disk_map.h"
-#include "image/host_file.h"
+#include "host/host_file.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include "commands/command_support.h"
 #include "commands/commands.h"
 #include "commands/host_names.h"
-#include "commands/png_image.h"
+#include "content/png_image.h"
 #include "fs/names.h"
-#include "fs/screen_pixels.h"
+#include "content/screen_pixels.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/key_input.h"
+#include "host/key_input.h"
 
 struct Console {
   // Input: standard input (through the C library), or the bytes of a string.

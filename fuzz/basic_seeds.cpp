@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "fs/basic_listing.h"
+#include "content/basic_listing.h"
 #include "tests/basic_fixture.h"
 
 void write_basic_seeds(const std::filesystem::path& dir) {

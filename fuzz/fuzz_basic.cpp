@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "fs/basic_listing.h"
-#include "fs/basic_tokeniser.h"
+#include "content/basic_listing.h"
+#include "content/basic_tokeniser.h"
 #include "fuzz/property_failure.h"
 
 namespace {

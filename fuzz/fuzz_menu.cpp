@@ -20,7 +20,7 @@
 #include "fs/directory.h"
 #include "fuzz/damaged_image.h"
 #include "fuzz/property_failure.h"
-#include "image/host_file.h"
+#include "host/host_file.h"
 #include "menu/directory_listing.h"
 #include "menu/load_command.h"
 #include "menu/save_command.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "image/disk_image.h"
-#include "image/host_file.h"
+#include "host/host_file.h"
 
 // Nothing a container holds is decoded past this many bytes: the largest image of this
 // geometry in any form (an extended CPC disk file of 160 full tracks) is about 10 MB.

@@ -9,7 +9,7 @@
 #include "image/form_plain.h"
 #include "image/form_sad.h"
 #include "image/form_side_major.h"
-#include "image/host_file.h"
+#include "host/host_file.h"
 
 namespace {
 

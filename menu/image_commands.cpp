@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "image/image_lock.h"
+#include "host/image_lock.h"
 #include "menu/prompts.h"
 
 void cmd_new(DiskImage& disk, Console&) {

@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "fs/names.h"
-#include "image/host_file.h"
+#include "host/host_file.h"
 
 // Reads a DosName from the rest of a line (leading line ends skipped, spaces kept). A longer
 // line gives its first 10 characters, and the line end is always consumed. Input that ends

@@ -3,7 +3,7 @@
 
 #include "console/console.h"
 #include "image/disk_image.h"
-#include "image/host_file.h"
+#include "host/host_file.h"
 
 // S once the host file is open: the checks, the name prompt and the store, with its messages.
 void save_host_file(DiskImage& disk, Console& con, InputFile& input);

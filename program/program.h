@@ -5,5 +5,5 @@
 #include <vector>
 
 // With no arguments, the interactive menu; otherwise the one-shot command they name. The
-// arguments are as the host paths of image/host_file.h take them. Returns the exit status.
+// arguments are as the host paths of host/host_file.h take them. Returns the exit status.
 int run_program(std::vector<std::string> args);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "fs/basic_numbers.h"
+#include "content/basic_numbers.h"
 
 BasicBody& BasicBody::text(std::string_view plain) {
   bytes_.insert(bytes_.end(), plain.begin(), plain.end());

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "fs/basic_tokens.h"
+#include "content/basic_tokens.h"
 #include "tests/test_support.h"
 
 class BasicBody {

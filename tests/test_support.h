@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "image/host_file.h"
+#include "host/host_file.h"
 
 using Bytes = std::vector<std::uint8_t>;
 

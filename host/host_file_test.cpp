@@ -1,5 +1,5 @@
 // Safe replacement of host files when a write fails part-way.
-#include "image/host_file.h"
+#include "host/host_file.h"
 
 #include <gtest/gtest.h>
 

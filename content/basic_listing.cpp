@@ -1,12 +1,12 @@
 // The lister: each line's body part by part, writing what the tokeniser reads back the same.
-#include "fs/basic_listing.h"
+#include "content/basic_listing.h"
 
 #include <cstdio>
 #include <vector>
 
-#include "fs/basic_numbers.h"
-#include "fs/basic_tokeniser.h"
-#include "fs/basic_tokens.h"
+#include "content/basic_numbers.h"
+#include "content/basic_tokeniser.h"
+#include "content/basic_tokens.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The lister: the spacing of real listings, every byte that cannot be shown as itself written
 // {N}, damaged programs, and round trips through the tokeniser on programs built from the
 // token table and on random lines.
-#include "fs/basic_listing.h"
+#include "content/basic_listing.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "fs/basic_tokeniser.h"
+#include "content/basic_tokeniser.h"
 #include "tests/basic_fixture.h"
 
 namespace {

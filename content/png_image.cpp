@@ -1,6 +1,6 @@
 // Pictures written as PNG files, through stb_image_write (header-only; its code is compiled
 // here, in memory only, with no file access of its own).
-#include "commands/png_image.h"
+#include "content/png_image.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC

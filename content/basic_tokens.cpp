@@ -1,5 +1,5 @@
 // The token table and the parts of a line's body.
-#include "fs/basic_tokens.h"
+#include "content/basic_tokens.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
 // Unit tests of screen files drawn as pixels.
-#include "fs/screen_pixels.h"
+#include "content/screen_pixels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Screen files drawn as pixels: the layouts of the four modes and of type 7, the colour table
 // with its line changes, and the two packed forms.
-#include "fs/screen_pixels.h"
+#include "content/screen_pixels.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
 // The tokeniser: text a character at a time, as the computer's editor reads a typed line.
-#include "fs/basic_tokeniser.h"
+#include "content/basic_tokeniser.h"
 
 #include <map>
 
-#include "fs/basic_numbers.h"
-#include "fs/basic_tokens.h"
+#include "content/basic_numbers.h"
+#include "content/basic_tokens.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "fs/screen_pixels.h"
+#include "content/screen_pixels.h"
 
 // The picture as the bytes of a PNG file: 8-bit RGB, not interlaced, fully opaque. None when
 // it cannot be made (a picture without pixels, or no memory for it).

@@ -1,6 +1,6 @@
 // The tokeniser: keywords where the computer finds them, hidden numbers, spaces, IF and ELSE,
 // {N}, whole listings, and the errors a listing can have.
-#include "fs/basic_tokeniser.h"
+#include "content/basic_tokeniser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Numeric literals and their hidden bytes, rounded exactly with whole-number arithmetic.
-#include "fs/basic_numbers.h"
+#include "content/basic_numbers.h"
 
 #include <algorithm>
 #include <string>

@@ -1,6 +1,6 @@
 // The hidden bytes of numeric literals: the forms seen in real programs, exact rounding, and
 // the literals that cannot be stored.
-#include "fs/basic_numbers.h"
+#include "content/basic_numbers.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "fs/basic_tokens.h"
+#include "content/basic_tokens.h"
 
 // The five bytes: an integer 0 to 65535 as 00 00 low high 00; any other value as a floating
 // number, exponent + 128 then a 32-bit mantissa high byte first, normalised to 0.5 <= m < 1

@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <limits>
 
-#include "image/host_file.h"
-#include "image/host_file_platform.h"
-#include "image/image_lock.h"
+#include "host/host_file.h"
+#include "host/host_file_platform.h"
+#include "host/image_lock.h"
 
 namespace {
 

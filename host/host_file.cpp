@@ -1,10 +1,10 @@
 // Whole-file reading and safe whole-file writing of host files.
-#include "image/host_file.h"
+#include "host/host_file.h"
 
 #include <utility>
 
-#include "image/host_file_platform.h"
-#include "image/image_lock.h"
+#include "host/host_file_platform.h"
+#include "host/image_lock.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <io.h>
 #include <windows.h>
 
-#include "console/key_input.h"
+#include "host/key_input.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The image lock: one holder at a time, and a waiter ends up holding the file at the path.
-#include "image/image_lock.h"
+#include "host/image_lock.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "image/disk_image.h"
-#include "image/host_file.h"
+#include "host/host_file.h"
 #include "tests/test_support.h"
 
 namespace {

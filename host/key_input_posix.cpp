@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "console/key_input.h"
+#include "host/key_input.h"
 
 namespace {
 
