@@ -13,20 +13,13 @@
 #include "fs/names.h"
 #include "host/host_file.h"
 #include "host/image_lock.h"
+#include "host/hex_digits.h"
 
 namespace {
 
 constexpr std::size_t kMostNameBytes = 10;
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::string escape_name(std::span<const std::uint8_t> bytes) {
   std::string text;
@@ -35,8 +28,8 @@ std::string escape_name(std::span<const std::uint8_t> bytes) {
       text.push_back(static_cast<char>(byte));
     } else {
       text += "\\x";
-      text.push_back(kHexDigits[byte >> 4]);
-      text.push_back(kHexDigits[byte & 15]);
+      text.push_back(kUpperHexDigits[byte >> 4]);
+      text.push_back(kUpperHexDigits[byte & 15]);
     }
   }
   return text;

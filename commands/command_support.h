@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fs/file_info.h"
+#include "host/hex_digits.h"
 #include "image/disk_image.h"
 #include "image/image_forms.h"
 #include "host/image_lock.h"
@@ -34,9 +35,6 @@ struct UsageError {
 
 // Bytes from an image as text: bytes outside 32 to 126, and the backslash, as \xHH.
 std::string escape_name(std::span<const std::uint8_t> bytes);
-
-// The value of a hexadecimal digit of either case, or -1 for any other character.
-int hex_value(char c);
 
 // A NAME argument as bytes: \xHH (either case) stands for one byte. Throws UsageError for a
 // malformed escape or a name longer than 10 bytes.

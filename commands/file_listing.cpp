@@ -6,10 +6,10 @@
 #include <iterator>
 
 #include "fs/names.h"
+#include "host/hex_digits.h"
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr const char* kNone = "-";  // a field that has no value, in text
 
 // Columns of text separated by one space; a right-aligned column has its values flush right.
@@ -131,7 +131,7 @@ NameJson name_json(const FileInfo& file) {
       name.chars[name.size++] = static_cast<char>(byte);
       continue;
     }
-    for (char c : {'\\', '\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 15]})
+    for (char c : {'\\', '\\', 'x', kUpperHexDigits[byte >> 4], kUpperHexDigits[byte & 15]})
       name.chars[name.size++] = c;
   }
   return name;
@@ -195,8 +195,8 @@ std::string printable_path(std::string_view path) {
       continue;
     }
     text += "\\x";
-    text.push_back(kHexDigits[byte >> 4]);
-    text.push_back(kHexDigits[byte & 15]);
+    text.push_back(kUpperHexDigits[byte >> 4]);
+    text.push_back(kUpperHexDigits[byte & 15]);
   }
   return text;
 }

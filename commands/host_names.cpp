@@ -1,5 +1,6 @@
 // Host names from disk names.
 #include "commands/host_names.h"
+#include "host/hex_digits.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +8,6 @@
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr std::string_view kRefusedByWindows = "/\\:*?\"<>|%";
 
 bool needs_escape(std::uint8_t byte) {
@@ -16,8 +16,8 @@ bool needs_escape(std::uint8_t byte) {
 
 void append_escaped(std::string& text, std::uint8_t byte) {
   text.push_back('%');
-  text.push_back(kHexDigits[byte >> 4]);
-  text.push_back(kHexDigits[byte & 15]);
+  text.push_back(kUpperHexDigits[byte >> 4]);
+  text.push_back(kUpperHexDigits[byte & 15]);
 }
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }

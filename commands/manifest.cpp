@@ -7,10 +7,10 @@
 
 #include "commands/host_names.h"
 #include "fs/file_info.h"
+#include "host/hex_digits.h"
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr int kYearBase = 1900;
 constexpr int kLastYear = kYearBase + 255;
 constexpr std::int64_t kLastAutorunLine = 65534;  // 65535 stands for none
@@ -26,8 +26,8 @@ struct Invalid {
 std::string hex(std::span<const std::uint8_t> bytes) {
   std::string text;
   for (std::uint8_t byte : bytes) {
-    text.push_back(kHexDigits[byte >> 4]);
-    text.push_back(kHexDigits[byte & 15]);
+    text.push_back(kLowerHexDigits[byte >> 4]);
+    text.push_back(kLowerHexDigits[byte & 15]);
   }
   return text;
 }

@@ -15,6 +15,7 @@
 #include "commands/command_support.h"
 #include "fs/disk_map.h"
 #include "host/host_file.h"
+#include "host/hex_digits.h"
 
 namespace {
 
@@ -184,12 +185,11 @@ std::string xml_escaped(std::string_view text) {
 }
 
 std::string hex_colour(double red, double green, double blue) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   std::string text = "#";
   for (double part : {red, green, blue}) {
     int value = static_cast<int>(std::lround(part * 255));
-    text.push_back(kDigits[value >> 4]);
-    text.push_back(kDigits[value & 15]);
+    text.push_back(kLowerHexDigits[value >> 4]);
+    text.push_back(kLowerHexDigits[value & 15]);
   }
   return text;
 }

@@ -15,6 +15,7 @@
 #include "host/host_file.h"
 #include "host/host_file_platform.h"
 #include "host/image_lock.h"
+#include "host/hex_digits.h"
 
 namespace {
 
@@ -34,9 +35,8 @@ std::string temporary_stem(const std::string& name) {
   if (name.size() <= kMaxTemporaryStem) return name;
   std::uint32_t hash = 2166136261u;  // FNV-1a
   for (unsigned char byte : name) hash = (hash ^ byte) * 16777619u;
-  constexpr char kHex[] = "0123456789abcdef";
   std::string stem = name.substr(0, kMaxTemporaryStem - kStemHashSize) + "~";
-  for (int shift = 28; shift >= 0; shift -= 4) stem.push_back(kHex[(hash >> shift) & 15]);
+  for (int shift = 28; shift >= 0; shift -= 4) stem.push_back(kLowerHexDigits[(hash >> shift) & 15]);
   return stem;
 }
 
