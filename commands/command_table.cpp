@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <string_view>
 
-#include "commands/command_support.h"
 #include "commands/commands.h"
+#include "commands/options.h"
+#include "commands/output.h"
 #include "version.h"
 
 namespace {
@@ -100,6 +101,7 @@ int run_command_line(std::vector<std::string> args) {
   const Command* command = find_command(first);
   if (command == nullptr) return unknown_command(first);
   args.erase(args.begin());  // the command's name; the strings after it are moved, not copied
+  // The commands return their usage errors; new_image_form still throws its own.
   try {
     return command->run(args);
   } catch (const UsageError& error) {

@@ -5,10 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/command_support.h"
 #include "commands/json_writer.h"
+#include "commands/name_text.h"
 #include "fs/disk_info.h"
 #include "fs/file_info.h"
+#include "image/image_forms.h"
 
 // A host path as text: control bytes (below 32, and 127) written \xHH, everything else kept.
 std::string printable_path(std::string_view path);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "commands/command_support.h"
 #include "fs/directory.h"
 #include "fs/layout.h"
 #include "host/host_file.h"

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_support.h"
 #include "image/disk_image.h"
 #include "image/image_forms.h"
+
+// What of an image a command needs: ls reads only the directory, info the directory and
+// the boot sector, the others the whole image. Bytes not read are zero.
+enum class ImagePart { kDirectory, kDirectoryAndBoot, kWhole };
 
 // Reads images one after another into the same DiskImage, in whichever form each comes
 // (image/image_forms.h). For ImagePart::kDirectory it reads the directory tracks, whose number

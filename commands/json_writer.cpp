@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
 #include "commands/batch_progress.h"
 
 namespace {
@@ -223,4 +225,10 @@ void write_json_line(JsonWriter& line) {
   before_standard_output();
   std::string_view text = line.text();
   std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void print_json_line(const Json& object) {
+  JsonWriter line;
+  line.value(object);
+  write_json_line(line);
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/command_support.h"
+#include "commands/json_value.h"
 
 // Writes number in decimal at `at`, two digits at a time, and returns the end of its digits
 // (at most 20).
@@ -184,3 +184,7 @@ class JsonWriter {
 
 // The writer's text as one line of JSON Lines on standard output, its line feed added.
 void write_json_line(JsonWriter& line);
+
+// One JSON object on one line of standard output. Text that is not UTF-8 (a host path, say)
+// is written with the replacement character for its bad bytes.
+void print_json_line(const Json& object);

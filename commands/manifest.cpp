@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "commands/host_names.h"
+#include "commands/json_value.h"
 #include "fs/file_info.h"
 #include "host/hex_digits.h"
 
@@ -135,11 +138,9 @@ std::array<std::uint8_t, N> hex_bytes(const Json& value, const char* name) {
 
 // A name as the manifest writes it (\xHH escapes), up to 10 bytes.
 std::string name_bytes(const Json& value, const char* name) {
-  try {
-    return parse_name_argument(text(value, name));
-  } catch (const UsageError& error) {
-    throw Invalid{std::string(name) + ": " + error.message};
-  }
+  Result<std::string> bytes = parse_name_argument(text(value, name));
+  if (!bytes) throw Invalid{std::string(name) + ": " + bytes.failure().message};
+  return std::move(*bytes);
 }
 
 // A host file name that stays inside the folder on either system.
@@ -325,12 +326,32 @@ std::string manifest_text(DiskImage& disk, const Archive& archive) {
   return root.dump(2) + "\n";
 }
 
+namespace {
+
+// Builds the document as Json::parse does, but keeps the parser's words for the first error
+// (a syntax error, or a number no double holds) instead of throwing them.
+class DocumentBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+ public:
+  explicit DocumentBuilder(Json& root) : json_sax_dom_parser(root, false) {}
+
+  template <typename Error>
+  bool parse_error(std::size_t position, const std::string& token, const Error& failure) {
+    if (what_.empty()) what_ = failure.what();
+    return json_sax_dom_parser::parse_error(position, token, failure);
+  }
+  const std::string& what() const { return what_; }
+
+ private:
+  std::string what_;
+};
+
+}  // namespace
+
 std::optional<Manifest> parse_manifest(std::string_view text_in, ManifestError& error) {
   Json root;
-  try {
-    root = Json::parse(text_in);
-  } catch (const Json::exception& failure) {  // a syntax error, or a number no double holds
-    std::string what = failure.what();
+  DocumentBuilder builder(root);
+  if (!Json::sax_parse(text_in, &builder) || builder.is_errored()) {
+    std::string what = builder.what();
     std::size_t cut = what.find("] ");
     error = {"", "not JSON: " + (cut == std::string::npos ? what : what.substr(cut + 2))};
     return std::nullopt;

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/command_support.h"
+#include "commands/name_text.h"
 #include "fs/disk_info.h"
 #include "fs/kept_file.h"
 

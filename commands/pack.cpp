@@ -1,14 +1,17 @@
-// unpack and pack: a disk's contents as a folder and back.
+// pack: a new image from a folder, as unpack wrote it or as put stores host files.
 #include "commands/commands.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <set>
 
 #include "commands/command_support.h"
+#include "commands/host_name_guard.h"
 #include "commands/manifest.h"
+#include "commands/name_text.h"
+#include "commands/options.h"
+#include "commands/output.h"
 #include "fs/file_changes.h"
 #include "fs/file_data.h"
 #include "host/host_file.h"
@@ -16,14 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool write_host_file(const fs::path& path, std::span<const std::uint8_t> data) {
-  if (std::optional<std::string> failure = replace_host_file(path.string(), data)) {
-    report_error(path.string(), "", "cannot write: " + *failure);
-    return false;
-  }
-  return true;
-}
 
 // The whole of a host file; none, reported, when it cannot be read or is larger than any file
 // the disk can hold.
@@ -65,38 +60,6 @@ bool report_store(StoreResult result, std::string_view where, std::string_view n
       report_error(where, name, "no room on the disk for its " + std::to_string(length) + " bytes");
   }
   return false;
-}
-
-// The folder unpack writes into: created, or an existing one that is empty (any with -f).
-// Sets created when it made the folder.
-bool prepare_folder(const fs::path& folder, bool force, bool& created) {
-  std::error_code error;
-  fs::file_status status = fs::status(folder, error);
-  if (fs::exists(status)) {
-    if (!fs::is_directory(status)) {
-      report_error(folder.string(), "", "exists and is not a folder");
-      return false;
-    }
-    if (!force && !fs::is_empty(folder, error)) {
-      report_error(folder.string(), "", "the folder is not empty; -f writes into it");
-      return false;
-    }
-    return true;
-  }
-  if (!fs::create_directories(folder, error)) {
-    report_error(folder.string(), "", "cannot create the folder: " + error.message());
-    return false;
-  }
-  created = true;
-  return true;
-}
-
-bool write_archive(const fs::path& folder, const Archive& archive, const std::string& manifest) {
-  for (const ArchivedFile& file : archive.files)
-    if (!write_host_file(folder / file.host_name, file.file.data)) return false;
-  return write_host_file(folder / kManifestName,
-                         std::span(reinterpret_cast<const std::uint8_t*>(manifest.data()),
-                                   manifest.size()));
 }
 
 // The files of the manifest, in its order, into the image.
@@ -180,41 +143,14 @@ bool pack_others(const fs::path& folder, DiskImage& disk, const std::set<std::st
   return true;
 }
 
-int unpack(const std::string& image, const std::string& dir, bool force);
 int pack(const std::string& dir, const std::string& image, bool force);
-
-// A host name the system cannot convert (on Windows, one outside the code page) ends the
-// command with a message rather than the program.
-template <typename Work>
-int guarded(const std::string& where, Work work) {
-  try {
-    return work();
-  } catch (const std::exception& failure) {
-    report_error(where, "", failure.what());
-    return kExitFailed;
-  }
-}
 
 }  // namespace
 
-int run_unpack(const CommandArgs& args) {
-  CLI::App app("Writes the files of an image into a folder, with manifest.json, which keeps every\n"
-               "byte of their directory entries and headers, so that pack makes the disk again.",
-               "dskutil unpack");
-  bool force = false;
-  std::string image;
-  std::string dir;
-  app.add_flag("-f,--force", force, "write into a folder that is not empty");
-  app.add_option("IMAGE", image, "the image")->required();
-  app.add_option("DIR", dir, "the folder to create")->required();
-  if (std::optional<int> status = parse_options(app, args)) return *status;
-  return guarded(dir, [&] { return unpack(image, dir, force); });
-}
-
 int run_pack(const CommandArgs& args) {
-  CLI::App app("Makes a new image from a folder: the files manifest.json names, in its order and\n"
-               "with every byte it keeps, then any other files as put stores them, in name order.",
-               "dskutil pack");
+  CommandOptions app("Makes a new image from a folder: the files manifest.json names, in its order and\n"
+                     "with every byte it keeps, then any other files as put stores them, in name order.",
+                     "dskutil pack");
   bool force = false;
   std::string dir;
   std::string image;
@@ -226,27 +162,6 @@ int run_pack(const CommandArgs& args) {
 }
 
 namespace {
-
-int unpack(const std::string& image, const std::string& dir, bool force) {
-  DiskImage disk;
-  if (!read_command_image(image, disk)) return kExitFailed;
-  ManifestError why;
-  std::optional<Archive> archive = archive_of_image(disk, why);
-  if (!archive) {
-    report_error(image, why.name, why.message);
-    return kExitFailed;
-  }
-  std::string manifest = manifest_text(disk, *archive);
-  fs::path folder(dir);
-  bool created = false;
-  if (!prepare_folder(folder, force, created)) return kExitFailed;
-  if (!write_archive(folder, *archive, manifest)) {
-    std::error_code ignored;
-    if (created) fs::remove_all(folder, ignored);
-    return kExitFailed;
-  }
-  return kExitOk;
-}
 
 int pack(const std::string& dir, const std::string& image, bool force) {
   fs::path folder(dir);

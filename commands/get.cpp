@@ -1,28 +1,20 @@
-// get and cat: files copied out of an image.
+// get: files copied out of an image into host files.
 #include "commands/commands.h"
 
 #include <set>
 
 #include "commands/command_support.h"
+#include "commands/copy_out.h"
+#include "commands/file_choice.h"
 #include "commands/host_names.h"
-#include "fs/file_data.h"
+#include "commands/name_text.h"
+#include "commands/options.h"
+#include "commands/output.h"
 #include "fs/file_info.h"
 #include "fs/names.h"
 #include "host/host_file.h"
 
 namespace {
-
-// The file's data bytes, as the menu's L copies them (the other computer's types by their own
-// layout); none, reported, when its chain is broken.
-std::optional<std::vector<std::uint8_t>> file_data(DiskImage& disk, const std::string& image,
-                                                   const FileInfo& file) {
-  std::optional<std::vector<std::uint8_t>> data =
-      read_file_contents(disk, directory_slot(disk, file.index));
-  if (!data)
-    report_error(image, shown_name(file.name),
-                 "the sector chain is damaged; nothing is copied");
-  return data;
-}
 
 // A host path with a to z folded, as a host that ignores case compares names.
 std::string folded_path(std::string path) {
@@ -66,7 +58,7 @@ bool copy_files(DiskImage& disk, const std::string& image, const std::vector<Fil
 }  // namespace
 
 int run_get(const CommandArgs& args) {
-  CLI::App app("Copies files out of an image into host files named after them.", "dskutil get");
+  CommandOptions app("Copies files out of an image into host files named after them.", "dskutil get");
   bool force = false;
   std::string folder, output, image;
   std::vector<std::string> arguments;
@@ -77,11 +69,13 @@ int run_get(const CommandArgs& args) {
   app.add_option("NAME", arguments, "the files: * and ? are wildcards, \\xHH any byte")
       ->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  std::vector<std::string> names = parse_name_arguments(arguments);
+  Result<std::vector<std::string>> parsed = parse_name_arguments(arguments);
+  if (!parsed) return app.usage_error(parsed.failure().message);
+  const std::vector<std::string>& names = *parsed;
   if (!output.empty() && !folder.empty())
-    throw UsageError{"-o names the host file itself; it cannot be used with -C"};
+    return app.usage_error("-o names the host file itself; it cannot be used with -C");
   if (!output.empty() && names.size() > 1)
-    throw UsageError{"-o writes one file; give one NAME"};
+    return app.usage_error("-o writes one file; give one NAME");
 
   DiskImage disk;
   if (!read_command_image(image, disk)) return kExitFailed;
@@ -94,23 +88,4 @@ int run_get(const CommandArgs& args) {
   }
   if (!copy_files(disk, image, files, folder, output, force)) ok = false;
   return ok ? kExitOk : kExitFailed;
-}
-
-int run_cat(const CommandArgs& args) {
-  CLI::App app("Writes one file's data bytes to standard output.", "dskutil cat");
-  std::string image, argument;
-  app.add_option("IMAGE", image, "the image")->required();
-  app.add_option("NAME", argument, "the file: * and ? are wildcards, \\xHH any byte")
-      ->required();
-  if (std::optional<int> status = parse_options(app, args)) return *status;
-  std::string name = parse_name_argument(argument);
-
-  DiskImage disk;
-  if (!read_command_image(image, disk)) return kExitFailed;
-  std::optional<FileInfo> file = single_matching_file(disk, image, name, "cat writes one");
-  if (!file) return kExitFailed;
-  std::optional<std::vector<std::uint8_t>> data = file_data(disk, image, *file);
-  if (!data || !write_host_file(image, *file, kStandardOutput, *data, true))
-    return kExitFailed;
-  return kExitOk;
 }

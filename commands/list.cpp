@@ -1,15 +1,13 @@
-// list, and put --basic: BASIC programs as text listings, through the lister and tokeniser of
-// the file-system library.
-#include "commands/basic_commands.h"
-
-#include <string_view>
+// list: a BASIC program as a text listing, through the lister of the content library.
+#include "commands/commands.h"
 
 #include "commands/command_support.h"
-#include "commands/commands.h"
-#include "fs/basic_file.h"
+#include "commands/file_choice.h"
+#include "commands/name_text.h"
+#include "commands/options.h"
+#include "commands/output.h"
 #include "content/basic_listing.h"
-#include "content/basic_tokeniser.h"
-#include "fs/file_changes.h"
+#include "fs/basic_file.h"
 #include "fs/file_data.h"
 
 namespace {
@@ -26,9 +24,9 @@ std::string stop_text(const ProgramListing& listing) {
 }  // namespace
 
 int run_list(const CommandArgs& args) {
-  CLI::App app("Lists a BASIC program as text: one line for each program line, which put "
-               "--basic reads back to the same program.",
-               "dskutil list");
+  CommandOptions app("Lists a BASIC program as text: one line for each program line, which put "
+                     "--basic reads back to the same program.",
+                     "dskutil list");
   std::string output, image, argument;
   app.add_option("-o,--output", output, "the host file to write the listing to; - (the "
                                         "default) for standard output");
@@ -36,11 +34,12 @@ int run_list(const CommandArgs& args) {
   app.add_option("NAME", argument, "the program: * and ? are wildcards, \\xHH any byte")
       ->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  std::string name = parse_name_argument(argument);
+  Result<std::string> name = parse_name_argument(argument);
+  if (!name) return app.usage_error(name.failure().message);
 
   DiskImage disk;
   if (!read_command_image(image, disk)) return kExitFailed;
-  std::optional<FileInfo> found = single_matching_file(disk, image, name, "list shows one");
+  std::optional<FileInfo> found = single_matching_file(disk, image, *name, "list shows one");
   if (!found) return kExitFailed;
   const FileInfo& file = *found;
   // The type without the hidden and protected flags: those programs list as any other.
@@ -66,23 +65,6 @@ int run_list(const CommandArgs& args) {
   }
   if (listing.stop) {
     report_error(image, shown_name(file.name), stop_text(listing));
-    return kExitFailed;
-  }
-  return kExitOk;
-}
-
-int store_basic_listing(DiskImage& disk, const std::string& image, const std::string& path,
-                        std::span<const std::uint8_t> text, const DosName& name,
-                        std::optional<std::uint16_t> autorun, bool replace) {
-  TokenisedProgram program = tokenise_listing(
-      std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
-  if (program.error) {
-    report_error(path + ":" + std::to_string(program.error->line), "", program.error->message);
-    return kExitFailed;
-  }
-  if (ChangeOutcome error =
-          store_basic_program(disk, name, program.program, {.autorun = autorun, .replace = replace})) {
-    report_error(image, shown_name(name), error->message + "; the image is left as it was");
     return kExitFailed;
   }
   return kExitOk;

@@ -13,6 +13,9 @@
 #include <string_view>
 
 #include "commands/command_support.h"
+#include "commands/name_text.h"
+#include "commands/options.h"
+#include "commands/output.h"
 #include "fs/disk_map.h"
 #include "host/host_file.h"
 #include "host/hex_digits.h"
@@ -335,15 +338,15 @@ std::string map_svg(const DiskMap& map) {
 }  // namespace
 
 int run_map(const CommandArgs& args) {
-  CLI::App app(
+  CommandOptions app(
       "Shows the disk as a map: a column for each cylinder, a row for each side and sector, "
       "each sector a letter for its file or a symbol for free, directory or damage.",
       "dskutil map");
   std::string image, svg, colour = "auto";
-  CLI::Option* svg_option =
+  CommandOptions::Option* svg_option =
       app.add_option("--svg", svg, "write the map as an SVG picture to FILE instead (- for standard output)");
   app.add_option("--color", colour, "colour the text map: auto (at a terminal), always or never")
-      ->check(CLI::IsMember({"auto", "always", "never"}));
+      ->check_member({"auto", "always", "never"});
   app.add_option("IMAGE", image, "the image")->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
 

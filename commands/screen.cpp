@@ -2,6 +2,10 @@
 #include <variant>
 
 #include "commands/command_support.h"
+#include "commands/file_choice.h"
+#include "commands/name_text.h"
+#include "commands/options.h"
+#include "commands/output.h"
 #include "commands/commands.h"
 #include "commands/host_names.h"
 #include "content/png_image.h"
@@ -21,9 +25,9 @@ std::string default_picture_path(const FileInfo& file) {
 }  // namespace
 
 int run_screen(const CommandArgs& args) {
-  CLI::App app("Draws a screen file (SCREEN$ in modes 1 to 4, plain or packed, or ZX SCREEN$) "
-               "as a PNG picture.",
-               "dskutil screen");
+  CommandOptions app("Draws a screen file (SCREEN$ in modes 1 to 4, plain or packed, or ZX SCREEN$) "
+                     "as a PNG picture.",
+                     "dskutil screen");
   bool force = false, second_frame = false;
   std::string output, image, argument;
   app.add_flag("-f,--force", force, "replace a host file that exists");
@@ -35,11 +39,12 @@ int run_screen(const CommandArgs& args) {
   app.add_option("NAME", argument, "the screen file: * and ? are wildcards, \\xHH any byte")
       ->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  std::string name = parse_name_argument(argument);
+  Result<std::string> name = parse_name_argument(argument);
+  if (!name) return app.usage_error(name.failure().message);
 
   DiskImage disk;
   if (!read_command_image(image, disk)) return kExitFailed;
-  std::optional<FileInfo> file = single_matching_file(disk, image, name, "screen draws one");
+  std::optional<FileInfo> file = single_matching_file(disk, image, *name, "screen draws one");
   if (!file) return kExitFailed;
   OrRefusal<Picture> drawn =
       draw_screen_file(disk, directory_slot(disk, file->index),

@@ -1,0 +1,28 @@
+// put --basic: a BASIC program's text listing tokenised and stored, through the tokeniser of
+// the content library.
+#include "commands/basic_store.h"
+
+#include <string_view>
+
+#include "commands/name_text.h"
+#include "commands/output.h"
+#include "content/basic_tokeniser.h"
+#include "fs/basic_file.h"
+#include "fs/file_changes.h"
+
+int store_basic_listing(DiskImage& disk, const std::string& image, const std::string& path,
+                        std::span<const std::uint8_t> text, const DosName& name,
+                        std::optional<std::uint16_t> autorun, bool replace) {
+  TokenisedProgram program = tokenise_listing(
+      std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+  if (program.error) {
+    report_error(path + ":" + std::to_string(program.error->line), "", program.error->message);
+    return kExitFailed;
+  }
+  if (ChangeOutcome error =
+          store_basic_program(disk, name, program.program, {.autorun = autorun, .replace = replace})) {
+    report_error(image, shown_name(name), error->message + "; the image is left as it was");
+    return kExitFailed;
+  }
+  return kExitOk;
+}

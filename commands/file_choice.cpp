@@ -1,0 +1,37 @@
+// The files that NAME arguments match.
+#include "commands/file_choice.h"
+
+#include <set>
+
+#include "commands/name_text.h"
+#include "commands/output.h"
+
+std::vector<FileInfo> matching_files(DiskImage& disk, const std::string& image,
+                                     const std::vector<std::string>& names, bool& found) {
+  std::vector<FileInfo> files;
+  std::set<int> taken;
+  found = true;
+  for (const std::string& name : names) {
+    std::vector<FileInfo> matches = find_files(disk, name);
+    if (matches.empty()) {
+      report_error(image, shown_argument(name), "no such file");
+      found = false;
+    }
+    for (FileInfo& file : matches)
+      if (taken.insert(file.index).second) files.push_back(std::move(file));
+  }
+  return files;
+}
+
+std::optional<FileInfo> single_matching_file(DiskImage& disk, const std::string& image,
+                                             const std::string& name, std::string_view only_one) {
+  bool found = true;
+  std::vector<FileInfo> files = matching_files(disk, image, {name}, found);
+  if (!found) return std::nullopt;
+  if (files.size() > 1) {
+    report_error(image, shown_argument(name),
+                 "matches " + std::to_string(files.size()) + " files; " + std::string(only_one));
+    return std::nullopt;
+  }
+  return std::move(files[0]);
+}

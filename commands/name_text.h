@@ -1,0 +1,31 @@
+// Names as typed and as shown: NAME arguments read into bytes, and the bytes of names from an
+// image escaped for every output.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fs/names.h"
+#include "host/result.h"
+
+// Bytes from an image as text: bytes outside 32 to 126, and the backslash, as \xHH.
+std::string escape_name(std::span<const std::uint8_t> bytes);
+
+// A NAME argument as bytes: \xHH (either case) stands for one byte. A failure, worded as the
+// usage error, for a malformed escape or a name longer than 10 bytes.
+Result<std::string> parse_name_argument(std::string_view argument);
+// Each of several NAME arguments as bytes, in order; the first failure otherwise.
+Result<std::vector<std::string>> parse_name_arguments(const std::vector<std::string>& arguments);
+
+// A NAME argument as messages show it: its bytes escaped as in every output.
+std::string shown_argument(const std::string& name);
+
+// A file's name as messages and listings show it: its trailing spaces dropped, its bytes
+// escaped as in every output.
+std::string shown_name(const DosName& name);
+
+// A zip member's name as output shows it: its bytes escaped as disk names are.
+std::string shown_member(const std::string& member);

@@ -1,0 +1,91 @@
+// The options of the one-shot commands, over the option parser: the one file that includes it.
+#include "commands/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include "commands/output.h"
+
+CommandOptions::Option* CommandOptions::Option::required() {
+  option_->required();
+  return this;
+}
+
+CommandOptions::Option* CommandOptions::Option::check_range(int low, int high) {
+  option_->check(CLI::Range(low, high));
+  return this;
+}
+
+CommandOptions::Option* CommandOptions::Option::check_member(
+    std::initializer_list<const char*> words) {
+  option_->check(CLI::IsMember(words));
+  return this;
+}
+
+std::size_t CommandOptions::Option::count() const { return option_->count(); }
+
+CommandOptions::CommandOptions(const std::string& description, const std::string& name)
+    : app_(std::make_unique<CLI::App>(description, name)) {}
+
+CommandOptions::~CommandOptions() = default;
+
+CommandOptions::Option* CommandOptions::add_flag(const std::string& names, bool& value,
+                                                 const std::string& help) {
+  return &options_.emplace_back(app_->add_flag(names, value, help));
+}
+
+CommandOptions::Option* CommandOptions::add_option(const std::string& names, std::string& value,
+                                                   const std::string& help) {
+  return &options_.emplace_back(app_->add_option(names, value, help));
+}
+
+CommandOptions::Option* CommandOptions::add_option(const std::string& names, int& value,
+                                                   const std::string& help) {
+  return &options_.emplace_back(app_->add_option(names, value, help));
+}
+
+CommandOptions::Option* CommandOptions::add_option(const std::string& names,
+                                                   std::vector<std::string>& values,
+                                                   const std::string& help) {
+  return &options_.emplace_back(app_->add_option(names, values, help));
+}
+
+void CommandOptions::footer(const std::string& text) { app_->footer(text); }
+
+std::size_t CommandOptions::count(const std::string& name) const { return app_->count(name); }
+
+int CommandOptions::usage_error(std::string_view message) const {
+  std::string name = app_->get_name();
+  report_usage_error(std::string_view(name).substr(name.find(' ') + 1), message);
+  return kExitUsage;
+}
+
+void add_batch_options(CommandOptions& app, bool& json, std::vector<std::string>& images) {
+  app.add_flag("--json", json, "one JSON object per image (JSON Lines)");
+  app.add_option("IMAGE", images, "the images; - reads their paths from standard input")
+      ->required();
+}
+
+std::optional<int> parse_options(CommandOptions& options, const std::vector<std::string>& args) {
+  CLI::App& app = *options.app_;
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  // An argument such as /tmp/a.dsk is a path on every system, never an option written the
+  // Windows way.
+  app.allow_windows_style_options(false);
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(app.help().c_str(), stdout);
+    return kExitOk;
+  } catch (const CLI::ParseError& error) {
+    std::string name = app.get_name();
+    report_usage_error(name.substr(name.find(' ') + 1), error.what());
+    return kExitUsage;
+  }
+  // The positional arguments are in the command's variables now: app lets go of its copies,
+  // which for a batch are thousands of paths. Options keep theirs, which count() asks about.
+  for (CLI::Option* option : app.get_options())
+    if (!option->nonpositional()) option->clear();
+  return std::nullopt;
+}

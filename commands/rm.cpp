@@ -1,0 +1,40 @@
+// rm: files erased from an image, which change_image writes back whole, or not at all when
+// anything failed.
+#include "commands/commands.h"
+
+#include "commands/command_support.h"
+#include "commands/file_choice.h"
+#include "commands/name_text.h"
+#include "commands/options.h"
+#include "commands/output.h"
+#include "fs/file_changes.h"
+#include "fs/file_info.h"
+
+int run_rm(const CommandArgs& args) {
+  CommandOptions app("Erases files: the space they held can be stored over; the entries stay for "
+                     "undelete.",
+                     "dskutil rm");
+  bool force = false;
+  std::string image;
+  std::vector<std::string> arguments;
+  app.add_flag("-f,--force", force, "erase protected files too");
+  app.add_option("IMAGE", image, "the image")->required();
+  app.add_option("NAME", arguments, "the files: * and ? are wildcards, \\xHH any byte")
+      ->required();
+  if (std::optional<int> status = parse_options(app, args)) return *status;
+  Result<std::vector<std::string>> parsed = parse_name_arguments(arguments);
+  if (!parsed) return app.usage_error(parsed.failure().message);
+  const std::vector<std::string>& names = *parsed;
+
+  return change_image(image, [&](DiskImage& disk) {
+    bool ok = true;
+    for (const FileInfo& file : matching_files(disk, image, names, ok)) {
+      if (ChangeOutcome error = erase_file(disk, file.index, force)) {
+        report_error(image, shown_name(file.name), error->message);
+        ok = false;
+      }
+    }
+    if (!ok) report_error(image, "", "nothing is erased");
+    return ok ? kExitOk : kExitFailed;
+  });
+}
