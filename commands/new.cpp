@@ -34,7 +34,8 @@ int run_new(const CommandArgs& args) {
   if (app.count("--label") > 0) {
     Result<std::string> bytes = parse_name_argument(label);
     if (!bytes)
-      return app.usage_error("--label '" + label + "': a label has at most 10 bytes (\\xHH any byte)");
+      return app.usage_error("--label '" + label +
+                             "': a label has at most 10 bytes (\\xHH any byte)");
     options.label = std::vector<std::uint8_t>(bytes->begin(), bytes->end());
   }
 
