@@ -332,7 +332,7 @@ namespace {
 // (a syntax error, or a number no double holds) instead of throwing them.
 class DocumentBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
  public:
-  explicit DocumentBuilder(Json& root) : json_sax_dom_parser(root, false) {}
+  explicit DocumentBuilder(Json& document) : json_sax_dom_parser(document, false) {}
 
   template <typename Error>
   bool parse_error(std::size_t position, const std::string& token, const Error& failure) {
