@@ -125,9 +125,9 @@ void measure(benchmark::State& state, void (*command)(DiskImage&, Console&), Dis
 
 // ---- Benchmarks of the commands ----
 
-// N gives the image's pages back to the system, and they are faulted in again when next
-// written: each round first writes a byte to every page, as a session's files would, so that
-// the time is N's whole cost, the faults it causes included.
+// N of an image whose every page has been written, as after a session's files: each round
+// first writes a byte to every page (N hands back only the pages that are not in memory, and
+// writes zeros to the others).
 void bench_new(benchmark::State& state) {
   DiskImage disk = blank_image();
   constexpr std::size_t kPage = 4096;

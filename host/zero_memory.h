@@ -5,8 +5,7 @@
 #include <span>
 
 // Sets every byte of the block to zero. The block must be memory the program allocated (from
-// malloc, calloc or new). Where the system can, the block's whole pages are handed back to it
-// instead of being written: they read as zero and take memory again only when next written.
-// The bytes of the block's first and last partial pages are cleared as they stand, and nothing
-// outside the block changes.
+// malloc, calloc or new). Where the system can, the block's whole pages that are not in memory
+// (a fresh block's, never written) are handed back to it instead of being written: they read as
+// zero and take memory only when next written. Nothing outside the block changes.
 void clear_to_zero(std::span<std::uint8_t> block);

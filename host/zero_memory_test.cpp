@@ -41,19 +41,24 @@ TEST(ClearToZero, ClearsTheBlockAndNothingBesideIt) {
   }
 }
 
-// A block cleared, written and cleared again, as N clears the one image block of a session
-// again and again.
-TEST(ClearToZero, ABlockClearedAgainAfterWritingReadsAsZero) {
+// A fresh block with some of its pages written, cleared, written and cleared again, as N
+// clears the one image block of a session again and again: pages in memory and pages never
+// written lie side by side.
+TEST(ClearToZero, AFreshBlockPartlyWrittenReadsAsZeroAfterEachClear) {
   constexpr std::size_t kSize = 819200;
-  std::unique_ptr<std::uint8_t[], FreeBytes> block(static_cast<std::uint8_t*>(std::calloc(kSize, 1)));
-  ASSERT_NE(block, nullptr);
-  const std::span<std::uint8_t> bytes(block.get(), kSize);
-  for (int round = 0; round < 3; ++round) {
-    for (std::size_t i = round; i < kSize; i += 997) bytes[i] = 0xE5;
-    clear_to_zero(bytes);
-    std::size_t nonzero = 0;
-    for (std::uint8_t byte : bytes) nonzero += byte != 0;
-    EXPECT_EQ(nonzero, 0u) << "round " << round;
+  for (std::size_t stride : {std::size_t{997}, std::size_t{4096 * 3 + 5}, std::size_t{65536}}) {
+    SCOPED_TRACE(testing::Message() << "a byte written every " << stride);
+    std::unique_ptr<std::uint8_t[], FreeBytes> block(
+        static_cast<std::uint8_t*>(std::calloc(kSize, 1)));
+    ASSERT_NE(block, nullptr);
+    const std::span<std::uint8_t> bytes(block.get(), kSize);
+    for (std::size_t round = 0; round < 3; ++round) {
+      for (std::size_t i = round * 4096; i < kSize; i += stride) bytes[i] = 0xE5;
+      clear_to_zero(bytes);
+      std::size_t nonzero = 0;
+      for (std::uint8_t byte : bytes) nonzero += byte != 0;
+      EXPECT_EQ(nonzero, 0u) << "round " << round;
+    }
   }
 }
 

@@ -8,8 +8,9 @@
 #include "host/zero_memory.h"
 #include "menu/prompts.h"
 
-// The image's pages are given back to the system rather than written with zeros: a session
-// pays only for the pages its files are written to.
+// The image's pages that are not in memory (all of them, on a session's first N) are handed
+// back to the system rather than written with zeros: a session pays only for the pages its
+// files are written to.
 void cmd_new(DiskImage& disk, Console&) {
   clear_to_zero(image_bytes(disk));
   disk.loaded = true;
