@@ -1,7 +1,6 @@
 // N, O and W: whole images between memory and files.
 #include "menu/image_commands.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "host/image_lock.h"
