@@ -125,9 +125,19 @@ void measure(benchmark::State& state, void (*command)(DiskImage&, Console&), Dis
 
 // ---- Benchmarks of the commands ----
 
+// N of an image whose every page has been written, as after a session's files: each round
+// first writes a byte to every page (N hands back only the pages that are not in memory, and
+// writes zeros to the others).
 void bench_new(benchmark::State& state) {
   DiskImage disk = blank_image();
-  measure(state, cmd_new, disk, "", kImageSize);
+  constexpr std::size_t kPage = 4096;
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < kImageSize; at += kPage) disk.bytes[at] = 0xE5;
+    Console con = scripted_console("");
+    cmd_new(disk, con);
+    benchmark::DoNotOptimize(disk.bytes.get());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kImageSize));
 }
 
 void bench_open(benchmark::State& state) {

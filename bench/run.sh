@@ -314,12 +314,21 @@ if have valgrind; then
   count() {  # count LABEL KEYS
     valgrind --tool=callgrind --callgrind-out-file=callgrind.out "$program" <"$2" >/dev/null 2>&1
     # glibc clears large blocks with `rep stosb`, and callgrind counts every byte it stores as
-    # an instruction: N's clearing of the image alone counts as 819,200.
-    local total stos
+    # an instruction; N gives the image's pages back to the system instead, so what memset
+    # counts is the edges of the image block and the small blocks of the session. The static
+    # initialisers (of every file that includes <iostream> or the option parser's headers,
+    # merged into one by link-time optimisation) and the exit handlers (their destructors and
+    # the flush of standard output) run whether or not a command does.
+    local total stos init finish
     total=$(awk '/^summary:/ {print $2}' callgrind.out)
     stos=$(callgrind_annotate callgrind.out 2>/dev/null |
       awk '/memset/ {gsub(",", "", $1); s += $1} END {print s + 0}')
-    printf '%-16s %10d   of which memset %8d\n' "$1" "$total" "$stos"
+    init=$(callgrind_annotate --inclusive=yes callgrind.out 2>/dev/null |
+      awk '/_sub_I_/ {gsub(",", "", $1); s += $1} END {print s + 0}')
+    finish=$(callgrind_annotate --inclusive=yes callgrind.out 2>/dev/null |
+      awk '/__run_exit_handlers/ {gsub(",", "", $1); s += $1; exit} END {print s + 0}')
+    printf '%-16s %10d   of which memset %6d, static initialisers %7d, exit handlers %6d\n' \
+      "$1" "$total" "$stos" "$init" "$finish"
   }
   echo 'q' >start.keys
   count "start-up and Q" start.keys

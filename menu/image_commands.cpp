@@ -1,14 +1,17 @@
 // N, O and W: whole images between memory and files.
 #include "menu/image_commands.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "host/image_lock.h"
+#include "host/zero_memory.h"
 #include "menu/prompts.h"
 
+// The image's pages that are not in memory (all of them, on a session's first N) are handed
+// back to the system rather than written with zeros: a session pays only for the pages its
+// files are written to.
 void cmd_new(DiskImage& disk, Console&) {
-  std::ranges::fill(image_bytes(disk), std::uint8_t{0});
+  clear_to_zero(image_bytes(disk));
   disk.loaded = true;
   disk.unsaved = true;
 }
