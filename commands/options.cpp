@@ -1,6 +1,24 @@
 // The options of the one-shot commands, over the option parser: the one file that includes it.
 #include "commands/options.h"
 
+// The option parser's headers include <iostream>, whose static initialiser builds the standard
+// streams and their locale as the program starts: the menu, which parses no option, would pay
+// for them in every session (about 44,000 instructions and 0.75 MiB of resident pages). With
+// libstdc++ the streams are declared here instead of by that header, and built when the first
+// command's options are (CommandOptions's constructor).
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_IOSTREAM)
+#define _GLIBCXX_IOSTREAM 1
+#include <istream>
+#include <ostream>
+namespace std {
+extern istream cin;
+extern ostream cout;
+extern ostream cerr;
+extern ostream clog;
+}  // namespace std
+#define DSKUTIL_STREAMS_ON_DEMAND 1
+#endif
+
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -25,8 +43,20 @@ CommandOptions::Option* CommandOptions::Option::check_member(
 
 std::size_t CommandOptions::Option::count() const { return option_->count(); }
 
+namespace {
+
+// The standard streams, built once, before the parser can use them.
+bool standard_streams_built() {
+#ifdef DSKUTIL_STREAMS_ON_DEMAND
+  static std::ios_base::Init streams;
+#endif
+  return true;
+}
+
+}  // namespace
+
 CommandOptions::CommandOptions(const std::string& description, const std::string& name)
-    : app_(std::make_unique<CLI::App>(description, name)) {}
+    : app_((standard_streams_built(), std::make_unique<CLI::App>(description, name))) {}
 
 CommandOptions::~CommandOptions() = default;
 

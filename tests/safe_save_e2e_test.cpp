@@ -169,10 +169,11 @@ TEST(SafeSave, AChangeThatCannotReplaceTheImageLeavesItWhole) {
     ProgramRun run = run_command(change, "", dir.path().string());
     EXPECT_EQ(run.exit_code, 1) << change[0];
     // Under wine the immutable folder already refuses the image's lock, with its own words.
-    if (!testing_windows_build())
+    if (!testing_windows_build()) {
       EXPECT_TRUE(run.err.starts_with("dskutil: locked/disk.dsk: cannot write the image: no "
                                       "temporary file can be made beside it ("))
           << change[0] << ": " << run.err;
+    }
     EXPECT_EQ(run.out, "") << change[0];
     EXPECT_EQ(read_file((folder / "disk.dsk").string()), before) << change[0];
   }
