@@ -150,11 +150,8 @@ bool read_command_image(const std::string& path, DiskImage& disk) {
 namespace {
 
 bool write_standard_output(std::span<const std::uint8_t> data) {
-  std::fflush(stdout);
-  errno = 0;
-  if (!set_binary_stream(stdout)) return false;
-  bool written = data.empty() || std::fwrite(data.data(), 1, data.size(), stdout) == data.size();
-  return written && std::fflush(stdout) == 0;
+  return write_output_bytes(
+      std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
 }  // namespace

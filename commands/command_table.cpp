@@ -82,7 +82,9 @@ int unknown_command(std::string_view name) {
 
 }  // namespace
 
-int run_command_line(std::vector<std::string> args) {
+namespace {
+
+int run_named_command(std::vector<std::string> args) {
   if (args.empty()) return kExitUsage;
   const std::string& first = args[0];
   if (first == "--help" || first == "-h" || (first == "help" && args.size() == 1)) {
@@ -108,4 +110,12 @@ int run_command_line(std::vector<std::string> args) {
     report_usage_error(command->name, error.message);
     return kExitUsage;
   }
+}
+
+}  // namespace
+
+int run_command_line(std::vector<std::string> args) {
+  // What a command wrote is only done once it has reached its file: a failure to write it,
+  // the last flush and close included, is the command's failure.
+  return finish_standard_output(run_named_command(std::move(args)));
 }

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/batch_progress.h"
+#include "commands/output.h"
 
 namespace {
 
@@ -222,9 +223,7 @@ void JsonWriter::value(const Json& json) {
 
 void write_json_line(JsonWriter& line) {
   line.end_line();
-  before_standard_output();
-  std::string_view text = line.text();
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  print_text(line.text());
 }
 
 void print_json_line(const Json& object) {

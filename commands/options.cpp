@@ -106,7 +106,7 @@ std::optional<int> parse_options(CommandOptions& options, const std::vector<std:
   try {
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
-    std::fputs(app.help().c_str(), stdout);
+    print_text(app.help());
     return kExitOk;
   } catch (const CLI::ParseError& error) {
     std::string name = app.get_name();

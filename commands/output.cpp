@@ -1,10 +1,20 @@
 // Text and error messages of the one-shot commands.
 #include "commands/output.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "commands/batch_progress.h"
+#include "host/host_file.h"
+
+namespace {
+
+// The system's error of the first write to standard output that failed unreported, or 0.
+int lost_output_error = 0;
+bool output_failure_reported = false;
+
+}  // namespace
 
 void report_error(std::string_view image, std::string_view name, std::string_view message) {
   std::string line = "dskutil: ";
@@ -24,5 +34,43 @@ void report_usage_error(std::string_view command, std::string_view message) {
 
 void print_text(std::string_view text) {
   before_standard_output();
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && lost_output_error == 0)
+    lost_output_error = errno != 0 ? errno : EIO;
+}
+
+bool write_output_bytes(std::string_view bytes) {
+  std::fflush(stdout);
+  errno = 0;
+  bool written = set_binary_stream(stdout) &&
+                 std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
+                 std::fflush(stdout) == 0;
+  // The caller reports this failure in its own words.
+  if (!written) output_failure_reported = true;
+  return written;
+}
+
+namespace {
+
+int report_lost_output(int status, int error) {
+  if (!output_failure_reported) {
+    output_failure_reported = true;
+    report_error("write error", "", host_error_text(error != 0 ? error : EIO));
+  }
+  return status == kExitOk ? kExitFailed : status;
+}
+
+}  // namespace
+
+int finish_standard_output(int status) {
+  errno = 0;
+  bool flushed = std::fflush(stdout) == 0;
+  int error = lost_output_error != 0 ? lost_output_error : flushed ? 0 : errno;
+  if (error == 0 && (flushed || output_failure_reported)) return status;
+  return report_lost_output(status, error);
+}
+
+int close_standard_output(int status) {
+  errno = 0;
+  if (std::fclose(stdout) == 0) return status;
+  return report_lost_output(status, errno);
 }

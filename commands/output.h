@@ -14,5 +14,18 @@ void report_error(std::string_view image, std::string_view name, std::string_vie
 void report_usage_error(std::string_view command, std::string_view message);
 
 // Text for people: whether standard output is a terminal is not asked; nothing the image holds
-// is written raw. printf to standard output.
+// is written raw. Every write to standard output goes through here or write_output_bytes.
 void print_text(std::string_view text);
+
+// Bytes to standard output as they are; false when they could not all be written (the system's
+// error then stays in errno, and finish_standard_output reports nothing more of it).
+bool write_output_bytes(std::string_view bytes);
+
+// At the end of a command: flushes standard output, and reports a write that failed on the way
+// and was not reported already, as `dskutil: write error: REASON`. Returns the command's exit
+// status, made 1 when output was lost.
+int finish_standard_output(int status);
+
+// As the program ends after a command: closes standard output, the last place a write can
+// fail, reported the same way. Returns the exit status, made 1 when the close failed.
+int close_standard_output(int status);

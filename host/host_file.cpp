@@ -1,6 +1,7 @@
 // Whole-file reading and safe whole-file writing of host files.
 #include "host/host_file.h"
 
+#include <cstring>
 #include <utility>
 
 #include "host/host_file_platform.h"
@@ -107,4 +108,8 @@ std::string stale_temporary_files_note(int removed) {
   return "removed " + std::to_string(removed) +
          (removed == 1 ? " temporary file left by an interrupted change"
                        : " temporary files left by interrupted changes");
+}
+
+std::string host_error_text(int system_error) {
+  return system_error != 0 ? std::strerror(system_error) : "unknown error";
 }

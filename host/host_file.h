@@ -99,3 +99,6 @@ std::string host_path_from_typed_name(const std::string& name);
 // The last part of a host path, after its last folder separator ('/', and on Windows '\\'
 // and a drive's ':' too); the path itself when it has none.
 std::string host_base_name(const std::string& path);
+
+// The system's text for an error number, or "unknown error" for 0.
+std::string host_error_text(int system_error);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "commands/command_table.h"
+#include "commands/output.h"
 #include "console/console.h"
 #include "image/disk_image.h"
 #include "menu/menu.h"
@@ -28,5 +29,5 @@ int run_interactive_menu() {
 
 int run_program(std::vector<std::string> args) {
   if (args.empty()) return run_interactive_menu();
-  return run_command_line(std::move(args));
+  return close_standard_output(run_command_line(std::move(args)));
 }

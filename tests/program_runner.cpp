@@ -60,8 +60,10 @@ std::vector<char*> argv_of(std::vector<std::string>& args) {
   return argv;
 }
 
+// With `output` given, standard output goes to that host file (opened for writing, not
+// created), or is closed when it is empty, instead of to a pipe read back into run.out.
 ProgramRun run_with(const std::vector<std::string>& arguments, const std::string& input,
-                    const std::string& cwd) {
+                    const std::string& cwd, const std::string* output = nullptr) {
   signal(SIGPIPE, SIG_IGN);  // a program that stops reading early must not kill the test
   std::vector<std::string> args = command_line(arguments);
   std::vector<char*> argv = argv_of(args);
@@ -75,7 +77,12 @@ ProgramRun run_with(const std::vector<std::string>& arguments, const std::string
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  if (output == nullptr)
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  else if (output->empty())
+    posix_spawn_file_actions_addclose(&actions, 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, output->c_str(), O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
   for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
     posix_spawn_file_actions_addclose(&actions, fd);
@@ -165,6 +172,15 @@ ProgramRun run_command(const std::vector<std::string>& args, const std::string& 
     ADD_FAILURE() << "dskutil" << line << " ended with status " << run.exit_code
                   << "; it said:\n" << run.err;
   }
+  return run;
+}
+
+ProgramRun run_command_with_output(const std::vector<std::string>& args,
+                                   const std::string& output, const std::string& cwd) {
+  ProgramRun run = run_with(args, "", cwd, &output);
+  if (run.exit_code < 0 || run.exit_code > 2 || sanitizer_report(run.err))
+    ADD_FAILURE() << "dskutil " << (args.empty() ? "" : args[0]) << " ended with status "
+                  << run.exit_code << "; it said:\n" << run.err;
   return run;
 }
 

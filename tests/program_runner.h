@@ -24,6 +24,11 @@ ProgramRun run_program(const std::string& input, const std::string& cwd);
 ProgramRun run_command(const std::vector<std::string>& args, const std::string& input = "",
                        const std::string& cwd = ".");
 
+// The same with standard output on the host file `output` (opened for writing: /dev/full, say)
+// or, when output is empty, closed; standard input is empty. run.out stays empty.
+ProgramRun run_command_with_output(const std::vector<std::string>& args,
+                                   const std::string& output, const std::string& cwd = ".");
+
 // Starts the program under test with arguments in the folder cwd, its standard input and
 // output on the null device, and kills it with SIGKILL after `delay` unless it has ended by
 // then, as a user or the system may stop a command at any moment. Returns whether it was
