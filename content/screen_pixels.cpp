@@ -6,7 +6,7 @@
 #include <array>
 #include <utility>
 
-#include "fs/check.h"
+#include "fs/chain.h"
 #include "fs/file_data.h"
 #include "fs/file_info.h"
 

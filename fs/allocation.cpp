@@ -106,22 +106,6 @@ std::optional<SectorList> allocate_sectors(std::span<const std::uint8_t, kSector
   return sectors;
 }
 
-void write_chain(DiskImage& disk, std::span<const std::uint8_t> data, const SectorList& sectors,
-                 std::size_t first_offset, std::span<std::uint8_t, kSectorMapSize> map) {
-  std::size_t done = 0;
-  for (std::size_t i = 0; i < sectors.size(); ++i) {
-    std::span<std::uint8_t> bytes = sector_bytes(disk, sectors[i].first, sectors[i].second);
-    std::size_t start = i == 0 ? first_offset : 0;
-    std::size_t take = std::min(data.size() - done, kSectorDataSize - start);
-    if (take > 0) std::memcpy(&bytes[start], data.data() + done, take);
-    done += take;
-    bool last = i + 1 == sectors.size();
-    bytes[kLinkTrack] = last ? 0 : static_cast<std::uint8_t>(sectors[i + 1].first);
-    bytes[kLinkSector] = last ? 0 : static_cast<std::uint8_t>(sectors[i + 1].second);
-    map_set(map, *map_position(sectors[i].first, sectors[i].second));
-  }
-}
-
 void write_new_file(DiskImage& disk, int slot, const DosName& name,
                     std::span<const std::uint8_t> data, const SectorList& sectors) {
   std::uint32_t length = static_cast<std::uint32_t>(data.size());

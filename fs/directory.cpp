@@ -2,7 +2,6 @@
 #include "fs/directory.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace {
@@ -96,10 +95,6 @@ ExecuteField entry_execute(DirectoryEntry entry) {
           .autorun_line = std::nullopt};
 }
 
-std::uint64_t file_sector_count(std::uint64_t length) {
-  return (length + kHeaderSize + kSectorDataSize - 1) / kSectorDataSize;
-}
-
 std::span<std::uint8_t, kSectorMapSize> entry_map(DirectoryEntry entry) {
   return entry.subspan<kEntrySectorMap, kSectorMapSize>();
 }
@@ -110,27 +105,4 @@ bool map_test(std::span<const std::uint8_t, kSectorMapSize> map, int position) {
 
 void map_set(std::span<std::uint8_t, kSectorMapSize> map, int position) {
   map[static_cast<std::size_t>(position / 8)] |= static_cast<std::uint8_t>(1 << (position % 8));
-}
-
-void map_walk(MapWalk& walk) {
-  walk.bit_mask <<= 1;
-  if (walk.bit_mask == 256) {
-    walk.bit_mask = 1;
-    ++walk.byte;
-  }
-  if (++walk.sector == kSectorsPerTrack + 1) {
-    walk.sector = 1;
-    if (++walk.track == kCylinders) walk.track = kSide1TrackBase;
-  }
-}
-
-std::optional<int> map_position(TrackNumber track, SectorNumber sector) {
-  if (!is_sector(track, sector) || track < kMapFirstTrack) return std::nullopt;
-  if (track >= kSide1TrackBase)
-    return kSide0MapPositions + (track - kSide1TrackBase) * kSectorsPerTrack + sector - 1;
-  return (track - kMapFirstTrack) * kSectorsPerTrack + sector - 1;
-}
-
-int walk_position(const MapWalk& walk) {
-  return walk.byte * 8 + std::countr_zero(static_cast<unsigned>(walk.bit_mask));
 }

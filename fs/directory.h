@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "fs/geometry.h"
 #include "fs/layout.h"
 #include "image/disk_image.h"
 
@@ -69,35 +70,11 @@ ExecuteField entry_execute(DirectoryEntry entry);
 std::uint16_t read_le16(std::span<const std::uint8_t> bytes, std::size_t offset);
 void write_le16(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t value);
 
-// The sectors a file of `length` bytes occupies: 501 bytes in the first, 510 in each other.
-std::uint64_t file_sector_count(std::uint64_t length);
-
 // A map of data sectors, one bit per sector: position p is bit p % 8 of byte p / 8.
 using SectorMap = std::array<std::uint8_t, kSectorMapSize>;
 std::span<std::uint8_t, kSectorMapSize> entry_map(DirectoryEntry entry);
 bool map_test(std::span<const std::uint8_t, kSectorMapSize> map, int position);
 void map_set(std::span<std::uint8_t, kSectorMapSize> map, int position);
-
-// A position in the map walked in order, with the track and sector it stands for.
-struct MapWalk {
-  int bit_mask = 1;
-  int byte = 0;
-  TrackNumber track = kMapFirstTrack;
-  SectorNumber sector = 1;
-};
-
-// Sectors by track and sector, such as the sectors of a file in chain order.
-using SectorList = std::vector<std::pair<TrackNumber, SectorNumber>>;
-
-// Advances to the next position: track 79 sector 10 is followed by track 128 sector 1.
-void map_walk(MapWalk& walk);
-
-// The map position of a data sector (0 to 1559); none for tracks 0 to 3 and for positions
-// that name no sector.
-std::optional<int> map_position(TrackNumber track, SectorNumber sector);
-
-// The map position of a walk (0 to 1559; 1560 once the walk has passed the last sector).
-int walk_position(const MapWalk& walk);
 
 template <typename Visit>
 void each_directory_slot(DiskImage& disk, Visit visit) {

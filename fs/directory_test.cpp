@@ -1,4 +1,4 @@
-// Directory size, slot order, sector maps and file sizes.
+// Directory size, slot order, sector maps and entry fields.
 #include "fs/directory.h"
 
 #include <gtest/gtest.h>
@@ -40,25 +40,6 @@ TEST(DirectorySlots, TrackFourSectorOneIsDataOnlyOnLongDirectories) {
   EXPECT_FALSE(is_data_sector_slot(image.disk(), 82));
 }
 
-TEST(MapWalk, VisitsEveryDataSectorInOrder) {
-  MapWalk walk;
-  const struct {
-    int position;
-    TrackNumber track;
-    SectorNumber sector;
-  } stops[] = {{0, 4, 1}, {9, 4, 10}, {10, 5, 1}, {759, 79, 10}, {760, 128, 1}, {1559, 207, 10}};
-  int position = 0;
-  for (const auto& stop : stops) {
-    while (position < stop.position) {
-      map_walk(walk);
-      ++position;
-    }
-    EXPECT_EQ(walk_position(walk), stop.position);
-    EXPECT_EQ(walk.track, stop.track) << stop.position;
-    EXPECT_EQ(walk.sector, stop.sector) << stop.position;
-  }
-}
-
 TEST(SectorMap, PositionIsBitOfByte) {
   SectorMap map{};
   map_set(map, 0);
@@ -69,12 +50,6 @@ TEST(SectorMap, PositionIsBitOfByte) {
   EXPECT_EQ(map[194], 0x80);
   EXPECT_TRUE(map_test(map, 9));
   EXPECT_FALSE(map_test(map, 8));
-}
-
-TEST(FileSectorCount, FirstSectorHolds501BytesAndEachOther510) {
-  const std::pair<std::uint64_t, std::uint64_t> cases[] = {
-      {0, 1}, {501, 1}, {502, 2}, {1011, 2}, {1012, 3}, {5ull << 30, 10526881}};
-  for (auto [length, sectors] : cases) EXPECT_EQ(file_sector_count(length), sectors) << length;
 }
 
 TEST(EntryFields, AddressesAndLength) {
