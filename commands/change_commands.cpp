@@ -204,8 +204,9 @@ int run_put(const CommandArgs& args) {
         if (status != kExitOk) return status;
         continue;
       }
-      if (ChangeOutcome error = store_file(disk, file.name, *data, options)) {
-        report_error(image, shown_name(file.name), error->message + "; the image is left as it was");
+      if (Status stored = store_file(disk, file.name, *data, options); !stored) {
+        report_error(image, shown_name(file.name),
+                     stored.failure().message + "; the image is left as it was");
         return kExitFailed;
       }
     }
@@ -230,8 +231,8 @@ int run_rm(const CommandArgs& args) {
   return change_image(image, [&](DiskImage& disk) {
     bool ok = true;
     for (const FileInfo& file : matching_files(disk, image, names, ok)) {
-      if (ChangeOutcome error = erase_file(disk, file.index, force)) {
-        report_error(image, shown_name(file.name), error->message);
+      if (Status erased = erase_file(disk, file.index, force); !erased) {
+        report_error(image, shown_name(file.name), erased.failure().message);
         ok = false;
       }
     }
@@ -260,8 +261,8 @@ int run_mv(const CommandArgs& args) {
                                        " files; mv renames one");
       return kExitFailed;
     }
-    if (ChangeOutcome error = rename_file(disk, files[0].index, new_name)) {
-      report_error(image, shown_name(new_name), error->message);
+    if (Status renamed = rename_file(disk, files[0].index, new_name); !renamed) {
+      report_error(image, shown_name(new_name), renamed.failure().message);
       return kExitFailed;
     }
     return kExitOk;
@@ -337,7 +338,7 @@ int run_new(const CommandArgs& args) {
     report_error(image, "", "not enough memory for an image");
     return kExitFailed;
   }
-  if (ChangeOutcome error = make_new_disk(disk, options)) throw UsageError{error->message};
+  if (Status made = make_new_disk(disk, options); !made) throw UsageError{made.failure().message};
   ImageLock lock;
   if (!claim_new_image(image, force, lock)) return kExitFailed;
   return write_new_image(image, disk, form);

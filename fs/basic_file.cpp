@@ -53,12 +53,12 @@ std::vector<std::uint8_t> basic_file_data(std::span<const std::uint8_t> program)
   return data;
 }
 
-ChangeOutcome store_basic_program(DiskImage& disk, const DosName& name,
+Status store_basic_program(DiskImage& disk, const DosName& name,
                                   std::span<const std::uint8_t> program,
                                   const BasicStoreOptions& options) {
   std::vector<std::uint8_t> data = basic_file_data(program);
   StoreOptions store{.type = kTypeBasic, .start = kBasicStartAddress, .replace = options.replace};
-  if (ChangeOutcome error = store_file(disk, name, data, store)) return error;
+  if (Status stored = store_file(disk, name, data, store); !stored) return stored;
   int index = *find_in_use_name(disk, name);
   DirectoryEntry entry = directory_slot(disk, index);
   std::span<std::uint8_t> header = sector_bytes(disk, entry[kEntryFirstTrack], entry[kEntryFirstSector]);
@@ -81,5 +81,5 @@ ChangeOutcome store_basic_program(DiskImage& disk, const DosName& name,
     entry[kEntryExecutePage] = kNoExecutePage;
     write_le16(entry, kEntryExecuteOffset, kNoExecuteOffset);
   }
-  return std::nullopt;
+  return {};
 }

@@ -20,19 +20,13 @@ struct Room {
 };
 
 // The slot and the `count` sectors the store would give a new file.
-std::optional<Room> find_room(DiskImage& disk, std::uint64_t count, StoreResult& why) {
+Result<Room> find_room(DiskImage& disk, std::uint64_t count) {
   std::optional<int> slot = first_free_slot(disk);
-  if (!slot) {
-    why = StoreResult::kDirectoryFull;
-    return std::nullopt;
-  }
+  if (!slot) return fail(StoreFault::kDirectoryFull, "the directory is full");
   std::optional<SectorList> sectors =
       count > kMapPositions ? std::nullopt
                             : allocate_sectors(used_sector_map(disk), static_cast<std::size_t>(count));
-  if (!sectors) {
-    why = StoreResult::kDiskFull;
-    return std::nullopt;
-  }
+  if (!sectors) return fail(StoreFault::kDiskFull, "no room on the disk");
   return Room{*slot, std::move(*sectors)};
 }
 
@@ -90,17 +84,17 @@ void write_disk_area(DiskImage& disk, const DiskArea& area) {
   disk.unsaved = true;
 }
 
-StoreResult store_kept_file(DiskImage& disk, const KeptFile& file) {
+Status store_kept_file(DiskImage& disk, const KeptFile& file) {
   std::uint8_t type = file.entry[kEntryStatus] & kTypeMask;
   DataLayout layout = stored_layout(type, static_cast<std::uint32_t>(file.data.size()));
-  StoreResult why = StoreResult::kStored;
-  std::optional<Room> room = find_room(disk, layout_sector_count(layout), why);
-  if (!room) return why;
+  Result<Room> room = find_room(disk, layout_sector_count(layout));
+  if (!room) return std::move(room).failure();
   DirectoryEntry entry = directory_slot(disk, room->slot);
   if (room->slot == 0 && is_foreign_type(type) &&
       !std::equal(entry.begin() + kEntryDiskName, entry.begin() + kEntryDiskName + kDiskNameSize,
                   file.entry.begin() + kEntryDiskName))
-    return StoreResult::kDiskNameTaken;
+    return fail(StoreFault::kDiskNameTaken,
+                "the first slot's bytes 210 to 219 are the disk's, and differ from the file's");
   for (std::size_t offset = 0; offset < kEntrySize; ++offset)
     if (room->slot != 0 || !is_disk_area_byte(offset)) entry[offset] = file.entry[offset];
   set_entry_sector_count(entry, static_cast<int>(room->sectors.size()));
@@ -121,7 +115,7 @@ StoreResult store_kept_file(DiskImage& disk, const KeptFile& file) {
   }
   std::ranges::copy(map, entry_map(entry).begin());
   disk.unsaved = true;
-  return StoreResult::kStored;
+  return {};
 }
 
 void set_entry_length(DirectoryEntry entry, std::uint32_t length) {

@@ -14,6 +14,7 @@
 #include "fs/file_info.h"
 #include "fs/foreign_files.h"
 #include "fs/names.h"
+#include "host/result.h"
 #include "image/disk_image.h"
 
 // A directory entry's 256 bytes held apart from an image. The bytes that say where the file
@@ -41,9 +42,10 @@ void write_disk_area(DiskImage& disk, const DiskArea& area);
 // Whether entry byte `offset` belongs to the disk when the entry is the first slot.
 bool is_disk_area_byte(std::size_t offset);
 
-// kDiskNameTaken: a file of types 1 to 13 would take the first slot, whose bytes 210 to 219
-// are the disk's, and they are not the length and addresses it keeps there.
-enum class StoreResult { kStored, kDirectoryFull, kDiskFull, kDiskNameTaken };
+// Why a kept file is not stored, as the reason of the failure. kDiskNameTaken: a file of types
+// 1 to 13 would take the first slot, whose bytes 210 to 219 are the disk's, and they are not
+// the length and addresses it keeps there.
+enum class StoreFault { kDirectoryFull = 1, kDiskFull, kDiskNameTaken };
 
 // Stores `file` in the first free slot over the first free sectors from track 4 sector 1 on, in
 // map order, as the store allocates, laid out as stored_layout gives for its type and data:
@@ -54,7 +56,7 @@ enum class StoreResult { kStored, kDirectoryFull, kDiskFull, kDiskNameTaken };
 // image unsaved. Nothing is changed unless the file is stored. A file of types 1 to 13 whose bytes
 // 210 to 219 differ from the disk's is not stored in the first slot (kDiskNameTaken), since
 // either its length or the disk's label would be lost.
-StoreResult store_kept_file(DiskImage& disk, const KeptFile& file);
+Status store_kept_file(DiskImage& disk, const KeptFile& file);
 
 
 // Field encoders. Addresses must be valid: start 16384 to 524287 (kLowestAddress to

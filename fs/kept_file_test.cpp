@@ -74,8 +74,8 @@ TEST(KeptFile, StoredAsTheStoreAllocatesWithEveryKeptByte) {
   const Bytes disk_bytes(image.slot(0).begin() + kEntryKeptStart, image.slot(0).end());
   KeptFile first = marked_file("ONE", 3, 600);
   KeptFile second = marked_file("TWO", 7, 10);
-  ASSERT_EQ(store_kept_file(image.disk(), first), StoreResult::kStored);
-  ASSERT_EQ(store_kept_file(image.disk(), second), StoreResult::kStored);
+  ASSERT_TRUE(store_kept_file(image.disk(), first).ok());
+  ASSERT_TRUE(store_kept_file(image.disk(), second).ok());
   EXPECT_TRUE(image.disk().unsaved);
 
   // The first file takes track 4 sector 1, then the sector after the directory's own.
@@ -117,14 +117,16 @@ TEST(KeptFile, AFullDiskOrDirectoryIsLeftAsItWas) {
   struct Case {
     const FixtureImage* image;
     std::size_t length;
-    StoreResult result;
+    std::optional<StoreFault> fault;  // none: stored
   };
-  for (const Case& c : {Case{&full_directory, 1, StoreResult::kDirectoryFull},
-                        Case{&full_disk, 502, StoreResult::kDiskFull},
-                        Case{&full_disk, 501, StoreResult::kStored}}) {
+  for (const Case& c : {Case{&full_directory, 1, StoreFault::kDirectoryFull},
+                        Case{&full_disk, 502, StoreFault::kDiskFull},
+                        Case{&full_disk, 501, std::nullopt}}) {
     FixtureImage kept(c.image->bytes());
-    EXPECT_EQ(store_kept_file(kept.disk(), marked_file("NEW", 1, c.length)), c.result);
-    if (c.result != StoreResult::kStored) {
+    Status stored = store_kept_file(kept.disk(), marked_file("NEW", 1, c.length));
+    EXPECT_EQ(stored.ok() ? std::nullopt : std::optional(stored.failure().reason_as<StoreFault>()),
+              c.fault);
+    if (c.fault) {
       EXPECT_EQ(kept.bytes(), c.image->bytes());
     }
   }
