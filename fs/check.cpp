@@ -246,12 +246,3 @@ bool has_problems(const std::vector<Finding>& findings) {
 std::string sector_text(TrackNumber track, SectorNumber sector) {
   return "track " + std::to_string(track) + " sector " + std::to_string(sector);
 }
-
-HeaderFields read_header(std::span<const std::uint8_t> first_sector) {
-  return {.type = static_cast<std::uint8_t>(first_sector[kHeaderType] & kTypeMask),
-          .length = first_sector[kHeaderLengthPages] * kPageSize +
-                    read_le16(first_sector, kHeaderLengthRemainder),
-          .start = static_cast<std::int32_t>((first_sector[kHeaderStartPage] & kPageMask) * kPageSize +
-                                             read_le16(first_sector, kHeaderStartOffset)) -
-                   static_cast<std::int32_t>(kPageSize)};
-}

@@ -43,11 +43,3 @@ bool has_problems(const std::vector<Finding>& findings);
 
 // "track T sector S"
 std::string sector_text(TrackNumber track, SectorNumber sector);
-
-// The fields of a file's header, read as the entry's are.
-struct HeaderFields {
-  std::uint8_t type = 0;     // the low 6 bits of byte 0
-  std::uint32_t length = 0;  // pages x 16384 + the 16-bit remainder
-  std::int32_t start = 0;    // (page & 31) x 16384 + offset - 16384
-};
-HeaderFields read_header(std::span<const std::uint8_t> first_sector);

@@ -45,60 +45,6 @@ bool is_data_sector_slot(const DiskImage& disk, int index) {
          index / kEntriesPerSector == kMapFirstTrack * kSectorsPerTrack;
 }
 
-std::uint8_t entry_status(DirectoryEntry entry) { return entry[kEntryStatus]; }
-
-std::span<std::uint8_t, kEntryNameSize> entry_name(DirectoryEntry entry) {
-  return entry.subspan<kEntryName, kEntryNameSize>();
-}
-
-bool is_end_of_directory(DirectoryEntry entry) {
-  return entry[kEntryStatus] == kStatusFree && entry[kEntryName] == 0;
-}
-
-int entry_sector_count(DirectoryEntry entry) {
-  return entry[kEntrySectorCountHigh] * 256 + entry[kEntrySectorCountLow];
-}
-
-void set_entry_sector_count(DirectoryEntry entry, int count) {
-  entry[kEntrySectorCountHigh] = static_cast<std::uint8_t>(count >> 8);
-  entry[kEntrySectorCountLow] = static_cast<std::uint8_t>(count);
-}
-
-std::uint16_t read_le16(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
-}
-
-void write_le16(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t value) {
-  bytes[offset] = static_cast<std::uint8_t>(value);
-  bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-std::uint32_t entry_length(DirectoryEntry entry) {
-  return entry[kEntryLengthPages] * kPageSize + read_le16(entry, kEntryLengthRemainder);
-}
-
-std::uint8_t entry_type(DirectoryEntry entry) { return entry[kEntryStatus] & kTypeMask; }
-
-std::int32_t entry_start_address(DirectoryEntry entry) {
-  return static_cast<std::int32_t>((entry[kEntryStartPage] & kPageMask) * kPageSize +
-                                   read_le16(entry, kEntryStartOffset)) -
-         static_cast<std::int32_t>(kPageSize);
-}
-
-ExecuteField entry_execute(DirectoryEntry entry) {
-  std::uint8_t page = entry[kEntryExecutePage];
-  if (page == kNoExecutePage) return {};
-  std::uint16_t offset = read_le16(entry, kEntryExecuteOffset);
-  if (entry_type(entry) == kTypeBasic) return {.address = std::nullopt, .autorun_line = offset};
-  return {.address = static_cast<std::int32_t>((page & kPageMask) * kPageSize + offset) -
-                     static_cast<std::int32_t>(2 * kPageSize),
-          .autorun_line = std::nullopt};
-}
-
-std::span<std::uint8_t, kSectorMapSize> entry_map(DirectoryEntry entry) {
-  return entry.subspan<kEntrySectorMap, kSectorMapSize>();
-}
-
 bool map_test(std::span<const std::uint8_t, kSectorMapSize> map, int position) {
   return (map[static_cast<std::size_t>(position / 8)] >> (position % 8) & 1) != 0;
 }

@@ -27,7 +27,7 @@ bool is_protected(DirectoryEntry entry) {
 }
 
 void clear_entry_file(DirectoryEntry entry) {
-  entry[kEntryStatus] = kStatusFree;
+  set_entry_status(entry, kStatusFree);
   std::ranges::fill(entry_map(entry), std::uint8_t{0});
 }
 
@@ -71,37 +71,20 @@ Status erase_for_replace(DiskImage& disk, const DosName& name, bool replace,
 void apply_store_options(DirectoryEntry entry, std::span<std::uint8_t> header,
                          const StoreOptions& options) {
   if (options.type != kTypeCode) {
-    entry[kEntryStatus] = options.type;
-    header[kHeaderType] = options.type;
+    set_entry_status(entry, options.type);
+    set_header_type(header, options.type);
     std::fill_n(entry.begin() + kEntryTypeInfo, kEntryTypeInfoSize, std::uint8_t{0});
     if (options.type == kTypeScreen)
       entry[kEntryTypeInfo] = static_cast<std::uint8_t>(options.screen_mode - 1);
   }
   if (options.start) {
-    PageOffset start = start_page_offset(*options.start);
-    entry[kEntryStartPage] = start.page;
-    write_le16(entry, kEntryStartOffset, start.offset);
-    header[kHeaderStartPage] = start.page;
-    write_le16(header, kHeaderStartOffset, start.offset);
+    set_entry_start(entry, *options.start);
+    set_header_start(header, *options.start);
   }
-  if (options.execute) {
-    PageOffset execute = execute_page_offset(*options.execute);
-    entry[kEntryExecutePage] = execute.page;
-    write_le16(entry, kEntryExecuteOffset, execute.offset);
-  }
+  if (options.execute) set_entry_execute(entry, *options.execute);
 }
 
 }  // namespace
-
-PageOffset start_page_offset(std::uint32_t address) {
-  return {static_cast<std::uint8_t>(address / kPageSize - 1),
-          static_cast<std::uint16_t>(address % kPageSize + kPageOffsetBase)};
-}
-
-PageOffset execute_page_offset(std::uint32_t address) {
-  return {static_cast<std::uint8_t>(address / kPageSize),
-          static_cast<std::uint16_t>(address % kPageSize + kPageOffsetBase)};
-}
 
 std::optional<int> find_in_use_name(DiskImage& disk, const DosName& name,
                                     std::optional<int> except) {
@@ -159,7 +142,7 @@ Status erase_file(DiskImage& disk, int index, bool force) {
 Status rename_file(DiskImage& disk, int index, const DosName& new_name) {
   if (find_in_use_name(disk, new_name, index))
     return fail(ChangeFault::kNameTaken, "another file has the new name");
-  std::ranges::copy(new_name, entry_name(directory_slot(disk, index)).begin());
+  set_entry_name(directory_slot(disk, index), new_name);
   disk.unsaved = true;
   return {};
 }
@@ -167,14 +150,14 @@ Status rename_file(DiskImage& disk, int index, const DosName& new_name) {
 void set_file_flags(DiskImage& disk, int index, std::optional<bool> hidden,
                     std::optional<bool> is_protected) {
   DirectoryEntry entry = directory_slot(disk, index);
-  std::uint8_t status = entry[kEntryStatus];
+  std::uint8_t status = entry_status(entry);
   auto set_bit = [&status](std::optional<bool> on, std::uint8_t bit) {
     if (on) status = *on ? (status | bit) : (status & ~bit);
   };
   set_bit(hidden, kStatusHidden);
   set_bit(is_protected, kStatusProtected);
-  if (status == entry[kEntryStatus]) return;
-  entry[kEntryStatus] = status;
+  if (status == entry_status(entry)) return;
+  set_entry_status(entry, status);
   disk.unsaved = true;
 }
 
@@ -189,9 +172,9 @@ Status make_new_disk(DiskImage& disk, const NewDiskOptions& options) {
   // memset, not a loop of byte stores, which the fuzzing build's coverage hooks would make slow.
   std::memset(image_bytes(disk).data(), 0, kImageSize);
   DirectoryEntry first = directory_slot(disk, 0);
-  first[kEntryKind] = options.samdos ? kSamdosKind
-                                     : static_cast<std::uint8_t>(tracks - kBaseDirectoryTracks);
-  if (options.label) std::ranges::copy(*options.label, first.begin() + kEntryDiskName);
+  set_entry_kind(first, options.samdos ? kSamdosKind
+                                      : static_cast<std::uint8_t>(tracks - kBaseDirectoryTracks));
+  if (options.label) set_entry_disk_name(first, *options.label);
   disk.loaded = true;
   disk.unsaved = true;
   return {};

@@ -32,10 +32,6 @@ enum class ChangeFault {
 // A change that is refused fails with one of these as its reason, and a message for people
 // without the image or file name.
 
-// The lowest and highest linear address a start or execute address may have.
-inline constexpr std::uint32_t kLowestAddress = 16384;
-inline constexpr std::uint32_t kHighestAddress = 524287;
-
 // How a file is stored. The defaults are the menu's S: CODE at 32768 with no execute address,
 // and a name already on the disk refused.
 struct StoreOptions {
@@ -84,11 +80,3 @@ struct NewDiskOptions {
 // tracks outside 4 to 39 or a label that is too long or starts with 0 or 255 (which read as
 // no label).
 Status make_new_disk(DiskImage& disk, const NewDiskOptions& options);
-
-// The page and offset a linear start address is stored as, and the execute address likewise.
-struct PageOffset {
-  std::uint8_t page;
-  std::uint16_t offset;
-};
-PageOffset start_page_offset(std::uint32_t address);
-PageOffset execute_page_offset(std::uint32_t address);

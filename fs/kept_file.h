@@ -1,6 +1,5 @@
 // Every byte of a file that does not say where it lies: read from an image, and stored back into
-// a new one as the store allocates. Also the disk's own bytes of the first slot, and the
-// encoders for the entry and header fields a front end may change.
+// a new one as the store allocates. Also the disk's own bytes of the first slot.
 #pragma once
 
 #include <array>
@@ -16,11 +15,6 @@
 #include "fs/names.h"
 #include "host/result.h"
 #include "image/disk_image.h"
-
-// A directory entry's 256 bytes held apart from an image. The bytes that say where the file
-// lies (sector count, first sector, map) are zero when read and ignored when stored.
-using EntryBytes = std::array<std::uint8_t, kEntrySize>;
-using HeaderBytes = std::array<std::uint8_t, kHeaderSize>;
 
 struct KeptFile {
   EntryBytes entry{};
@@ -57,18 +51,3 @@ enum class StoreFault { kDirectoryFull = 1, kDiskFull, kDiskNameTaken };
 // 210 to 219 differ from the disk's is not stored in the first slot (kDiskNameTaken), since
 // either its length or the disk's label would be lost.
 Status store_kept_file(DiskImage& disk, const KeptFile& file);
-
-
-// Field encoders. Addresses must be valid: start 16384 to 524287 (kLowestAddress to
-// kHighestAddress), execute 0 to 524287.
-void set_entry_length(DirectoryEntry entry, std::uint32_t length);
-void set_entry_start(DirectoryEntry entry, std::uint32_t address);
-void set_entry_execute(DirectoryEntry entry, std::optional<std::uint32_t> address);  // none: 255
-void set_entry_autorun(DirectoryEntry entry, std::optional<std::uint16_t> line);
-void set_entry_date(DirectoryEntry entry, std::optional<FileDate> date);  // none: day 255
-
-// The header's length and start address, read and written as the entry's are.
-std::uint32_t header_length(const HeaderBytes& header);
-std::int32_t header_start_address(const HeaderBytes& header);
-void set_header_length(HeaderBytes& header, std::uint32_t length);
-void set_header_start(HeaderBytes& header, std::uint32_t address);

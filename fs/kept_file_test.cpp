@@ -1,4 +1,4 @@
-// Kept files: the field encoders, and storing a file back with every byte it keeps.
+// Kept files: storing a file back with every byte it keeps.
 #include "fs/kept_file.h"
 
 #include <gtest/gtest.h>
@@ -8,52 +8,6 @@
 #include "tests/fixture_image.h"
 
 namespace {
-
-TEST(KeptFile, EncodersGiveWhatTheDecodersRead) {
-  for (std::uint32_t address : {16384u, 32768u, 36921u, 49151u, 49152u, 524287u}) {
-    EntryBytes bytes{};
-    DirectoryEntry entry(bytes);
-    set_entry_start(entry, address);
-    EXPECT_EQ(entry_start_address(entry), static_cast<std::int32_t>(address));
-    EXPECT_GE(read_le16(entry, kEntryStartOffset), 32768);
-    EXPECT_LE(read_le16(entry, kEntryStartOffset), 49151);
-    HeaderBytes header{};
-    set_header_start(header, address);
-    EXPECT_EQ(header_start_address(header), static_cast<std::int32_t>(address));
-    EXPECT_EQ(header[kHeaderStartPage], entry[kEntryStartPage]);
-  }
-  for (std::uint32_t address : {0u, 16383u, 36921u, 524287u}) {
-    EntryBytes bytes{};
-    bytes[kEntryStatus] = kTypeCode;
-    DirectoryEntry entry(bytes);
-    set_entry_execute(entry, address);
-    EXPECT_EQ(entry_execute(entry).address, static_cast<std::int32_t>(address));
-    EXPECT_NE(entry[kEntryExecutePage], kNoExecutePage);
-    set_entry_execute(entry, std::nullopt);
-    EXPECT_FALSE(entry_execute(entry).address);
-  }
-  EntryBytes bytes{};
-  bytes[kEntryStatus] = kTypeBasic;
-  DirectoryEntry basic(bytes);
-  set_entry_autorun(basic, 0);
-  EXPECT_EQ(entry_execute(basic).autorun_line, 0);
-  set_entry_autorun(basic, std::nullopt);
-  EXPECT_FALSE(entry_execute(basic).autorun_line);
-  for (std::uint32_t length : {0u, 16383u, 16384u, 795591u}) {
-    set_entry_length(basic, length);
-    EXPECT_EQ(entry_length(basic), length);
-    HeaderBytes header{};
-    set_header_length(header, length);
-    EXPECT_EQ(header_length(header), length);
-  }
-  set_entry_date(basic, FileDate{.year = 2155, .month = 12, .day = 31, .hour = 23, .minute = 59});
-  std::optional<FileDate> date = entry_date(basic);
-  ASSERT_TRUE(date);
-  EXPECT_EQ(date->year, 2155);
-  EXPECT_EQ(date->day, 31);
-  set_entry_date(basic, std::nullopt);
-  EXPECT_FALSE(entry_date(basic));
-}
 
 KeptFile marked_file(const std::string& name, std::uint8_t mark, std::size_t length) {
   KeptFile file;
