@@ -399,7 +399,9 @@ TEST(ScreenPacking, DamagedPackedBytesStayInBounds) {
       packed[3] = packed[5] = 0;
     }
     auto bytes = unpack_byte_screen(packed, 5000);
-    if (bytes) EXPECT_LE(bytes->size(), 5000u);
+    if (bytes) {
+      EXPECT_LE(bytes->size(), 5000u);
+    }
     auto nibbles = unpack_nibble_screen(packed, 256);
     if (nibbles) {
       EXPECT_GE(nibbles->size(), 256u);
