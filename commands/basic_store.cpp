@@ -19,9 +19,10 @@ int store_basic_listing(DiskImage& disk, const std::string& image, const std::st
     report_error(path + ":" + std::to_string(program.error->line), "", program.error->message);
     return kExitFailed;
   }
-  if (ChangeOutcome error =
-          store_basic_program(disk, name, program.program, {.autorun = autorun, .replace = replace})) {
-    report_error(image, shown_name(name), error->message + "; the image is left as it was");
+  if (Status stored = store_basic_program(disk, name, program.program,
+                                          {.autorun = autorun, .replace = replace});
+      !stored) {
+    report_error(image, shown_name(name), stored.failure().message + "; the image is left as it was");
     return kExitFailed;
   }
   return kExitOk;

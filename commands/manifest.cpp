@@ -80,7 +80,7 @@ Json file_json(const ArchivedFile& archived) {
   }
   file["entry"] = hex(std::span(entry_bytes).subspan(kEntryKeptStart));
   file["header"] = hex(archived.file.header);
-  if (!is_foreign_type(type) && (archived.file.header[kHeaderType] & kTypeMask) != type)
+  if (!is_foreign_type(type) && (header_type(archived.file.header) & kTypeMask) != type)
     file[kHeaderDisagreed] = type;
   return file;
 }
@@ -223,12 +223,11 @@ ManifestFile parse_file(const Json& object) {
   if (boolean(field(object, "protected"), "protected")) status |= kStatusProtected;
   if (status == kStatusFree) throw Invalid{"type: 0 is an erased entry, not a file"};
 
-  EntryBytes& bytes = result.file.entry;
-  bytes[kEntryStatus] = status;
-  DosName padded = *padded_name(name);
-  std::ranges::copy(padded, bytes.begin() + kEntryName);
+  DirectoryEntry bytes(result.file.entry);
+  set_entry_status(bytes, status);
+  set_entry_name(bytes, *padded_name(name));
   auto kept = hex_bytes<kEntryKeptSize>(field(object, "entry"), "entry");
-  std::ranges::copy(kept, bytes.begin() + kEntryKeptStart);
+  set_entry_kept_bytes(bytes, kept);
   result.file.header = hex_bytes<kHeaderSize>(field(object, "header"), "header");
   std::optional<std::int64_t> disagreed;
   if (auto found = object.find(kHeaderDisagreed); found != object.end())
@@ -246,11 +245,11 @@ ManifestFile parse_file(const Json& object) {
                       " keeps its addresses in its entry bytes; give them there"};
     return result;
   }
-  apply_addresses(object, type, DirectoryEntry(bytes), result.file.header);
+  apply_addresses(object, type, bytes, result.file.header);
   // The header's type byte says the entry's type where it said it when unpacked, and where
   // the type has been changed since; one that said another type of an unchanged file stays.
-  if (disagreed != type && (result.file.header[kHeaderType] & kTypeMask) != type)
-    result.file.header[kHeaderType] = type;
+  if (disagreed != type && (header_type(result.file.header) & kTypeMask) != type)
+    set_header_type(result.file.header, type);
   return result;
 }
 
@@ -387,7 +386,7 @@ std::optional<Manifest> parse_manifest(std::string_view text_in, ManifestError& 
 
 bool apply_disk_fields(const Manifest& manifest, DiskImage& disk, ManifestError& error) {
   write_disk_area(disk, manifest.disk_area);
-  std::span<std::uint8_t, kImageSize> bytes = image_bytes(disk);
+  DirectoryEntry first = directory_slot(disk, 0);
   bool samdos = manifest.system == FileSystem::kSamdos;
   int tracks = manifest.directory_tracks;
   auto fail = [&](std::string message) {
@@ -395,30 +394,30 @@ bool apply_disk_fields(const Manifest& manifest, DiskImage& disk, ManifestError&
     return false;
   };
   if (file_system(disk) != manifest.system)
-    bytes[kEntryKind] = samdos ? kSamdosKind
-                               : static_cast<std::uint8_t>(
-                                     tracks >= kBaseDirectoryTracks &&
-                                             tracks <= kMostMasterDosDirectoryTracks
-                                         ? tracks - kBaseDirectoryTracks
-                                         : 0);
+    set_entry_kind(first, samdos ? kSamdosKind
+                                 : static_cast<std::uint8_t>(
+                                       tracks >= kBaseDirectoryTracks &&
+                                               tracks <= kMostMasterDosDirectoryTracks
+                                           ? tracks - kBaseDirectoryTracks
+                                           : 0));
   if (directory_tracks(disk) != tracks) {
     if (samdos) return fail("directory_tracks: a SAMDOS disk has 4");
     if (tracks < kBaseDirectoryTracks || tracks > kMostMasterDosDirectoryTracks)
       return fail("directory_tracks: " + std::to_string(tracks) + " is not from 4 to 39");
-    bytes[kEntryKind] = static_cast<std::uint8_t>(tracks - kBaseDirectoryTracks);
+    set_entry_kind(first, static_cast<std::uint8_t>(tracks - kBaseDirectoryTracks));
   }
   DiskInfo info = disk_info(disk);
   std::optional<std::vector<std::uint8_t>> label;
   if (manifest.label) label.emplace(manifest.label->begin(), manifest.label->end());
   if (info.label != label) {
     if (samdos) return fail("label: a SAMDOS disk has none");
-    std::fill_n(&bytes[kEntryDiskName], kDiskNameSize, 0);
-    if (label) std::ranges::copy(*label, &bytes[kEntryDiskName]);
+    set_entry_disk_name(first, label ? std::span<const std::uint8_t>(*label)
+                                     : std::span<const std::uint8_t>());
   }
   if (info.serial != manifest.serial) {
     if (samdos) return fail("serial: a SAMDOS disk has none");
     if (!manifest.serial) return fail("serial: a MasterDos disk has one, a number from 0 to 65535");
-    write_le16(bytes, kEntrySerial, *manifest.serial);
+    set_entry_serial(first, *manifest.serial);
   }
   info = disk_info(disk);
   if (info.system != manifest.system)

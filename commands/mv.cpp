@@ -33,8 +33,8 @@ int run_mv(const CommandArgs& args) {
                                        " files; mv renames one");
       return kExitFailed;
     }
-    if (ChangeOutcome error = rename_file(disk, files[0].index, new_name)) {
-      report_error(image, shown_name(new_name), error->message);
+    if (Status renamed = rename_file(disk, files[0].index, new_name); !renamed) {
+      report_error(image, shown_name(new_name), renamed.failure().message);
       return kExitFailed;
     }
     return kExitOk;

@@ -44,7 +44,8 @@ int run_new(const CommandArgs& args) {
     report_error(image, "", "not enough memory for an image");
     return kExitFailed;
   }
-  if (ChangeOutcome error = make_new_disk(disk, options)) return app.usage_error(error->message);
+  if (Status made = make_new_disk(disk, options); !made)
+    return app.usage_error(made.failure().message);
   ImageLock lock;
   if (!claim_new_image(image, force, lock)) return kExitFailed;
   return write_new_image(image, disk, form);

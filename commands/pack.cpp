@@ -45,12 +45,12 @@ std::optional<std::vector<std::uint8_t>> read_host_file(const fs::path& path,
   return data;
 }
 
-bool report_store(StoreResult result, std::string_view where, std::string_view name,
+bool report_store(const Status& stored, std::string_view where, std::string_view name,
                   std::size_t length) {
-  if (result == StoreResult::kStored) return true;
-  switch (result) {
-    case StoreResult::kDirectoryFull: report_error(where, name, "the directory is full"); break;
-    case StoreResult::kDiskNameTaken:
+  if (stored) return true;
+  switch (stored.failure().reason_as<StoreFault>()) {
+    case StoreFault::kDirectoryFull: report_error(where, name, "the directory is full"); break;
+    case StoreFault::kDiskNameTaken:
       report_error(where, name,
                    "would be the first file, whose bytes 210 to 219 are the disk's, but its own "
                    "(its length and addresses) differ from them; give them in \"disk\" too, or "
@@ -132,8 +132,8 @@ bool pack_others(const fs::path& folder, DiskImage& disk, const std::set<std::st
     }
     std::optional<std::vector<std::uint8_t>> data = read_host_file(path, folder.string(), shown);
     if (!data) return false;
-    if (ChangeOutcome refused = store_file(disk, *name, *data)) {
-      report_error(folder.string(), shown, refused->message);
+    if (Status stored = store_file(disk, *name, *data); !stored) {
+      report_error(folder.string(), shown, stored.failure().message);
       return false;
     }
     report_error(folder.string(), shown,

@@ -182,8 +182,9 @@ int run_put(const CommandArgs& args) {
         if (status != kExitOk) return status;
         continue;
       }
-      if (ChangeOutcome error = store_file(disk, file.name, *data, options)) {
-        report_error(image, shown_name(file.name), error->message + "; the image is left as it was");
+      if (Status stored = store_file(disk, file.name, *data, options); !stored) {
+        report_error(image, shown_name(file.name),
+                     stored.failure().message + "; the image is left as it was");
         return kExitFailed;
       }
     }

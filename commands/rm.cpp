@@ -29,8 +29,8 @@ int run_rm(const CommandArgs& args) {
   return change_image(image, [&](DiskImage& disk) {
     bool ok = true;
     for (const FileInfo& file : matching_files(disk, image, names, ok)) {
-      if (ChangeOutcome error = erase_file(disk, file.index, force)) {
-        report_error(image, shown_name(file.name), error->message);
+      if (Status erased = erase_file(disk, file.index, force); !erased) {
+        report_error(image, shown_name(file.name), erased.failure().message);
         ok = false;
       }
     }

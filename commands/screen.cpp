@@ -1,5 +1,4 @@
 // screen: a screen file drawn as a PNG picture.
-#include <variant>
 
 #include "commands/command_support.h"
 #include "commands/file_choice.h"
@@ -46,14 +45,14 @@ int run_screen(const CommandArgs& args) {
   if (!read_command_image(image, disk)) return kExitFailed;
   std::optional<FileInfo> file = single_matching_file(disk, image, *name, "screen draws one");
   if (!file) return kExitFailed;
-  OrRefusal<Picture> drawn =
+  Result<Picture> drawn =
       draw_screen_file(disk, directory_slot(disk, file->index),
                        second_frame ? FlashFrame::kSecond : FlashFrame::kFirst);
-  if (const auto* refusal = std::get_if<ScreenRefusal>(&drawn)) {
-    report_error(image, shown_name(file->name), refusal->reason + "; nothing is written");
+  if (!drawn) {
+    report_error(image, shown_name(file->name), drawn.failure().message + "; nothing is written");
     return kExitFailed;
   }
-  std::optional<std::vector<std::uint8_t>> png = png_bytes(std::get<Picture>(drawn));
+  std::optional<std::vector<std::uint8_t>> png = png_bytes(*drawn);
   if (!png) {
     report_error(image, shown_name(file->name), "the PNG picture cannot be made");
     return kExitFailed;

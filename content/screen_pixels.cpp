@@ -6,7 +6,7 @@
 #include <array>
 #include <utility>
 
-#include "fs/check.h"
+#include "fs/chain.h"
 #include "fs/file_data.h"
 #include "fs/file_info.h"
 
@@ -45,9 +45,9 @@ constexpr int kGreenShift = 2;
 
 std::string mode_text(int mode) { return "mode " + std::to_string(mode); }
 
-ScreenRefusal too_short(std::size_t have, std::size_t need, const std::string& what) {
-  return {"the file has " + std::to_string(have) + " bytes, fewer than the " +
-          std::to_string(need) + " bytes of screen memory of a " + what + " screen"};
+Failure too_short(std::size_t have, std::size_t need, const std::string& what) {
+  return fail("the file has " + std::to_string(have) + " bytes, fewer than the " +
+          std::to_string(need) + " bytes of screen memory of a " + what + " screen");
 }
 
 // One line change: from row `line` down, entry `entry` has colour number `colour`.
@@ -225,7 +225,7 @@ void put_unit(std::vector<std::uint8_t>& screen, std::size_t n, std::uint8_t uni
     screen[byte] = static_cast<std::uint8_t>(screen[byte] | unit);
 }
 
-const ScreenRefusal kPackedEndsEarly{"the packed data ends before the screen does"};
+Failure packed_ends_early() { return fail("the packed data ends before the screen does"); }
 
 }  // namespace
 
@@ -249,7 +249,7 @@ std::vector<std::uint8_t> startup_colours(int mode) {
   return colours;
 }
 
-OrRefusal<Picture> draw_screen(int mode, std::span<const std::uint8_t> data, FlashFrame frame) {
+Result<Picture> draw_screen(int mode, std::span<const std::uint8_t> data, FlashFrame frame) {
   const std::size_t screen = sl::kScreenBytes[mode - 1];
   if (data.size() < screen) return too_short(data.size(), screen, mode_text(mode));
   ScreenColours colours = screen_colours(mode, data, frame);
@@ -269,14 +269,14 @@ OrRefusal<Picture> draw_screen(int mode, std::span<const std::uint8_t> data, Fla
   return paint(mode, data, frame, sl::kWidth, 1, palette_of);
 }
 
-OrRefusal<Picture> draw_foreign_screen(std::span<const std::uint8_t> data, FlashFrame frame) {
+Result<Picture> draw_foreign_screen(std::span<const std::uint8_t> data, FlashFrame frame) {
   if (data.size() < sl::kForeignScreenBytes)
     return too_short(data.size(), sl::kForeignScreenBytes, type_name(kForeignScreen));
   const Palette palette = foreign_palette();
   return paint(1, data, frame, sl::kWidth, 1, [&](int) -> const Palette& { return palette; });
 }
 
-OrRefusal<std::vector<std::uint8_t>> unpack_byte_screen(std::span<const std::uint8_t> packed,
+Result<std::vector<std::uint8_t>> unpack_byte_screen(std::span<const std::uint8_t> packed,
                                                         std::size_t limit) {
   // A block: its header's length n (0 ends the blocks), the escape byte, the packed and the
   // unpacked size, n - 5 follow bytes, then the packed bytes.
@@ -284,19 +284,19 @@ OrRefusal<std::vector<std::uint8_t>> unpack_byte_screen(std::span<const std::uin
   std::vector<std::uint8_t> plain;
   std::size_t at = 0;
   for (;;) {
-    if (at >= packed.size()) return kPackedEndsEarly;
+    if (at >= packed.size()) return packed_ends_early();
     std::size_t header = packed[at];
     if (header == 0) return plain;
     if (header < kBlockFields)
-      return ScreenRefusal{"the packed data is damaged: a block header of " +
-                           std::to_string(header) + " bytes"};
-    if (packed.size() - at - 1 < header) return kPackedEndsEarly;
+      return fail("the packed data is damaged: a block header of " +
+                           std::to_string(header) + " bytes");
+    if (packed.size() - at - 1 < header) return packed_ends_early();
     std::uint8_t escape = packed[at + 1];
     std::size_t packed_size = read_le16(packed, at + 2);
     std::size_t unpacked_size = read_le16(packed, at + 4);
     std::span<const std::uint8_t> follow = packed.subspan(at + 1 + kBlockFields, header - kBlockFields);
     at += 1 + header;
-    if (packed.size() - at < packed_size) return kPackedEndsEarly;
+    if (packed.size() - at < packed_size) return packed_ends_early();
     std::span<const std::uint8_t> block = packed.subspan(at, packed_size);
     at += packed_size;
 
@@ -314,7 +314,7 @@ OrRefusal<std::vector<std::uint8_t>> unpack_byte_screen(std::span<const std::uin
       } else if (i < block.size() && block[i] == escape) {
         ++i;
         if (next_follow >= follow.size())
-          return ScreenRefusal{"the packed data is damaged: a block runs out of follow bytes"};
+          return fail("the packed data is damaged: a block runs out of follow bytes");
         put(escape);
         put(follow[next_follow++]);
       } else if (i + 1 < block.size()) {
@@ -330,17 +330,17 @@ OrRefusal<std::vector<std::uint8_t>> unpack_byte_screen(std::span<const std::uin
   }
 }
 
-OrRefusal<std::vector<std::uint8_t>> unpack_nibble_screen(std::span<const std::uint8_t> packed,
+Result<std::vector<std::uint8_t>> unpack_nibble_screen(std::span<const std::uint8_t> packed,
                                                           std::size_t screen_bytes) {
   NibbleReader reader(packed);
   std::vector<std::uint8_t> plain(screen_bytes, 0);
   const std::size_t units = 2 * screen_bytes;
   std::uint8_t escape = 0;
-  if (!reader.next(escape)) return kPackedEndsEarly;
+  if (!reader.next(escape)) return packed_ends_early();
   std::size_t made = 0;
   while (made < units) {
     std::uint8_t unit = 0;
-    if (!reader.next(unit)) return kPackedEndsEarly;
+    if (!reader.next(unit)) return packed_ends_early();
     if (unit != escape) {
       put_unit(plain, made++, unit);
       continue;
@@ -348,10 +348,10 @@ OrRefusal<std::vector<std::uint8_t>> unpack_nibble_screen(std::span<const std::u
     // A run: the value, then a code: 0 to 7 give 4 to 11 units; 8 to 15 take one more unit
     // for 12 to 139. A run of the escape itself is 3 shorter.
     std::uint8_t value = 0, code = 0, extra = 0;
-    if (!reader.next(value) || !reader.next(code)) return kPackedEndsEarly;
+    if (!reader.next(value) || !reader.next(code)) return packed_ends_early();
     std::size_t count = (code & 7) + 4;
     if (code >= 8) {
-      if (!reader.next(extra)) return kPackedEndsEarly;
+      if (!reader.next(extra)) return packed_ends_early();
       count = (code & 7) * 16 + extra + 12;
     }
     if (value == escape) count -= 3;
@@ -369,12 +369,12 @@ OrRefusal<std::vector<std::uint8_t>> unpack_nibble_screen(std::span<const std::u
 
 bool is_screen_type(std::uint8_t type) { return type == kTypeScreen || type == kForeignScreen; }
 
-OrRefusal<Picture> draw_screen_file(const DiskImage& disk, DirectoryEntry entry,
+Result<Picture> draw_screen_file(const DiskImage& disk, DirectoryEntry entry,
                                     FlashFrame frame) {
   const std::uint8_t type = entry_type(entry);
   if (!is_screen_type(type))
-    return ScreenRefusal{"not a screen file: its type is " + type_name(type)};
-  const ScreenRefusal damaged{"the sector chain is damaged"};
+    return fail("not a screen file: its type is " + type_name(type));
+  const Failure damaged = fail("the sector chain is damaged");
   if (type == kForeignScreen) {
     std::optional<std::vector<std::uint8_t>> data = read_file_contents(disk, entry);
     if (!data) return damaged;
@@ -388,7 +388,7 @@ OrRefusal<Picture> draw_screen_file(const DiskImage& disk, DirectoryEntry entry,
     return draw_screen(mode, *data, frame);
   }
   if (packing == ScreenPacking::kUnknown)
-    return ScreenRefusal{"the screen is packed in a way not known (flag bits 10)"};
+    return fail("the screen is packed in a way not known (flag bits 10)");
 
   // A packed screen is everything on its chain after the header: the length stays the
   // unpacked one. A chain that breaks off gives what it reached.
@@ -398,13 +398,13 @@ OrRefusal<Picture> draw_screen_file(const DiskImage& disk, DirectoryEntry entry,
       read_chain_data(disk, entry, chain.sectors.size() * kSectorDataSize - kHeaderSize,
                       kHeaderSize);
   if (!packed) return damaged;
-  OrRefusal<std::vector<std::uint8_t>> plain =
+  Result<std::vector<std::uint8_t>> plain =
       packing == ScreenPacking::kBytes
           ? unpack_byte_screen(*packed, entry_length(entry))
           : unpack_nibble_screen(*packed, sl::kScreenBytes[mode - 1]);
-  if (auto* refusal = std::get_if<ScreenRefusal>(&plain)) {
+  if (!plain) {
     if (chain.end != ChainWalk::End::kTerminated) return damaged;
-    return *refusal;
+    return std::move(plain).failure();
   }
-  return draw_screen(mode, std::get<std::vector<std::uint8_t>>(plain), frame);
+  return draw_screen(mode, *plain, frame);
 }

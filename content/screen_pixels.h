@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "fs/directory.h"
+#include "host/result.h"
 
 // The layout of a screen file's data (the bytes after its 9-byte header).
 namespace screen_layout {
@@ -76,13 +76,8 @@ struct Picture {
   std::vector<std::uint8_t> rgb;
 };
 
-// Why a screen cannot be drawn, for people, without the image or file name.
-struct ScreenRefusal {
-  std::string reason;
-};
-
-template <typename T>
-using OrRefusal = std::variant<T, ScreenRefusal>;
+// A screen that cannot be drawn fails with a message for people, without the image or file
+// name.
 
 // How a SCREEN$ file's data is stored: bits 2 and 3 of entry byte 220.
 enum class ScreenPacking { kPlain = 0, kBytes = 1, kUnknown = 2, kNibbles = 3 };
@@ -109,21 +104,21 @@ std::vector<std::uint8_t> startup_colours(int mode);
 // mode 3 as 512 x 384 (each row twice). Refused when the data is shorter than the mode's
 // screen memory; a palette area cut short falls back to the start-up colours (table B to
 // table A, no line changes).
-OrRefusal<Picture> draw_screen(int mode, std::span<const std::uint8_t> data, FlashFrame frame);
+Result<Picture> draw_screen(int mode, std::span<const std::uint8_t> data, FlashFrame frame);
 
 // A type-7 screen's data drawn, 256 x 192 in its fixed colours; refused when shorter than
 // 6912 bytes.
-OrRefusal<Picture> draw_foreign_screen(std::span<const std::uint8_t> data, FlashFrame frame);
+Result<Picture> draw_foreign_screen(std::span<const std::uint8_t> data, FlashFrame frame);
 
 // The plain data of a byte-packed SCREEN$ file from its packed bytes: blocks until one of
 // length 0, each unpacked into its stated size; no more than `limit` bytes are made.
-OrRefusal<std::vector<std::uint8_t>> unpack_byte_screen(std::span<const std::uint8_t> packed,
+Result<std::vector<std::uint8_t>> unpack_byte_screen(std::span<const std::uint8_t> packed,
                                                         std::size_t limit);
 
 // The plain data of a nibble-packed SCREEN$ file with `screen_bytes` of screen memory: the
 // screen memory from runs of 4-bit units, then the palette area and line changes up to and
 // including their end byte.
-OrRefusal<std::vector<std::uint8_t>> unpack_nibble_screen(std::span<const std::uint8_t> packed,
+Result<std::vector<std::uint8_t>> unpack_nibble_screen(std::span<const std::uint8_t> packed,
                                                           std::size_t screen_bytes);
 
 // Whether a file of the type can be drawn: SCREEN$ (20) or the other computer's screen (7).
@@ -131,5 +126,5 @@ bool is_screen_type(std::uint8_t type);
 
 // The screen file that `entry` describes, read from the disk and drawn. Refused for a file of
 // another type, a damaged chain, an unknown packing, and data the drawing refuses.
-OrRefusal<Picture> draw_screen_file(const DiskImage& disk, DirectoryEntry entry,
+Result<Picture> draw_screen_file(const DiskImage& disk, DirectoryEntry entry,
                                     FlashFrame frame);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <string>
-#include <variant>
 
 #include "tests/fixture_image.h"
 #include "tests/screen_fixture.h"
@@ -16,21 +15,20 @@ constexpr Colour kBlack{0, 0, 0};
 constexpr Colour kGrey{182, 182, 182};
 constexpr Colour kWhite{255, 255, 255};
 
-Picture drawn(OrRefusal<Picture> result) {
-  if (auto* refusal = std::get_if<ScreenRefusal>(&result)) {
-    ADD_FAILURE() << "refused: " << refusal->reason;
+Picture drawn(Result<Picture> result) {
+  if (!result) {
+    ADD_FAILURE() << "refused: " << result.failure().message;
     return {};
   }
-  return std::get<Picture>(std::move(result));
+  return std::move(result).value();
 }
 
 Picture drawn(int mode, const Bytes& data, FlashFrame frame = FlashFrame::kFirst) {
   return drawn(draw_screen(mode, data, frame));
 }
 
-std::string refusal_of(const OrRefusal<Picture>& result) {
-  const auto* refusal = std::get_if<ScreenRefusal>(&result);
-  return refusal ? refusal->reason : "(drawn)";
+std::string refusal_of(const Result<Picture>& result) {
+  return !result ? result.failure().message : "(drawn)";
 }
 
 Colour pixel(const Picture& picture, int x, int y) {
@@ -345,24 +343,23 @@ TEST(ScreenPacking, HandPackedBytes) {
                   0xAA, 0x09,
                   0};
   auto plain = unpack_byte_screen(packed, 100000);
-  ASSERT_TRUE(std::holds_alternative<Bytes>(plain));
+  ASSERT_TRUE(plain.ok());
   Bytes want = {0x01};
   want.insert(want.end(), 256, 0x07);
   want.insert(want.end(), {0xAA, 0x42, 0x02, 0xAA, 0x09});
-  EXPECT_EQ(std::get<Bytes>(plain), want);
+  EXPECT_EQ(plain.value(), want);
   // No more than the limit is made.
-  EXPECT_EQ(std::get<Bytes>(unpack_byte_screen(packed, 10)), Bytes(want.begin(), want.begin() + 10));
+  EXPECT_EQ(unpack_byte_screen(packed, 10).value(), Bytes(want.begin(), want.begin() + 10));
 
   // Damage: a header shorter than its fields, a block past the end, no end block, an escape
   // pair with no follow byte left.
-  EXPECT_EQ(std::get<ScreenRefusal>(unpack_byte_screen(Bytes{3, 0, 0, 0}, 100000)).reason,
+  EXPECT_EQ(unpack_byte_screen(Bytes{3, 0, 0, 0}, 100000).failure().message,
             "the packed data is damaged: a block header of 3 bytes");
-  EXPECT_EQ(std::get<ScreenRefusal>(unpack_byte_screen(Bytes{5, 0xAA, 9, 0, 9, 0, 1}, 100000)).reason,
+  EXPECT_EQ(unpack_byte_screen(Bytes{5, 0xAA, 9, 0, 9, 0, 1}, 100000).failure().message,
             "the packed data ends before the screen does");
-  EXPECT_EQ(std::get<ScreenRefusal>(unpack_byte_screen(Bytes{5, 0xAA, 1, 0, 1, 0, 1}, 100000)).reason,
+  EXPECT_EQ(unpack_byte_screen(Bytes{5, 0xAA, 1, 0, 1, 0, 1}, 100000).failure().message,
             "the packed data ends before the screen does");
-  EXPECT_EQ(std::get<ScreenRefusal>(unpack_byte_screen(Bytes{5, 0xAA, 2, 0, 2, 0, 0xAA, 0xAA, 0}, 100000))
-                .reason,
+  EXPECT_EQ(unpack_byte_screen(Bytes{5, 0xAA, 2, 0, 2, 0, 0xAA, 0xAA, 0}, 100000).failure().message,
             "the packed data is damaged: a block runs out of follow bytes");
 }
 
@@ -373,21 +370,21 @@ TEST(ScreenPacking, HandPackedNibbles) {
   Bytes packed = {0xFF, 0x3F, 0xFF, 0x3F, 0xFF, 0x3F, 0xFF, 0x3D, 0x13, 0xFF, 0x07,
                   0xFF, 0xFF, 0x01, 0x02, 0xFF, 0x77};
   auto plain = unpack_nibble_screen(packed, 256);
-  ASSERT_TRUE(std::holds_alternative<Bytes>(plain));
+  ASSERT_TRUE(plain.ok());
   Bytes want(256, 0x33);
   // Unit 511, the last, is the low half of the last byte of the lower row.
   want[255] = 0x3F;
   want.insert(want.end(), {0x01, 0x02, 0xFF});
-  EXPECT_EQ(std::get<Bytes>(plain), want);
-  EXPECT_EQ(std::get<ScreenRefusal>(unpack_nibble_screen(Bytes{0xF3, 0xFF}, 256)).reason,
+  EXPECT_EQ(plain.value(), want);
+  EXPECT_EQ(unpack_nibble_screen(Bytes{0xF3, 0xFF}, 256).failure().message,
             "the packed data ends before the screen does");
   // A run past the last unit stops there; the palette area follows as before.
   auto clipped = unpack_nibble_screen(
       Bytes{0xFF, 0x3F, 0xFF, 0x3F, 0xFF, 0x3F, 0xFF, 0x3F, 0xF0, 0x12, 0xFF}, 256);
-  ASSERT_TRUE(std::holds_alternative<Bytes>(clipped));
+  ASSERT_TRUE(clipped.ok());
   want.assign(256, 0x33);
   want.insert(want.end(), {0x12, 0xFF});
-  EXPECT_EQ(std::get<Bytes>(clipped), want);
+  EXPECT_EQ(clipped.value(), want);
 }
 
 // Damaged packed bytes of any kind are unpacked within their bounds or refused: the byte form
@@ -402,11 +399,13 @@ TEST(ScreenPacking, DamagedPackedBytesStayInBounds) {
       packed[3] = packed[5] = 0;
     }
     auto bytes = unpack_byte_screen(packed, 5000);
-    if (auto* plain = std::get_if<Bytes>(&bytes)) EXPECT_LE(plain->size(), 5000u);
+    if (bytes) {
+      EXPECT_LE(bytes->size(), 5000u);
+    }
     auto nibbles = unpack_nibble_screen(packed, 256);
-    if (auto* plain = std::get_if<Bytes>(&nibbles)) {
-      EXPECT_GE(plain->size(), 256u);
-      EXPECT_LE(plain->size(), 256u + packed.size());
+    if (nibbles) {
+      EXPECT_GE(nibbles->size(), 256u);
+      EXPECT_LE(nibbles->size(), 256u + packed.size());
     }
   }
 }

@@ -5,35 +5,6 @@
 #include <bit>
 #include <cstring>
 
-namespace {
-
-void fill_entry(DirectoryEntry entry, const DosName& name, std::uint32_t length,
-                const SectorList& sectors) {
-  entry[kEntryStatus] = kStoredFileStatus;
-  std::ranges::copy(name, entry_name(entry).begin());
-  set_entry_sector_count(entry, static_cast<int>(sectors.size()));
-  entry[kEntryFirstTrack] = static_cast<std::uint8_t>(sectors.front().first);
-  entry[kEntryFirstSector] = static_cast<std::uint8_t>(sectors.front().second);
-  entry[kEntryClearedByStore] = 0;
-  entry[kEntryStartPage] = kStoredStartPage;
-  write_le16(entry, kEntryStartOffset, kStoredStartOffset);
-  entry[kEntryLengthPages] = static_cast<std::uint8_t>(length / kPageSize);
-  write_le16(entry, kEntryLengthRemainder, static_cast<std::uint16_t>(length % kPageSize));
-  entry[kEntryExecutePage] = kNoExecutePage;
-  write_le16(entry, kEntryExecuteOffset, kNoExecuteOffset);
-}
-
-// Header bytes 5 and 6 are not the program's to write.
-void fill_header(std::span<std::uint8_t> first_sector, std::uint32_t length) {
-  first_sector[kHeaderType] = kStoredFileStatus;
-  write_le16(first_sector, kHeaderLengthRemainder, static_cast<std::uint16_t>(length % kPageSize));
-  write_le16(first_sector, kHeaderStartOffset, kStoredStartOffset);
-  first_sector[kHeaderLengthPages] = static_cast<std::uint8_t>(length / kPageSize);
-  first_sector[kHeaderStartPage] = kStoredStartPage;
-}
-
-}  // namespace
-
 // A directory longer than 4 tracks goes on from track 4 sector 2 to the end of its last track:
 // map positions 1 to 10 × (tracks − 4) − 1, all on side 0 since the directory stops at track 79.
 void reserve_directory_sectors(const DiskImage& disk, std::span<std::uint8_t, kSectorMapSize> used) {
@@ -106,28 +77,12 @@ std::optional<SectorList> allocate_sectors(std::span<const std::uint8_t, kSector
   return sectors;
 }
 
-void write_chain(DiskImage& disk, std::span<const std::uint8_t> data, const SectorList& sectors,
-                 std::size_t first_offset, std::span<std::uint8_t, kSectorMapSize> map) {
-  std::size_t done = 0;
-  for (std::size_t i = 0; i < sectors.size(); ++i) {
-    std::span<std::uint8_t> bytes = sector_bytes(disk, sectors[i].first, sectors[i].second);
-    std::size_t start = i == 0 ? first_offset : 0;
-    std::size_t take = std::min(data.size() - done, kSectorDataSize - start);
-    if (take > 0) std::memcpy(&bytes[start], data.data() + done, take);
-    done += take;
-    bool last = i + 1 == sectors.size();
-    bytes[kLinkTrack] = last ? 0 : static_cast<std::uint8_t>(sectors[i + 1].first);
-    bytes[kLinkSector] = last ? 0 : static_cast<std::uint8_t>(sectors[i + 1].second);
-    map_set(map, *map_position(sectors[i].first, sectors[i].second));
-  }
-}
-
 void write_new_file(DiskImage& disk, int slot, const DosName& name,
                     std::span<const std::uint8_t> data, const SectorList& sectors) {
   std::uint32_t length = static_cast<std::uint32_t>(data.size());
   DirectoryEntry entry = directory_slot(disk, slot);
-  fill_entry(entry, name, length, sectors);
-  fill_header(sector_bytes(disk, sectors.front().first, sectors.front().second), length);
+  fill_stored_entry(entry, name, length, sectors);
+  fill_stored_header(sector_bytes(disk, sectors.front().first, sectors.front().second), length);
   SectorMap map{};
   write_chain(disk, data, sectors, kHeaderSize, map);
   std::ranges::copy(map, entry_map(entry).begin());

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 
+#include "fs/chain.h"
 #include "fs/directory.h"
 #include "fs/names.h"
 #include "image/disk_image.h"
@@ -35,13 +36,6 @@ bool file_fits(std::uint64_t length, int free_sectors);
 // None when fewer are clear.
 std::optional<SectorList> allocate_sectors(std::span<const std::uint8_t, kSectorMapSize> used,
                                            std::size_t count);
-
-// Fills `sectors` in order with `data`, from byte `first_offset` of the first one and from byte 0
-// of the others, each linked to the next and the last to track 0 sector 0, and marks them in
-// `map`. `sectors` are at least one and as many as the data needs; the rest of the last sector
-// behind the data keeps its bytes.
-void write_chain(DiskImage& disk, std::span<const std::uint8_t> data, const SectorList& sectors,
-                 std::size_t first_offset, std::span<std::uint8_t, kSectorMapSize> map);
 
 // Writes `data` as a new file in `slot`: the entry, the header in the first sector, the data
 // chained over `sectors` and the file's map. `sectors` are data sectors, exactly as many as

@@ -20,20 +20,11 @@ constexpr std::uint32_t kBasicStartAddress = 0x5CD5;
 constexpr std::uint8_t kBasicEntryFlags = 0x20;
 constexpr std::array<std::uint8_t, 6> kBasicMarks = {0x20, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-std::uint32_t page_form(DirectoryEntry entry, std::size_t offset) {
-  return entry[offset] * kPageSize + (read_le16(entry, offset + 1) & (kPageSize - 1));
-}
-
-void write_page_form(DirectoryEntry entry, std::size_t offset, std::uint32_t value) {
-  entry[offset] = static_cast<std::uint8_t>(value / kPageSize);
-  write_le16(entry, offset + 1, static_cast<std::uint16_t>(value % kPageSize + kPageOffsetBase));
-}
-
 }  // namespace
 
 BasicParts basic_parts(DirectoryEntry entry) {
-  return {page_form(entry, kEntryBasicProgramEnd), page_form(entry, kEntryBasicNumbersEnd),
-          page_form(entry, kEntryBasicGapEnd)};
+  return {entry_page_form(entry, kEntryBasicProgramEnd), entry_page_form(entry, kEntryBasicNumbersEnd),
+          entry_page_form(entry, kEntryBasicGapEnd)};
 }
 
 std::optional<BasicLengths> basic_lengths(DirectoryEntry entry) {
@@ -53,20 +44,20 @@ std::vector<std::uint8_t> basic_file_data(std::span<const std::uint8_t> program)
   return data;
 }
 
-ChangeOutcome store_basic_program(DiskImage& disk, const DosName& name,
+Status store_basic_program(DiskImage& disk, const DosName& name,
                                   std::span<const std::uint8_t> program,
                                   const BasicStoreOptions& options) {
   std::vector<std::uint8_t> data = basic_file_data(program);
   StoreOptions store{.type = kTypeBasic, .start = kBasicStartAddress, .replace = options.replace};
-  if (ChangeOutcome error = store_file(disk, name, data, store)) return error;
+  if (Status stored = store_file(disk, name, data, store); !stored) return stored;
   int index = *find_in_use_name(disk, name);
   DirectoryEntry entry = directory_slot(disk, index);
   std::span<std::uint8_t> header = sector_bytes(disk, entry[kEntryFirstTrack], entry[kEntryFirstSector]);
   header[kHeaderExecute] = header[kHeaderExecute + 1] = 0xFF;
   auto program_end = static_cast<std::uint32_t>(program.size());
-  write_page_form(entry, kEntryBasicProgramEnd, program_end);
-  write_page_form(entry, kEntryBasicNumbersEnd, program_end + kDefaultVariablesSize);
-  write_page_form(entry, kEntryBasicGapEnd, program_end + kDefaultVariablesSize + kGapSize);
+  set_entry_page_form(entry, kEntryBasicProgramEnd, program_end);
+  set_entry_page_form(entry, kEntryBasicNumbersEnd, program_end + kDefaultVariablesSize);
+  set_entry_page_form(entry, kEntryBasicGapEnd, program_end + kDefaultVariablesSize + kGapSize);
   entry[kEntryFlags] = kBasicEntryFlags;
   std::ranges::copy(kBasicMarks, entry.begin() + kEntryBasicMarks);
   // The first slot's bytes 210 to 219 are the disk's label, never a file's.
@@ -74,12 +65,6 @@ ChangeOutcome store_basic_program(DiskImage& disk, const DosName& name,
     entry[kEntryDiskName] = 0;
     std::copy_n(header.begin(), kHeaderSize, entry.begin() + kEntryHeaderCopy);
   }
-  if (options.autorun) {
-    entry[kEntryExecutePage] = kAutorunPage;
-    write_le16(entry, kEntryExecuteOffset, *options.autorun);
-  } else {
-    entry[kEntryExecutePage] = kNoExecutePage;
-    write_le16(entry, kEntryExecuteOffset, kNoExecuteOffset);
-  }
-  return std::nullopt;
+  set_entry_autorun(entry, options.autorun);
+  return {};
 }

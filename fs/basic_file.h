@@ -40,6 +40,6 @@ struct BasicStoreOptions {
   std::optional<std::uint16_t> autorun;
   bool replace = false;
 };
-ChangeOutcome store_basic_program(DiskImage& disk, const DosName& name,
+Status store_basic_program(DiskImage& disk, const DosName& name,
                                   std::span<const std::uint8_t> program,
                                   const BasicStoreOptions& options);

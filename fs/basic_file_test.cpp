@@ -16,7 +16,7 @@ TEST(BasicFile, AProgramIsStoredInTheShapeTheComputerSaves) {
     FixtureImage image;
     image.set_disk_name("LABEL");
     image.store("FIRST", pattern_bytes(100, 1));  // slot 0, whose bytes 210 on are the label
-    ASSERT_FALSE(store_basic_program(image.disk(), *padded_name("PROG"), program, {autorun, false}));
+    ASSERT_TRUE(store_basic_program(image.disk(), *padded_name("PROG"), program, {autorun, false}));
     DirectoryEntry entry = image.slot(1);
     Bytes data = *read_file_data(image.disk(), entry);
     ASSERT_EQ(data.size(), program.size() + 92 + 512);
@@ -53,7 +53,7 @@ TEST(BasicFile, AProgramInTheFirstSlotLeavesTheDisksLabel) {
   FixtureImage image;
   image.set_disk_name("GAMES");
   Bytes label(image.slot(0).begin() + 210, image.slot(0).begin() + 220);
-  ASSERT_FALSE(store_basic_program(image.disk(), *padded_name("P"), basic_program({}), {}));
+  ASSERT_TRUE(store_basic_program(image.disk(), *padded_name("P"), basic_program({}), {}));
   EXPECT_EQ(Bytes(image.slot(0).begin() + 210, image.slot(0).begin() + 220), label);
   EXPECT_EQ(entry_type(image.slot(0)), kTypeBasic);
 }
@@ -70,7 +70,7 @@ TEST(BasicFile, AProgramLongerThanAPageKeepsItsPartsInPageForm) {
   Bytes program = basic_program(lines);
   ASSERT_GT(program.size(), 16384u);
   FixtureImage image;
-  ASSERT_FALSE(store_basic_program(image.disk(), *padded_name("LONG"), program, {}));
+  ASSERT_TRUE(store_basic_program(image.disk(), *padded_name("LONG"), program, {}));
   DirectoryEntry entry = image.slot(0);
   BasicParts parts = basic_parts(entry);
   EXPECT_EQ(parts.program_end, program.size());

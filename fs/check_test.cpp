@@ -1,5 +1,5 @@
-// The check: how each type is read, chains bounded on any links, foreign files, and images
-// changed only by the store, erasure, renaming and flags checking clean.
+// The check: cross-links, foreign files, and images changed only by the store, erasure,
+// renaming and flags checking clean.
 #include "fs/check.h"
 
 #include <gtest/gtest.h>
@@ -16,68 +16,6 @@ std::set<std::string> codes(const std::vector<Finding>& findings) {
   std::set<std::string> result;
   for (const Finding& finding : findings) result.insert(finding.code);
   return result;
-}
-
-TEST(FileRules, NativeTypesHaveAHeaderAndForeignOnesAreReadTheirOwnWay) {
-  struct Case {
-    std::uint8_t type;
-    bool chained;
-    std::size_t data_offset;
-    bool has_header;
-  };
-  for (const Case& c : std::vector<Case>{{0, true, 9, true},
-                                         {16, true, 9, true},
-                                         {19, true, 9, true},
-                                         {40, true, 9, true},
-                                         {63, true, 9, true},
-                                         {1, true, 9, false},
-                                         {4, true, 9, false},
-                                         {7, true, 9, false},
-                                         {5, true, 0, false},
-                                         {6, true, 0, false},
-                                         {13, true, 0, false},
-                                         {8, false, 0, false},
-                                         {12, false, 0, false}}) {
-    FileRules rules = file_rules(c.type);
-    EXPECT_EQ(rules.chained, c.chained) << int(c.type);
-    EXPECT_EQ(rules.data_offset, c.data_offset) << int(c.type);
-    EXPECT_EQ(rules.has_header, c.has_header) << int(c.type);
-  }
-}
-
-TEST(NeededSectors, CountsTheHeaderAndAlwaysTheFirstSector) {
-  FileRules native = file_rules(kTypeCode);
-  FileRules headerless = file_rules(5);
-  EXPECT_EQ(needed_sectors(native, 0), 1u);
-  EXPECT_EQ(needed_sectors(native, 501), 1u);
-  EXPECT_EQ(needed_sectors(native, 502), 2u);
-  EXPECT_EQ(needed_sectors(native, 501 + 510), 2u);
-  EXPECT_EQ(needed_sectors(headerless, 0), 1u);
-  EXPECT_EQ(needed_sectors(headerless, 510), 1u);
-  EXPECT_EQ(needed_sectors(headerless, 511), 2u);
-  for (std::uint64_t length : {0u, 1u, 500u, 501u, 502u, 100000u})
-    EXPECT_EQ(needed_sectors(native, length), file_sector_count(length)) << length;
-}
-
-TEST(WalkChain, EndsOnARingThroughEverySectorAndOnLinksOffTheDisk) {
-  FixtureImage image;
-  std::vector<std::pair<TrackNumber, SectorNumber>> all;
-  for (int cylinder = 0; cylinder < kCylinders; ++cylinder)
-    for (TrackNumber track : {cylinder, kSide1TrackBase + cylinder})
-      for (SectorNumber sector = 1; sector <= kSectorsPerTrack; ++sector)
-        all.emplace_back(track, sector);
-  for (std::size_t i = 0; i < all.size(); ++i) image.set_link(all[i], all[(i + 1) % all.size()]);
-  ChainWalk ring = walk_chain(image.disk(), 4, 1);
-  EXPECT_EQ(ring.end, ChainWalk::End::kLoop);
-  EXPECT_EQ(ring.sectors.size(), all.size());
-  EXPECT_EQ(ring.stop, std::make_pair(4, 1));
-
-  image.set_link({4, 1}, {208, 1});
-  ChainWalk off = walk_chain(image.disk(), 4, 1);
-  EXPECT_EQ(off.end, ChainWalk::End::kBadLink);
-  EXPECT_EQ(off.sectors.size(), 1u);
-  EXPECT_EQ(walk_chain(image.disk(), 4, 0).end, ChainWalk::End::kBadFirst);
-  EXPECT_EQ(walk_chain(image.disk(), 80, 1).end, ChainWalk::End::kBadFirst);
 }
 
 TEST(CheckImage, ForeignFilesAreNotComparedWithANativeHeaderNorChainedWhenTheyHaveNoChain) {
@@ -138,17 +76,6 @@ TEST(CheckImage, SectorsMarkedInNoMapAndOnNoChainAreNotFindings) {
   image.store("A", pattern_bytes(2000, 1));
   image.sector_data({10, 5})[kLinkTrack] = 4;  // a stray sector that links into A
   EXPECT_TRUE(check_image(image.disk()).empty());
-}
-
-TEST(ListedFreeSectors, CountsAsTheListingDoesOnShortAndLongDirectories) {
-  for (int kind : {0, 1, 6, 35, int{kSamdosKind}}) {
-    FixtureImage image;
-    image.set_kind(static_cast<std::uint8_t>(kind));
-    image.store("A", pattern_bytes(3000, 1));
-    image.store("B", pattern_bytes(30, 2));
-    EXPECT_EQ(listed_free_sectors(image.disk()), free_sector_count(used_sector_map(image.disk())))
-        << int(kind);
-  }
 }
 
 // A random sequence of storing, erasing (status 0 and the map cleared), renaming to a name

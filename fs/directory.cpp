@@ -2,7 +2,6 @@
 #include "fs/directory.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace {
@@ -46,91 +45,10 @@ bool is_data_sector_slot(const DiskImage& disk, int index) {
          index / kEntriesPerSector == kMapFirstTrack * kSectorsPerTrack;
 }
 
-std::uint8_t entry_status(DirectoryEntry entry) { return entry[kEntryStatus]; }
-
-std::span<std::uint8_t, kEntryNameSize> entry_name(DirectoryEntry entry) {
-  return entry.subspan<kEntryName, kEntryNameSize>();
-}
-
-bool is_end_of_directory(DirectoryEntry entry) {
-  return entry[kEntryStatus] == kStatusFree && entry[kEntryName] == 0;
-}
-
-int entry_sector_count(DirectoryEntry entry) {
-  return entry[kEntrySectorCountHigh] * 256 + entry[kEntrySectorCountLow];
-}
-
-void set_entry_sector_count(DirectoryEntry entry, int count) {
-  entry[kEntrySectorCountHigh] = static_cast<std::uint8_t>(count >> 8);
-  entry[kEntrySectorCountLow] = static_cast<std::uint8_t>(count);
-}
-
-std::uint16_t read_le16(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
-}
-
-void write_le16(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t value) {
-  bytes[offset] = static_cast<std::uint8_t>(value);
-  bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-std::uint32_t entry_length(DirectoryEntry entry) {
-  return entry[kEntryLengthPages] * kPageSize + read_le16(entry, kEntryLengthRemainder);
-}
-
-std::uint8_t entry_type(DirectoryEntry entry) { return entry[kEntryStatus] & kTypeMask; }
-
-std::int32_t entry_start_address(DirectoryEntry entry) {
-  return static_cast<std::int32_t>((entry[kEntryStartPage] & kPageMask) * kPageSize +
-                                   read_le16(entry, kEntryStartOffset)) -
-         static_cast<std::int32_t>(kPageSize);
-}
-
-ExecuteField entry_execute(DirectoryEntry entry) {
-  std::uint8_t page = entry[kEntryExecutePage];
-  if (page == kNoExecutePage) return {};
-  std::uint16_t offset = read_le16(entry, kEntryExecuteOffset);
-  if (entry_type(entry) == kTypeBasic) return {.address = std::nullopt, .autorun_line = offset};
-  return {.address = static_cast<std::int32_t>((page & kPageMask) * kPageSize + offset) -
-                     static_cast<std::int32_t>(2 * kPageSize),
-          .autorun_line = std::nullopt};
-}
-
-std::uint64_t file_sector_count(std::uint64_t length) {
-  return (length + kHeaderSize + kSectorDataSize - 1) / kSectorDataSize;
-}
-
-std::span<std::uint8_t, kSectorMapSize> entry_map(DirectoryEntry entry) {
-  return entry.subspan<kEntrySectorMap, kSectorMapSize>();
-}
-
 bool map_test(std::span<const std::uint8_t, kSectorMapSize> map, int position) {
   return (map[static_cast<std::size_t>(position / 8)] >> (position % 8) & 1) != 0;
 }
 
 void map_set(std::span<std::uint8_t, kSectorMapSize> map, int position) {
   map[static_cast<std::size_t>(position / 8)] |= static_cast<std::uint8_t>(1 << (position % 8));
-}
-
-void map_walk(MapWalk& walk) {
-  walk.bit_mask <<= 1;
-  if (walk.bit_mask == 256) {
-    walk.bit_mask = 1;
-    ++walk.byte;
-  }
-  if (++walk.sector == kSectorsPerTrack + 1) {
-    walk.sector = 1;
-    if (++walk.track == kCylinders) walk.track = kSide1TrackBase;
-  }
-}
-
-std::optional<int> map_position(TrackNumber track, SectorNumber sector) {
-  if (!is_sector(track, sector) || track < kMapFirstTrack) return std::nullopt;
-  if (track >= kSide1TrackBase)
-    return kSide0MapPositions + (track - kSide1TrackBase) * kSectorsPerTrack + sector - 1;
-  return (track - kMapFirstTrack) * kSectorsPerTrack + sector - 1;
-}
-
-int walk_position(const MapWalk& walk) {
-  return walk.byte * 8 + std::countr_zero(static_cast<unsigned>(walk.bit_mask));
 }

@@ -1,4 +1,5 @@
-// The directory inside an image: its size, its slots, their fields, and sector maps.
+// The directory inside an image: its size, its slots and sector maps (the fields of a slot are
+// in fs/entry_fields.h).
 #pragma once
 
 #include <array>
@@ -8,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "fs/entry_fields.h"
+#include "fs/geometry.h"
 #include "fs/layout.h"
 #include "image/disk_image.h"
 
@@ -21,9 +24,6 @@ bool is_bdos_disk(const DiskImage& disk);
 // The number of directory tracks: 4 on SAMDOS, 4 + the kind byte on MasterDos, at most 80;
 // 4 on a BDOS disk when the image is read with recognise_bdos.
 int directory_tracks(const DiskImage& disk);
-
-// The bytes of one directory slot.
-using DirectoryEntry = std::span<std::uint8_t, kEntrySize>;
 
 // Slots are numbered in directory order: track 0 upward, sectors 1 to 10, offset 0 then 256.
 inline constexpr int kDirectorySlotsPerTrack = kSectorsPerTrack * kEntriesPerSector;
@@ -41,63 +41,10 @@ bool is_data_sector_slot(const DiskImage& disk, int index);
 template <typename Visit>
 void each_directory_slot(DiskImage& disk, Visit visit);
 
-// Entry fields.
-std::uint8_t entry_status(DirectoryEntry entry);
-std::span<std::uint8_t, kEntryNameSize> entry_name(DirectoryEntry entry);
-bool is_end_of_directory(DirectoryEntry entry);  // status 0 and first name byte 0
-int entry_sector_count(DirectoryEntry entry);
-void set_entry_sector_count(DirectoryEntry entry, int count);
-std::uint32_t entry_length(DirectoryEntry entry);
-
-// The file type: the low 6 bits of the status byte, the hidden and protected flags masked off.
-std::uint8_t entry_type(DirectoryEntry entry);
-
-// The start address: (page & 31) x 16384 + offset - 16384. Damaged bytes can make it negative.
-std::int32_t entry_start_address(DirectoryEntry entry);
-
-// What bytes 242 to 244 say: nothing (execute page 255), a BASIC program's autorun line, or
-// for every other type the address the file runs at, (page & 31) x 16384 + offset - 32768,
-// which damaged bytes can make negative. The execute page counts one page more than the start
-// page does: page 2 offset 36921 runs at 36921.
-struct ExecuteField {
-  std::optional<std::int32_t> address;
-  std::optional<std::uint16_t> autorun_line;
-};
-ExecuteField entry_execute(DirectoryEntry entry);
-
-// Little-endian 16-bit fields.
-std::uint16_t read_le16(std::span<const std::uint8_t> bytes, std::size_t offset);
-void write_le16(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t value);
-
-// The sectors a file of `length` bytes occupies: 501 bytes in the first, 510 in each other.
-std::uint64_t file_sector_count(std::uint64_t length);
-
 // A map of data sectors, one bit per sector: position p is bit p % 8 of byte p / 8.
 using SectorMap = std::array<std::uint8_t, kSectorMapSize>;
-std::span<std::uint8_t, kSectorMapSize> entry_map(DirectoryEntry entry);
 bool map_test(std::span<const std::uint8_t, kSectorMapSize> map, int position);
 void map_set(std::span<std::uint8_t, kSectorMapSize> map, int position);
-
-// A position in the map walked in order, with the track and sector it stands for.
-struct MapWalk {
-  int bit_mask = 1;
-  int byte = 0;
-  TrackNumber track = kMapFirstTrack;
-  SectorNumber sector = 1;
-};
-
-// Sectors by track and sector, such as the sectors of a file in chain order.
-using SectorList = std::vector<std::pair<TrackNumber, SectorNumber>>;
-
-// Advances to the next position: track 79 sector 10 is followed by track 128 sector 1.
-void map_walk(MapWalk& walk);
-
-// The map position of a data sector (0 to 1559); none for tracks 0 to 3 and for positions
-// that name no sector.
-std::optional<int> map_position(TrackNumber track, SectorNumber sector);
-
-// The map position of a walk (0 to 1559; 1560 once the walk has passed the last sector).
-int walk_position(const MapWalk& walk);
 
 template <typename Visit>
 void each_directory_slot(DiskImage& disk, Visit visit) {

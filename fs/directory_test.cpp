@@ -1,4 +1,4 @@
-// Directory size, slot order, sector maps and file sizes.
+// Directory size, slot order and sector maps.
 #include "fs/directory.h"
 
 #include <gtest/gtest.h>
@@ -40,25 +40,6 @@ TEST(DirectorySlots, TrackFourSectorOneIsDataOnlyOnLongDirectories) {
   EXPECT_FALSE(is_data_sector_slot(image.disk(), 82));
 }
 
-TEST(MapWalk, VisitsEveryDataSectorInOrder) {
-  MapWalk walk;
-  const struct {
-    int position;
-    TrackNumber track;
-    SectorNumber sector;
-  } stops[] = {{0, 4, 1}, {9, 4, 10}, {10, 5, 1}, {759, 79, 10}, {760, 128, 1}, {1559, 207, 10}};
-  int position = 0;
-  for (const auto& stop : stops) {
-    while (position < stop.position) {
-      map_walk(walk);
-      ++position;
-    }
-    EXPECT_EQ(walk_position(walk), stop.position);
-    EXPECT_EQ(walk.track, stop.track) << stop.position;
-    EXPECT_EQ(walk.sector, stop.sector) << stop.position;
-  }
-}
-
 TEST(SectorMap, PositionIsBitOfByte) {
   SectorMap map{};
   map_set(map, 0);
@@ -69,56 +50,6 @@ TEST(SectorMap, PositionIsBitOfByte) {
   EXPECT_EQ(map[194], 0x80);
   EXPECT_TRUE(map_test(map, 9));
   EXPECT_FALSE(map_test(map, 8));
-}
-
-TEST(FileSectorCount, FirstSectorHolds501BytesAndEachOther510) {
-  const std::pair<std::uint64_t, std::uint64_t> cases[] = {
-      {0, 1}, {501, 1}, {502, 2}, {1011, 2}, {1012, 3}, {5ull << 30, 10526881}};
-  for (auto [length, sectors] : cases) EXPECT_EQ(file_sector_count(length), sectors) << length;
-}
-
-TEST(EntryFields, AddressesAndLength) {
-  FixtureImage image;
-  image.add_file(0, "F", Bytes(700, 1), FixtureImage::data_sectors(2));
-  DirectoryEntry entry = image.slot(0);
-  EXPECT_EQ(entry_length(entry), 700u);
-  EXPECT_EQ(entry_sector_count(entry), 2);
-  EXPECT_EQ(entry_start_address(entry), 32768);
-  EXPECT_FALSE(entry_execute(entry).address);
-  entry[kEntrySectorCountHigh] = 1;
-  EXPECT_EQ(entry_sector_count(entry), 258);  // high byte first
-  entry[kEntryStartPage] = 0xE3;              // only the low 5 bits count
-  EXPECT_EQ(entry_start_address(entry), 3 * 16384 + 32768 - 16384);
-}
-
-TEST(EntryFields, ExecuteAddressOrAutorunLine) {
-  struct Case {
-    std::uint8_t status;
-    std::uint8_t page;
-    std::uint16_t offset;
-    std::optional<std::int32_t> address;
-    std::optional<std::uint16_t> autorun_line;
-  };
-  const Case cases[] = {
-      {19, 255, 0xFFFF, std::nullopt, std::nullopt},  // none
-      {19, 2, 36921, 36921, std::nullopt},
-      {19, 0, 32768, 0, std::nullopt},
-      {19, 30, 49151, 507903, std::nullopt},
-      {19, 0xE2, 36921, 36921, std::nullopt},  // only the low 5 bits of a page count
-      {19, 0, 100, -32668, std::nullopt},      // a damaged offset lies below zero
-      {0xC0 | 16, 1, 10, std::nullopt, 10},    // BASIC, hidden and protected: its autorun line
-      {16, 255, 10, std::nullopt, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    FixtureImage image;
-    image.add_entry(0, c.status, "F", 1, 1);
-    DirectoryEntry entry = image.slot(0);
-    entry[kEntryExecutePage] = c.page;
-    write_le16(entry, kEntryExecuteOffset, c.offset);
-    ExecuteField field = entry_execute(entry);
-    EXPECT_EQ(field.address, c.address) << int(c.page) << " " << c.offset;
-    EXPECT_EQ(field.autorun_line, c.autorun_line) << int(c.page) << " " << c.offset;
-  }
 }
 
 }  // namespace

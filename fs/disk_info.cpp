@@ -111,3 +111,18 @@ DirectorySummary directory_summary(DiskImage& disk, bool include_erased) {
   summary.disk = summarise(disk, &summary.files, include_erased);
   return summary;
 }
+
+int listed_free_sectors(DiskImage& disk) {
+  int tracks = directory_tracks(disk);
+  // Track 4 sector 1 holds data, not directory, on a directory longer than 4 tracks.
+  int free_sectors =
+      (kCylinders * kSides - tracks) * kSectorsPerTrack + (tracks > kBaseDirectoryTracks);
+  each_directory_slot(disk, [&](DirectoryEntry entry, int) {
+    if (entry_status(entry) != kStatusFree)
+      free_sectors -= entry_sector_count(entry);
+    else if (is_end_of_directory(entry))
+      return false;
+    return true;
+  });
+  return free_sectors;
+}

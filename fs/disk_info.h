@@ -37,6 +37,10 @@ DiskInfo disk_info(DiskImage& disk);
 // The number of free slots a new file may take.
 int free_slot_count(DiskImage& disk);
 
+// The free sectors as the directory listing counts them: the data sectors less the sector
+// counts of the in-use entries up to the end of the directory.
+int listed_free_sectors(DiskImage& disk);
+
 // The disk's figures and its files, as disk_info and list_files(disk, include_erased) give
 // them, gathered in one pass over the directory.
 struct DirectorySummary {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "fs/allocation.h"
 #include "fs/file_info.h"
 #include "tests/fixture_image.h"
 
@@ -113,3 +114,14 @@ TEST(FileInfo, TypeNames) {
 }
 
 }  // namespace
+
+TEST(ListedFreeSectors, CountsAsTheListingDoesOnShortAndLongDirectories) {
+  for (int kind : {0, 1, 6, 35, int{kSamdosKind}}) {
+    FixtureImage image;
+    image.set_kind(static_cast<std::uint8_t>(kind));
+    image.store("A", pattern_bytes(3000, 1));
+    image.store("B", pattern_bytes(30, 2));
+    EXPECT_EQ(listed_free_sectors(image.disk()), free_sector_count(used_sector_map(image.disk())))
+        << int(kind);
+  }
+}

@@ -20,7 +20,7 @@ SectorSet erased_entry_sectors(DiskImage& disk) {
     std::span<const std::uint8_t, kSectorMapSize> bits = entry_map(entry);
     for (int position = 0; position < kMapPositions; ++position)
       if (map_test(bits, position)) {
-        auto [track, sector] = map_sector(position);
+        auto [track, sector] = map_position_sector(position);
         set.set(static_cast<std::size_t>(sector_number(track, sector)));
       }
     return true;

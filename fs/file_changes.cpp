@@ -27,7 +27,7 @@ bool is_protected(DirectoryEntry entry) {
 }
 
 void clear_entry_file(DirectoryEntry entry) {
-  entry[kEntryStatus] = kStatusFree;
+  set_entry_status(entry, kStatusFree);
   std::ranges::fill(entry_map(entry), std::uint8_t{0});
 }
 
@@ -35,73 +35,56 @@ bool address_in_range(std::optional<std::uint32_t> address) {
   return !address || (*address >= kLowestAddress && *address <= kHighestAddress);
 }
 
-ChangeOutcome check_store_options(const StoreOptions& options) {
+Status check_store_options(const StoreOptions& options) {
   if ((options.type & kTypeMask) != options.type || options.type == kStatusFree)
-    return ChangeError{ChangeFault::kBadType, "a file type is 1 to 63"};
+    return fail(ChangeFault::kBadType, "a file type is 1 to 63");
   if (options.type == kTypeScreen &&
       (options.screen_mode < 1 || options.screen_mode > kScreenModes))
-    return ChangeError{ChangeFault::kBadType, "a screen mode is 1 to 4"};
+    return fail(ChangeFault::kBadType, "a screen mode is 1 to 4");
   if (!address_in_range(options.start) || !address_in_range(options.execute))
-    return ChangeError{ChangeFault::kBadAddress, "an address is 16384 to 524287"};
-  return std::nullopt;
+    return fail(ChangeFault::kBadAddress, "an address is 16384 to 524287");
+  return {};
 }
 
 // Erases every in-use file of the name, for a replacing store; refused for a protected one.
-ChangeOutcome erase_for_replace(DiskImage& disk, const DosName& name, bool replace,
-                                ErasedEntries& erased) {
+Status erase_for_replace(DiskImage& disk, const DosName& name, bool replace,
+                         ErasedEntries& erased) {
   // Each turn erases one in-use entry, so there are at most as many turns as slots.
   for (int turn = 0; turn <= slot_count(disk); ++turn) {
     std::optional<int> index = find_in_use_name(disk, name);
-    if (!index) return std::nullopt;
+    if (!index) return {};
     DirectoryEntry entry = directory_slot(disk, *index);
     if (!replace)
-      return ChangeError{ChangeFault::kNameTaken, "a file of this name is on the disk; "
-                                                  "--replace replaces it"};
+      return fail(ChangeFault::kNameTaken,
+                  "a file of this name is on the disk; --replace replaces it");
     if (is_protected(entry))
-      return ChangeError{ChangeFault::kProtected, "the file to be replaced is protected"};
+      return fail(ChangeFault::kProtected, "the file to be replaced is protected");
     EntryBytes bytes;
     std::ranges::copy(entry, bytes.begin());
     erased.saved.emplace_back(*index, bytes);
     clear_entry_file(entry);
   }
-  return std::nullopt;
+  return {};
 }
 
 // What a store with options other than the defaults writes over S's entry and header.
 void apply_store_options(DirectoryEntry entry, std::span<std::uint8_t> header,
                          const StoreOptions& options) {
   if (options.type != kTypeCode) {
-    entry[kEntryStatus] = options.type;
-    header[kHeaderType] = options.type;
+    set_entry_status(entry, options.type);
+    set_header_type(header, options.type);
     std::fill_n(entry.begin() + kEntryTypeInfo, kEntryTypeInfoSize, std::uint8_t{0});
     if (options.type == kTypeScreen)
       entry[kEntryTypeInfo] = static_cast<std::uint8_t>(options.screen_mode - 1);
   }
   if (options.start) {
-    PageOffset start = start_page_offset(*options.start);
-    entry[kEntryStartPage] = start.page;
-    write_le16(entry, kEntryStartOffset, start.offset);
-    header[kHeaderStartPage] = start.page;
-    write_le16(header, kHeaderStartOffset, start.offset);
+    set_entry_start(entry, *options.start);
+    set_header_start(header, *options.start);
   }
-  if (options.execute) {
-    PageOffset execute = execute_page_offset(*options.execute);
-    entry[kEntryExecutePage] = execute.page;
-    write_le16(entry, kEntryExecuteOffset, execute.offset);
-  }
+  if (options.execute) set_entry_execute(entry, *options.execute);
 }
 
 }  // namespace
-
-PageOffset start_page_offset(std::uint32_t address) {
-  return {static_cast<std::uint8_t>(address / kPageSize - 1),
-          static_cast<std::uint16_t>(address % kPageSize + kPageOffsetBase)};
-}
-
-PageOffset execute_page_offset(std::uint32_t address) {
-  return {static_cast<std::uint8_t>(address / kPageSize),
-          static_cast<std::uint16_t>(address % kPageSize + kPageOffsetBase)};
-}
 
 std::optional<int> find_in_use_name(DiskImage& disk, const DosName& name,
                                     std::optional<int> except) {
@@ -115,18 +98,18 @@ std::optional<int> find_in_use_name(DiskImage& disk, const DosName& name,
   return found;
 }
 
-ChangeOutcome store_file(DiskImage& disk, const DosName& name, std::span<const std::uint8_t> data,
+Status store_file(DiskImage& disk, const DosName& name, std::span<const std::uint8_t> data,
                          const StoreOptions& options) {
-  if (ChangeOutcome bad = check_store_options(options)) return bad;
+  if (Status bad = check_store_options(options); !bad) return bad;
   ErasedEntries erased;
-  if (ChangeOutcome taken = erase_for_replace(disk, name, options.replace, erased)) {
+  if (Status taken = erase_for_replace(disk, name, options.replace, erased); !taken) {
     erased.restore(disk);
     return taken;
   }
   std::optional<int> slot = first_free_slot(disk);
   if (!slot) {
     erased.restore(disk);
-    return ChangeError{ChangeFault::kDirectoryFull, "the directory is full"};
+    return fail(ChangeFault::kDirectoryFull, "the directory is full");
   }
   SectorMap used = used_sector_map(disk);
   std::optional<SectorList> sectors;
@@ -134,65 +117,65 @@ ChangeOutcome store_file(DiskImage& disk, const DosName& name, std::span<const s
     sectors = allocate_sectors(used, file_sector_count(data.size()));
   if (!sectors) {
     erased.restore(disk);
-    return ChangeError{ChangeFault::kNoRoom,
-                       "not enough space: " + std::to_string(data.size()) + " bytes need " +
-                           std::to_string(file_sector_count(data.size())) + " sectors, " +
-                           std::to_string(free_sector_count(used)) + " are free"};
+    return fail(ChangeFault::kNoRoom,
+                "not enough space: " + std::to_string(data.size()) + " bytes need " +
+                    std::to_string(file_sector_count(data.size())) + " sectors, " +
+                    std::to_string(free_sector_count(used)) + " are free");
   }
   write_new_file(disk, *slot, name, data, *sectors);
   apply_store_options(directory_slot(disk, *slot),
                       sector_bytes(disk, sectors->front().first, sectors->front().second),
                       options);
   disk.unsaved = true;
-  return std::nullopt;
+  return {};
 }
 
-ChangeOutcome erase_file(DiskImage& disk, int index, bool force) {
+Status erase_file(DiskImage& disk, int index, bool force) {
   DirectoryEntry entry = directory_slot(disk, index);
   if (is_protected(entry) && !force)
-    return ChangeError{ChangeFault::kProtected, "the file is protected; -f erases it"};
+    return fail(ChangeFault::kProtected, "the file is protected; -f erases it");
   clear_entry_file(entry);
   disk.unsaved = true;
-  return std::nullopt;
+  return {};
 }
 
-ChangeOutcome rename_file(DiskImage& disk, int index, const DosName& new_name) {
+Status rename_file(DiskImage& disk, int index, const DosName& new_name) {
   if (find_in_use_name(disk, new_name, index))
-    return ChangeError{ChangeFault::kNameTaken, "another file has the new name"};
-  std::ranges::copy(new_name, entry_name(directory_slot(disk, index)).begin());
+    return fail(ChangeFault::kNameTaken, "another file has the new name");
+  set_entry_name(directory_slot(disk, index), new_name);
   disk.unsaved = true;
-  return std::nullopt;
+  return {};
 }
 
 void set_file_flags(DiskImage& disk, int index, std::optional<bool> hidden,
                     std::optional<bool> is_protected) {
   DirectoryEntry entry = directory_slot(disk, index);
-  std::uint8_t status = entry[kEntryStatus];
+  std::uint8_t status = entry_status(entry);
   auto set_bit = [&status](std::optional<bool> on, std::uint8_t bit) {
     if (on) status = *on ? (status | bit) : (status & ~bit);
   };
   set_bit(hidden, kStatusHidden);
   set_bit(is_protected, kStatusProtected);
-  if (status == entry[kEntryStatus]) return;
-  entry[kEntryStatus] = status;
+  if (status == entry_status(entry)) return;
+  set_entry_status(entry, status);
   disk.unsaved = true;
 }
 
-ChangeOutcome make_new_disk(DiskImage& disk, const NewDiskOptions& options) {
+Status make_new_disk(DiskImage& disk, const NewDiskOptions& options) {
   int tracks = options.directory_tracks.value_or(kBaseDirectoryTracks);
   if (tracks < kBaseDirectoryTracks || tracks > kMostMasterDosDirectoryTracks)
-    return ChangeError{ChangeFault::kBadDirectory, "a directory has 4 to 39 tracks"};
+    return fail(ChangeFault::kBadDirectory, "a directory has 4 to 39 tracks");
   if (options.label && (options.label->empty() || options.label->size() > kDiskNameSize ||
                         options.label->front() == 0 || options.label->front() == 255))
-    return ChangeError{ChangeFault::kBadLabel,
-                       "a label has 1 to 10 bytes and does not start with \\x00 or \\xFF"};
+    return fail(ChangeFault::kBadLabel,
+                "a label has 1 to 10 bytes and does not start with \\x00 or \\xFF");
   // memset, not a loop of byte stores, which the fuzzing build's coverage hooks would make slow.
   std::memset(image_bytes(disk).data(), 0, kImageSize);
   DirectoryEntry first = directory_slot(disk, 0);
-  first[kEntryKind] = options.samdos ? kSamdosKind
-                                     : static_cast<std::uint8_t>(tracks - kBaseDirectoryTracks);
-  if (options.label) std::ranges::copy(*options.label, first.begin() + kEntryDiskName);
+  set_entry_kind(first, options.samdos ? kSamdosKind
+                                      : static_cast<std::uint8_t>(tracks - kBaseDirectoryTracks));
+  if (options.label) set_entry_disk_name(first, *options.label);
   disk.loaded = true;
   disk.unsaved = true;
-  return std::nullopt;
+  return {};
 }

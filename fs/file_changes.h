@@ -16,6 +16,7 @@
 
 #include "fs/directory.h"
 #include "fs/names.h"
+#include "host/result.h"
 
 enum class ChangeFault {
   kNameTaken,      // another in-use file has the name
@@ -28,17 +29,8 @@ enum class ChangeFault {
   kBadDirectory,   // directory tracks outside 4 to 39
 };
 
-struct ChangeError {
-  ChangeFault fault;
-  std::string message;  // for people, without the image or file name
-};
-
-// None when the change was made.
-using ChangeOutcome = std::optional<ChangeError>;
-
-// The lowest and highest linear address a start or execute address may have.
-inline constexpr std::uint32_t kLowestAddress = 16384;
-inline constexpr std::uint32_t kHighestAddress = 524287;
+// A change that is refused fails with one of these as its reason, and a message for people
+// without the image or file name.
 
 // How a file is stored. The defaults are the menu's S: CODE at 32768 with no execute address,
 // and a name already on the disk refused.
@@ -61,17 +53,17 @@ std::optional<int> find_in_use_name(DiskImage& disk, const DosName& name,
 // the entry and the header. Refused, with the image unchanged, when the name is taken (and
 // replace is not set), the file to be replaced is protected, the directory is full or the
 // data does not fit (counting the space a replaced file frees).
-ChangeOutcome store_file(DiskImage& disk, const DosName& name, std::span<const std::uint8_t> data,
+Status store_file(DiskImage& disk, const DosName& name, std::span<const std::uint8_t> data,
                          const StoreOptions& options = {});
 
 // Erases the file in slot `index`: status byte 0 and its map cleared, so that its sectors can
 // be stored over; its name, first sector, length and every other byte stay for undelete.
 // A protected file needs force.
-ChangeOutcome erase_file(DiskImage& disk, int index, bool force);
+Status erase_file(DiskImage& disk, int index, bool force);
 
 // Renames the file in slot `index`; refused when another in-use file has the new name (the
 // file itself may take its own name in another case).
-ChangeOutcome rename_file(DiskImage& disk, int index, const DosName& new_name);
+Status rename_file(DiskImage& disk, int index, const DosName& new_name);
 
 // Sets or clears bits 7 (hidden) and 6 (protected) of the status byte; none leaves a bit alone.
 void set_file_flags(DiskImage& disk, int index, std::optional<bool> hidden,
@@ -87,12 +79,4 @@ struct NewDiskOptions {
 // Fills the image with a new empty disk. Refused, with the image unchanged, for directory
 // tracks outside 4 to 39 or a label that is too long or starts with 0 or 255 (which read as
 // no label).
-ChangeOutcome make_new_disk(DiskImage& disk, const NewDiskOptions& options);
-
-// The page and offset a linear start address is stored as, and the execute address likewise.
-struct PageOffset {
-  std::uint8_t page;
-  std::uint16_t offset;
-};
-PageOffset start_page_offset(std::uint32_t address);
-PageOffset execute_page_offset(std::uint32_t address);
+Status make_new_disk(DiskImage& disk, const NewDiskOptions& options);

@@ -41,7 +41,7 @@ TEST(StoreFile, AddressesRoundTripThroughTheEntryAndTheHeader) {
     StoreOptions options;
     options.start = c.start;
     options.execute = c.execute;
-    ASSERT_FALSE(store_file(image.disk(), name_of("F"), pattern_bytes(700, 1), options));
+    ASSERT_TRUE(store_file(image.disk(), name_of("F"), pattern_bytes(700, 1), options));
     DirectoryEntry entry = image.slot(0);
     EXPECT_EQ(entry_start_address(entry), static_cast<std::int32_t>(c.start)) << c.start;
     EXPECT_EQ(entry_execute(entry).address, std::optional<std::int32_t>(c.execute)) << c.execute;
@@ -64,9 +64,9 @@ TEST(StoreFile, TypesClearTheTypeInformationAndScreenKeepsItsMode) {
   StoreOptions screen;
   screen.type = kTypeScreen;
   screen.screen_mode = 3;
-  ASSERT_FALSE(store_file(image.disk(), name_of("PIC"), pattern_bytes(6912, 2), screen));
+  ASSERT_TRUE(store_file(image.disk(), name_of("PIC"), pattern_bytes(6912, 2), screen));
   StoreOptions code;
-  ASSERT_FALSE(store_file(image.disk(), name_of("CODE"), pattern_bytes(10, 2), code));
+  ASSERT_TRUE(store_file(image.disk(), name_of("CODE"), pattern_bytes(10, 2), code));
   DirectoryEntry pic = image.slot(0);
   EXPECT_EQ(pic[kEntryStatus], kTypeScreen);
   EXPECT_EQ(sector_bytes(image.disk(), 4, 1)[kHeaderType], kTypeScreen);
@@ -92,9 +92,9 @@ TEST(StoreFile, RefusesBadOptionsWithTheImageUnchanged) {
   for (const Case& c : cases) {
     FixtureImage image;
     Bytes before = image.bytes();
-    ChangeOutcome outcome = store_file(image.disk(), name_of("F"), Bytes(5), c.options);
-    ASSERT_TRUE(outcome) << c.name;
-    EXPECT_EQ(outcome->fault, c.fault) << c.name;
+    Status outcome = store_file(image.disk(), name_of("F"), Bytes(5), c.options);
+    ASSERT_FALSE(outcome.ok()) << c.name;
+    EXPECT_EQ(outcome.failure().reason_as<ChangeFault>(), c.fault) << c.name;
     EXPECT_EQ(image.bytes(), before) << c.name;
   }
 }
@@ -103,20 +103,20 @@ TEST(StoreFile, ReplaceUsesTheFreedSpaceAndAFailedReplaceKeepsTheOldFile) {
   FixtureImage image;
   int all = kMapPositions;
   std::size_t most = static_cast<std::size_t>(all) * kSectorDataSize - kHeaderSize;
-  ASSERT_FALSE(store_file(image.disk(), name_of("big"), pattern_bytes(most, 1)));
+  ASSERT_TRUE(store_file(image.disk(), name_of("big"), pattern_bytes(most, 1)));
   // Without --replace the name is taken; with it the new file fits only in the old one's room.
   Bytes before = image.bytes();
-  ChangeOutcome taken = store_file(image.disk(), name_of("BIG"), pattern_bytes(most, 2));
-  ASSERT_TRUE(taken);
-  EXPECT_EQ(taken->fault, ChangeFault::kNameTaken);
+  Status taken = store_file(image.disk(), name_of("BIG"), pattern_bytes(most, 2));
+  ASSERT_FALSE(taken.ok());
+  EXPECT_EQ(taken.failure().reason_as<ChangeFault>(), ChangeFault::kNameTaken);
   EXPECT_EQ(image.bytes(), before);
-  ChangeOutcome too_big =
+  Status too_big =
       store_file(image.disk(), name_of("BIG"), pattern_bytes(most + 1, 2), {.replace = true});
-  ASSERT_TRUE(too_big);
-  EXPECT_EQ(too_big->fault, ChangeFault::kNoRoom);
+  ASSERT_FALSE(too_big.ok());
+  EXPECT_EQ(too_big.failure().reason_as<ChangeFault>(), ChangeFault::kNoRoom);
   EXPECT_EQ(image.bytes(), before);
 
-  ASSERT_FALSE(
+  ASSERT_TRUE(
       store_file(image.disk(), name_of("BIG"), pattern_bytes(most, 2), {.replace = true}));
   int index = index_of(image.disk(), "big");
   EXPECT_EQ(read_file_data(image.disk(), image.slot(index)), pattern_bytes(most, 2));
@@ -126,27 +126,27 @@ TEST(StoreFile, ReplaceUsesTheFreedSpaceAndAFailedReplaceKeepsTheOldFile) {
 
 TEST(StoreFile, ReplaceRefusesAProtectedFile) {
   FixtureImage image;
-  ASSERT_FALSE(store_file(image.disk(), name_of("KEEP"), pattern_bytes(100, 1)));
+  ASSERT_TRUE(store_file(image.disk(), name_of("KEEP"), pattern_bytes(100, 1)));
   set_file_flags(image.disk(), 0, std::nullopt, true);
   Bytes before = image.bytes();
-  ChangeOutcome outcome =
+  Status outcome =
       store_file(image.disk(), name_of("keep"), pattern_bytes(10, 2), {.replace = true});
-  ASSERT_TRUE(outcome);
-  EXPECT_EQ(outcome->fault, ChangeFault::kProtected);
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.failure().reason_as<ChangeFault>(), ChangeFault::kProtected);
   EXPECT_EQ(image.bytes(), before);
 }
 
 TEST(EraseFile, KeepsEveryByteButTheStatusAndTheMap) {
   FixtureImage image;
-  ASSERT_FALSE(store_file(image.disk(), name_of("GONE"), pattern_bytes(2000, 1)));
+  ASSERT_TRUE(store_file(image.disk(), name_of("GONE"), pattern_bytes(2000, 1)));
   set_file_flags(image.disk(), 0, std::nullopt, true);
   Bytes before = image.bytes();
-  ChangeOutcome refused = erase_file(image.disk(), 0, false);
-  ASSERT_TRUE(refused);
-  EXPECT_EQ(refused->fault, ChangeFault::kProtected);
+  Status refused = erase_file(image.disk(), 0, false);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.failure().reason_as<ChangeFault>(), ChangeFault::kProtected);
   EXPECT_EQ(image.bytes(), before);
 
-  ASSERT_FALSE(erase_file(image.disk(), 0, true));
+  ASSERT_TRUE(erase_file(image.disk(), 0, true));
   Bytes after = image.bytes();
   for (std::size_t i = 0; i < kImageSize; ++i) {
     bool status_or_map = i == kEntryStatus || (i >= kEntrySectorMap && i < kEntrySectorMap + kSectorMapSize);
@@ -169,11 +169,11 @@ TEST(RenameFile, RefusesANameAnotherFileHasButNotItsOwnInAnotherCase) {
   for (const Case& c : cases) {
     FixtureImage image;
     for (const char* name : {"alpha", "beta", "gone"})
-      ASSERT_FALSE(store_file(image.disk(), name_of(name), pattern_bytes(10, 1)));
-    ASSERT_FALSE(erase_file(image.disk(), index_of(image.disk(), "gone"), false));
+      ASSERT_TRUE(store_file(image.disk(), name_of(name), pattern_bytes(10, 1)));
+    ASSERT_TRUE(erase_file(image.disk(), index_of(image.disk(), "gone"), false));
     Bytes before = image.bytes();
-    ChangeOutcome outcome = rename_file(image.disk(), 0, name_of(c.to));
-    EXPECT_EQ(outcome.has_value(), c.refused) << c.from << " -> " << c.to;
+    Status outcome = rename_file(image.disk(), 0, name_of(c.to));
+    EXPECT_EQ(!outcome.ok(), c.refused) << c.from << " -> " << c.to;
     if (c.refused) {
       EXPECT_EQ(image.bytes(), before);
     } else {
@@ -213,14 +213,14 @@ TEST(MakeNewDisk, WritesTheFirstEntryAndRefusesBadOptions) {
   for (const Case& c : cases) {
     FixtureImage image(pattern_bytes(kImageSize, 3));
     Bytes before = image.bytes();
-    ChangeOutcome outcome = make_new_disk(image.disk(), c.options);
+    Status outcome = make_new_disk(image.disk(), c.options);
     if (c.fault) {
-      ASSERT_TRUE(outcome) << c.name;
-      EXPECT_EQ(outcome->fault, *c.fault) << c.name;
+      ASSERT_FALSE(outcome.ok()) << c.name;
+      EXPECT_EQ(outcome.failure().reason_as<ChangeFault>(), *c.fault) << c.name;
       EXPECT_EQ(image.bytes(), before) << c.name;
       continue;
     }
-    ASSERT_FALSE(outcome) << c.name;
+    ASSERT_TRUE(outcome.ok()) << c.name;
     Bytes expected(kImageSize, 0);
     expected[kEntryKind] = c.kind;
     if (c.options.label) std::ranges::copy(*c.options.label, expected.begin() + kEntryDiskName);
@@ -286,7 +286,7 @@ TEST(FileChanges, RandomSequencesKeepTheFileSystemWholeAndRefusalsChangeNothing)
       std::string name = pick();
       auto existing = model.find(folded(name));
       bool present = existing != model.end();
-      ChangeOutcome outcome;
+      Status outcome;
       std::string what;
       switch (std::uniform_int_distribution<int>(0, 5)(random)) {
         case 0:
@@ -296,9 +296,9 @@ TEST(FileChanges, RandomSequencesKeepTheFileSystemWholeAndRefusalsChangeNothing)
           what = "put " + name;
           outcome = store_file(image.disk(), name_of(name), data, {.replace = replace});
           if (present && (!replace || existing->second.is_protected)) {
-            EXPECT_TRUE(outcome) << what;
+            EXPECT_FALSE(outcome.ok()) << what;
           }
-          if (!outcome) {
+          if (outcome.ok()) {
             if (present) model.erase(existing);
             model[folded(name)] = ModelFile{data};
           }
@@ -309,8 +309,8 @@ TEST(FileChanges, RandomSequencesKeepTheFileSystemWholeAndRefusalsChangeNothing)
           bool force = std::uniform_int_distribution<int>(0, 1)(random) == 1;
           what = "rm " + name;
           outcome = erase_file(image.disk(), index_of(image.disk(), name), force);
-          EXPECT_EQ(outcome.has_value(), existing->second.is_protected && !force) << what;
-          if (!outcome) model.erase(existing);
+          EXPECT_EQ(!outcome.ok(), existing->second.is_protected && !force) << what;
+          if (outcome.ok()) model.erase(existing);
           break;
         }
         case 3: {
@@ -319,8 +319,8 @@ TEST(FileChanges, RandomSequencesKeepTheFileSystemWholeAndRefusalsChangeNothing)
           what = "mv " + name + " " + to;
           outcome = rename_file(image.disk(), index_of(image.disk(), name), name_of(to));
           bool taken = folded(to) != folded(name) && model.contains(folded(to));
-          EXPECT_EQ(outcome.has_value(), taken) << what;
-          if (!outcome) {
+          EXPECT_EQ(!outcome.ok(), taken) << what;
+          if (outcome.ok()) {
             ModelFile file = existing->second;
             model.erase(existing);
             model[folded(to)] = file;
@@ -338,7 +338,7 @@ TEST(FileChanges, RandomSequencesKeepTheFileSystemWholeAndRefusalsChangeNothing)
           break;
         }
       }
-      if (outcome) {
+      if (!outcome.ok()) {
         ++refused;
         ASSERT_EQ(image.bytes(), before) << what << " was refused but changed the image";
       }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "fs/chain.h"
 #include "fs/directory.h"
 #include "fs/names.h"
 
@@ -13,14 +14,6 @@
 // status byte or stopping at the end mark: erased entries and both slots of track 4 sector 1
 // can match. None when no slot matches.
 std::optional<int> find_slot_by_name(DiskImage& disk, const DosName& name);
-
-// The first `length` data bytes along the chain that starts at the entry's first sector,
-// from offset `start` of that sector (the header's 9 bytes, or 0 for data without a header)
-// and bytes 0 to 509 of each sector after it. None when the first sector or a link that must
-// be followed names no sector of the image. Bounded by the length.
-std::optional<std::vector<std::uint8_t>> read_chain_data(const DiskImage& disk,
-                                                         DirectoryEntry entry,
-                                                         std::size_t length, std::size_t start);
 
 // The data bytes of the file that `entry` describes: the length the entry gives, taken from
 // the first sector after its header and then along the chain of links, no further than the

@@ -7,11 +7,6 @@
 
 namespace {
 
-constexpr int kLastDay = 31;
-constexpr int kLastMonth = 12;
-constexpr int kLastHour = 23;
-constexpr int kLastMinute = 59;
-
 // Calls visit(index, slot) for every slot of the directory in order, passing over the two
 // of track 4 sector 1 on a long directory; stops when visit returns false.
 template <typename Visit>
@@ -50,22 +45,6 @@ const char* known_type_name(std::uint8_t type) {
 std::string type_name(std::uint8_t type) {
   const char* known = known_type_name(type);
   return known ? known : "TYPE " + std::to_string(type);
-}
-
-std::optional<FileDate> entry_date(DirectoryEntry entry) {
-  FileDate date{.year = kEntryYearBase + entry[kEntryDate + 2],
-                .month = entry[kEntryDate + 1],
-                .day = entry[kEntryDate],
-                .hour = entry[kEntryDate + 3],
-                .minute = entry[kEntryDate + 4]};
-  if (date.day < 1 || date.day > kLastDay || date.month < 1 || date.month > kLastMonth ||
-      date.hour > kLastHour || date.minute > kLastMinute)
-    return std::nullopt;
-  return date;
-}
-
-bool is_erased_entry(DirectoryEntry entry) {
-  return entry_status(entry) == kStatusFree && entry[kEntryName] != 0;
 }
 
 FileInfo file_info(DiskImage& disk, int index, int slot) {

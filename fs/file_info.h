@@ -10,15 +10,6 @@
 #include "fs/directory.h"
 #include "fs/names.h"
 
-// A date and time of saving, only when every field is in range.
-struct FileDate {
-  int year = 0;  // 1900 + the year byte
-  int month = 0;
-  int day = 0;
-  int hour = 0;
-  int minute = 0;
-};
-
 struct FileInfo {
   int slot = 0;   // counted in the directory's order, passing over track 4 sector 1
   int index = 0;  // the slot index for directory_slot
@@ -42,12 +33,6 @@ std::string type_name(std::uint8_t type);
 
 // The name of a known type, as type_name gives it; null for a number that names no known type.
 const char* known_type_name(std::uint8_t type);
-
-// The date of bytes 245 to 249; none unless day 1-31, month 1-12, hour 0-23 and minute 0-59.
-std::optional<FileDate> entry_date(DirectoryEntry entry);
-
-// An erased entry: status 0 with a name, so that its chain may still be followed.
-bool is_erased_entry(DirectoryEntry entry);
 
 FileInfo file_info(DiskImage& disk, int index, int slot);
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "fs/allocation.h"
-#include "fs/file_data.h"
+#include "fs/chain.h"
 
 namespace {
 
@@ -142,8 +142,7 @@ bool set_foreign_length(DirectoryEntry entry, std::span<std::uint8_t, kHeaderSiz
 
 std::uint64_t layout_sector_count(const DataLayout& layout) {
   if (!layout.chained) return (layout.length + kSectorSize - 1) / kSectorSize;
-  if (layout.has_header) return file_sector_count(layout.length);
-  return std::max<std::uint64_t>(1, (layout.length + kSectorDataSize - 1) / kSectorDataSize);
+  return chain_sector_count(layout.length, layout.has_header ? kHeaderSize : 0);
 }
 
 int map_sector_count(DirectoryEntry entry) {

@@ -20,19 +20,13 @@ struct Room {
 };
 
 // The slot and the `count` sectors the store would give a new file.
-std::optional<Room> find_room(DiskImage& disk, std::uint64_t count, StoreResult& why) {
+Result<Room> find_room(DiskImage& disk, std::uint64_t count) {
   std::optional<int> slot = first_free_slot(disk);
-  if (!slot) {
-    why = StoreResult::kDirectoryFull;
-    return std::nullopt;
-  }
+  if (!slot) return fail(StoreFault::kDirectoryFull, "the directory is full");
   std::optional<SectorList> sectors =
       count > kMapPositions ? std::nullopt
                             : allocate_sectors(used_sector_map(disk), static_cast<std::size_t>(count));
-  if (!sectors) {
-    why = StoreResult::kDiskFull;
-    return std::nullopt;
-  }
+  if (!sectors) return fail(StoreFault::kDiskFull, "no room on the disk");
   return Room{*slot, std::move(*sectors)};
 }
 
@@ -90,17 +84,17 @@ void write_disk_area(DiskImage& disk, const DiskArea& area) {
   disk.unsaved = true;
 }
 
-StoreResult store_kept_file(DiskImage& disk, const KeptFile& file) {
+Status store_kept_file(DiskImage& disk, const KeptFile& file) {
   std::uint8_t type = file.entry[kEntryStatus] & kTypeMask;
   DataLayout layout = stored_layout(type, static_cast<std::uint32_t>(file.data.size()));
-  StoreResult why = StoreResult::kStored;
-  std::optional<Room> room = find_room(disk, layout_sector_count(layout), why);
-  if (!room) return why;
+  Result<Room> room = find_room(disk, layout_sector_count(layout));
+  if (!room) return std::move(room).failure();
   DirectoryEntry entry = directory_slot(disk, room->slot);
   if (room->slot == 0 && is_foreign_type(type) &&
       !std::equal(entry.begin() + kEntryDiskName, entry.begin() + kEntryDiskName + kDiskNameSize,
                   file.entry.begin() + kEntryDiskName))
-    return StoreResult::kDiskNameTaken;
+    return fail(StoreFault::kDiskNameTaken,
+                "the first slot's bytes 210 to 219 are the disk's, and differ from the file's");
   for (std::size_t offset = 0; offset < kEntrySize; ++offset)
     if (room->slot != 0 || !is_disk_area_byte(offset)) entry[offset] = file.entry[offset];
   set_entry_sector_count(entry, static_cast<int>(room->sectors.size()));
@@ -121,65 +115,5 @@ StoreResult store_kept_file(DiskImage& disk, const KeptFile& file) {
   }
   std::ranges::copy(map, entry_map(entry).begin());
   disk.unsaved = true;
-  return StoreResult::kStored;
-}
-
-void set_entry_length(DirectoryEntry entry, std::uint32_t length) {
-  entry[kEntryLengthPages] = static_cast<std::uint8_t>(length / kPageSize);
-  write_le16(entry, kEntryLengthRemainder, static_cast<std::uint16_t>(length % kPageSize));
-}
-
-void set_entry_start(DirectoryEntry entry, std::uint32_t address) {
-  PageOffset start = start_page_offset(address);
-  entry[kEntryStartPage] = start.page;
-  write_le16(entry, kEntryStartOffset, start.offset);
-}
-
-void set_entry_execute(DirectoryEntry entry, std::optional<std::uint32_t> address) {
-  if (!address) {
-    entry[kEntryExecutePage] = kNoExecutePage;
-    write_le16(entry, kEntryExecuteOffset, kNoExecuteOffset);
-    return;
-  }
-  PageOffset execute = execute_page_offset(*address);
-  entry[kEntryExecutePage] = execute.page;
-  write_le16(entry, kEntryExecuteOffset, execute.offset);
-}
-
-void set_entry_autorun(DirectoryEntry entry, std::optional<std::uint16_t> line) {
-  entry[kEntryExecutePage] = line ? kAutorunPage : kNoExecutePage;
-  write_le16(entry, kEntryExecuteOffset, line ? *line : kNoExecuteOffset);
-}
-
-void set_entry_date(DirectoryEntry entry, std::optional<FileDate> date) {
-  if (!date) {
-    entry[kEntryDate] = kNoDate;
-    return;
-  }
-  entry[kEntryDate] = static_cast<std::uint8_t>(date->day);
-  entry[kEntryDate + 1] = static_cast<std::uint8_t>(date->month);
-  entry[kEntryDate + 2] = static_cast<std::uint8_t>(date->year - kEntryYearBase);
-  entry[kEntryDate + 3] = static_cast<std::uint8_t>(date->hour);
-  entry[kEntryDate + 4] = static_cast<std::uint8_t>(date->minute);
-}
-
-std::uint32_t header_length(const HeaderBytes& header) {
-  return header[kHeaderLengthPages] * kPageSize + read_le16(header, kHeaderLengthRemainder);
-}
-
-std::int32_t header_start_address(const HeaderBytes& header) {
-  return static_cast<std::int32_t>((header[kHeaderStartPage] & kPageMask) * kPageSize +
-                                   read_le16(header, kHeaderStartOffset)) -
-         static_cast<std::int32_t>(kPageSize);
-}
-
-void set_header_length(HeaderBytes& header, std::uint32_t length) {
-  header[kHeaderLengthPages] = static_cast<std::uint8_t>(length / kPageSize);
-  write_le16(header, kHeaderLengthRemainder, static_cast<std::uint16_t>(length % kPageSize));
-}
-
-void set_header_start(HeaderBytes& header, std::uint32_t address) {
-  PageOffset start = start_page_offset(address);
-  header[kHeaderStartPage] = start.page;
-  write_le16(header, kHeaderStartOffset, start.offset);
+  return {};
 }

@@ -1,6 +1,5 @@
 // Every byte of a file that does not say where it lies: read from an image, and stored back into
-// a new one as the store allocates. Also the disk's own bytes of the first slot, and the
-// encoders for the entry and header fields a front end may change.
+// a new one as the store allocates. Also the disk's own bytes of the first slot.
 #pragma once
 
 #include <array>
@@ -14,12 +13,8 @@
 #include "fs/file_info.h"
 #include "fs/foreign_files.h"
 #include "fs/names.h"
+#include "host/result.h"
 #include "image/disk_image.h"
-
-// A directory entry's 256 bytes held apart from an image. The bytes that say where the file
-// lies (sector count, first sector, map) are zero when read and ignored when stored.
-using EntryBytes = std::array<std::uint8_t, kEntrySize>;
-using HeaderBytes = std::array<std::uint8_t, kHeaderSize>;
 
 struct KeptFile {
   EntryBytes entry{};
@@ -41,9 +36,10 @@ void write_disk_area(DiskImage& disk, const DiskArea& area);
 // Whether entry byte `offset` belongs to the disk when the entry is the first slot.
 bool is_disk_area_byte(std::size_t offset);
 
-// kDiskNameTaken: a file of types 1 to 13 would take the first slot, whose bytes 210 to 219
-// are the disk's, and they are not the length and addresses it keeps there.
-enum class StoreResult { kStored, kDirectoryFull, kDiskFull, kDiskNameTaken };
+// Why a kept file is not stored, as the reason of the failure. kDiskNameTaken: a file of types
+// 1 to 13 would take the first slot, whose bytes 210 to 219 are the disk's, and they are not
+// the length and addresses it keeps there.
+enum class StoreFault { kDirectoryFull = 1, kDiskFull, kDiskNameTaken };
 
 // Stores `file` in the first free slot over the first free sectors from track 4 sector 1 on, in
 // map order, as the store allocates, laid out as stored_layout gives for its type and data:
@@ -54,19 +50,4 @@ enum class StoreResult { kStored, kDirectoryFull, kDiskFull, kDiskNameTaken };
 // image unsaved. Nothing is changed unless the file is stored. A file of types 1 to 13 whose bytes
 // 210 to 219 differ from the disk's is not stored in the first slot (kDiskNameTaken), since
 // either its length or the disk's label would be lost.
-StoreResult store_kept_file(DiskImage& disk, const KeptFile& file);
-
-
-// Field encoders. Addresses must be valid: start 16384 to 524287 (kLowestAddress to
-// kHighestAddress), execute 0 to 524287.
-void set_entry_length(DirectoryEntry entry, std::uint32_t length);
-void set_entry_start(DirectoryEntry entry, std::uint32_t address);
-void set_entry_execute(DirectoryEntry entry, std::optional<std::uint32_t> address);  // none: 255
-void set_entry_autorun(DirectoryEntry entry, std::optional<std::uint16_t> line);
-void set_entry_date(DirectoryEntry entry, std::optional<FileDate> date);  // none: day 255
-
-// The header's length and start address, read and written as the entry's are.
-std::uint32_t header_length(const HeaderBytes& header);
-std::int32_t header_start_address(const HeaderBytes& header);
-void set_header_length(HeaderBytes& header, std::uint32_t length);
-void set_header_start(HeaderBytes& header, std::uint32_t address);
+Status store_kept_file(DiskImage& disk, const KeptFile& file);

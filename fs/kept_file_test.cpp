@@ -1,4 +1,4 @@
-// Kept files: the field encoders, and storing a file back with every byte it keeps.
+// Kept files: storing a file back with every byte it keeps.
 #include "fs/kept_file.h"
 
 #include <gtest/gtest.h>
@@ -8,52 +8,6 @@
 #include "tests/fixture_image.h"
 
 namespace {
-
-TEST(KeptFile, EncodersGiveWhatTheDecodersRead) {
-  for (std::uint32_t address : {16384u, 32768u, 36921u, 49151u, 49152u, 524287u}) {
-    EntryBytes bytes{};
-    DirectoryEntry entry(bytes);
-    set_entry_start(entry, address);
-    EXPECT_EQ(entry_start_address(entry), static_cast<std::int32_t>(address));
-    EXPECT_GE(read_le16(entry, kEntryStartOffset), 32768);
-    EXPECT_LE(read_le16(entry, kEntryStartOffset), 49151);
-    HeaderBytes header{};
-    set_header_start(header, address);
-    EXPECT_EQ(header_start_address(header), static_cast<std::int32_t>(address));
-    EXPECT_EQ(header[kHeaderStartPage], entry[kEntryStartPage]);
-  }
-  for (std::uint32_t address : {0u, 16383u, 36921u, 524287u}) {
-    EntryBytes bytes{};
-    bytes[kEntryStatus] = kTypeCode;
-    DirectoryEntry entry(bytes);
-    set_entry_execute(entry, address);
-    EXPECT_EQ(entry_execute(entry).address, static_cast<std::int32_t>(address));
-    EXPECT_NE(entry[kEntryExecutePage], kNoExecutePage);
-    set_entry_execute(entry, std::nullopt);
-    EXPECT_FALSE(entry_execute(entry).address);
-  }
-  EntryBytes bytes{};
-  bytes[kEntryStatus] = kTypeBasic;
-  DirectoryEntry basic(bytes);
-  set_entry_autorun(basic, 0);
-  EXPECT_EQ(entry_execute(basic).autorun_line, 0);
-  set_entry_autorun(basic, std::nullopt);
-  EXPECT_FALSE(entry_execute(basic).autorun_line);
-  for (std::uint32_t length : {0u, 16383u, 16384u, 795591u}) {
-    set_entry_length(basic, length);
-    EXPECT_EQ(entry_length(basic), length);
-    HeaderBytes header{};
-    set_header_length(header, length);
-    EXPECT_EQ(header_length(header), length);
-  }
-  set_entry_date(basic, FileDate{.year = 2155, .month = 12, .day = 31, .hour = 23, .minute = 59});
-  std::optional<FileDate> date = entry_date(basic);
-  ASSERT_TRUE(date);
-  EXPECT_EQ(date->year, 2155);
-  EXPECT_EQ(date->day, 31);
-  set_entry_date(basic, std::nullopt);
-  EXPECT_FALSE(entry_date(basic));
-}
 
 KeptFile marked_file(const std::string& name, std::uint8_t mark, std::size_t length) {
   KeptFile file;
@@ -74,8 +28,8 @@ TEST(KeptFile, StoredAsTheStoreAllocatesWithEveryKeptByte) {
   const Bytes disk_bytes(image.slot(0).begin() + kEntryKeptStart, image.slot(0).end());
   KeptFile first = marked_file("ONE", 3, 600);
   KeptFile second = marked_file("TWO", 7, 10);
-  ASSERT_EQ(store_kept_file(image.disk(), first), StoreResult::kStored);
-  ASSERT_EQ(store_kept_file(image.disk(), second), StoreResult::kStored);
+  ASSERT_TRUE(store_kept_file(image.disk(), first).ok());
+  ASSERT_TRUE(store_kept_file(image.disk(), second).ok());
   EXPECT_TRUE(image.disk().unsaved);
 
   // The first file takes track 4 sector 1, then the sector after the directory's own.
@@ -117,14 +71,16 @@ TEST(KeptFile, AFullDiskOrDirectoryIsLeftAsItWas) {
   struct Case {
     const FixtureImage* image;
     std::size_t length;
-    StoreResult result;
+    std::optional<StoreFault> fault;  // none: stored
   };
-  for (const Case& c : {Case{&full_directory, 1, StoreResult::kDirectoryFull},
-                        Case{&full_disk, 502, StoreResult::kDiskFull},
-                        Case{&full_disk, 501, StoreResult::kStored}}) {
+  for (const Case& c : {Case{&full_directory, 1, StoreFault::kDirectoryFull},
+                        Case{&full_disk, 502, StoreFault::kDiskFull},
+                        Case{&full_disk, 501, std::nullopt}}) {
     FixtureImage kept(c.image->bytes());
-    EXPECT_EQ(store_kept_file(kept.disk(), marked_file("NEW", 1, c.length)), c.result);
-    if (c.result != StoreResult::kStored) {
+    Status stored = store_kept_file(kept.disk(), marked_file("NEW", 1, c.length));
+    EXPECT_EQ(stored.ok() ? std::nullopt : std::optional(stored.failure().reason_as<StoreFault>()),
+              c.fault);
+    if (c.fault) {
       EXPECT_EQ(kept.bytes(), c.image->bytes());
     }
   }

@@ -45,7 +45,7 @@ void check_put(FuzzCase& fuzz, std::vector<std::uint8_t>& before, std::uint8_t c
   StoreOptions options;
   options.replace = (choice & 1) != 0;
   if ((choice & 2) != 0) options.start = 16384u + choice * 1000u;
-  if (store_file(disk, fuzz.store_name, fuzz.host_file, options)) {
+  if (!store_file(disk, fuzz.store_name, fuzz.host_file, options)) {
     expect_unchanged(before, disk, "put refused, yet the image changed");
   } else {
     std::optional<int> slot = find_in_use_name(disk, fuzz.store_name);
@@ -64,7 +64,7 @@ void check_entry_change(FuzzCase& fuzz, std::vector<std::uint8_t>& before, std::
   int index = *target;
   switch (choice % 3) {
     case 0:
-      if (erase_file(disk, index, (choice & 4) != 0))
+      if (!erase_file(disk, index, (choice & 4) != 0))
         expect_unchanged(before, disk, "rm refused, yet the image changed");
       else if (!only_entry_bytes_changed(before, disk, index, kEntryStatus,
                                          kEntrySectorMap + kSectorMapSize) ||
@@ -74,7 +74,7 @@ void check_entry_change(FuzzCase& fuzz, std::vector<std::uint8_t>& before, std::
         fail("rm changed more than the status byte and the map");
       break;
     case 1:
-      if (rename_file(disk, index, fuzz.store_name))
+      if (!rename_file(disk, index, fuzz.store_name))
         expect_unchanged(before, disk, "mv refused, yet the image changed");
       else if (!only_entry_bytes_changed(before, disk, index, kEntryName,
                                          kEntryName + kEntryNameSize) ||

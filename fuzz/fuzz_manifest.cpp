@@ -42,7 +42,7 @@ Packed pack(Manifest& manifest, const std::vector<std::vector<std::uint8_t>>& da
     ManifestFile& file = manifest.files[i];
     if (!set_file_data(file, i < data.size() ? data[i] : std::vector<std::uint8_t>{}, error))
       return Packed::kRefused;
-    if (store_kept_file(disk, file.file) != StoreResult::kStored) return Packed::kNotStored;
+    if (!store_kept_file(disk, file.file)) return Packed::kNotStored;
   }
   return Packed::kMade;
 }

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
   std::uint8_t kind = in.next();
   if (kind % 3 == 1) options.samdos = true;
   if (kind % 3 == 2) options.directory_tracks = 4 + in.next() % 36;
-  if (make_new_disk(disk, options)) fail("a new disk was refused");
+  if (!make_new_disk(disk, options)) fail("a new disk was refused");
   disk.recognise_bdos = true;
 
   std::vector<std::uint8_t> data;
@@ -69,16 +69,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
         store.replace = (op & 4) != 0;
         if (op & 8) store.type = kTypeScreen, store.screen_mode = 1 + choice % 4;
         if (op & 16) store.execute = 16384 + 1000u * choice;
-        changed = !store_file(disk, name_for(choice), data, store);
+        changed = store_file(disk, name_for(choice), data, store).ok();
         break;
       }
       case 1:
         if (auto index = chosen_file(disk, choice))
-          changed = !erase_file(disk, *index, (op & 4) != 0);
+          changed = erase_file(disk, *index, (op & 4) != 0).ok();
         break;
       case 2:
         if (auto index = chosen_file(disk, choice))
-          changed = !rename_file(disk, *index, name_for(op >> 2));
+          changed = rename_file(disk, *index, name_for(op >> 2)).ok();
         break;
       default:
         if (auto index = chosen_file(disk, choice)) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "fs/check.h"
+#include "fs/disk_info.h"
 #include "fs/directory.h"
 
 namespace {

@@ -49,7 +49,7 @@ FixtureImage sample_image() {
   FixtureImage image;
   image.set_kind(kSamdosKind);
   for (const char* name : {"PLAIN", "GUARDED", "HIDDEN"})
-    EXPECT_FALSE(store_basic_program(image.disk(), *padded_name(name), sample_program(), {}));
+    EXPECT_TRUE(store_basic_program(image.disk(), *padded_name(name), sample_program(), {}));
   image.slot(1)[kEntryStatus] |= kStatusProtected;
   image.slot(2)[kEntryStatus] |= kStatusHidden;
   image.store("CODEFILE", pattern_bytes(300, 3));

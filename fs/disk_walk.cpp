@@ -1,0 +1,188 @@
+// The one walk of the directory, the sector maps and the chains, which check, map, repair and
+// undelete share.
+#include "fs/disk_walk.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "fs/foreign_files.h"
+
+namespace {
+
+// Calls visit(index) for each sector of the set in index order, taking the set 64 bits at a
+// time and stopping after the last, so that the empty stretches cost a word each.
+template <typename Visit>
+void each_sector_in(const SectorSet& set, Visit visit) {
+  static const SectorSet kLowWord(~std::uint64_t{0});
+  SectorSet rest = set;
+  for (int base = 0; rest.any(); base += 64, rest >>= 64) {
+    for (std::uint64_t word = (rest & kLowWord).to_ullong(); word != 0; word &= word - 1)
+      visit(base + std::countr_zero(word));
+  }
+}
+
+SectorSet map_sectors(DirectoryEntry entry) {
+  SectorSet set;
+  std::span<const std::uint8_t, kSectorMapSize> map = entry_map(entry);
+  // A byte at a time, passing over the empty ones: most of a map is empty.
+  for (std::size_t byte = 0; byte < kSectorMapSize; ++byte) {
+    if (map[byte] == 0) continue;
+    for (int bit = 0; bit < 8; ++bit) {
+      int position = static_cast<int>(byte) * 8 + bit;
+      if (!map_test(map, position)) continue;
+      auto [track, sector] = map_position_sector(position);
+      set.set(static_cast<std::size_t>(sector_number(track, sector)));
+    }
+  }
+  return set;
+}
+
+SectorSet chain_sectors(const SectorList& sectors) {
+  SectorSet set;
+  for (auto [track, sector] : sectors) set.set(static_cast<std::size_t>(sector_number(track, sector)));
+  return set;
+}
+
+SectorSet directory_sectors(const DiskImage& disk) {
+  SectorSet set;
+  for (int index = 0; index < kImageSectors; ++index) {
+    auto [track, sector] = numbered_sector(index);
+    if (is_directory_sector(disk, track, sector)) set.set(static_cast<std::size_t>(index));
+  }
+  return set;
+}
+
+// A file's map and, for a type with one, its chain.
+FileWalk walk_file(DiskImage& disk, FileInfo info, bool after_end, const SectorSet& directory) {
+  FileWalk file;
+  file.info = std::move(info);
+  file.after_end = after_end;
+  DirectoryEntry entry = directory_slot(disk, file.info.index);
+  file.rules = file_rules(file.info.type);
+  file.in_map = map_sectors(entry);
+  if (file.rules.chained) {
+    ChainWalk chain = walk_chain(disk, entry[kEntryFirstTrack], entry[kEntryFirstSector]);
+    file.chain_end = chain.end;
+    file.chain_stop = chain.stop;
+    file.chain_length = chain.sectors.size();
+    if (!chain.sectors.empty()) file.chain_last = chain.sectors.back();
+    for (std::pair<TrackNumber, SectorNumber> sector : chain.sectors)
+      if (directory.test(static_cast<std::size_t>(sector_number(sector.first, sector.second)))) {
+        file.into_directory = sector;
+        break;
+      }
+    file.needed = needed_sectors(file.rules, file.info.length);
+    file.on_chain = chain_sectors(chain.sectors);
+  }
+  return file;
+}
+
+}  // namespace
+
+// Types 1 to 13 belong to another computer's disk system: their header, if any, is not this
+// system's, and types 8 and 12 are whole sectors in map order with no chain. Types 1 to 4 and
+// 7 start their data after a 9-byte header of their own; the others at the first byte.
+FileRules file_rules(std::uint8_t type) {
+  if (!is_foreign_type(type)) return {};
+  DataLayout layout = stored_layout(type, 0);
+  return {.chained = layout.chained,
+          .data_offset = layout.has_header ? kHeaderSize : 0,
+          .has_header = false};
+}
+
+std::uint64_t needed_sectors(const FileRules& rules, std::uint64_t length) {
+  return chain_sector_count(length, rules.data_offset);
+}
+
+bool is_directory_sector(const DiskImage& disk, TrackNumber track, SectorNumber sector) {
+  if (track < kBaseDirectoryTracks) return true;
+  int tracks = directory_tracks(disk);
+  if (tracks <= kBaseDirectoryTracks) return false;
+  std::optional<int> position = map_position(track, sector);
+  return position && *position >= 1 && *position < (tracks - kBaseDirectoryTracks) * kSectorsPerTrack;
+}
+
+DiskWalk walk_disk(DiskImage& disk) {
+  DiskWalk walk;
+  walk.directory = directory_sectors(disk);
+  std::size_t in_use = 0;  // counted first, so that the list is made once at its size
+  each_directory_slot(disk, [&](DirectoryEntry entry, int) {
+    in_use += entry_status(entry) != kStatusFree;
+    return true;
+  });
+  walk.files.reserve(in_use);
+  bool ended = false;
+  int slot = 0;
+  each_directory_slot(disk, [&](DirectoryEntry entry, int index) {
+    if (entry_status(entry) != kStatusFree)
+      walk.files.push_back(walk_file(disk, file_info(disk, index, slot), ended, walk.directory));
+    else if (is_end_of_directory(entry))
+      ended = true;
+    ++slot;
+    return true;
+  });
+  return walk;
+}
+
+SectorSet claimed_sectors(const FileWalk& file, const SectorSet& directory) {
+  return (file.in_map | file.on_chain) & ~directory;
+}
+
+bool chain_covers_length(const FileWalk& file) {
+  return file.rules.chained && file.chain_end != ChainWalk::End::kBadFirst &&
+         file.chain_length >= file.needed;
+}
+
+bool chain_broken(const FileWalk& file) {
+  return file.rules.chained && (!chain_covers_length(file) || file.into_directory);
+}
+
+SectorSet chain_not_in_map(const FileWalk& file, const SectorSet& directory) {
+  if (!chain_covers_length(file)) return {};
+  return file.on_chain & ~file.in_map & ~directory;
+}
+
+SectorSet map_not_on_chain(const FileWalk& file) {
+  if (!chain_covers_length(file)) return {};
+  return file.in_map & ~file.on_chain;
+}
+
+void for_each_shared_sector(const DiskWalk& walk,
+                            const std::function<void(int, std::size_t, std::size_t)>& visit) {
+  // Until the first shared sector, a word at a time: most disks have none. From there on,
+  // sector by sector, with the first owner of each sector.
+  std::vector<int> owner;
+  SectorSet claimed_before;
+  for (std::size_t file = 0; file < walk.files.size(); ++file) {
+    SectorSet claimed = claimed_sectors(walk.files[file], walk.directory);
+    if (owner.empty()) {
+      if ((claimed & claimed_before).none()) {
+        claimed_before |= claimed;
+        continue;
+      }
+      owner.assign(kImageSectors, -1);
+      for (std::size_t earlier = 0; earlier < file; ++earlier)
+        each_sector_in(claimed_sectors(walk.files[earlier], walk.directory), [&](int index) {
+          owner[static_cast<std::size_t>(index)] = static_cast<int>(earlier);
+        });
+    }
+    each_sector_in(claimed, [&](int index) {
+      int& first_owner = owner[static_cast<std::size_t>(index)];
+      if (first_owner < 0)
+        first_owner = static_cast<int>(file);
+      else
+        visit(index, static_cast<std::size_t>(first_owner), file);
+    });
+  }
+}
+
+std::vector<int> sector_owners(DiskImage& disk) {
+  std::vector<int> owners(kImageSectors, -1);
+  for (const FileWalk& file : walk_disk(disk).files) {
+    SectorSet held = file.in_map | file.on_chain;
+    for (int index = 0; index < kImageSectors; ++index)
+      if (held.test(static_cast<std::size_t>(index)) && owners[static_cast<std::size_t>(index)] < 0)
+        owners[static_cast<std::size_t>(index)] = file.info.index;
+  }
+  return owners;
+}

@@ -1,0 +1,229 @@
+// Entry and header fields: each read and written here and nowhere else.
+#include "fs/entry_fields.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kLastDay = 31;
+constexpr int kLastMonth = 12;
+constexpr int kLastHour = 23;
+constexpr int kLastMinute = 59;
+
+// The linear address of a page and offset: (page & 31) x 16384 + offset. Start and execute
+// addresses count from it, each less its own base.
+std::int32_t page_address(std::uint8_t page, std::uint16_t offset) {
+  return static_cast<std::int32_t>((page & kPageMask) * kPageSize + offset);
+}
+
+std::uint32_t header_length_field(std::span<const std::uint8_t> header) {
+  return header[kHeaderLengthPages] * kPageSize + read_le16(header, kHeaderLengthRemainder);
+}
+
+std::int32_t header_start_field(std::span<const std::uint8_t> header) {
+  return page_address(header[kHeaderStartPage], read_le16(header, kHeaderStartOffset)) -
+         static_cast<std::int32_t>(kPageSize);
+}
+
+}  // namespace
+
+std::uint8_t entry_status(DirectoryEntry entry) { return entry[kEntryStatus]; }
+
+std::span<std::uint8_t, kEntryNameSize> entry_name(DirectoryEntry entry) {
+  return entry.subspan<kEntryName, kEntryNameSize>();
+}
+
+bool is_end_of_directory(DirectoryEntry entry) {
+  return entry[kEntryStatus] == kStatusFree && entry[kEntryName] == 0;
+}
+
+int entry_sector_count(DirectoryEntry entry) {
+  return entry[kEntrySectorCountHigh] * 256 + entry[kEntrySectorCountLow];
+}
+
+void set_entry_sector_count(DirectoryEntry entry, int count) {
+  entry[kEntrySectorCountHigh] = static_cast<std::uint8_t>(count >> 8);
+  entry[kEntrySectorCountLow] = static_cast<std::uint8_t>(count);
+}
+
+std::uint16_t read_le16(std::span<const std::uint8_t> bytes, std::size_t offset) {
+  return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+}
+
+void write_le16(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t value) {
+  bytes[offset] = static_cast<std::uint8_t>(value);
+  bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+std::uint32_t entry_length(DirectoryEntry entry) {
+  return entry[kEntryLengthPages] * kPageSize + read_le16(entry, kEntryLengthRemainder);
+}
+
+std::uint8_t entry_type(DirectoryEntry entry) { return entry[kEntryStatus] & kTypeMask; }
+
+std::int32_t entry_start_address(DirectoryEntry entry) {
+  return page_address(entry[kEntryStartPage], read_le16(entry, kEntryStartOffset)) -
+         static_cast<std::int32_t>(kPageSize);
+}
+
+ExecuteField entry_execute(DirectoryEntry entry) {
+  std::uint8_t page = entry[kEntryExecutePage];
+  if (page == kNoExecutePage) return {};
+  std::uint16_t offset = read_le16(entry, kEntryExecuteOffset);
+  if (entry_type(entry) == kTypeBasic) return {.address = std::nullopt, .autorun_line = offset};
+  return {.address = page_address(page, offset) - static_cast<std::int32_t>(2 * kPageSize),
+          .autorun_line = std::nullopt};
+}
+
+std::span<std::uint8_t, kSectorMapSize> entry_map(DirectoryEntry entry) {
+  return entry.subspan<kEntrySectorMap, kSectorMapSize>();
+}
+
+void set_entry_status(DirectoryEntry entry, std::uint8_t status) { entry[kEntryStatus] = status; }
+
+void set_entry_name(DirectoryEntry entry, const DosName& name) {
+  std::ranges::copy(name, entry_name(entry).begin());
+}
+
+void set_entry_first_sector(DirectoryEntry entry, TrackNumber track, SectorNumber sector) {
+  entry[kEntryFirstTrack] = static_cast<std::uint8_t>(track);
+  entry[kEntryFirstSector] = static_cast<std::uint8_t>(sector);
+}
+
+void set_entry_kept_bytes(DirectoryEntry entry, std::span<const std::uint8_t, kEntryKeptSize> kept) {
+  std::ranges::copy(kept, entry.begin() + kEntryKeptStart);
+}
+
+bool is_erased_entry(DirectoryEntry entry) {
+  return entry_status(entry) == kStatusFree && entry[kEntryName] != 0;
+}
+
+std::optional<FileDate> entry_date(DirectoryEntry entry) {
+  FileDate date{.year = kEntryYearBase + entry[kEntryDate + 2],
+                .month = entry[kEntryDate + 1],
+                .day = entry[kEntryDate],
+                .hour = entry[kEntryDate + 3],
+                .minute = entry[kEntryDate + 4]};
+  if (date.day < 1 || date.day > kLastDay || date.month < 1 || date.month > kLastMonth ||
+      date.hour > kLastHour || date.minute > kLastMinute)
+    return std::nullopt;
+  return date;
+}
+
+PageOffset start_page_offset(std::uint32_t address) {
+  return {static_cast<std::uint8_t>(address / kPageSize - 1),
+          static_cast<std::uint16_t>(address % kPageSize + kPageOffsetBase)};
+}
+
+PageOffset execute_page_offset(std::uint32_t address) {
+  return {static_cast<std::uint8_t>(address / kPageSize),
+          static_cast<std::uint16_t>(address % kPageSize + kPageOffsetBase)};
+}
+
+void set_entry_length(DirectoryEntry entry, std::uint32_t length) {
+  entry[kEntryLengthPages] = static_cast<std::uint8_t>(length / kPageSize);
+  write_le16(entry, kEntryLengthRemainder, static_cast<std::uint16_t>(length % kPageSize));
+}
+
+void set_entry_start(DirectoryEntry entry, std::uint32_t address) {
+  PageOffset start = start_page_offset(address);
+  entry[kEntryStartPage] = start.page;
+  write_le16(entry, kEntryStartOffset, start.offset);
+}
+
+void set_entry_execute(DirectoryEntry entry, std::optional<std::uint32_t> address) {
+  if (!address) {
+    entry[kEntryExecutePage] = kNoExecutePage;
+    write_le16(entry, kEntryExecuteOffset, kNoExecuteOffset);
+    return;
+  }
+  PageOffset execute = execute_page_offset(*address);
+  entry[kEntryExecutePage] = execute.page;
+  write_le16(entry, kEntryExecuteOffset, execute.offset);
+}
+
+void set_entry_autorun(DirectoryEntry entry, std::optional<std::uint16_t> line) {
+  entry[kEntryExecutePage] = line ? kAutorunPage : kNoExecutePage;
+  write_le16(entry, kEntryExecuteOffset, line ? *line : kNoExecuteOffset);
+}
+
+void set_entry_date(DirectoryEntry entry, std::optional<FileDate> date) {
+  if (!date) {
+    entry[kEntryDate] = kNoDate;
+    return;
+  }
+  entry[kEntryDate] = static_cast<std::uint8_t>(date->day);
+  entry[kEntryDate + 1] = static_cast<std::uint8_t>(date->month);
+  entry[kEntryDate + 2] = static_cast<std::uint8_t>(date->year - kEntryYearBase);
+  entry[kEntryDate + 3] = static_cast<std::uint8_t>(date->hour);
+  entry[kEntryDate + 4] = static_cast<std::uint8_t>(date->minute);
+}
+
+std::uint32_t header_length(const HeaderBytes& header) { return header_length_field(header); }
+
+std::int32_t header_start_address(const HeaderBytes& header) { return header_start_field(header); }
+
+void set_header_length(std::span<std::uint8_t> header, std::uint32_t length) {
+  header[kHeaderLengthPages] = static_cast<std::uint8_t>(length / kPageSize);
+  write_le16(header, kHeaderLengthRemainder, static_cast<std::uint16_t>(length % kPageSize));
+}
+
+void set_header_start(std::span<std::uint8_t> header, std::uint32_t address) {
+  PageOffset start = start_page_offset(address);
+  header[kHeaderStartPage] = start.page;
+  write_le16(header, kHeaderStartOffset, start.offset);
+}
+
+std::uint32_t entry_page_form(DirectoryEntry entry, std::size_t offset) {
+  return entry[offset] * kPageSize + (read_le16(entry, offset + 1) & (kPageSize - 1));
+}
+
+void set_entry_page_form(DirectoryEntry entry, std::size_t offset, std::uint32_t value) {
+  entry[offset] = static_cast<std::uint8_t>(value / kPageSize);
+  write_le16(entry, offset + 1, static_cast<std::uint16_t>(value % kPageSize + kPageOffsetBase));
+}
+
+void fill_stored_entry(DirectoryEntry entry, const DosName& name, std::uint32_t length,
+                       const SectorList& sectors) {
+  entry[kEntryStatus] = kStoredFileStatus;
+  std::ranges::copy(name, entry_name(entry).begin());
+  set_entry_sector_count(entry, static_cast<int>(sectors.size()));
+  entry[kEntryFirstTrack] = static_cast<std::uint8_t>(sectors.front().first);
+  entry[kEntryFirstSector] = static_cast<std::uint8_t>(sectors.front().second);
+  entry[kEntryClearedByStore] = 0;
+  entry[kEntryStartPage] = kStoredStartPage;
+  write_le16(entry, kEntryStartOffset, kStoredStartOffset);
+  entry[kEntryLengthPages] = static_cast<std::uint8_t>(length / kPageSize);
+  write_le16(entry, kEntryLengthRemainder, static_cast<std::uint16_t>(length % kPageSize));
+  entry[kEntryExecutePage] = kNoExecutePage;
+  write_le16(entry, kEntryExecuteOffset, kNoExecuteOffset);
+}
+
+void fill_stored_header(std::span<std::uint8_t> first_sector, std::uint32_t length) {
+  first_sector[kHeaderType] = kStoredFileStatus;
+  write_le16(first_sector, kHeaderLengthRemainder, static_cast<std::uint16_t>(length % kPageSize));
+  write_le16(first_sector, kHeaderStartOffset, kStoredStartOffset);
+  first_sector[kHeaderLengthPages] = static_cast<std::uint8_t>(length / kPageSize);
+  first_sector[kHeaderStartPage] = kStoredStartPage;
+}
+
+void set_entry_kind(DirectoryEntry first, std::uint8_t kind) { first[kEntryKind] = kind; }
+
+void set_entry_disk_name(DirectoryEntry first, std::span<const std::uint8_t> label) {
+  std::fill_n(first.begin() + kEntryDiskName, kDiskNameSize, 0);
+  std::ranges::copy(label.first(std::min(label.size(), kDiskNameSize)), first.begin() + kEntryDiskName);
+}
+
+void set_entry_serial(DirectoryEntry first, std::uint16_t serial) {
+  write_le16(first, kEntrySerial, serial);
+}
+
+HeaderFields read_header(std::span<const std::uint8_t> first_sector) {
+  return {.type = static_cast<std::uint8_t>(first_sector[kHeaderType] & kTypeMask),
+          .length = header_length_field(first_sector),
+          .start = header_start_field(first_sector)};
+}
+
+std::uint8_t header_type(std::span<const std::uint8_t> header) { return header[kHeaderType]; }
+
+void set_header_type(std::span<std::uint8_t> header, std::uint8_t type) { header[kHeaderType] = type; }

@@ -1,0 +1,129 @@
+// Every field of a directory entry and of a file's header, read and written: the one place
+// that knows how each is stored (the offsets are in fs/layout.h).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "fs/geometry.h"
+#include "fs/layout.h"
+#include "fs/names.h"
+
+// The bytes of one directory slot.
+using DirectoryEntry = std::span<std::uint8_t, kEntrySize>;
+
+// A directory entry's 256 bytes held apart from an image. The bytes that say where the file
+// lies (sector count, first sector, map) are zero when read and ignored when stored.
+using EntryBytes = std::array<std::uint8_t, kEntrySize>;
+using HeaderBytes = std::array<std::uint8_t, kHeaderSize>;
+
+// Little-endian 16-bit fields.
+std::uint16_t read_le16(std::span<const std::uint8_t> bytes, std::size_t offset);
+void write_le16(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t value);
+
+// Entry fields.
+std::uint8_t entry_status(DirectoryEntry entry);
+std::span<std::uint8_t, kEntryNameSize> entry_name(DirectoryEntry entry);
+bool is_end_of_directory(DirectoryEntry entry);  // status 0 and first name byte 0
+int entry_sector_count(DirectoryEntry entry);
+void set_entry_sector_count(DirectoryEntry entry, int count);
+std::uint32_t entry_length(DirectoryEntry entry);
+
+// The file type: the low 6 bits of the status byte, the hidden and protected flags masked off.
+std::uint8_t entry_type(DirectoryEntry entry);
+
+// The start address: (page & 31) x 16384 + offset - 16384. Damaged bytes can make it negative.
+std::int32_t entry_start_address(DirectoryEntry entry);
+
+// What bytes 242 to 244 say: nothing (execute page 255), a BASIC program's autorun line, or
+// for every other type the address the file runs at, (page & 31) x 16384 + offset - 32768,
+// which damaged bytes can make negative. The execute page counts one page more than the start
+// page does: page 2 offset 36921 runs at 36921.
+struct ExecuteField {
+  std::optional<std::int32_t> address;
+  std::optional<std::uint16_t> autorun_line;
+};
+ExecuteField entry_execute(DirectoryEntry entry);
+
+
+void set_entry_status(DirectoryEntry entry, std::uint8_t status);
+void set_entry_name(DirectoryEntry entry, const DosName& name);
+// The first sector of the file's chain.
+void set_entry_first_sector(DirectoryEntry entry, TrackNumber track, SectorNumber sector);
+// Bytes 210 to 255, all that a file keeps besides its status, name and where it lies.
+void set_entry_kept_bytes(DirectoryEntry entry, std::span<const std::uint8_t, kEntryKeptSize> kept);
+
+std::span<std::uint8_t, kSectorMapSize> entry_map(DirectoryEntry entry);
+
+// An erased entry: status 0 with a name, so that its chain may still be followed.
+bool is_erased_entry(DirectoryEntry entry);
+
+// A date and time of saving, only when every field is in range.
+struct FileDate {
+  int year = 0;  // 1900 + the year byte
+  int month = 0;
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+};
+
+// The date of bytes 245 to 249; none unless day 1-31, month 1-12, hour 0-23 and minute 0-59.
+std::optional<FileDate> entry_date(DirectoryEntry entry);
+
+// The lowest and highest linear address a start or execute address may have.
+inline constexpr std::uint32_t kLowestAddress = 16384;
+inline constexpr std::uint32_t kHighestAddress = 524287;
+
+// The page and offset a linear start address is stored as, and the execute address likewise.
+struct PageOffset {
+  std::uint8_t page;
+  std::uint16_t offset;
+};
+PageOffset start_page_offset(std::uint32_t address);
+PageOffset execute_page_offset(std::uint32_t address);
+
+// Field encoders. Addresses must be valid: start 16384 to 524287 (kLowestAddress to
+// kHighestAddress), execute 0 to 524287.
+void set_entry_length(DirectoryEntry entry, std::uint32_t length);
+void set_entry_start(DirectoryEntry entry, std::uint32_t address);
+void set_entry_execute(DirectoryEntry entry, std::optional<std::uint32_t> address);  // none: 255
+void set_entry_autorun(DirectoryEntry entry, std::optional<std::uint16_t> line);
+void set_entry_date(DirectoryEntry entry, std::optional<FileDate> date);  // none: day 255
+
+
+// A value in page form at `offset`: byte 0 the value div 16384, bytes 1 and 2 the rest + 32768,
+// low byte first (the ends of a BASIC program's parts).
+std::uint32_t entry_page_form(DirectoryEntry entry, std::size_t offset);
+void set_entry_page_form(DirectoryEntry entry, std::size_t offset, std::uint32_t value);
+
+// The entry and the header of a file as the menu's S stores it: status 19 (CODE), the name,
+// the sector count and first sector of `sectors`, byte 220 cleared, start page 1 offset 32768,
+// the length, and no execute address. Header bytes 5 and 6 are not the program's to write.
+void fill_stored_entry(DirectoryEntry entry, const DosName& name, std::uint32_t length,
+                       const SectorList& sectors);
+void fill_stored_header(std::span<std::uint8_t> first_sector, std::uint32_t length);
+
+// The disk's own fields of the first slot: the kind byte (255 SAMDOS, else MasterDos's
+// directory tracks less 4), the label (10 bytes, zero after its end) and MasterDos's serial.
+void set_entry_kind(DirectoryEntry first, std::uint8_t kind);
+void set_entry_disk_name(DirectoryEntry first, std::span<const std::uint8_t> label);
+void set_entry_serial(DirectoryEntry first, std::uint16_t serial);
+
+// The fields of a file's header, read as the entry's are.
+struct HeaderFields {
+  std::uint8_t type = 0;     // the low 6 bits of byte 0
+  std::uint32_t length = 0;  // pages x 16384 + the 16-bit remainder
+  std::int32_t start = 0;    // (page & 31) x 16384 + offset - 16384
+};
+HeaderFields read_header(std::span<const std::uint8_t> first_sector);
+
+// The header's type, length and start address, read and written as the entry's are.
+std::uint8_t header_type(std::span<const std::uint8_t> header);  // byte 0 as it is
+void set_header_type(std::span<std::uint8_t> header, std::uint8_t type);
+std::uint32_t header_length(const HeaderBytes& header);
+std::int32_t header_start_address(const HeaderBytes& header);
+void set_header_length(std::span<std::uint8_t> header, std::uint32_t length);
+void set_header_start(std::span<std::uint8_t> header, std::uint32_t address);
+
