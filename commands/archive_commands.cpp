@@ -8,6 +8,7 @@
 #include <set>
 
 #include "commands/command_support.h"
+#include "commands/host_io.h"
 #include "commands/manifest.h"
 #include "fs/file_changes.h"
 #include "fs/file_data.h"
@@ -17,38 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool write_host_file(const fs::path& path, std::span<const std::uint8_t> data) {
-  if (std::optional<std::string> failure = replace_host_file(path.string(), data)) {
-    report_error(path.string(), "", "cannot write: " + *failure);
-    return false;
-  }
-  return true;
-}
-
-// The whole of a host file; none, reported, when it cannot be read or is larger than any file
-// the disk can hold.
-std::optional<std::vector<std::uint8_t>> read_host_file(const fs::path& path,
-                                                        std::string_view report_as,
-                                                        std::string_view name) {
-  errno = 0;
-  std::optional<InputFile> input = open_input_file(path.string());
-  if (!input || !input->length) {
-    report_error(report_as, name,
-                 "cannot read '" + path.string() + "': " +
-                     (input ? std::string("not a regular file") : errno_text()));
-    return std::nullopt;
-  }
-  if (*input->length > kImageSize) {
-    report_error(report_as, name, std::to_string(*input->length) + " bytes do not fit on a disk");
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(*input->length));
-  if (!read_whole(*input, data)) {
-    report_error(report_as, name, "cannot read '" + path.string() + "': " + errno_text());
-    return std::nullopt;
-  }
-  return data;
-}
 
 bool report_store(StoreResult result, std::string_view where, std::string_view name,
                   std::size_t length) {
@@ -93,8 +62,8 @@ bool prepare_folder(const fs::path& folder, bool force, bool& created) {
 
 bool write_archive(const fs::path& folder, const Archive& archive, const std::string& manifest) {
   for (const ArchivedFile& file : archive.files)
-    if (!write_host_file(folder / file.host_name, file.file.data)) return false;
-  return write_host_file(folder / kManifestName,
+    if (!write_folder_file((folder / file.host_name).string(), file.file.data)) return false;
+  return write_folder_file((folder / kManifestName).string(),
                          std::span(reinterpret_cast<const std::uint8_t*>(manifest.data()),
                                    manifest.size()));
 }
@@ -103,7 +72,7 @@ bool write_archive(const fs::path& folder, const Archive& archive, const std::st
 bool pack_manifest(const fs::path& folder, DiskImage& disk, std::set<std::string>& named) {
   fs::path path = folder / kManifestName;
   std::string where = path.string();
-  std::optional<std::vector<std::uint8_t>> text = read_host_file(path, where, "");
+  std::optional<std::vector<std::uint8_t>> text = read_file_to_pack(path.string(), where, "");
   if (!text) return false;
   ManifestError error;
   std::optional<Manifest> manifest =
@@ -120,7 +89,7 @@ bool pack_manifest(const fs::path& folder, DiskImage& disk, std::set<std::string
       report_error(where, file.shown_name, "its file '" + file.host_name + "' is not in the folder");
       return false;
     }
-    std::optional<std::vector<std::uint8_t>> data = read_host_file(data_path, where, file.shown_name);
+    std::optional<std::vector<std::uint8_t>> data = read_file_to_pack(data_path.string(), where, file.shown_name);
     if (!data) return false;
     if (!set_file_data(file, std::move(*data), error)) {
       report_error(where, error.name, error.message);
@@ -167,7 +136,7 @@ bool pack_others(const fs::path& folder, DiskImage& disk, const std::set<std::st
       report_error(folder.string(), shown, "a file of that name is on the disk already");
       return false;
     }
-    std::optional<std::vector<std::uint8_t>> data = read_host_file(path, folder.string(), shown);
+    std::optional<std::vector<std::uint8_t>> data = read_file_to_pack(path.string(), folder.string(), shown);
     if (!data) return false;
     if (ChangeOutcome refused = store_file(disk, *name, *data)) {
       report_error(folder.string(), shown, refused->message);

@@ -19,6 +19,8 @@
 #include "image/disk_image.h"
 #include "image/image_forms.h"
 #include "host/image_lock.h"
+#include "commands/host_io.h"
+#include "commands/image_files.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -60,16 +62,6 @@ void report_usage_error(std::string_view command, std::string_view message);
 // is written with the replacement character for its bad bytes.
 void print_json_line(const Json& object);
 
-// Reads the image at path for a command: the whole image, in any form (image/image_forms.h),
-// with BDOS directories recognised; a zip must hold exactly one image. A warning about the
-// file (the order its content suggests) is reported on standard error. On failure, error says
-// why and the result is false.
-bool read_image(const std::string& path, DiskImage& disk, std::string& error);
-
-// The same, keeping the opened file in reader, so that the image can be written back in its
-// form (reader.encode) or its form reported.
-bool read_image(const std::string& path, ImageReader& reader, DiskImage& disk, std::string& error);
-
 // What of an image a command needs: ls reads only the directory, info the directory and
 // the boot sector, the others the whole image. Bytes not read are zero.
 enum class ImagePart { kDirectory, kDirectoryAndBoot, kWhole };
@@ -100,24 +92,9 @@ bool report_unread(const BatchImage& image, bool json);
 // The image's label (PATH or PATH:MEMBER), or its path when it has none.
 std::string batch_label(const BatchImage& image);
 
-// Takes the lock of the image at path (host/image_lock.h) into lock; false, reported, when the
-// image cannot be opened or locked. Then removes the temporary files that interrupted changes
-// of the image left beside it, saying how many on standard error.
-bool take_image_lock(const std::string& path, ImageLock& lock);
-
-// Locks the image (host/image_lock.h), reads it, lets change() alter it in memory and, when
-// change returns 0 and has marked the image unsaved, writes it back through the safe replace
-// (a temporary file beside it, synced, renamed over it), then lets the lock go. change reports
-// its own failures; failing to read or write is reported here. Returns the exit status: on any
-// failure the image on disk is unchanged.
-int change_image(const std::string& path, const std::function<int(DiskImage&)>& change);
-
 // Text for people: whether standard output is a terminal is not asked; nothing the image holds
 // is written raw. printf to standard output.
 void print_text(std::string_view text);
-
-// The system's text for an error number (errno by default), or "unknown error" for none.
-std::string errno_text(int error = errno);
 
 // A NAME argument as messages show it: its bytes escaped as in every output.
 std::string shown_argument(const std::string& name);
@@ -131,45 +108,8 @@ std::string shown_name(const DosName& name);
 std::vector<FileInfo> matching_files(DiskImage& disk, const std::string& image,
                                      const std::vector<std::string>& names, bool& found);
 
-// Writes data as the whole of a host file through the safe replace. Returns none when it is
-// written, otherwise why it is not (the file, if it was there, is as it was).
-std::optional<std::string> replace_host_file(const std::string& path,
-                                             std::span<const std::uint8_t> data);
-
-// Writes a new image to path in the form its name says (image/image_forms.h form_of_name),
-// reporting `cannot write the image` on failure; the exit status.
-int write_new_image(const std::string& path, const DiskImage& disk);
-
-// Reads the whole image at path for a command on one image, as read_image does; false, with the
-// reason reported, when it cannot be read.
-bool read_command_image(const std::string& path, DiskImage& disk);
-
 // The one in-use file that the name matches. None, reported, when it matches no file, or more
 // than one (`only_one` says why that is refused, as in "cat writes one").
 std::optional<FileInfo> single_matching_file(DiskImage& disk, const std::string& image,
                                              const std::string& name, std::string_view only_one);
 
-// The host path that stands for standard output.
-inline constexpr const char* kStandardOutput = "-";
-
-// Writes a file's data to the host: to standard output (in binary mode) for "-", otherwise
-// through the safe replace, keeping an existing file unless replace is set. False, reported as
-// `dskutil: IMAGE: NAME: message`, when it is not written.
-bool write_host_file(const std::string& image, const FileInfo& file, const std::string& path,
-                     std::span<const std::uint8_t> data, bool replace);
-// The same in a given form.
-int write_new_image(const std::string& path, const DiskImage& disk, const ImageForm& form);
-
-// The form a new image at path takes: its name's, with the layout --form names, if given.
-// Throws UsageError for an unknown layout, or img for a name that does not end .img.
-ImageForm new_image_form(const std::string& path, const std::string& layout_option);
-
-// Opens the image at path in reader: a zip must hold exactly one image. On failure, error says
-// why (naming the members of a zip of several) and the result is false.
-bool open_one_image(const std::string& path, ImageReader& reader, std::string& error);
-
-// The text of a zip with several image members, naming them, for a command that takes one.
-std::string several_members_text(const std::vector<std::string>& members);
-
-// A zip member's name as output shows it: its bytes escaped as disk names are.
-std::string shown_member(const std::string& member);

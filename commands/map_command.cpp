@@ -359,9 +359,10 @@ int run_map(const CommandArgs& args) {
     print_text(picture);
     return kExitOk;
   }
-  if (std::optional<std::string> failure = replace_host_file(
-          svg, {reinterpret_cast<const std::uint8_t*>(picture.data()), picture.size()})) {
-    report_error(image, "", "cannot write '" + svg + "': " + *failure);
+  if (Status written = replace_host_file(
+          svg, {reinterpret_cast<const std::uint8_t*>(picture.data()), picture.size()});
+      !written) {
+    report_error(image, "", "cannot write '" + svg + "': " + written.failure().message);
     return kExitFailed;
   }
   return kExitOk;

@@ -13,7 +13,7 @@
 namespace {
 
 bool write_whole(const std::string& path, const Bytes& data) {
-  std::optional<OutputFile> output = open_output_file(path);
+  Result<OutputFile> output = open_output_file(path);
   return output && commit_output_file(*output, data);
 }
 
@@ -37,8 +37,8 @@ TEST(CommitOutputFile, OutputNeverCommittedLeavesNothingBehind) {
   TempDir dir;
   write_file(dir.file("old.dsk"), std::string("old"));
   {
-    std::optional<OutputFile> replacing = open_output_file(dir.file("old.dsk"));
-    std::optional<OutputFile> creating = open_output_file(dir.file("new.dsk"));
+    Result<OutputFile> replacing = open_output_file(dir.file("old.dsk"));
+    Result<OutputFile> creating = open_output_file(dir.file("new.dsk"));
     ASSERT_TRUE(replacing && creating);
   }
   EXPECT_EQ(read_file(dir.file("old.dsk")), Bytes({'o', 'l', 'd'}));
@@ -64,7 +64,7 @@ TEST(ReadRange, ReadsExactlyTheRangeAskedForWhereverTheFileWasReadBefore) {
   TempDir dir;
   const Bytes contents = pattern_bytes(kImageSize, 5);
   write_file(dir.file("image.dsk"), contents);
-  std::optional<InputFile> input = open_input_file(dir.file("image.dsk"));
+  Result<InputFile> input = open_input_file(dir.file("image.dsk"));
   ASSERT_TRUE(input);
   struct Range {
     std::uint64_t offset;
@@ -86,7 +86,7 @@ TEST(ReadRange, ReadsExactlyTheRangeAskedForWhereverTheFileWasReadBefore) {
 TEST(ReadRange, RangeBeyondTheEndOfTheFileFails) {
   TempDir dir;
   write_file(dir.file("short.dsk"), pattern_bytes(6000, 6));
-  std::optional<InputFile> input = open_input_file(dir.file("short.dsk"));
+  Result<InputFile> input = open_input_file(dir.file("short.dsk"));
   ASSERT_TRUE(input);
   Bytes got(5120);
   EXPECT_TRUE(read_range(*input, 0, got));

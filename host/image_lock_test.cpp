@@ -81,7 +81,7 @@ TEST(ImageLock, NothingToLockIsSaid) {
 std::string left_temporary(const std::string& path, const Bytes& contents) {
   std::string temporary;
   {
-    std::optional<OutputFile> output = open_output_file(path);
+    Result<OutputFile> output = open_output_file(path);
     if (!output || output->temporary.empty()) return "";
     temporary = output->temporary;
   }

@@ -2,7 +2,6 @@
 #include "image/form_bytes.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -11,7 +10,7 @@ std::string cut_short_text() { return "the data is cut short"; }
 
 }  // namespace
 
-bool HostFileBytes::read(std::uint64_t offset, std::span<std::uint8_t> into, std::string& error) {
+bool ReaderBytes::read(std::uint64_t offset, std::span<std::uint8_t> into, std::string& error) {
   if (into.empty()) return true;
   if (all_) {
     if (offset > all_->size() || all_->size() - offset < into.size()) {
@@ -21,14 +20,14 @@ bool HostFileBytes::read(std::uint64_t offset, std::span<std::uint8_t> into, std
     std::memcpy(into.data(), all_->data() + offset, into.size());
     return true;
   }
-  if (length_ && (offset > *length_ || *length_ - offset < into.size())) {
+  if (offset > length_ || length_ - offset < into.size()) {
     error = cut_short_text();
     return false;
   }
-  if (offset < kHeadSize && length_) {
+  if (offset < kHeadSize) {
     if (!head_) {
       std::vector<std::uint8_t> head(
-          static_cast<std::size_t>(std::min<std::uint64_t>(*length_, kHeadSize)));
+          static_cast<std::size_t>(std::min<std::uint64_t>(length_, kHeadSize)));
       if (!read_file(0, head, error)) return false;
       head_ = std::move(head);
     }
@@ -39,30 +38,22 @@ bool HostFileBytes::read(std::uint64_t offset, std::span<std::uint8_t> into, std
   return read_file(offset, into, error);
 }
 
-bool HostFileBytes::read_file(std::uint64_t offset, std::span<std::uint8_t> into,
-                              std::string& error) {
-  if (!file_) {
-    error = "cannot read: the file is closed";
-    return false;
-  }
-  errno = 0;
-  if (read_range(*file_, offset, into)) return true;
-  error = std::string("cannot read: ") + (errno != 0 ? std::strerror(errno) : "unknown error");
+bool ReaderBytes::read_file(std::uint64_t offset, std::span<std::uint8_t> into,
+                            std::string& error) {
+  Status read = file_.read(offset, into);
+  if (read) return true;
+  error = read.failure().message;
   return false;
 }
 
-const std::vector<std::uint8_t>* HostFileBytes::whole(std::string& error) {
+const std::vector<std::uint8_t>* ReaderBytes::whole(std::string& error) {
   if (all_) return &*all_;
-  if (!length_) {
-    error = "not a regular file";
+  // A file of any form is at most what the largest container may hold.
+  if (length_ > std::uint64_t{1} << 31) {
+    error = std::to_string(length_) + " bytes, more than any disk image file this reads";
     return nullptr;
   }
-  // A host file of any form is at most what the largest container may hold.
-  if (*length_ > std::uint64_t{1} << 31) {
-    error = std::to_string(*length_) + " bytes, more than any disk image file this reads";
-    return nullptr;
-  }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(*length_));
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length_));
   if (!read(0, bytes, error)) return nullptr;
   all_ = std::move(bytes);
   return &*all_;

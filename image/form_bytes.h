@@ -1,4 +1,4 @@
-// The bytes an image form is read from: the host file itself, a buffer, or what a container
+// The bytes an image form is read from: the file itself, a buffer, or what a container
 // decodes, reachable by offset and read only as far as a command asks.
 #pragma once
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "host/result.h"
 #include "image/disk_image.h"
-#include "host/host_file.h"
 
 // Nothing a container holds is decoded past this many bytes: the largest image of this
 // geometry in any form (an extended CPC disk file of 160 full tracks) is about 10 MB.
@@ -30,23 +30,38 @@ class FormBytes {
   virtual std::optional<std::uint64_t> known_size() const = 0;
 };
 
-// The bytes of an open host file, read by range. Its first kHeadSize bytes, which tell the
-// form and hold an image's first track, are read once and kept.
-class HostFileBytes : public FormBytes {
+// The bytes of an image file as the front end keeps them (a host file, say), read by range:
+// image/ opens no file itself. A front end gives one to ImageReader::open.
+class FileReader {
  public:
-  explicit HostFileBytes(InputFile file) : length_(file.length), file_(std::move(file)) {}
+  virtual ~FileReader() = default;
+  // The file's length in bytes.
+  virtual std::uint64_t size() const = 0;
+  // Copies into.size() bytes from offset on; a Failure, worded as the commands print it after
+  // the image's path, when they do not all arrive.
+  virtual Status read(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
+  // Lets the file go once the image is read whole: only what was read can be read after.
+  // (On Windows no file is renamed over one that is open.)
+  virtual void close() = 0;
+  // Opens the file again, so that encode can copy what it keeps of it (a zip's other
+  // members); size() is then the length of the file opened again.
+  virtual Status reopen() = 0;
+};
+
+// The bytes of a FileReader. Its first kHeadSize bytes, which tell the form and hold an
+// image's first track, are read once and kept.
+class ReaderBytes : public FormBytes {
+ public:
+  explicit ReaderBytes(FileReader& file) : length_(file.size()), file_(file) {}
   bool read(std::uint64_t offset, std::span<std::uint8_t> into, std::string& error) override;
   const std::vector<std::uint8_t>* whole(std::string& error) override;
   std::optional<std::uint64_t> known_size() const override { return length_; }
-  // Closes the host file: only what whole() or the first bytes hold can be read after. (On
-  // Windows no file is renamed over one that is open.)
-  void close() { file_.reset(); }
 
  private:
   static constexpr std::size_t kHeadSize = 5120;
   bool read_file(std::uint64_t offset, std::span<std::uint8_t> into, std::string& error);
-  std::optional<std::uint64_t> length_;
-  std::optional<InputFile> file_;
+  std::uint64_t length_;
+  FileReader& file_;
   std::optional<std::vector<std::uint8_t>> head_;
   std::optional<std::vector<std::uint8_t>> all_;
 };

@@ -26,21 +26,33 @@ struct Read {
   std::vector<std::string> warnings;
 };
 
+// Opens the file at path in reader from its bytes, named as the file is.
+Status open_file(ImageReader& reader, const std::string& path,
+                 const std::optional<std::string>& member = std::nullopt) {
+  return reader.open_bytes(read_file(path), path, member);
+}
+
 // Opens and reads the whole image at path; with encode_from, then writes `changed` back in its
 // form and keeps the new file's bytes in encoded.
 Read read_whole_image(const std::string& path, const Bytes* changed = nullptr,
                       std::optional<Bytes>* encoded = nullptr) {
   Read read;
   ImageReader reader;
-  if (reader.open(path, std::nullopt, read.error) != OpenOutcome::kOpened) return read;
+  if (Status opened = open_file(reader, path); !opened) {
+    read.error = opened.failure().message;
+    return read;
+  }
   read.image.resize(kImageSize);
-  read.ok = reader.read_whole(std::span<std::uint8_t, kImageSize>(read.image.data(), kImageSize),
-                              read.error);
+  Status whole_read =
+      reader.read_whole(std::span<std::uint8_t, kImageSize>(read.image.data(), kImageSize));
+  read.ok = whole_read.ok();
+  if (!read.ok) read.error = whole_read.failure().message;
   read.form = reader.form();
   read.warnings = reader.warnings();
   if (read.ok && changed != nullptr) {
-    std::optional<std::vector<std::uint8_t>> bytes = reader.encode(whole(*changed), read.error);
+    Result<std::vector<std::uint8_t>> bytes = reader.encode(whole(*changed));
     if (bytes) *encoded = Bytes(bytes->begin(), bytes->end());
+    else read.error = bytes.failure().message;
   }
   return read;
 }
@@ -253,14 +265,16 @@ TEST(ImageForms, ListingReadsFindContainerFaultsOnlyInWhatTheyDecode) {
   gz[gz.size() - 8] ^= 1;  // the CRC, checked only when all is read
   write_file(dir.file("a.dsk.gz"), gz);
   ImageReader reader;
-  std::string error;
-  ASSERT_EQ(reader.open(dir.file("a.dsk.gz"), std::nullopt, error), OpenOutcome::kOpened) << error;
+  Status opened = open_file(reader, dir.file("a.dsk.gz"));
+  ASSERT_TRUE(opened) << opened.failure().message;
   Bytes track(kTrackSideSize);
-  ASSERT_TRUE(reader.read(sector_position(1, 1), track, error)) << error;
+  Status read = reader.read(sector_position(1, 1), track);
+  ASSERT_TRUE(read) << read.failure().message;
   EXPECT_TRUE(std::equal(track.begin(), track.end(), image.begin() + sector_position(1, 1)));
   Bytes all(kImageSize);
-  EXPECT_FALSE(reader.read_whole(std::span<std::uint8_t, kImageSize>(all.data(), kImageSize), error));
-  EXPECT_NE(error.find("CRC"), std::string::npos);
+  Status whole_read = reader.read_whole(std::span<std::uint8_t, kImageSize>(all.data(), kImageSize));
+  ASSERT_FALSE(whole_read);
+  EXPECT_NE(whole_read.failure().message.find("CRC"), std::string::npos);
 }
 
 // A zip written as a stream: its local header says nothing of the data, a descriptor after it
@@ -324,15 +338,17 @@ TEST(ImageForms, SeveralImageMembersAreOpenedOneByOneByName) {
                       {"__MACOSX/._one.mgt", {0, 0}, true},
                       {"b/two.sad.gz", encode_gzip(new_gzip_header(""), image_in_form(second, "x.sad")), false}}));
   ImageReader reader;
-  std::string error;
-  ASSERT_EQ(reader.open(dir.file("two.zip"), std::nullopt, error), OpenOutcome::kSeveralMembers);
+  Status opened = open_file(reader, dir.file("two.zip"));
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.failure().reason_as<ImageReason>(), ImageReason::kSeveralMembers);
   EXPECT_EQ(reader.members(), (std::vector<std::string>{"one.mgt", "b/two.sad.gz"}));
   for (const auto& [member, image] : {std::pair{"one.mgt", &first}, std::pair{"b/two.sad.gz", &second}}) {
     ImageReader one;
-    ASSERT_EQ(one.open(dir.file("two.zip"), member, error), OpenOutcome::kOpened) << error;
+    Status opened_one = open_file(one, dir.file("two.zip"), member);
+    ASSERT_TRUE(opened_one) << opened_one.failure().message;
     Bytes all(kImageSize);
-    ASSERT_TRUE(one.read_whole(std::span<std::uint8_t, kImageSize>(all.data(), kImageSize), error))
-        << error;
+    Status read = one.read_whole(std::span<std::uint8_t, kImageSize>(all.data(), kImageSize));
+    ASSERT_TRUE(read) << read.failure().message;
     EXPECT_TRUE(all == *image) << member;
   }
 }

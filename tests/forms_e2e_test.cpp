@@ -85,8 +85,7 @@ json listing_alone(json listing) {
 
 // The members of a zip other than `member`, by name, with their data.
 std::map<std::string, Bytes> other_members(const std::string& path, const std::string& member) {
-  std::optional<InputFile> input = open_input_file(path);
-  HostFileBytes file(std::move(*input));
+  BufferBytes file(read_file(path));
   ZipDirectory zip;
   std::string error;
   EXPECT_TRUE(read_zip_directory(file, zip, error)) << error;

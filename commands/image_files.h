@@ -1,0 +1,88 @@
+// Opening images: the host file an image is read from, read by range for image/, and reading,
+// locking, changing and writing the images of the one-shot commands.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/host_file.h"
+#include "host/image_lock.h"
+#include "host/result.h"
+#include "image/disk_image.h"
+#include "image/form_bytes.h"
+#include "image/image_forms.h"
+
+// An image file on the host, read by range: the bytes ImageReader reads of it. Its failures
+// are worded as the commands print them after the image's path.
+class HostImageFile : public FileReader {
+ public:
+  // Opens the regular file at path: `cannot open: ...`, or `not a disk image: not a regular
+  // file` for a pipe, a folder or a device.
+  static Result<std::unique_ptr<HostImageFile>> open(const std::string& path);
+  std::uint64_t size() const override { return size_; }
+  Status read(std::uint64_t offset, std::span<std::uint8_t> into) override;
+  void close() override { file_.reset(); }
+  Status reopen() override;
+
+ private:
+  HostImageFile(std::string path, InputFile file);
+  std::string path_;
+  std::optional<InputFile> file_;
+  std::uint64_t size_ = 0;
+};
+
+// Opens the image file at path in reader (member as ImageReader::open takes it).
+Status open_image_file(ImageReader& reader, const std::string& path,
+                       const std::optional<std::string>& member);
+
+// Reads the image at path for a command: the whole image, in any form (image/image_forms.h),
+// with BDOS directories recognised; a zip must hold exactly one image. A warning about the
+// file (the order its content suggests) is reported on standard error. On failure, error says
+// why and the result is false.
+bool read_image(const std::string& path, DiskImage& disk, std::string& error);
+
+// The same, keeping the opened file in reader, so that the image can be written back in its
+// form (reader.encode) or its form reported.
+bool read_image(const std::string& path, ImageReader& reader, DiskImage& disk, std::string& error);
+
+// Takes the lock of the image at path (host/image_lock.h) into lock; false, reported, when the
+// image cannot be opened or locked. Then removes the temporary files that interrupted changes
+// of the image left beside it, saying how many on standard error.
+bool take_image_lock(const std::string& path, ImageLock& lock);
+
+// Locks the image (host/image_lock.h), reads it, lets change() alter it in memory and, when
+// change returns 0 and has marked the image unsaved, writes it back through the safe replace
+// (a temporary file beside it, synced, renamed over it), then lets the lock go. change reports
+// its own failures; failing to read or write is reported here. Returns the exit status: on any
+// failure the image on disk is unchanged.
+int change_image(const std::string& path, const std::function<int(DiskImage&)>& change);
+
+// Writes a new image to path in the form its name says (image/image_forms.h form_of_name),
+// reporting `cannot write the image` on failure; the exit status.
+int write_new_image(const std::string& path, const DiskImage& disk);
+
+// Reads the whole image at path for a command on one image, as read_image does; false, with the
+// reason reported, when it cannot be read.
+bool read_command_image(const std::string& path, DiskImage& disk);
+
+// The same in a given form.
+int write_new_image(const std::string& path, const DiskImage& disk, const ImageForm& form);
+
+// The form a new image at path takes: its name's, with the layout --form names, if given.
+// Throws UsageError for an unknown layout, or img for a name that does not end .img.
+ImageForm new_image_form(const std::string& path, const std::string& layout_option);
+
+// Opens the image at path in reader: a zip must hold exactly one image. On failure, error says
+// why (naming the members of a zip of several) and the result is false.
+bool open_one_image(const std::string& path, ImageReader& reader, std::string& error);
+
+// The text of a zip with several image members, naming them, for a command that takes one.
+std::string several_members_text(const std::vector<std::string>& members);
+
+// A zip member's name as output shows it: its bytes escaped as disk names are.
+std::string shown_member(const std::string& member);
