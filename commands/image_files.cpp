@@ -89,17 +89,14 @@ bool read_image(const std::string& path, DiskImage& disk, std::string& error) {
 }
 
 bool take_image_lock(const std::string& path, ImageLock& lock) {
-  errno = 0;
-  switch (lock_image_file(path, lock)) {
-    case LockOutcome::kCannotOpen:
-      report_error(path, "", "cannot open: " + host_error_text(errno));
-      return false;
-    case LockOutcome::kCannotLock:
-      report_error(path, "", "cannot lock the image: " + host_error_text(errno));
-      return false;
-    case LockOutcome::kLocked:
-    case LockOutcome::kNotNeeded:
-      break;
+  if (Status locked = lock_image_file(path, lock); !locked) {
+    const Failure& failure = locked.failure();
+    report_error(path, "",
+                 (failure.reason_as<HostReason>() == HostReason::kCannotOpen
+                      ? "cannot open: "
+                      : "cannot lock the image: ") +
+                     failure.message);
+    return false;
   }
   if (int removed = remove_stale_temporary_files(path, lock))
     report_error(path, "", stale_temporary_files_note(removed));

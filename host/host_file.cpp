@@ -129,6 +129,20 @@ Status commit_output_file(OutputFile& output, std::span<const std::uint8_t> data
   return {};
 }
 
+Status lock_image_file(const std::string& path, ImageLock& lock) {
+  errno = 0;
+  switch (take_image_file_lock(path, lock)) {
+    case LockOutcome::kCannotOpen:
+      return host_failure(HostReason::kCannotOpen);
+    case LockOutcome::kCannotLock:
+      return host_failure(HostReason::kCannotLock);
+    case LockOutcome::kLocked:
+    case LockOutcome::kNotNeeded:
+      break;
+  }
+  return {};
+}
+
 std::string stale_temporary_files_note(int removed) {
   return "removed " + std::to_string(removed) +
          (removed == 1 ? " temporary file left by an interrupted change"

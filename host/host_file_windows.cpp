@@ -303,7 +303,7 @@ ImageLock::~ImageLock() {
 
 // The image itself is opened only while the lock is held: a handle on it at the moment
 // another command renames its new image into place would make that rename fail.
-LockOutcome lock_image_file(const std::string& path, ImageLock& lock) {
+LockOutcome take_image_file_lock(const std::string& path, ImageLock& lock) {
   std::wstring image = wide(path);
   if (image.empty()) {
     errno = ENOENT;

@@ -41,7 +41,7 @@ void cmd_write(DiskImage& disk, Console& con) {
   if (!name) return;
   std::string path = host_path_from_typed_name(*name);
   ImageLock lock;
-  if (host_path_exists(path)) lock_image_file(path, lock);
+  if (host_path_exists(path)) static_cast<void>(lock_image_file(path, lock));
   if (int removed = remove_stale_temporary_files(path, lock)) {
     flush_output(con);
     std::fprintf(stderr, "dskutil: %s: %s\n", name->c_str(),
