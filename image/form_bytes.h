@@ -20,12 +20,12 @@ inline constexpr std::size_t kMostDecodedBytes = std::size_t{16} << 20;
 class FormBytes {
  public:
   virtual ~FormBytes() = default;
-  // Copies into.size() bytes from offset on; false, with error, when they are not all there
-  // (the bytes end first, or the container is bad in what was decoded to reach them).
-  virtual bool read(std::uint64_t offset, std::span<std::uint8_t> into, std::string& error) = 0;
+  // Copies into.size() bytes from offset on; a Failure when they are not all there (the bytes
+  // end first, or the container is bad in what was decoded to reach them).
+  virtual Status read(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
   // All the bytes, with every check of their container made (a CRC, a length, what follows);
-  // none, with error, when any fails.
-  virtual const std::vector<std::uint8_t>* whole(std::string& error) = 0;
+  // a Failure when any fails.
+  virtual Result<const std::vector<std::uint8_t>*> whole() = 0;
   // The number of bytes when it is known without decoding them all (a host file's length).
   virtual std::optional<std::uint64_t> known_size() const = 0;
 };
@@ -53,13 +53,12 @@ class FileReader {
 class ReaderBytes : public FormBytes {
  public:
   explicit ReaderBytes(FileReader& file) : length_(file.size()), file_(file) {}
-  bool read(std::uint64_t offset, std::span<std::uint8_t> into, std::string& error) override;
-  const std::vector<std::uint8_t>* whole(std::string& error) override;
+  Status read(std::uint64_t offset, std::span<std::uint8_t> into) override;
+  Result<const std::vector<std::uint8_t>*> whole() override;
   std::optional<std::uint64_t> known_size() const override { return length_; }
 
  private:
   static constexpr std::size_t kHeadSize = 5120;
-  bool read_file(std::uint64_t offset, std::span<std::uint8_t> into, std::string& error);
   std::uint64_t length_;
   FileReader& file_;
   std::optional<std::vector<std::uint8_t>> head_;
@@ -70,8 +69,8 @@ class ReaderBytes : public FormBytes {
 class BufferBytes : public FormBytes {
  public:
   explicit BufferBytes(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-  bool read(std::uint64_t offset, std::span<std::uint8_t> into, std::string& error) override;
-  const std::vector<std::uint8_t>* whole(std::string&) override { return &bytes_; }
+  Status read(std::uint64_t offset, std::span<std::uint8_t> into) override;
+  Result<const std::vector<std::uint8_t>*> whole() override { return &bytes_; }
   std::optional<std::uint64_t> known_size() const override { return bytes_.size(); }
 
  private:
@@ -85,13 +84,14 @@ class DecodedBytes : public FormBytes {
   // Room for an image is taken at once: growing the bytes step by step would copy them each
   // time, and pages of the room that are never written are never made resident.
   DecodedBytes() { decoded_.reserve(kImageSize); }
-  bool read(std::uint64_t offset, std::span<std::uint8_t> into, std::string& error) override;
-  const std::vector<std::uint8_t>* whole(std::string& error) override;
+  Status read(std::uint64_t offset, std::span<std::uint8_t> into) override;
+  Result<const std::vector<std::uint8_t>*> whole() override;
   std::optional<std::uint64_t> known_size() const override { return std::nullopt; }
 
  protected:
-  virtual bool decode_to(std::size_t n, std::string& error) = 0;
-  virtual bool finish(std::string& error) = 0;
+  virtual Status decode_to(std::size_t n) = 0;
+  // A Failure with an empty message leaves the bytes decoded so far as the whole.
+  virtual Status finish() = 0;
   std::vector<std::uint8_t> decoded_;
   bool finished_ = false;
   std::string failure_;  // once decoding has failed, every later read fails with it

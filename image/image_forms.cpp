@@ -21,21 +21,23 @@ std::string without_gz(std::string name) {
 }
 
 // The first bytes of a form, as many as there are up to kSniffSize.
-bool sniff(FormBytes& bytes, std::vector<std::uint8_t>& first, std::string& error) {
+// Of bytes whose size is not known, the first of the reads tried says why none could be made.
+Status sniff(FormBytes& bytes, std::vector<std::uint8_t>& first) {
   std::optional<std::uint64_t> size = bytes.known_size();
   if (size) {
     first.resize(static_cast<std::size_t>(std::min<std::uint64_t>(*size, kSniffSize)));
-    return bytes.read(0, first, error);
+    return bytes.read(0, first);
   }
-  std::string failure;
+  std::string error;
   for (std::size_t count : {kSniffSize, std::size_t{4}, std::size_t{2}}) {
     first.resize(count);
-    if (bytes.read(0, first, failure)) return true;
-    if (error.empty()) error = failure;
-    if (failure.find("cut short") == std::string::npos) return false;
+    Status read = bytes.read(0, first);
+    if (read) return {};
+    if (error.empty()) error = read.failure().message;
+    if (read.failure().message.find("cut short") == std::string::npos) return fail(error);
   }
   first.clear();
-  return true;
+  return {};
 }
 
 // The plans of the two 819200-byte orders, made once for every image of a run.
@@ -142,13 +144,12 @@ Status ImageReader::open_bytes(std::vector<std::uint8_t> bytes, const std::strin
 }
 
 Status ImageReader::open_file(const std::optional<std::string>& member) {
-  std::string error;
   layout_bytes_ = file_.get();
   std::vector<std::uint8_t> first;
-  if (!sniff(*file_, first, error)) return fail(error);
+  if (Status sniffed = sniff(*file_, first); !sniffed) return sniffed;
   if (starts_zip(first)) {
     form_.container = ImageContainer::kZip;
-    if (!read_zip_directory(*file_, zip_, error)) return fail(error);
+    if (Status read = read_zip_directory(*file_, zip_); !read) return read;
     std::vector<std::size_t> indexes = image_members(zip_);
     for (std::size_t index : indexes) members_.push_back(zip_.entries[index].name);
     auto chosen = indexes.end();
@@ -156,9 +157,7 @@ Status ImageReader::open_file(const std::optional<std::string>& member) {
       chosen = std::ranges::find_if(indexes, [&](std::size_t index) {
         return zip_.entries[index].name == *member;
       });
-      if (chosen == indexes.end()) {
-        return fail("the zip has no disk image member of that name");
-      }
+      if (chosen == indexes.end()) return fail("the zip has no disk image member of that name");
     } else if (indexes.empty()) {
       return fail("the zip holds no disk image (no member named .dsk, .mgt, .img, .sad or .edsk)");
     } else if (indexes.size() > 1) {
@@ -170,15 +169,16 @@ Status ImageReader::open_file(const std::optional<std::string>& member) {
     const ZipEntry& entry = zip_.entries[member_index_];
     form_.member = entry.name;
     name_ = entry.name;
-    member_ = open_zip_member(*file_, entry, error);
-    if (!member_) return fail(error);
+    Result<std::unique_ptr<FormBytes>> opened = open_zip_member(*file_, entry);
+    if (!opened) return std::move(opened).failure();
+    member_ = std::move(*opened);
     layout_bytes_ = member_.get();
-    if (!sniff(*member_, first, error)) return fail(error);
+    if (Status sniffed = sniff(*member_, first); !sniffed) return sniffed;
     if (starts_gzip(first)) {
       // A gzip inside a zip is read from the inflated member, which is checked whole first.
-      const std::vector<std::uint8_t>* bytes = member_->whole(error);
-      if (bytes == nullptr) return fail(error);
-      inner_ = std::make_unique<BufferBytes>(*bytes);
+      Result<const std::vector<std::uint8_t>*> bytes = member_->whole();
+      if (!bytes) return std::move(bytes).failure();
+      inner_ = std::make_unique<BufferBytes>(**bytes);
       form_.gzip_in_zip = true;
       gzip_ = std::make_unique<GzipBytes>(*inner_);
     }
@@ -188,38 +188,34 @@ Status ImageReader::open_file(const std::optional<std::string>& member) {
   }
   if (gzip_) {
     layout_bytes_ = gzip_.get();
-    if (!sniff(*gzip_, first, error)) return fail(error);
+    if (Status sniffed = sniff(*gzip_, first); !sniffed) return sniffed;
   }
-  if (form_.container != ImageContainer::kNone && (starts_zip(first) || starts_gzip(first))) {
+  if (form_.container != ImageContainer::kNone && (starts_zip(first) || starts_gzip(first)))
     return fail("a container inside a container that is not a gzip inside a zip");
-  }
-  if (!choose_layout(first, error)) return fail(error);
-  return {};
+  return choose_layout(first);
 }
 
-bool ImageReader::choose_layout(std::span<const std::uint8_t> first, std::string& error) {
+Status ImageReader::choose_layout(std::span<const std::uint8_t> first) {
   if (starts_edsk(first) || starts_dsk(first)) {
     // The track headers say where each sector lies: the file is read whole.
-    whole_ = layout_bytes_->whole(error);
-    if (whole_ == nullptr) return false;
-    std::optional<LayoutPlan> plan = edsk_plan(*whole_, error);
-    if (!plan) return false;
+    Result<const std::vector<std::uint8_t>*> bytes = layout_bytes_->whole();
+    if (!bytes) return std::move(bytes).failure();
+    whole_ = *bytes;
+    Result<LayoutPlan> plan = edsk_plan(*whole_);
+    if (!plan) return std::move(plan).failure();
     own_plan_ = std::move(*plan);
   } else if (starts_sad(first)) {
-    std::optional<LayoutPlan> plan = sad_plan(first, layout_bytes_->known_size(), error);
-    if (!plan) return false;
+    Result<LayoutPlan> plan = sad_plan(first, layout_bytes_->known_size());
+    if (!plan) return std::move(plan).failure();
     own_plan_ = std::move(*plan);
   } else {
     std::optional<std::uint64_t> size = layout_bytes_->known_size();
-    if (size && *size != kImageSize) {
-      error = not_an_image_text(*size);
-      return false;
-    }
+    if (size && *size != kImageSize) return fail(not_an_image_text(*size));
     plan_ = &plan_of(names_side_major(name_) ? ImageLayout::kSideMajor : ImageLayout::kPlain);
   }
   form_.layout = plan_->layout;
   form_.odd_tracks = plan_->odd_tracks;
-  return true;
+  return {};
 }
 
 Status ImageReader::read(std::size_t offset, std::span<std::uint8_t> into) {
@@ -230,16 +226,16 @@ Status ImageReader::read(std::size_t offset, std::span<std::uint8_t> into) {
   std::size_t run_size = 0;
   std::uint8_t* run_into = nullptr;
   auto flush = [&] {
-    bool ok = run_size == 0 ||
-              layout_bytes_->read(run_from, std::span(run_into, run_size), error);
+    Status read =
+        run_size == 0 ? Status() : layout_bytes_->read(run_from, std::span(run_into, run_size));
     run_size = 0;
+    if (read) return true;
+    error = read.failure().message;
     // Bytes that end too soon in a container: said as for a host file, by their size.
-    std::string ignored;
-    const std::vector<std::uint8_t>* all = ok || error.find("cut short") == std::string::npos
-                                               ? nullptr
-                                               : layout_bytes_->whole(ignored);
-    if (all != nullptr) error = not_an_image_text(all->size());
-    return ok;
+    if (error.find("cut short") != std::string::npos)
+      if (Result<const std::vector<std::uint8_t>*> all = layout_bytes_->whole())
+        error = not_an_image_text((*all)->size());
+    return false;
   };
   for (std::size_t done = 0; done < into.size();) {
     std::size_t at = offset + done;
@@ -268,14 +264,17 @@ Status ImageReader::read(std::size_t offset, std::span<std::uint8_t> into) {
 
 Status ImageReader::read_whole(std::span<std::uint8_t, kImageSize> into) {
   warnings_.clear();
-  std::string error;
   std::span<const std::uint8_t> bytes;
   if (form_.container == ImageContainer::kNone && form_.layout == ImageLayout::kPlain) {
-    if (!file_->read(0, into, error)) return fail(error);  // straight into the image: no copy
+    // Straight into the image: no copy.
+    if (Status read = file_->read(0, into); !read) return read;
     bytes = into;
   } else {
-    if (whole_ == nullptr) whole_ = layout_bytes_->whole(error);
-    if (whole_ == nullptr) return fail(error);
+    if (whole_ == nullptr) {
+      Result<const std::vector<std::uint8_t>*> all = layout_bytes_->whole();
+      if (!all) return std::move(all).failure();
+      whole_ = *all;
+    }
     bool sad = form_.layout == ImageLayout::kSad;
     if ((form_.layout == ImageLayout::kPlain || form_.layout == ImageLayout::kSideMajor || sad) &&
         whole_->size() != (sad ? kSadSize : kImageSize)) {
@@ -337,17 +336,15 @@ Result<std::vector<std::uint8_t>> ImageReader::encode(
     again = std::make_unique<ReaderBytes>(*reader_);
     zip_file = again.get();
   }
-  std::string error;
-  const std::vector<std::uint8_t>* file = zip_file->whole(error);
-  if (file == nullptr) return fail(error);
-  if (reader_ && file->size() != size_read) return fail("the zip changed while it was read");
-  return replace_zip_member(*file, zip_, member_index_, layout);
+  Result<const std::vector<std::uint8_t>*> file = zip_file->whole();
+  if (!file) return std::move(file).failure();
+  if (reader_ && (*file)->size() != size_read) return fail("the zip changed while it was read");
+  return replace_zip_member(**file, zip_, member_index_, layout);
 }
 
 std::vector<std::uint8_t> encode_new_image(std::span<const std::uint8_t, kImageSize> image,
                                            const ImageForm& form, const std::string& path) {
   std::vector<std::uint8_t> layout;
-  std::string ignored;
   switch (form.layout) {
     case ImageLayout::kPlain:
       layout.assign(image.begin(), image.end());
@@ -358,12 +355,12 @@ std::vector<std::uint8_t> encode_new_image(std::span<const std::uint8_t, kImageS
       break;
     case ImageLayout::kSad:
       layout = new_sad_bytes();
-      place_sectors(*sad_plan(layout, layout.size(), ignored), image, layout);
+      place_sectors(*sad_plan(layout, layout.size()), image, layout);
       break;
     case ImageLayout::kEdsk:
     case ImageLayout::kDsk:
       layout = new_edsk_bytes(form.layout == ImageLayout::kEdsk);
-      place_sectors(*edsk_plan(layout, ignored), image, layout);
+      place_sectors(*edsk_plan(layout), image, layout);
       break;
   }
   if (form.container == ImageContainer::kGzip)

@@ -81,7 +81,7 @@ class ImageReader {
 
  private:
   Status open_file(const std::optional<std::string>& member);
-  bool choose_layout(std::span<const std::uint8_t> first, std::string& error);
+  Status choose_layout(std::span<const std::uint8_t> first);
   std::unique_ptr<FileReader> reader_;  // the file, when it is read through a FileReader
   std::unique_ptr<FormBytes> file_;
   std::unique_ptr<FormBytes> member_;

@@ -120,13 +120,12 @@ TEST(ImageForms, EachFormReadsBackItsImageAndIsWrittenBackInTheSameForm) {
     EXPECT_EQ(again.form.container, c.container);
     EXPECT_EQ(again.form.member, read.form.member);
     // The headers of the forms that have them are kept byte for byte.
-    std::string ignored;
     if (c.container == ImageContainer::kNone && c.layout == ImageLayout::kSad) {
       EXPECT_TRUE(std::equal(file.begin(), file.begin() + kSadHeaderSize, encoded->begin()));
     }
     if (c.container == ImageContainer::kNone &&
         (c.layout == ImageLayout::kEdsk || c.layout == ImageLayout::kDsk)) {
-      LayoutPlan plan = *edsk_plan(file, ignored);
+      LayoutPlan plan = *edsk_plan(file);
       EXPECT_TRUE(outside_sectors(file, plan) == outside_sectors(*encoded, plan));
     }
   }
@@ -160,8 +159,7 @@ TEST(ImageForms, OddEdskTracksAreListedReadForWhatTheyHoldAndNeverWritten) {
 
   // A change of a whole track is written where it lies; the odd tracks' blocks stay as they were.
   ASSERT_TRUE(encoded) << read.error;
-  std::string ignored;
-  LayoutPlan plan = *edsk_plan(edsk.file, ignored);
+  LayoutPlan plan = *edsk_plan(edsk.file);
   EXPECT_TRUE(outside_sectors(edsk.file, plan) == outside_sectors(*encoded, plan));
   write_file(dir.file("odd.edsk"), *encoded);
   Read again = read_whole_image(dir.file("odd.edsk"));
