@@ -378,4 +378,107 @@ TEST(ImageForms, TheNameDecidesTheOrderAndContentPointingTheOtherWayIsAWarning) 
   }
 }
 
+// A file as a front end gives one: every read it is asked for kept, and what it holds when it
+// is opened again set by the test.
+class KeptFile : public FileReader {
+ public:
+  struct Range {
+    std::uint64_t offset;
+    std::size_t size;
+  };
+  explicit KeptFile(Bytes bytes) : bytes_(std::move(bytes)) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  Status read(std::uint64_t offset, std::span<std::uint8_t> into) override {
+    if (closed_) return fail("cannot read: the file is closed");
+    reads.push_back(Range{offset, into.size()});
+    if (offset > bytes_.size() || bytes_.size() - offset < into.size()) return fail("cannot read");
+    std::memcpy(into.data(), bytes_.data() + offset, into.size());
+    return {};
+  }
+  void close() override { closed_ = true; }
+  Status reopen() override {
+    ++reopened;
+    if (!again) return fail("cannot open: it is gone");
+    bytes_ = *again;
+    closed_ = false;
+    return {};
+  }
+  bool closed() const { return closed_; }
+
+  std::vector<Range> reads;
+  std::optional<Bytes> again;  // what reopen finds; none: it cannot be opened
+  int reopened = 0;
+
+ private:
+  Bytes bytes_;
+  bool closed_ = false;
+};
+
+// A listing's read comes through the reader as the ranges it needs, and nothing is read of the
+// file once it is read whole and let go.
+TEST(ImageReaderOverAFile, ReadsOnlyWhatIsAskedAndLetsTheFileGoOnceReadWhole) {
+  const Bytes image = pattern_bytes(kImageSize, 21);
+  auto owned = std::make_unique<KeptFile>(image);
+  KeptFile& file = *owned;
+  ImageReader reader;
+  ASSERT_TRUE(reader.open(std::move(owned), "a.dsk", std::nullopt));
+  const std::size_t track_2 = sector_position(2, 1);
+  Bytes track(kTrackSideSize);
+  ASSERT_TRUE(reader.read(track_2, track));
+  EXPECT_TRUE(std::equal(track.begin(), track.end(), image.begin() + track_2));
+  for (const KeptFile::Range& range : file.reads)
+    EXPECT_TRUE(range.offset + range.size <= kTrackSideSize ||
+                (range.offset >= track_2 && range.offset + range.size <= track_2 + kTrackSideSize))
+        << range.offset << " + " << range.size;
+  Bytes all(kImageSize);
+  ASSERT_TRUE(reader.read_whole(std::span<std::uint8_t, kImageSize>(all.data(), kImageSize)));
+  EXPECT_EQ(all, image);
+  EXPECT_TRUE(file.closed());
+  EXPECT_EQ(file.reopened, 0);
+  Result<Bytes> written = reader.encode(whole(changed_image(image)));
+  ASSERT_TRUE(written) << written.failure().message;
+  EXPECT_EQ(*written, changed_image(image));
+  EXPECT_EQ(file.reopened, 0) << "a plain image is written from the image alone";
+}
+
+// A zip's other members are copied from the file opened again, which must be the file read.
+TEST(ImageReaderOverAFile, AZipIsOpenedAgainForItsOtherMembers) {
+  const Bytes image = pattern_bytes(kImageSize, 22);
+  const Bytes zip = new_zip({{"readme.txt", {1, 2, 3}, true}, {"one.mgt", image, true}});
+  struct Case {
+    const char* what;
+    std::optional<Bytes> again;
+    const char* error;  // empty: written
+  };
+  const Case cases[] = {
+      {"the same file", zip, ""},
+      {"a file grown meanwhile", joined(zip, Bytes{0}), "the zip changed while it was read"},
+      {"no file to open", std::nullopt, "cannot open: it is gone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto owned = std::make_unique<KeptFile>(zip);
+    KeptFile& file = *owned;
+    file.again = c.again;
+    ImageReader reader;
+    ASSERT_TRUE(reader.open(std::move(owned), "a.zip", std::nullopt));
+    Bytes all(kImageSize);
+    ASSERT_TRUE(reader.read_whole(std::span<std::uint8_t, kImageSize>(all.data(), kImageSize)));
+    EXPECT_TRUE(file.closed());
+    Result<Bytes> written = reader.encode(whole(changed_image(image)));
+    EXPECT_EQ(file.reopened, 1);
+    if (std::string(c.error).empty()) {
+      ASSERT_TRUE(written) << written.failure().message;
+      ImageReader back;
+      ASSERT_TRUE(back.open_bytes(*written, "a.zip", std::nullopt));
+      ASSERT_TRUE(back.read_whole(std::span<std::uint8_t, kImageSize>(all.data(), kImageSize)));
+      EXPECT_EQ(all, changed_image(image));
+      EXPECT_EQ(back.form().member, "one.mgt");
+    } else {
+      ASSERT_FALSE(written);
+      EXPECT_EQ(written.failure().message, c.error);
+    }
+  }
+}
+
 }  // namespace
