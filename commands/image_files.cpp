@@ -2,10 +2,20 @@
 // one-shot commands.
 #include "commands/image_files.h"
 
-#include <cerrno>
+#include <string_view>
 
 #include "commands/command_support.h"
 #include "commands/host_io.h"
+
+namespace {
+
+// The host's failure in the words a command prints: what could not be done, then why, with the
+// system's error kept. The host's reason is left behind: ImageReader's reasons are its own.
+Failure worded(std::string_view what, Failure failure) {
+  return Failure{std::string(what) + failure.message, 0, failure.system_error};
+}
+
+}  // namespace
 
 HostImageFile::HostImageFile(std::string path, InputFile file)
     : path_(std::move(path)), size_(*file.length) {
@@ -17,7 +27,7 @@ Result<std::unique_ptr<HostImageFile>> HostImageFile::open(const std::string& pa
   if (path.find('\0') != std::string::npos)
     return fail("cannot open: a host path has no zero byte");
   Result<InputFile> input = open_input_file(path);
-  if (!input) return fail("cannot open: " + input.failure().message);
+  if (!input) return worded("cannot open: ", std::move(input).failure());
   if (!input->length) return fail("not a disk image: not a regular file");
   return std::unique_ptr<HostImageFile>(new HostImageFile(path, std::move(*input)));
 }
@@ -25,13 +35,13 @@ Result<std::unique_ptr<HostImageFile>> HostImageFile::open(const std::string& pa
 Status HostImageFile::read(std::uint64_t offset, std::span<std::uint8_t> into) {
   if (!file_) return fail("cannot read: the file is closed");
   if (Status read = read_range(*file_, offset, into); !read)
-    return fail("cannot read: " + read.failure().message);
+    return worded("cannot read: ", std::move(read).failure());
   return {};
 }
 
 Status HostImageFile::reopen() {
   Result<InputFile> input = open_input_file(path_);
-  if (!input) return fail("cannot open: " + input.failure().message);
+  if (!input) return worded("cannot open: ", std::move(input).failure());
   std::optional<std::uint64_t> length = input->length;
   file_.reset();
   file_.emplace(std::move(*input));

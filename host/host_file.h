@@ -44,6 +44,7 @@ enum class HostReason {
   kNoTemporary,   // an existing file that could be written, but no temporary file can be made
                   // beside it (a folder the user cannot write to, no free inodes, a full disk)
   kCannotLock,    // an image file that was opened but could not be locked
+  kCannotSetMode, // a stream that cannot be made to pass bytes unchanged
 };
 
 // The system's text for an error number, or "unknown error" for none.
@@ -111,8 +112,9 @@ WriteFunction set_write_function(WriteFunction write);  // returns the one it re
 bool host_path_exists(const std::string& path);
 
 // Sets an open stream, standard output for one, to pass bytes unchanged: a Windows text
-// stream would turn each line feed into a carriage return and a line feed. False on failure.
-bool set_binary_stream(std::FILE* file);
+// stream would turn each line feed into a carriage return and a line feed. kCannotSetMode when
+// the system refuses.
+Status set_binary_stream(std::FILE* file);
 
 // A file name typed at the menu as a host path for the functions here. On Windows the name is
 // in the ANSI code page, as the console's narrow input gives it; elsewhere it is used as typed.

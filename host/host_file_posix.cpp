@@ -153,7 +153,7 @@ bool host_path_exists(const std::string& path) {
 }
 
 // POSIX streams are never translated.
-bool set_binary_stream(std::FILE*) { return true; }
+Status set_binary_stream(std::FILE*) { return {}; }
 
 // File names are bytes here, whoever typed them.
 std::string host_path_from_typed_name(const std::string& name) { return name; }

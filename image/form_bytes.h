@@ -38,7 +38,8 @@ class FileReader {
   // The file's length in bytes.
   virtual std::uint64_t size() const = 0;
   // Copies into.size() bytes from offset on; a Failure, worded as the commands print it after
-  // the image's path, when they do not all arrive.
+  // the image's path and with no reason (ImageReader's reasons are its own), when they do not
+  // all arrive. reopen's failures are the same.
   virtual Status read(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
   // Lets the file go once the image is read whole: only what was read can be read after.
   // (On Windows no file is renamed over one that is open.)
