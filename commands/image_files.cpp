@@ -42,11 +42,10 @@ Status HostImageFile::read(std::uint64_t offset, std::span<std::uint8_t> into) {
 Status HostImageFile::reopen() {
   Result<InputFile> input = open_input_file(path_);
   if (!input) return worded("cannot open: ", std::move(input).failure());
-  std::optional<std::uint64_t> length = input->length;
+  if (!input->length) return fail("not a regular file");
+  size_ = *input->length;
   file_.reset();
   file_.emplace(std::move(*input));
-  size_ = length.value_or(0);
-  if (!length) return fail("not a regular file");
   return {};
 }
 

@@ -45,7 +45,7 @@ class FileReader {
   // (On Windows no file is renamed over one that is open.)
   virtual void close() = 0;
   // Opens the file again, so that encode can copy what it keeps of it (a zip's other
-  // members); size() is then the length of the file opened again.
+  // members); size() is then the length of the file opened again. encode closes it after.
   virtual Status reopen() = 0;
 };
 

@@ -337,6 +337,7 @@ Result<std::vector<std::uint8_t>> ImageReader::encode(
     zip_file = again.get();
   }
   Result<const std::vector<std::uint8_t>*> file = zip_file->whole();
+  if (reader_) reader_->close();  // as after read_whole: the file is to be replaced
   if (!file) return std::move(file).failure();
   if (reader_ && (*file)->size() != size_read) return fail("the zip changed while it was read");
   return replace_zip_member(**file, zip_, member_index_, layout);

@@ -467,6 +467,7 @@ TEST(ImageReaderOverAFile, AZipIsOpenedAgainForItsOtherMembers) {
     EXPECT_TRUE(file.closed());
     Result<Bytes> written = reader.encode(whole(changed_image(image)));
     EXPECT_EQ(file.reopened, 1);
+    EXPECT_TRUE(file.closed()) << "the file opened again is let go before it is replaced";
     if (std::string(c.error).empty()) {
       ASSERT_TRUE(written) << written.failure().message;
       ImageReader back;
