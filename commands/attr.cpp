@@ -1,7 +1,7 @@
 // attr: the hidden and protected flags of files set or cleared.
 #include "commands/commands.h"
 
-#include "commands/command_support.h"
+#include "commands/image_files.h"
 #include "commands/file_choice.h"
 #include "commands/name_text.h"
 #include "commands/options.h"

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "commands/batch_progress.h"
+#include "commands/image_files.h"
 #include "commands/json_writer.h"
 #include "commands/name_text.h"
 #include "commands/output.h"
@@ -55,23 +56,25 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part,
   each_path(images, [&](const std::string& path) {
     error.clear();
     ImageReader image;
-    OpenOutcome outcome = image.open(path, std::nullopt, error);
-    if (outcome == OpenOutcome::kSeveralMembers) {
+    Status opened = open_image_file(image, path, std::nullopt);
+    if (!opened) error = opened.failure().message;
+    if (!opened && opened.failure().reason_as<ImageReason>() == ImageReason::kSeveralMembers) {
       // Each image member of the zip is an image of the batch.
       for (const std::string& member : image.members()) {
         error.clear();
         ImageReader one;
         std::string label = path + ":" + shown_member(member);
-        if (one.open(path, member, error) == OpenOutcome::kOpened) {
+        if (Status opened_one = open_image_file(one, path, member)) {
           read_one(path, one, std::move(label));
         } else {
+          error = opened_one.failure().message;
           ImageForm form;
           form.container = ImageContainer::kZip;
           form.member = member;
           if (!visit(BatchImage{path, nullptr, error, &form, std::move(label)})) status = kExitFailed;
         }
       }
-    } else if (outcome == OpenOutcome::kOpened) {
+    } else if (opened) {
       read_one(path, image, path);
     } else {
       if (!visit(BatchImage{path, nullptr, error, &image.form(), path})) status = kExitFailed;

@@ -1,7 +1,8 @@
 // cat: one file's data bytes to standard output.
 #include "commands/commands.h"
 
-#include "commands/command_support.h"
+#include "commands/host_io.h"
+#include "commands/image_files.h"
 #include "commands/copy_out.h"
 #include "commands/file_choice.h"
 #include "commands/name_text.h"

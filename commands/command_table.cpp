@@ -103,13 +103,7 @@ int run_named_command(std::vector<std::string> args) {
   const Command* command = find_command(first);
   if (command == nullptr) return unknown_command(first);
   args.erase(args.begin());  // the command's name; the strings after it are moved, not copied
-  // The commands return their usage errors; new_image_form still throws its own.
-  try {
-    return command->run(args);
-  } catch (const UsageError& error) {
-    report_usage_error(command->name, error.message);
-    return kExitUsage;
-  }
+  return command->run(args);
 }
 
 }  // namespace

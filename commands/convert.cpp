@@ -1,7 +1,7 @@
 // convert: an image written in another form.
 #include "commands/commands.h"
 
-#include "commands/command_support.h"
+#include "commands/image_files.h"
 #include "commands/file_listing.h"
 #include "commands/new_image_claim.h"
 #include "commands/options.h"
@@ -21,7 +21,9 @@ int run_convert(const CommandArgs& args) {
   app.add_option("IN", in, "the image to read")->required();
   app.add_option("OUT", out, "the image file to write")->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  ImageForm form = new_image_form(out, form_option);
+  Result<ImageForm> chosen = new_image_form(out, form_option);
+  if (!chosen) return app.usage_error(chosen.failure().message);
+  const ImageForm& form = *chosen;
 
   DiskImage disk;
   ImageReader reader;

@@ -3,7 +3,8 @@
 
 #include <set>
 
-#include "commands/command_support.h"
+#include "commands/host_io.h"
+#include "commands/image_files.h"
 #include "commands/copy_out.h"
 #include "commands/file_choice.h"
 #include "commands/host_names.h"

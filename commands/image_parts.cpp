@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "commands/command_support.h"
+#include "commands/image_files.h"
 #include "fs/directory.h"
 #include "fs/layout.h"
 #include "host/host_file.h"
@@ -67,11 +67,15 @@ bool ImagePartReader::read_part(ImageReader& image, ImagePart part, DiskImage& d
   // cleared later too.
   auto read_range_of_image = [&](std::size_t offset, std::size_t size) {
     filled_.push_back(Range{offset, size});
-    return image.read(offset, std::span(disk.bytes.get() + offset, size), error);
+    Status read = image.read(offset, std::span(disk.bytes.get() + offset, size));
+    if (!read) error = read.failure().message;
+    return read.ok();
   };
   if (part == ImagePart::kWhole) {
     filled_.push_back(Range{0, kImageSize});
-    return image.read_whole(image_bytes(disk), error);
+    Status read = image.read_whole(image_bytes(disk));
+    if (!read) error = read.failure().message;
+    return read.ok();
   }
 
   // The first track holds the first slot, whose bytes say how many tracks the directory has.

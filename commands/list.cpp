@@ -1,7 +1,8 @@
 // list: a BASIC program as a text listing, through the lister of the content library.
 #include "commands/commands.h"
 
-#include "commands/command_support.h"
+#include "commands/host_io.h"
+#include "commands/image_files.h"
 #include "commands/file_choice.h"
 #include "commands/name_text.h"
 #include "commands/options.h"
@@ -57,10 +58,12 @@ int run_list(const CommandArgs& args) {
   ProgramListing listing = list_program(*data);
   if (output.empty() || output == kStandardOutput) {
     print_text(listing.text);
-  } else if (std::optional<std::string> failure = replace_host_file(
+  } else if (Status written = replace_host_file(
                  output, std::span(reinterpret_cast<const std::uint8_t*>(listing.text.data()),
-                                   listing.text.size()))) {
-    report_error(image, shown_name(file.name), "cannot write '" + output + "': " + *failure);
+                                   listing.text.size()));
+             !written) {
+    report_error(image, shown_name(file.name),
+                 "cannot write '" + output + "': " + written.failure().message);
     return kExitFailed;
   }
   if (listing.stop) {

@@ -12,7 +12,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "commands/command_support.h"
+#include "commands/host_io.h"
+#include "commands/image_files.h"
 #include "commands/name_text.h"
 #include "commands/options.h"
 #include "commands/output.h"
@@ -362,9 +363,10 @@ int run_map(const CommandArgs& args) {
     print_text(picture);
     return kExitOk;
   }
-  if (std::optional<std::string> failure = replace_host_file(
-          svg, {reinterpret_cast<const std::uint8_t*>(picture.data()), picture.size()})) {
-    report_error(image, "", "cannot write '" + svg + "': " + *failure);
+  if (Status written = replace_host_file(
+          svg, {reinterpret_cast<const std::uint8_t*>(picture.data()), picture.size()});
+      !written) {
+    report_error(image, "", "cannot write '" + svg + "': " + written.failure().message);
     return kExitFailed;
   }
   return kExitOk;

@@ -1,7 +1,7 @@
 // mv: a file of an image renamed.
 #include "commands/commands.h"
 
-#include "commands/command_support.h"
+#include "commands/image_files.h"
 #include "commands/name_text.h"
 #include "commands/new_names.h"
 #include "commands/options.h"

@@ -1,7 +1,7 @@
 // new: an empty image created.
 #include "commands/commands.h"
 
-#include "commands/command_support.h"
+#include "commands/image_files.h"
 #include "commands/name_text.h"
 #include "commands/new_image_claim.h"
 #include "commands/options.h"
@@ -24,7 +24,9 @@ int run_new(const CommandArgs& args) {
   app.add_option("--form", form_option, kFormHelp);
   app.add_option("IMAGE", image, "the image file to create")->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  ImageForm form = new_image_form(image, form_option);
+  Result<ImageForm> chosen = new_image_form(image, form_option);
+  if (!chosen) return app.usage_error(chosen.failure().message);
+  const ImageForm& form = *chosen;
 
   NewDiskOptions options;
   options.samdos = samdos;

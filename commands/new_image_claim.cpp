@@ -1,7 +1,7 @@
 // Claiming the path of a new image.
 #include "commands/new_image_claim.h"
 
-#include "commands/command_support.h"
+#include "commands/image_files.h"
 #include "commands/output.h"
 #include "host/host_file.h"
 

@@ -16,12 +16,6 @@ class App;
 class Option;
 }  // namespace CLI
 
-// A command line that cannot be carried out as written: reported as `dskutil: CMD: message`
-// with exit status 2.
-struct UsageError {
-  std::string message;
-};
-
 // Each command declares its options on a CommandOptions named "dskutil COMMAND", for example
 //   CommandOptions app("Lists the files of images.", "dskutil ls");
 // and then parses its arguments with parse_options.

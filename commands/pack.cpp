@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <set>
 
-#include "commands/command_support.h"
+#include "commands/host_io.h"
+#include "commands/image_files.h"
 #include "commands/host_name_guard.h"
 #include "commands/manifest.h"
 #include "commands/name_text.h"
@@ -20,30 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The whole of a host file; none, reported, when it cannot be read or is larger than any file
-// the disk can hold.
-std::optional<std::vector<std::uint8_t>> read_host_file(const fs::path& path,
-                                                        std::string_view report_as,
-                                                        std::string_view name) {
-  errno = 0;
-  std::optional<InputFile> input = open_input_file(path.string());
-  if (!input || !input->length) {
-    report_error(report_as, name,
-                 "cannot read '" + path.string() + "': " +
-                     (input ? std::string("not a regular file") : errno_text()));
-    return std::nullopt;
-  }
-  if (*input->length > kImageSize) {
-    report_error(report_as, name, std::to_string(*input->length) + " bytes do not fit on a disk");
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(*input->length));
-  if (!read_whole(*input, data)) {
-    report_error(report_as, name, "cannot read '" + path.string() + "': " + errno_text());
-    return std::nullopt;
-  }
-  return data;
-}
 
 bool report_store(const Status& stored, std::string_view where, std::string_view name,
                   std::size_t length) {
@@ -66,7 +43,7 @@ bool report_store(const Status& stored, std::string_view where, std::string_view
 bool pack_manifest(const fs::path& folder, DiskImage& disk, std::set<std::string>& named) {
   fs::path path = folder / kManifestName;
   std::string where = path.string();
-  std::optional<std::vector<std::uint8_t>> text = read_host_file(path, where, "");
+  std::optional<std::vector<std::uint8_t>> text = read_file_to_pack(path.string(), where, "");
   if (!text) return false;
   ManifestError error;
   std::optional<Manifest> manifest =
@@ -83,7 +60,7 @@ bool pack_manifest(const fs::path& folder, DiskImage& disk, std::set<std::string
       report_error(where, file.shown_name, "its file '" + file.host_name + "' is not in the folder");
       return false;
     }
-    std::optional<std::vector<std::uint8_t>> data = read_host_file(data_path, where, file.shown_name);
+    std::optional<std::vector<std::uint8_t>> data = read_file_to_pack(data_path.string(), where, file.shown_name);
     if (!data) return false;
     if (!set_file_data(file, std::move(*data), error)) {
       report_error(where, error.name, error.message);
@@ -130,7 +107,7 @@ bool pack_others(const fs::path& folder, DiskImage& disk, const std::set<std::st
       report_error(folder.string(), shown, "a file of that name is on the disk already");
       return false;
     }
-    std::optional<std::vector<std::uint8_t>> data = read_host_file(path, folder.string(), shown);
+    std::optional<std::vector<std::uint8_t>> data = read_file_to_pack(path.string(), folder.string(), shown);
     if (!data) return false;
     if (Status stored = store_file(disk, *name, *data); !stored) {
       report_error(folder.string(), shown, stored.failure().message);

@@ -6,7 +6,8 @@
 #include <cstdio>
 
 #include "commands/basic_store.h"
-#include "commands/command_support.h"
+#include "commands/host_io.h"
+#include "commands/image_files.h"
 #include "commands/name_text.h"
 #include "commands/new_names.h"
 #include "commands/options.h"
@@ -60,42 +61,26 @@ Result<std::uint8_t> parse_type(const std::string& text) {
   return static_cast<std::uint8_t>(*number);
 }
 
-// The data of a host file, or of standard input for "-". Anything larger than an image could
-// never be stored and is refused before it is read in. None, reported, on failure.
+// The data of a host file (read_file_to_store), or of standard input for "-". Anything larger
+// than an image could never be stored and is refused before it is read in. None, reported, on
+// failure.
 std::optional<std::vector<std::uint8_t>> read_host_file(const std::string& image,
                                                         const std::string& path) {
+  if (path != kStandardInput) return read_file_to_store(image, path);
   std::vector<std::uint8_t> data;
-  if (path == kStandardInput) {
-    errno = 0;
-    if (!set_binary_stream(stdin)) {
-      report_error(image, path, "cannot read standard input: " + errno_text());
-      return std::nullopt;
-    }
-    std::uint8_t buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) {
-      data.insert(data.end(), buffer, buffer + got);
-      if (data.size() > kImageSize) break;
-    }
-    if (std::ferror(stdin)) {
-      report_error(image, path, "cannot read standard input: " + errno_text());
-      return std::nullopt;
-    }
-  } else {
-    errno = 0;
-    std::optional<InputFile> input = open_input_file(path);
-    if (!input || !input->length) {
-      report_error(image, path, input ? "not a regular file" : "cannot open: " + errno_text());
-      return std::nullopt;
-    }
-    if (*input->length <= kImageSize) {
-      data.resize(static_cast<std::size_t>(*input->length));
-      if (!read_whole(*input, data)) {
-        report_error(image, path, "cannot read: " + errno_text());
-        return std::nullopt;
-      }
-    } else {
-      data.resize(kImageSize + 1);  // stands for any length too large for a disk
-    }
+  errno = 0;
+  if (!set_binary_stream(stdin)) {
+    report_error(image, path, "cannot read standard input: " + host_error_text(errno));
+    return std::nullopt;
+  }
+  std::uint8_t buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) {
+    data.insert(data.end(), buffer, buffer + got);
+    if (data.size() > kImageSize) break;
+  }
+  if (std::ferror(stdin)) {
+    report_error(image, path, "cannot read standard input: " + host_error_text(errno));
+    return std::nullopt;
   }
   if (data.size() > kImageSize) {
     report_error(image, path, "too large for any disk; nothing is stored");

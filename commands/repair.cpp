@@ -1,7 +1,7 @@
 // repair: what check finds mended where that can be done without guessing.
 #include "commands/commands.h"
 
-#include "commands/command_support.h"
+#include "commands/image_files.h"
 #include "commands/finding_text.h"
 #include "commands/file_listing.h"
 #include "commands/options.h"

@@ -2,7 +2,7 @@
 // anything failed.
 #include "commands/commands.h"
 
-#include "commands/command_support.h"
+#include "commands/image_files.h"
 #include "commands/file_choice.h"
 #include "commands/name_text.h"
 #include "commands/options.h"

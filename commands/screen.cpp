@@ -1,6 +1,7 @@
 // screen: a screen file drawn as a PNG picture.
 
-#include "commands/command_support.h"
+#include "commands/host_io.h"
+#include "commands/image_files.h"
 #include "commands/file_choice.h"
 #include "commands/name_text.h"
 #include "commands/options.h"

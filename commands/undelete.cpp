@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "commands/command_support.h"
+#include "commands/image_files.h"
 #include "commands/finding_text.h"
 #include "commands/name_text.h"
 #include "commands/options.h"

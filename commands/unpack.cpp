@@ -3,7 +3,8 @@
 
 #include <filesystem>
 
-#include "commands/command_support.h"
+#include "commands/host_io.h"
+#include "commands/image_files.h"
 #include "commands/host_name_guard.h"
 #include "commands/manifest.h"
 #include "commands/options.h"
@@ -13,13 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool write_host_file(const fs::path& path, std::span<const std::uint8_t> data) {
-  if (std::optional<std::string> failure = replace_host_file(path.string(), data)) {
-    report_error(path.string(), "", "cannot write: " + *failure);
-    return false;
-  }
-  return true;
-}
 
 // The folder unpack writes into: created, or an existing one that is empty (any with -f).
 // Sets created when it made the folder.
@@ -47,8 +41,8 @@ bool prepare_folder(const fs::path& folder, bool force, bool& created) {
 
 bool write_archive(const fs::path& folder, const Archive& archive, const std::string& manifest) {
   for (const ArchivedFile& file : archive.files)
-    if (!write_host_file(folder / file.host_name, file.file.data)) return false;
-  return write_host_file(folder / kManifestName,
+    if (!write_folder_file((folder / file.host_name).string(), file.file.data)) return false;
+  return write_folder_file((folder / kManifestName).string(),
                          std::span(reinterpret_cast<const std::uint8_t*>(manifest.data()),
                                    manifest.size()));
 }

@@ -38,11 +38,11 @@ void read_back(std::vector<std::uint8_t> file, const std::string& name,
                const std::optional<std::string>& member, const ImageForm& form,
                const Image& image) {
   ImageReader again;
-  std::string error;
-  if (again.open_bytes(std::move(file), name, member, error) != OpenOutcome::kOpened)
-    fail("an image written back does not open: " + error);
+  if (Status opened = again.open_bytes(std::move(file), name, member); !opened)
+    fail("an image written back does not open: " + opened.failure().message);
   static Image back(kImageSize);
-  if (!again.read_whole(whole(back), error)) fail("an image written back does not read: " + error);
+  if (Status read = again.read_whole(whole(back)); !read)
+    fail("an image written back does not read: " + read.failure().message);
   if (!same_form(again.form(), form)) fail("an image written back is in another form");
   if (back != image) fail("an image written back reads differently");
 }
@@ -52,26 +52,27 @@ void read_back(std::vector<std::uint8_t> file, const std::string& name,
 void fuzz_one(std::span<const std::uint8_t> file, const std::string& name,
               const std::optional<std::string>& member, bool change) {
   ImageReader reader;
-  std::string error;
-  OpenOutcome opened =
-      reader.open_bytes(std::vector<std::uint8_t>(file.begin(), file.end()), name, member, error);
-  if (opened == OpenOutcome::kSeveralMembers && !member) {
+  Status opened =
+      reader.open_bytes(std::vector<std::uint8_t>(file.begin(), file.end()), name, member);
+  if (!opened && opened.failure().reason_as<ImageReason>() == ImageReason::kSeveralMembers &&
+      !member) {
     std::vector<std::string> members = reader.members();
     if (members.size() > 4) members.resize(4);
     for (const std::string& one : members) fuzz_one(file, name, one, change);
     return;
   }
-  if (opened != OpenOutcome::kOpened) return;
+  if (!opened) return;
   // A listing's reads: the first tracks, as far as they decode.
   static Image image(kImageSize);
   std::memset(image.data(), 0, image.size());
-  reader.read(0, std::span(image).first(kTrackSideSize), error);
-  reader.read(sector_position(3, 1), std::span(image).subspan(sector_position(3, 1), kTrackSideSize),
-              error);
-  if (!reader.read_whole(whole(image), error)) return;
+  (void)reader.read(0, std::span(image).first(kTrackSideSize));
+  (void)reader.read(sector_position(3, 1),
+                    std::span(image).subspan(sector_position(3, 1), kTrackSideSize));
+  if (!reader.read_whole(whole(image))) return;
   ImageForm form = reader.form();
-  std::optional<std::vector<std::uint8_t>> same = reader.encode(whole(image), error);
-  if (!same) fail("an image read whole cannot be written back unchanged: " + error);
+  Result<std::vector<std::uint8_t>> same = reader.encode(whole(image));
+  if (!same)
+    fail("an image read whole cannot be written back unchanged: " + same.failure().message);
   read_back(std::move(*same), name, form.member, form, image);
   if (!change) return;
   // A change on the first track the form holds whole.
@@ -80,8 +81,8 @@ void fuzz_one(std::span<const std::uint8_t> file, const std::string& name,
     track = track == kLastSide0Track ? kSide1TrackBase : track + 1;
   if (track > kLastSide1Track) return;
   image[sector_position(track, 5) + 17] ^= 0xA5;
-  std::optional<std::vector<std::uint8_t>> changed = reader.encode(whole(image), error);
-  if (!changed) fail("a change on a whole track is refused: " + error);
+  Result<std::vector<std::uint8_t>> changed = reader.encode(whole(image));
+  if (!changed) fail("a change on a whole track is refused: " + changed.failure().message);
   read_back(std::move(*changed), name, form.member, form, image);
 }
 

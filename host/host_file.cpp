@@ -1,6 +1,7 @@
 // Whole-file reading and safe whole-file writing of host files.
 #include "host/host_file.h"
 
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -25,23 +26,46 @@ InputFile::~InputFile() {
   if (file != nullptr) std::fclose(file);
 }
 
-std::optional<InputFile> open_input_file(const std::string& path) {
+std::string host_error_text(int system_error) {
+  return system_error != 0 ? std::strerror(system_error) : "unknown error";
+}
+
+Failure host_failure(HostReason reason) {
+  int system_error = errno;
+  return fail(reason, host_error_text(system_error), system_error);
+}
+
+Result<InputFile> open_input_file(const std::string& path) {
+  errno = 0;
   InputFile input;
   input.file = open_binary(path, false);
-  if (input.file == nullptr) return std::nullopt;
+  if (input.file == nullptr) return host_failure(HostReason::kCannotOpen);
   std::uint64_t length = 0;
   if (regular_file_length(input.file, length)) input.length = length;
   return input;
 }
 
-bool read_whole(InputFile& input, std::span<std::uint8_t> into) {
-  if (into.empty()) return true;
-  return std::fread(into.data(), 1, into.size(), input.file) == into.size();
+Status read_whole(InputFile& input, std::span<std::uint8_t> into) {
+  if (into.empty()) return {};
+  if (std::fread(into.data(), 1, into.size(), input.file) == into.size()) return {};
+  return host_failure(HostReason::kCannotRead);
 }
 
-bool read_range(InputFile& input, std::uint64_t offset, std::span<std::uint8_t> into) {
-  if (into.empty()) return true;
-  return read_range_function(input.file, offset, into.data(), into.size());
+Status read_range(InputFile& input, std::uint64_t offset, std::span<std::uint8_t> into) {
+  if (into.empty()) return {};
+  errno = 0;
+  if (read_range_function(input.file, offset, into.data(), into.size())) return {};
+  return host_failure(HostReason::kCannotRead);
+}
+
+Result<std::vector<std::uint8_t>> read_host_file(const std::string& path, std::uint64_t most) {
+  Result<InputFile> input = open_input_file(path);
+  if (!input) return std::move(input).failure();
+  if (!input->length) return fail(HostReason::kNotRegular, "not a regular file");
+  if (*input->length > most) return fail(HostReason::kTooLarge, std::to_string(*input->length));
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(*input->length));
+  if (Status read = read_whole(*input, data); !read) return std::move(read).failure();
+  return data;
 }
 
 ReadRangeFunction set_read_range_function(ReadRangeFunction read) {
@@ -65,14 +89,15 @@ OutputFile::~OutputFile() {
   if (!temporary.empty()) remove_file(temporary);
 }
 
-std::optional<OutputFile> open_output_file(const std::string& path, OutputRefusal* refusal) {
+Result<OutputFile> open_output_file(const std::string& path) {
+  errno = 0;
   WriteTarget target = examine_write_target(path);
   OutputFile output;
   output.target = target.path;
-  if (refusal != nullptr) *refusal = OutputRefusal::kCannotWrite;
+  HostReason refusal = HostReason::kCannotWrite;
   switch (target.kind) {
     case TargetKind::kRefused:
-      return std::nullopt;
+      return host_failure(refusal);
     case TargetKind::kMissing:
     case TargetKind::kRegular: {
       bool exists = target.kind == TargetKind::kRegular;
@@ -80,19 +105,18 @@ std::optional<OutputFile> open_output_file(const std::string& path, OutputRefusa
       output.sync = true;
       // Opening the file itself instead would empty it before a byte is written, and a write
       // failing then would leave it cut short: a file that cannot be replaced is not written.
-      if (output.file == nullptr && exists && refusal != nullptr)
-        *refusal = OutputRefusal::kNoTemporary;
+      if (output.file == nullptr && exists) refusal = HostReason::kNoTemporary;
       break;
     }
     case TargetKind::kSpecial:
       output.file = open_binary(target.path, true);
       break;
   }
-  if (output.file == nullptr) return std::nullopt;
+  if (output.file == nullptr) return host_failure(refusal);
   return output;
 }
 
-bool commit_output_file(OutputFile& output, std::span<const std::uint8_t> data) {
+Status commit_output_file(OutputFile& output, std::span<const std::uint8_t> data) {
   bool ok = data.empty() || write_function(data.data(), data.size(), output.file) == data.size();
   ok = std::fflush(output.file) == 0 && ok;
   if (ok && output.sync) ok = sync_file(output.file);
@@ -101,15 +125,26 @@ bool commit_output_file(OutputFile& output, std::span<const std::uint8_t> data) 
     ok = replace_file(output.temporary, output.target);
     if (ok) output.temporary.clear();
   }
-  return ok;
+  if (!ok) return host_failure(HostReason::kCannotWrite);
+  return {};
+}
+
+Status lock_image_file(const std::string& path, ImageLock& lock) {
+  errno = 0;
+  switch (take_image_file_lock(path, lock)) {
+    case LockOutcome::kCannotOpen:
+      return host_failure(HostReason::kCannotOpen);
+    case LockOutcome::kCannotLock:
+      return host_failure(HostReason::kCannotLock);
+    case LockOutcome::kLocked:
+    case LockOutcome::kNotNeeded:
+      break;
+  }
+  return {};
 }
 
 std::string stale_temporary_files_note(int removed) {
   return "removed " + std::to_string(removed) +
          (removed == 1 ? " temporary file left by an interrupted change"
                        : " temporary files left by interrupted changes");
-}
-
-std::string host_error_text(int system_error) {
-  return system_error != 0 ? std::strerror(system_error) : "unknown error";
 }

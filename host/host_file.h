@@ -13,6 +13,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "host/result.h"
 
 // Host paths are given to these functions in the form the one-shot commands take them from
 // the command line: UTF-8 on a system whose file names are Unicode (Windows), plain bytes
@@ -28,15 +31,43 @@ struct InputFile {
   ~InputFile();
 };
 
-// Opens a host file for reading; none when it cannot be opened.
-std::optional<InputFile> open_input_file(const std::string& path);
+// Which of its failures the host met, in Failure::reason; the system's error number is in
+// Failure::system_error and its text (host_error_text) in Failure::message.
+enum class HostReason {
+  kNone,
+  kCannotOpen,    // the file cannot be opened
+  kNotRegular,    // a file that has no length: a pipe, a folder, a device
+  kTooLarge,      // longer than asked for; the message is its length in bytes
+  kCannotRead,    // fewer bytes arrived than asked for
+  kCannotWrite,   // a folder, a missing folder, an existing file without write permission, or a
+                  // write, flush, sync, close or rename that failed
+  kNoTemporary,   // an existing file that could be written, but no temporary file can be made
+                  // beside it (a folder the user cannot write to, no free inodes, a full disk)
+  kCannotLock,    // an image file that was opened but could not be locked
+  kCannotSetMode, // a stream that cannot be made to pass bytes unchanged
+};
 
-// Reads exactly into.size() bytes from the start of the file; false when fewer arrive.
-bool read_whole(InputFile& input, std::span<std::uint8_t> into);
+// The system's text for an error number, or "unknown error" for none.
+std::string host_error_text(int system_error);
 
-// Reads exactly into.size() bytes from `offset` on, wherever the file was read before; false
-// when fewer arrive (the file ends first, or a read fails). For files with a length only.
-bool read_range(InputFile& input, std::uint64_t offset, std::span<std::uint8_t> into);
+// A host failure of the reason, with the error number the system left (errno) and its text.
+Failure host_failure(HostReason reason);
+
+// Opens a host file for reading (kCannotOpen).
+Result<InputFile> open_input_file(const std::string& path);
+
+// Reads exactly into.size() bytes from the start of the file; kCannotRead when fewer arrive.
+// The error number is the one the system left since the file was opened.
+Status read_whole(InputFile& input, std::span<std::uint8_t> into);
+
+// Reads exactly into.size() bytes from `offset` on, wherever the file was read before;
+// kCannotRead when fewer arrive (the file ends first, or a read fails). For files with a
+// length only.
+Status read_range(InputFile& input, std::uint64_t offset, std::span<std::uint8_t> into);
+
+// The whole of a regular host file of at most `most` bytes: kCannotOpen, kNotRegular,
+// kTooLarge (checked before a byte is read) or kCannotRead when it cannot be had.
+Result<std::vector<std::uint8_t>> read_host_file(const std::string& path, std::uint64_t most);
 
 // The function read_range reads with; returns whether all `size` bytes arrived. It is the
 // platform's positioned read; tests put another in its place to see what is read.
@@ -63,21 +94,13 @@ struct OutputFile {
   ~OutputFile();  // an output never committed leaves the target as it was
 };
 
-// Why open_output_file refused a file.
-enum class OutputRefusal {
-  kCannotWrite,    // a folder, a missing folder, an existing file without write permission
-  kNoTemporary,    // an existing file that could be written, but no temporary file can be made
-                   // beside it (a folder the user cannot write to, no free inodes, a full disk)
-};
+// Prepares to write a host file; kCannotWrite or kNoTemporary when it cannot be written.
+Result<OutputFile> open_output_file(const std::string& path);
 
-// Prepares to write a host file; none when it cannot be written, with the reason in *refusal
-// when one is given, and errno as the system left it.
-std::optional<OutputFile> open_output_file(const std::string& path,
-                                           OutputRefusal* refusal = nullptr);
-
-// Writes all of data as the file's whole contents; false when any step fails, in which case
-// an existing regular file keeps its former contents.
-bool commit_output_file(OutputFile& output, std::span<const std::uint8_t> data);
+// Writes all of data as the file's whole contents; kCannotWrite when any step fails, in which
+// case an existing regular file keeps its former contents. The error number is the one the
+// system left since the output was opened.
+Status commit_output_file(OutputFile& output, std::span<const std::uint8_t> data);
 
 // The function commit_output_file writes the data with; returns the count of bytes written.
 // It is std::fwrite; unit tests put another in its place to make a write fail part-way.
@@ -89,8 +112,9 @@ WriteFunction set_write_function(WriteFunction write);  // returns the one it re
 bool host_path_exists(const std::string& path);
 
 // Sets an open stream, standard output for one, to pass bytes unchanged: a Windows text
-// stream would turn each line feed into a carriage return and a line feed. False on failure.
-bool set_binary_stream(std::FILE* file);
+// stream would turn each line feed into a carriage return and a line feed. kCannotSetMode when
+// the system refuses.
+Status set_binary_stream(std::FILE* file);
 
 // A file name typed at the menu as a host path for the functions here. On Windows the name is
 // in the ANSI code page, as the console's narrow input gives it; elsewhere it is used as typed.
@@ -99,6 +123,3 @@ std::string host_path_from_typed_name(const std::string& name);
 // The last part of a host path, after its last folder separator ('/', and on Windows '\\'
 // and a drive's ':' too); the path itself when it has none.
 std::string host_base_name(const std::string& path);
-
-// The system's text for an error number, or "unknown error" for 0.
-std::string host_error_text(int system_error);

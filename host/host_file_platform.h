@@ -40,6 +40,19 @@ std::FILE* open_binary(const std::string& path, bool for_writing);
 // The length of a regular file; false for anything else.
 bool regular_file_length(std::FILE* file, std::uint64_t& length);
 
+class ImageLock;
+
+// What taking an image's lock came to.
+enum class LockOutcome : int {
+  kLocked,      // held until the ImageLock is destroyed
+  kNotNeeded,   // not a regular file (a device, a folder): nothing to hold
+  kCannotOpen,  // errno says why
+  kCannotLock,  // errno says why
+};
+
+// Takes the lock of lock_image_file (host/image_lock.h), leaving errno set on failure.
+LockOutcome take_image_file_lock(const std::string& path, ImageLock& lock);
+
 // Reads exactly size bytes from offset on, leaving the file's own position as it is wherever
 // the system allows; false when fewer arrive.
 bool read_at(std::FILE* file, std::uint64_t offset, std::uint8_t* data, std::size_t size);

@@ -153,7 +153,7 @@ bool host_path_exists(const std::string& path) {
 }
 
 // POSIX streams are never translated.
-bool set_binary_stream(std::FILE*) { return true; }
+Status set_binary_stream(std::FILE*) { return {}; }
 
 // File names are bytes here, whoever typed them.
 std::string host_path_from_typed_name(const std::string& name) { return name; }
@@ -203,7 +203,7 @@ ImageLock::~ImageLock() {
   if (handle_ != kNone) close(static_cast<int>(handle_));
 }
 
-LockOutcome lock_image_file(const std::string& path, ImageLock& lock) {
+LockOutcome take_image_file_lock(const std::string& path, ImageLock& lock) {
   for (int attempt = 0; attempt < kMostLockAttempts; ++attempt) {
     // Not blocking, so that a FIFO at the path does not hold the command up here.
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

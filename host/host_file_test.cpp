@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <set>
 
@@ -13,7 +14,7 @@
 namespace {
 
 bool write_whole(const std::string& path, const Bytes& data) {
-  std::optional<OutputFile> output = open_output_file(path);
+  Result<OutputFile> output = open_output_file(path);
   return output && commit_output_file(*output, data);
 }
 
@@ -37,8 +38,8 @@ TEST(CommitOutputFile, OutputNeverCommittedLeavesNothingBehind) {
   TempDir dir;
   write_file(dir.file("old.dsk"), std::string("old"));
   {
-    std::optional<OutputFile> replacing = open_output_file(dir.file("old.dsk"));
-    std::optional<OutputFile> creating = open_output_file(dir.file("new.dsk"));
+    Result<OutputFile> replacing = open_output_file(dir.file("old.dsk"));
+    Result<OutputFile> creating = open_output_file(dir.file("new.dsk"));
     ASSERT_TRUE(replacing && creating);
   }
   EXPECT_EQ(read_file(dir.file("old.dsk")), Bytes({'o', 'l', 'd'}));
@@ -64,7 +65,7 @@ TEST(ReadRange, ReadsExactlyTheRangeAskedForWhereverTheFileWasReadBefore) {
   TempDir dir;
   const Bytes contents = pattern_bytes(kImageSize, 5);
   write_file(dir.file("image.dsk"), contents);
-  std::optional<InputFile> input = open_input_file(dir.file("image.dsk"));
+  Result<InputFile> input = open_input_file(dir.file("image.dsk"));
   ASSERT_TRUE(input);
   struct Range {
     std::uint64_t offset;
@@ -86,7 +87,7 @@ TEST(ReadRange, ReadsExactlyTheRangeAskedForWhereverTheFileWasReadBefore) {
 TEST(ReadRange, RangeBeyondTheEndOfTheFileFails) {
   TempDir dir;
   write_file(dir.file("short.dsk"), pattern_bytes(6000, 6));
-  std::optional<InputFile> input = open_input_file(dir.file("short.dsk"));
+  Result<InputFile> input = open_input_file(dir.file("short.dsk"));
   ASSERT_TRUE(input);
   Bytes got(5120);
   EXPECT_TRUE(read_range(*input, 0, got));
@@ -94,6 +95,51 @@ TEST(ReadRange, RangeBeyondTheEndOfTheFileFails) {
   EXPECT_FALSE(read_range(*input, 6000, got));
   EXPECT_FALSE(read_range(*input, std::uint64_t{1} << 63, got));
   EXPECT_FALSE(read_range(*input, ~std::uint64_t{0}, got));
+}
+
+// The one reader of whole host files (put and pack): the file, or which rule refused it, checked
+// before a byte is read.
+TEST(ReadHostFile, GivesTheWholeFileOrTheReasonItCannot) {
+  TempDir dir;
+  write_file(dir.file("four"), Bytes{1, 2, 3, 4});
+  write_file(dir.file("empty"), Bytes{});
+  std::filesystem::create_directory(dir.file("folder"));
+  struct Case {
+    const char* name;
+    std::uint64_t most;
+    HostReason reason;  // kNone: read
+    const char* message;
+  };
+  const Case cases[] = {
+      {"four", 4, HostReason::kNone, ""},
+      {"empty", 4, HostReason::kNone, ""},
+      {"four", 3, HostReason::kTooLarge, "4"},
+      {"none", 4, HostReason::kCannotOpen, "No such file or directory"},
+      {"folder", 4, HostReason::kNotRegular, "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " of at most " + std::to_string(c.most));
+    Result<std::vector<std::uint8_t>> data = read_host_file(dir.file(c.name), c.most);
+    if (c.reason == HostReason::kNone) {
+      ASSERT_TRUE(data) << data.failure().message;
+      EXPECT_EQ(*data, read_file(dir.file(c.name)));
+      continue;
+    }
+    ASSERT_FALSE(data);
+    EXPECT_EQ(data.failure().reason_as<HostReason>(), c.reason);
+    EXPECT_EQ(data.failure().message, c.message);
+  }
+}
+
+// A refusal says which one it is and carries the system's error with its text.
+TEST(OpenOutputFile, ARefusalCarriesTheReasonAndTheSystemsError) {
+  TempDir dir;
+  Result<OutputFile> output = open_output_file(dir.file("missing/new.dsk"));
+  ASSERT_FALSE(output);
+  EXPECT_EQ(output.failure().reason_as<HostReason>(), HostReason::kCannotWrite);
+  EXPECT_EQ(output.failure().system_error, ENOENT);
+  EXPECT_EQ(output.failure().message, host_error_text(ENOENT));
+  EXPECT_EQ(host_error_text(0), "unknown error");
 }
 
 }  // namespace

@@ -151,7 +151,10 @@ bool host_path_exists(const std::string& path) {
   return !name.empty() && wide_path_exists(name);
 }
 
-bool set_binary_stream(std::FILE* file) { return _setmode(_fileno(file), _O_BINARY) != -1; }
+Status set_binary_stream(std::FILE* file) {
+  if (_setmode(_fileno(file), _O_BINARY) == -1) return host_failure(HostReason::kCannotSetMode);
+  return {};
+}
 
 // The ANSI code page's name, through UTF-16, as UTF-8. The conversion is the one the narrow
 // file functions make, so the menu opens the same file as it always has.
@@ -303,7 +306,7 @@ ImageLock::~ImageLock() {
 
 // The image itself is opened only while the lock is held: a handle on it at the moment
 // another command renames its new image into place would make that rename fail.
-LockOutcome lock_image_file(const std::string& path, ImageLock& lock) {
+LockOutcome take_image_file_lock(const std::string& path, ImageLock& lock) {
   std::wstring image = wide(path);
   if (image.empty()) {
     errno = ENOENT;

@@ -14,12 +14,9 @@
 #include <cstdint>
 #include <string>
 
-enum class LockOutcome {
-  kLocked,      // held until the ImageLock is destroyed
-  kNotNeeded,   // not a regular file (a device, a folder): nothing to hold
-  kCannotOpen,  // errno says why
-  kCannotLock,  // errno says why
-};
+#include "host/result.h"
+
+enum class LockOutcome : int;  // the platform's answer (host_file_platform.h)
 
 // Move-only; releases the lock when destroyed.
 class ImageLock {
@@ -33,14 +30,16 @@ class ImageLock {
   bool held() const { return handle_ != kNone; }
 
  private:
-  friend LockOutcome lock_image_file(const std::string& path, ImageLock& lock);
+  friend LockOutcome take_image_file_lock(const std::string& path, ImageLock& lock);
   static constexpr std::intptr_t kNone = -1;
   std::intptr_t handle_ = kNone;  // a file descriptor or a HANDLE
 };
 
 // Takes an exclusive lock on the file at path, waiting while another process holds one.
-// On a host system's file, the lock lasts as long as `lock`.
-LockOutcome lock_image_file(const std::string& path, ImageLock& lock);
+// On a host system's regular file, the lock lasts as long as `lock`; anything else (a device,
+// a folder) has nothing to hold, and lock.held() stays false. A Failure of HostReason
+// kCannotOpen or kCannotLock (host/host_file.h), with the system's error, when it fails.
+Status lock_image_file(const std::string& path, ImageLock& lock);
 
 // Removes the temporary files that changes of the image at path left beside it when they were
 // stopped before their rename (a command killed part-way): the regular files of the user who

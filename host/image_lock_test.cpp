@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -24,13 +25,13 @@ using namespace std::chrono_literals;
 struct Waiter {
   std::optional<ImageLock> lock;
   std::atomic<bool> done{false};
-  LockOutcome outcome = LockOutcome::kCannotLock;
+  bool locked = false;  // the lock was taken and is held
   std::thread thread;
 
   explicit Waiter(const std::string& path)
       : thread([this, path] {
           ImageLock held;
-          outcome = lock_image_file(path, held);
+          locked = lock_image_file(path, held) && held.held();
           lock.emplace(std::move(held));
           done = true;
         }) {}
@@ -44,7 +45,7 @@ TEST(ImageLock, AWaiterThatSeesTheImageReplacedLocksTheNewOne) {
   std::string path = dir.file("disk.dsk");
   write_file(path, Bytes(100, 1));
   std::optional<ImageLock> first(std::in_place);
-  ASSERT_EQ(lock_image_file(path, *first), LockOutcome::kLocked);
+  ASSERT_TRUE(lock_image_file(path, *first));
   EXPECT_TRUE(first->held());
 
   Waiter second(path);
@@ -55,7 +56,7 @@ TEST(ImageLock, AWaiterThatSeesTheImageReplacedLocksTheNewOne) {
   std::filesystem::rename(dir.file("new.dsk"), path);
   first.reset();
   second.thread.join();
-  EXPECT_EQ(second.outcome, LockOutcome::kLocked);
+  EXPECT_TRUE(second.locked);
 
   // The second holds the file now at the path, so a third must wait for it.
   Waiter third(path);
@@ -63,16 +64,19 @@ TEST(ImageLock, AWaiterThatSeesTheImageReplacedLocksTheNewOne) {
   EXPECT_FALSE(third.done) << "the second waiter locked the replaced file, not the new one";
   second.lock.reset();
   third.thread.join();
-  EXPECT_EQ(third.outcome, LockOutcome::kLocked);
+  EXPECT_TRUE(third.locked);
 }
 
 TEST(ImageLock, NothingToLockIsSaid) {
   TempDir dir;
   ImageLock missing;
-  EXPECT_EQ(lock_image_file(dir.file("none.dsk"), missing), LockOutcome::kCannotOpen);
+  Status none = lock_image_file(dir.file("none.dsk"), missing);
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.failure().reason_as<HostReason>(), HostReason::kCannotOpen);
+  EXPECT_EQ(none.failure().system_error, ENOENT);
   EXPECT_FALSE(missing.held());
   ImageLock folder;
-  EXPECT_EQ(lock_image_file(dir.path().string(), folder), LockOutcome::kNotNeeded);
+  EXPECT_TRUE(lock_image_file(dir.path().string(), folder));
   EXPECT_FALSE(folder.held());
 }
 
@@ -81,7 +85,7 @@ TEST(ImageLock, NothingToLockIsSaid) {
 std::string left_temporary(const std::string& path, const Bytes& contents) {
   std::string temporary;
   {
-    std::optional<OutputFile> output = open_output_file(path);
+    Result<OutputFile> output = open_output_file(path);
     if (!output || output->temporary.empty()) return "";
     temporary = output->temporary;
   }
@@ -91,7 +95,7 @@ std::string left_temporary(const std::string& path, const Bytes& contents) {
 
 int remove_stale(const std::string& path) {
   ImageLock lock;
-  if (lock_image_file(path, lock) != LockOutcome::kLocked) return -1;
+  if (!lock_image_file(path, lock) || !lock.held()) return -1;
   return remove_stale_temporary_files(path, lock);
 }
 

@@ -36,33 +36,24 @@ bool starts_gzip(std::span<const std::uint8_t> first_bytes) {
 GzipBytes::GzipBytes(FormBytes& source)
     : source_(source), size_(source.known_size().value_or(0)) {}
 
-bool GzipBytes::read_header(std::string& error) {
+Status GzipBytes::read_header() {
   std::uint64_t start = at_;
   std::vector<std::uint8_t> header(kFixedHeaderSize);
-  auto cut_short = [&] {
-    error = "the gzip header is cut short";
-    return false;
-  };
-  if (size_ - at_ < kFixedHeaderSize || !source_.read(at_, header, error)) return cut_short();
+  auto cut_short = [] { return fail("the gzip header is cut short"); };
+  if (size_ - at_ < kFixedHeaderSize || !source_.read(at_, header)) return cut_short();
   at_ += kFixedHeaderSize;
-  if (header[0] != kGzipMagic[0] || header[1] != kGzipMagic[1]) {
-    error = "not a gzip member where one should start";
-    return false;
-  }
-  if (header[2] != kMethodDeflate) {
-    error = "gzip data compressed by a method other than deflate";
-    return false;
-  }
+  if (header[0] != kGzipMagic[0] || header[1] != kGzipMagic[1])
+    return fail("not a gzip member where one should start");
+  if (header[2] != kMethodDeflate)
+    return fail("gzip data compressed by a method other than deflate");
   std::uint8_t flags = header[3];
-  if ((flags & kFlagsReserved) != 0) {
-    error = "a gzip header with reserved flags set";
-    return false;
-  }
+  if ((flags & kFlagsReserved) != 0) return fail("a gzip header with reserved flags set");
+  // Every failure to take more of the header is said as the header being cut short.
   auto take = [&](std::size_t count) {
     if (size_ - at_ < count) return false;
     std::size_t old = header.size();
     header.resize(old + count);
-    if (!source_.read(at_, std::span(header).subspan(old), error)) return false;
+    if (!source_.read(at_, std::span(header).subspan(old))) return false;
     at_ += count;
     return true;
   };
@@ -76,10 +67,8 @@ bool GzipBytes::read_header(std::string& error) {
     if ((flags & flag) == 0) continue;
     std::size_t text_start = header.size();
     do {
-      if (header.size() - text_start > kMostTextBytes) {
-        error = "a gzip header with a name or comment of more than 64 KiB";
-        return false;
-      }
+      if (header.size() - text_start > kMostTextBytes)
+        return fail("a gzip header with a name or comment of more than 64 KiB");
       if (!take(1)) return cut_short();
     } while (header.back() != 0);
     if (flag == kFlagName)
@@ -88,10 +77,8 @@ bool GzipBytes::read_header(std::string& error) {
   if ((flags & kFlagHeaderCrc) != 0) {
     std::uint32_t crc = crc32_of(header) & 0xFFFF;
     if (!take(2)) return cut_short();
-    if (static_cast<std::uint32_t>(header[header.size() - 2] | (header[header.size() - 1] << 8)) != crc) {
-      error = "the gzip header's CRC does not match it";
-      return false;
-    }
+    if (static_cast<std::uint32_t>(header[header.size() - 2] | (header[header.size() - 1] << 8)) != crc)
+      return fail("the gzip header's CRC does not match it");
   }
   if (start == 0) {
     header_ = header;
@@ -99,61 +86,58 @@ bool GzipBytes::read_header(std::string& error) {
   }
   member_ = std::make_unique<RawInflater>(source_, at_, size_ - at_);
   member_start_ = decoded_.size();
-  return true;
+  return {};
 }
 
-bool GzipBytes::end_member(std::string& error) {
+Status GzipBytes::end_member() {
   at_ += member_->consumed();
   member_.reset();
   std::uint8_t trailer[kTrailerSize];
-  if (size_ - at_ < kTrailerSize || !source_.read(at_, trailer, error)) {
-    error = "the gzip data is cut short: its trailer is missing";
-    return false;
-  }
+  if (size_ - at_ < kTrailerSize || !source_.read(at_, trailer))
+    return fail("the gzip data is cut short: its trailer is missing");
   at_ += kTrailerSize;
   std::span<const std::uint8_t> data(decoded_.data() + member_start_,
                                      decoded_.size() - member_start_);
-  if (le32(trailer) != crc32_of(data)) {
-    error = "the gzip CRC does not match the data";
-    return false;
-  }
-  if (le32(trailer + 4) != static_cast<std::uint32_t>(data.size())) {
-    error = "the gzip length does not match the data";
-    return false;
-  }
+  if (le32(trailer) != crc32_of(data)) return fail("the gzip CRC does not match the data");
+  if (le32(trailer + 4) != static_cast<std::uint32_t>(data.size()))
+    return fail("the gzip length does not match the data");
   // Another member, zero padding to the end, or bytes that belong to nothing.
   if (at_ == size_) {
     done_ = true;
-    return true;
+    return {};
   }
   std::uint8_t next[2] = {0, 0};
   std::size_t count = size_ - at_ >= 2 ? 2 : 1;
-  if (!source_.read(at_, std::span(next, count), error)) return false;
-  if (count == 2 && starts_gzip(next)) return read_header(error);
+  if (Status read = source_.read(at_, std::span(next, count)); !read) return read;
+  if (count == 2 && starts_gzip(next)) return read_header();
   std::vector<std::uint8_t> rest(4096);
   for (std::uint64_t at = at_; at < size_; at += rest.size()) {
     rest.resize(static_cast<std::size_t>(std::min<std::uint64_t>(4096, size_ - at)));
-    if (!source_.read(at, rest, error)) return false;
-    if (std::ranges::any_of(rest, [](std::uint8_t byte) { return byte != 0; })) {
-      error = "bytes that are not gzip data follow the gzip data";
-      return false;
-    }
+    if (Status read = source_.read(at, rest); !read) return read;
+    if (std::ranges::any_of(rest, [](std::uint8_t byte) { return byte != 0; }))
+      return fail("bytes that are not gzip data follow the gzip data");
   }
   done_ = true;
-  return true;
+  return {};
 }
 
-bool GzipBytes::decode_to(std::size_t n, std::string& error) {
-  if (!member_ && !done_ && at_ == 0 && !read_header(error)) return false;
-  while (!done_ && decoded_.size() < n) {
-    if (!member_->inflate_to(decoded_, n, error)) return false;
-    if (member_->ended() && !end_member(error)) return false;
+Status GzipBytes::decode_to(std::size_t n) {
+  if (!member_ && !done_ && at_ == 0) {
+    if (Status header = read_header(); !header) return header;
   }
-  return true;
+  while (!done_ && decoded_.size() < n) {
+    if (Status inflated = member_->inflate_to(decoded_, n); !inflated) return inflated;
+    if (member_->ended()) {
+      if (Status ended = end_member(); !ended) return ended;
+    }
+  }
+  return {};
 }
 
-bool GzipBytes::finish(std::string& error) {
-  return decode_to(kMostDecodedBytes + 1, error) && done_;
+Status GzipBytes::finish() {
+  if (Status decoded = decode_to(kMostDecodedBytes + 1); !decoded) return decoded;
+  if (!done_) return Failure{};  // stopped at the limit: what was decoded stands as the whole
+  return {};
 }
 
 std::vector<std::uint8_t> encode_gzip(std::span<const std::uint8_t> header,

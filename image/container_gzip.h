@@ -26,12 +26,12 @@ class GzipBytes : public DecodedBytes {
   const std::string& stored_name() const { return name_; }
 
  protected:
-  bool decode_to(std::size_t n, std::string& error) override;
-  bool finish(std::string& error) override;
+  Status decode_to(std::size_t n) override;
+  Status finish() override;
 
  private:
-  bool read_header(std::string& error);
-  bool end_member(std::string& error);
+  Status read_header();
+  Status end_member();
   FormBytes& source_;
   std::uint64_t size_;
   std::uint64_t at_ = 0;  // the next byte of the source to read

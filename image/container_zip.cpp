@@ -102,44 +102,35 @@ class ZipMemberBytes : public DecodedBytes {
   }
 
  protected:
-  bool decode_to(std::size_t n, std::string& error) override {
-    if (inflater_) return inflater_->inflate_to(decoded_, n, error);
+  Status decode_to(std::size_t n) override {
+    if (inflater_) return inflater_->inflate_to(decoded_, n);
     std::uint64_t end = std::min<std::uint64_t>(n, entry_.compressed);
-    if (end > kMostDecodedBytes) {
-      error = too_large_text();
-      return false;
-    }
-    if (end <= decoded_.size()) return true;
+    if (end > kMostDecodedBytes) return fail(too_large_text());
+    if (end <= decoded_.size()) return {};
     std::size_t old = decoded_.size();
     decoded_.resize(static_cast<std::size_t>(end));
-    return source_.read(data_start_ + old, std::span(decoded_).subspan(old), error);
+    return source_.read(data_start_ + old, std::span(decoded_).subspan(old));
   }
-  bool finish(std::string& error) override {
-    if (!decode_to(kMostDecodedBytes + 1, error)) return false;
-    if (inflater_ && !inflater_->ended()) {
-      error = "the member's compressed data is cut short";
-      return false;
-    }
-    if (decoded_.size() != entry_.uncompressed) {
-      error = "the member's length does not match the zip's directory";
-      return false;
-    }
-    if (crc32_of(decoded_) != entry_.crc) {
-      error = "the member's CRC does not match its data";
-      return false;
-    }
-    return !descriptor_ || descriptor_agrees(error);
+  Status finish() override {
+    if (Status decoded = decode_to(kMostDecodedBytes + 1); !decoded) return decoded;
+    if (inflater_ && !inflater_->ended()) return fail("the member's compressed data is cut short");
+    if (decoded_.size() != entry_.uncompressed)
+      return fail("the member's length does not match the zip's directory");
+    if (crc32_of(decoded_) != entry_.crc) return fail("the member's CRC does not match its data");
+    if (descriptor_ && !descriptor_agrees())
+      return fail(
+          "the member's data descriptor is missing or disagrees with the central directory");
+    return {};
   }
 
   // The data descriptor after the data (its signature optional, its sizes of 4 or, in zip64,
   // 8 bytes) says what the central directory says.
-  bool descriptor_agrees(std::string& error) {
+  bool descriptor_agrees() {
     std::uint64_t at = data_start_ + entry_.compressed;
     std::uint64_t size = source_.known_size().value_or(0);
     std::uint8_t bytes[24] = {};
     std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof bytes, size - at));
-    std::string ignored;
-    if (!source_.read(at, std::span(bytes, count), ignored)) count = 0;
+    if (!source_.read(at, std::span(bytes, count))) count = 0;
     for (std::size_t skip : {std::size_t{4}, std::size_t{0}}) {
       if (skip == 4 && (count < 4 || le32(bytes) != kDescriptorSignature)) continue;
       const std::uint8_t* fields = bytes + skip;
@@ -150,7 +141,6 @@ class ZipMemberBytes : public DecodedBytes {
           le64(fields + 12) == entry_.uncompressed)
         return true;
     }
-    error = "the member's data descriptor is missing or disagrees with the central directory";
     return false;
   }
 
@@ -257,15 +247,13 @@ bool starts_zip(std::span<const std::uint8_t> first_bytes) {
           (first_bytes[2] == 5 && first_bytes[3] == 6));
 }
 
-bool read_zip_directory(FormBytes& source, ZipDirectory& zip, std::string& error) {
+Status read_zip_directory(FormBytes& source, ZipDirectory& zip) {
   std::uint64_t size = source.known_size().value_or(0);
   std::size_t tail_size = static_cast<std::size_t>(
       std::min<std::uint64_t>(size, kEndSize + kMostCommentSize));
   std::vector<std::uint8_t> tail(tail_size);
-  if (tail_size < kEndSize || !source.read(size - tail_size, tail, error)) {
-    error = "the zip is cut short: it has no end of central directory record";
-    return false;
-  }
+  if (tail_size < kEndSize || !source.read(size - tail_size, tail))
+    return fail("the zip is cut short: it has no end of central directory record");
   std::size_t end = tail_size;
   for (std::size_t at = tail_size - kEndSize + 1; at-- > 0;) {
     if (le32(&tail[at]) == kEndSignature && at + kEndSize + le16(&tail[at + 20]) <= tail_size) {
@@ -273,16 +261,12 @@ bool read_zip_directory(FormBytes& source, ZipDirectory& zip, std::string& error
       break;
     }
   }
-  if (end == tail_size) {
-    error = "the zip is cut short: it has no end of central directory record";
-    return false;
-  }
+  if (end == tail_size)
+    return fail("the zip is cut short: it has no end of central directory record");
   const std::uint8_t* record = &tail[end];
   std::uint64_t end_offset = size - tail_size + end;
-  if (le16(record + 4) != 0 && le16(record + 4) != k16Escape) {
-    error = "a zip that spans several disks";
-    return false;
-  }
+  if (le16(record + 4) != 0 && le16(record + 4) != k16Escape)
+    return fail("a zip that spans several disks");
   std::uint64_t entries = le16(record + 10);
   std::uint64_t central_size = le32(record + 12);
   std::uint64_t central_start = le32(record + 16);
@@ -290,50 +274,39 @@ bool read_zip_directory(FormBytes& source, ZipDirectory& zip, std::string& error
   std::uint64_t directory_end = end_offset;
   if (entries == k16Escape || central_size == k32Escape || central_start == k32Escape) {
     std::uint8_t locator[kZip64LocatorSize], end64[kZip64EndSize];
-    std::string ignored;
-    if (end_offset < kZip64LocatorSize ||
-        !source.read(end_offset - kZip64LocatorSize, locator, ignored) ||
+    if (end_offset < kZip64LocatorSize || !source.read(end_offset - kZip64LocatorSize, locator) ||
         le32(locator) != kZip64LocatorSignature) {
-      error = "the zip's zip64 end records are missing";
-      return false;
+      return fail("the zip's zip64 end records are missing");
     }
     std::uint64_t at = le64(locator + 8);
-    if (at > end_offset || !source.read(at, end64, ignored) ||
+    if (at > end_offset || !source.read(at, end64) ||
         le32(end64) != kZip64EndSignature) {
-      error = "the zip's zip64 end records are missing";
-      return false;
+      return fail("the zip's zip64 end records are missing");
     }
     entries = le64(end64 + 32);
     central_size = le64(end64 + 40);
     central_start = le64(end64 + 48);
     directory_end = at;
   }
-  if (central_start > directory_end || directory_end - central_start < central_size) {
-    error = "the zip's central directory lies outside the file";
-    return false;
-  }
-  if (central_size > kMostCentralSize) {
-    error = "the zip's central directory is larger than 16 MiB";
-    return false;
-  }
+  if (central_start > directory_end || directory_end - central_start < central_size)
+    return fail("the zip's central directory lies outside the file");
+  if (central_size > kMostCentralSize)
+    return fail("the zip's central directory is larger than 16 MiB");
   zip.central.resize(static_cast<std::size_t>(central_size));
-  if (!source.read(central_start, zip.central, error)) return false;
+  if (Status read = source.read(central_start, zip.central); !read) return read;
   zip.central_start = central_start;
   zip.entries.clear();
   std::size_t at = 0;
   for (std::uint64_t i = 0; i < entries; ++i) {
     if (zip.central.size() - at < kCentralHeaderSize ||
         le32(&zip.central[at]) != kCentralSignature) {
-      error = "the zip's central directory is cut short";
-      return false;
+      return fail("the zip's central directory is cut short");
     }
     const std::uint8_t* entry = &zip.central[at];
     std::size_t record_size = kCentralHeaderSize + le16(entry + 28) + le16(entry + 30) +
                               le16(entry + 32);
-    if (zip.central.size() - at < record_size) {
-      error = "the zip's central directory is cut short";
-      return false;
-    }
+    if (zip.central.size() - at < record_size)
+      return fail("the zip's central directory is cut short");
     std::span<const std::uint8_t> record_bytes(entry, record_size);
     ZipEntry member;
     member.name.assign(reinterpret_cast<const char*>(entry + kCentralHeaderSize), le16(entry + 28));
@@ -349,14 +322,12 @@ bool read_zip_directory(FormBytes& source, ZipDirectory& zip, std::string& error
     if (places.offset) member.local_offset = le64(entry + places.offset);
     member.record = at;
     member.record_size = record_size;
-    if (member.local_offset >= central_start) {
-      error = "the zip's member " + member.name + " lies outside the file";
-      return false;
-    }
+    if (member.local_offset >= central_start)
+      return fail("the zip's member " + member.name + " lies outside the file");
     zip.entries.push_back(std::move(member));
     at += record_size;
   }
-  return true;
+  return {};
 }
 
 bool name_ends_with(std::string_view name, std::string_view ending) {
@@ -388,45 +359,34 @@ std::vector<std::size_t> image_members(const ZipDirectory& zip) {
   return members;
 }
 
-std::unique_ptr<FormBytes> open_zip_member(FormBytes& source, const ZipEntry& entry,
-                                           std::string& error) {
-  if ((entry.flags & (kFlagEncrypted | kFlagStrongEncryption | kFlagEncryptedDirectory)) != 0) {
-    error = "the zip member is encrypted";
-    return nullptr;
-  }
+Result<std::unique_ptr<FormBytes>> open_zip_member(FormBytes& source, const ZipEntry& entry) {
+  if ((entry.flags & (kFlagEncrypted | kFlagStrongEncryption | kFlagEncryptedDirectory)) != 0)
+    return fail("the zip member is encrypted");
   if (entry.method != kMethodStored && entry.method != kMethodDeflate) {
-    error = "the zip member is compressed by method " + std::to_string(entry.method) +
-            "; only stored and deflate are read";
-    return nullptr;
+    return fail("the zip member is compressed by method " + std::to_string(entry.method) +
+                "; only stored and deflate are read");
   }
   std::uint8_t local[kLocalHeaderSize];
-  if (!source.read(entry.local_offset, local, error) || le32(local) != kLocalSignature) {
-    error = "the zip member's local header is missing";
-    return nullptr;
-  }
+  if (!source.read(entry.local_offset, local) || le32(local) != kLocalSignature)
+    return fail("the zip member's local header is missing");
   if ((le16(local + 6) & kFlagDescriptor) == 0) {
     auto agrees = [](std::uint64_t local_value, std::uint64_t central) {
       return local_value == k32Escape || local_value == central;
     };
     if (le32(local + 14) != entry.crc || !agrees(le32(local + 18), entry.compressed) ||
         !agrees(le32(local + 22), entry.uncompressed)) {
-      error = "the zip member's local header disagrees with the central directory";
-      return nullptr;
+      return fail("the zip member's local header disagrees with the central directory");
     }
   }
   std::uint64_t data_start = entry.local_offset + kLocalHeaderSize + le16(local + 26) +
                              le16(local + 28);
   std::uint64_t size = source.known_size().value_or(0);
-  if (data_start > size || size - data_start < entry.compressed) {
-    error = "the zip member's data is cut short";
-    return nullptr;
-  }
-  if (entry.method == kMethodStored && entry.compressed != entry.uncompressed) {
-    error = "the zip member's lengths disagree";
-    return nullptr;
-  }
-  return std::make_unique<ZipMemberBytes>(source, entry, data_start,
-                                          (le16(local + 6) & kFlagDescriptor) != 0);
+  if (data_start > size || size - data_start < entry.compressed)
+    return fail("the zip member's data is cut short");
+  if (entry.method == kMethodStored && entry.compressed != entry.uncompressed)
+    return fail("the zip member's lengths disagree");
+  return std::unique_ptr<FormBytes>(std::make_unique<ZipMemberBytes>(
+      source, entry, data_start, (le16(local + 6) & kFlagDescriptor) != 0));
 }
 
 std::vector<std::uint8_t> replace_zip_member(std::span<const std::uint8_t> file,

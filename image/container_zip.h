@@ -33,9 +33,9 @@ struct ZipDirectory {
   std::vector<std::uint8_t> comment;   // the archive's comment
 };
 
-// Reads the end records and the central directory; false, with error, when they are missing,
-// cut short, point outside the file, or span several disks.
-bool read_zip_directory(FormBytes& source, ZipDirectory& zip, std::string& error);
+// Reads the end records and the central directory; a Failure when they are missing, cut
+// short, point outside the file, or span several disks.
+Status read_zip_directory(FormBytes& source, ZipDirectory& zip);
 
 // Whether a name ends with `ending` (lower case), with A to Z folded.
 bool name_ends_with(std::string_view name, std::string_view ending);
@@ -49,10 +49,9 @@ bool is_image_member_name(std::string_view name);
 std::vector<std::size_t> image_members(const ZipDirectory& zip);
 
 // The data of a member, decoded as far as it is read (whole() checks its CRC-32 and length);
-// none, with error, for an encrypted member, a method other than stored and deflate, a local
-// header that is missing or disagrees with the central directory, or data outside the file.
-std::unique_ptr<FormBytes> open_zip_member(FormBytes& source, const ZipEntry& entry,
-                                           std::string& error);
+// a Failure for an encrypted member, a method other than stored and deflate, a local header
+// that is missing or disagrees with the central directory, or data outside the file.
+Result<std::unique_ptr<FormBytes>> open_zip_member(FormBytes& source, const ZipEntry& entry);
 
 // The zip file again with member `index` holding data (compressed as it was: stored or
 // deflated), and every other member's local record copied byte for byte.

@@ -1,11 +1,7 @@
 // Sector addressing over the image bytes.
 #include "image/disk_image.h"
 
-#include <cstring>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "host/host_memory.h"
 
 bool allocate_image(DiskImage& disk) {
   disk.bytes.reset(static_cast<std::uint8_t*>(std::calloc(kImageSize, 1)));
@@ -13,18 +9,8 @@ bool allocate_image(DiskImage& disk) {
 }
 
 bool allocate_batch_image(DiskImage& disk) {
-#if defined(__linux__)
-  constexpr std::size_t kLargePage = std::size_t{2} << 20;  // holds the image's 800 KB
-  static_assert(kImageSize <= kLargePage);
-  void* block = std::aligned_alloc(kLargePage, kLargePage);
-  if (block == nullptr) return false;
-  madvise(block, kLargePage, MADV_HUGEPAGE);  // a hint: without it the block still works
-  std::memset(block, 0, kImageSize);
-  disk.bytes.reset(static_cast<std::uint8_t*>(block));
-  return true;
-#else
-  return allocate_image(disk);
-#endif
+  disk.bytes.reset(allocate_large_page_block(kImageSize));
+  return disk.bytes != nullptr;
 }
 
 std::span<std::uint8_t, kImageSize> image_bytes(DiskImage& disk) {

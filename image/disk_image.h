@@ -46,9 +46,8 @@ struct DiskImage {
 // Allocates the image block (cleared to zero); returns false when memory cannot be had.
 bool allocate_image(DiskImage& disk);
 
-// The same for a block that thousands of images are read into one after another: on Linux it
-// is asked to be one large page, since with small pages the system's copies into a block
-// spread over 800 KB cost more than the reads they serve. Elsewhere as allocate_image.
+// The same for a block that thousands of images are read into one after another: one large
+// page where the host gives one (host/host_memory.h).
 bool allocate_batch_image(DiskImage& disk);
 
 // The whole image as one span.

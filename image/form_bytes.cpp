@@ -2,7 +2,6 @@
 #include "image/form_bytes.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -11,98 +10,68 @@ std::string cut_short_text() { return "the data is cut short"; }
 
 }  // namespace
 
-bool HostFileBytes::read(std::uint64_t offset, std::span<std::uint8_t> into, std::string& error) {
-  if (into.empty()) return true;
+Status ReaderBytes::read(std::uint64_t offset, std::span<std::uint8_t> into) {
+  if (into.empty()) return {};
   if (all_) {
-    if (offset > all_->size() || all_->size() - offset < into.size()) {
-      error = cut_short_text();
-      return false;
-    }
+    if (offset > all_->size() || all_->size() - offset < into.size()) return fail(cut_short_text());
     std::memcpy(into.data(), all_->data() + offset, into.size());
-    return true;
+    return {};
   }
-  if (length_ && (offset > *length_ || *length_ - offset < into.size())) {
-    error = cut_short_text();
-    return false;
-  }
-  if (offset < kHeadSize && length_) {
+  if (offset > length_ || length_ - offset < into.size()) return fail(cut_short_text());
+  if (offset < kHeadSize) {
     if (!head_) {
       std::vector<std::uint8_t> head(
-          static_cast<std::size_t>(std::min<std::uint64_t>(*length_, kHeadSize)));
-      if (!read_file(0, head, error)) return false;
+          static_cast<std::size_t>(std::min<std::uint64_t>(length_, kHeadSize)));
+      if (Status read = file_.read(0, head); !read) return read;
       head_ = std::move(head);
     }
     std::size_t held = std::min(into.size(), head_->size() - static_cast<std::size_t>(offset));
     std::memcpy(into.data(), head_->data() + offset, held);
-    return held == into.size() || read_file(offset + held, into.subspan(held), error);
+    if (held == into.size()) return {};
+    return file_.read(offset + held, into.subspan(held));
   }
-  return read_file(offset, into, error);
+  return file_.read(offset, into);
 }
 
-bool HostFileBytes::read_file(std::uint64_t offset, std::span<std::uint8_t> into,
-                              std::string& error) {
-  if (!file_) {
-    error = "cannot read: the file is closed";
-    return false;
-  }
-  errno = 0;
-  if (read_range(*file_, offset, into)) return true;
-  error = std::string("cannot read: ") + (errno != 0 ? std::strerror(errno) : "unknown error");
-  return false;
-}
-
-const std::vector<std::uint8_t>* HostFileBytes::whole(std::string& error) {
+Result<const std::vector<std::uint8_t>*> ReaderBytes::whole() {
   if (all_) return &*all_;
-  if (!length_) {
-    error = "not a regular file";
-    return nullptr;
-  }
-  // A host file of any form is at most what the largest container may hold.
-  if (*length_ > std::uint64_t{1} << 31) {
-    error = std::to_string(*length_) + " bytes, more than any disk image file this reads";
-    return nullptr;
-  }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(*length_));
-  if (!read(0, bytes, error)) return nullptr;
+  // A file of any form is at most what the largest container may hold.
+  if (length_ > std::uint64_t{1} << 31)
+    return fail(std::to_string(length_) + " bytes, more than any disk image file this reads");
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length_));
+  if (Status read = this->read(0, bytes); !read) return std::move(read).failure();
   all_ = std::move(bytes);
   return &*all_;
 }
 
-bool BufferBytes::read(std::uint64_t offset, std::span<std::uint8_t> into, std::string& error) {
-  if (offset > bytes_.size() || bytes_.size() - offset < into.size()) {
-    error = cut_short_text();
-    return false;
-  }
+Status BufferBytes::read(std::uint64_t offset, std::span<std::uint8_t> into) {
+  if (offset > bytes_.size() || bytes_.size() - offset < into.size()) return fail(cut_short_text());
   if (!into.empty()) std::memcpy(into.data(), bytes_.data() + offset, into.size());
-  return true;
+  return {};
 }
 
-bool DecodedBytes::read(std::uint64_t offset, std::span<std::uint8_t> into, std::string& error) {
-  if (!failure_.empty()) {
-    error = failure_;
-    return false;
-  }
+Status DecodedBytes::read(std::uint64_t offset, std::span<std::uint8_t> into) {
+  if (!failure_.empty()) return fail(failure_);
   std::uint64_t end = offset + into.size();
   if (end > kMostDecodedBytes + 1) end = kMostDecodedBytes + 1;
-  if (decoded_.size() < end && !finished_ && !decode_to(static_cast<std::size_t>(end), failure_)) {
-    error = failure_;
-    return false;
+  if (decoded_.size() < end && !finished_) {
+    if (Status decoded = decode_to(static_cast<std::size_t>(end)); !decoded) {
+      failure_ = decoded.failure().message;
+      return fail(failure_);
+    }
   }
-  if (offset > decoded_.size() || decoded_.size() - offset < into.size()) {
-    error = cut_short_text();
-    return false;
-  }
+  if (offset > decoded_.size() || decoded_.size() - offset < into.size())
+    return fail(cut_short_text());
   if (!into.empty()) std::memcpy(into.data(), decoded_.data() + offset, into.size());
-  return true;
+  return {};
 }
 
-const std::vector<std::uint8_t>* DecodedBytes::whole(std::string& error) {
+Result<const std::vector<std::uint8_t>*> DecodedBytes::whole() {
   if (failure_.empty() && !finished_) {
-    if (finish(failure_)) finished_ = true;
+    Status finished = finish();
+    if (finished) finished_ = true;
+    else failure_ = finished.failure().message;
   }
-  if (!failure_.empty()) {
-    error = failure_;
-    return nullptr;
-  }
+  if (!failure_.empty()) return fail(failure_);
   return &decoded_;
 }

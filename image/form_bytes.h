@@ -1,4 +1,4 @@
-// The bytes an image form is read from: the host file itself, a buffer, or what a container
+// The bytes an image form is read from: the file itself, a buffer, or what a container
 // decodes, reachable by offset and read only as far as a command asks.
 #pragma once
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "host/result.h"
 #include "image/disk_image.h"
-#include "host/host_file.h"
 
 // Nothing a container holds is decoded past this many bytes: the largest image of this
 // geometry in any form (an extended CPC disk file of 160 full tracks) is about 10 MB.
@@ -20,33 +20,48 @@ inline constexpr std::size_t kMostDecodedBytes = std::size_t{16} << 20;
 class FormBytes {
  public:
   virtual ~FormBytes() = default;
-  // Copies into.size() bytes from offset on; false, with error, when they are not all there
-  // (the bytes end first, or the container is bad in what was decoded to reach them).
-  virtual bool read(std::uint64_t offset, std::span<std::uint8_t> into, std::string& error) = 0;
+  // Copies into.size() bytes from offset on; a Failure when they are not all there (the bytes
+  // end first, or the container is bad in what was decoded to reach them).
+  virtual Status read(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
   // All the bytes, with every check of their container made (a CRC, a length, what follows);
-  // none, with error, when any fails.
-  virtual const std::vector<std::uint8_t>* whole(std::string& error) = 0;
+  // a Failure when any fails.
+  virtual Result<const std::vector<std::uint8_t>*> whole() = 0;
   // The number of bytes when it is known without decoding them all (a host file's length).
   virtual std::optional<std::uint64_t> known_size() const = 0;
 };
 
-// The bytes of an open host file, read by range. Its first kHeadSize bytes, which tell the
-// form and hold an image's first track, are read once and kept.
-class HostFileBytes : public FormBytes {
+// The bytes of an image file as the front end keeps them (a host file, say), read by range:
+// image/ opens no file itself. A front end gives one to ImageReader::open.
+class FileReader {
  public:
-  explicit HostFileBytes(InputFile file) : length_(file.length), file_(std::move(file)) {}
-  bool read(std::uint64_t offset, std::span<std::uint8_t> into, std::string& error) override;
-  const std::vector<std::uint8_t>* whole(std::string& error) override;
+  virtual ~FileReader() = default;
+  // The file's length in bytes.
+  virtual std::uint64_t size() const = 0;
+  // Copies into.size() bytes from offset on; a Failure, worded as the commands print it after
+  // the image's path and with no reason (ImageReader's reasons are its own), when they do not
+  // all arrive. reopen's failures are the same.
+  virtual Status read(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
+  // Lets the file go once the image is read whole: only what was read can be read after.
+  // (On Windows no file is renamed over one that is open.)
+  virtual void close() = 0;
+  // Opens the file again, so that encode can copy what it keeps of it (a zip's other
+  // members); size() is then the length of the file opened again. encode closes it after.
+  virtual Status reopen() = 0;
+};
+
+// The bytes of a FileReader. Its first kHeadSize bytes, which tell the form and hold an
+// image's first track, are read once and kept.
+class ReaderBytes : public FormBytes {
+ public:
+  explicit ReaderBytes(FileReader& file) : length_(file.size()), file_(file) {}
+  Status read(std::uint64_t offset, std::span<std::uint8_t> into) override;
+  Result<const std::vector<std::uint8_t>*> whole() override;
   std::optional<std::uint64_t> known_size() const override { return length_; }
-  // Closes the host file: only what whole() or the first bytes hold can be read after. (On
-  // Windows no file is renamed over one that is open.)
-  void close() { file_.reset(); }
 
  private:
   static constexpr std::size_t kHeadSize = 5120;
-  bool read_file(std::uint64_t offset, std::span<std::uint8_t> into, std::string& error);
-  std::optional<std::uint64_t> length_;
-  std::optional<InputFile> file_;
+  std::uint64_t length_;
+  FileReader& file_;
   std::optional<std::vector<std::uint8_t>> head_;
   std::optional<std::vector<std::uint8_t>> all_;
 };
@@ -55,8 +70,8 @@ class HostFileBytes : public FormBytes {
 class BufferBytes : public FormBytes {
  public:
   explicit BufferBytes(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-  bool read(std::uint64_t offset, std::span<std::uint8_t> into, std::string& error) override;
-  const std::vector<std::uint8_t>* whole(std::string&) override { return &bytes_; }
+  Status read(std::uint64_t offset, std::span<std::uint8_t> into) override;
+  Result<const std::vector<std::uint8_t>*> whole() override { return &bytes_; }
   std::optional<std::uint64_t> known_size() const override { return bytes_.size(); }
 
  private:
@@ -70,13 +85,14 @@ class DecodedBytes : public FormBytes {
   // Room for an image is taken at once: growing the bytes step by step would copy them each
   // time, and pages of the room that are never written are never made resident.
   DecodedBytes() { decoded_.reserve(kImageSize); }
-  bool read(std::uint64_t offset, std::span<std::uint8_t> into, std::string& error) override;
-  const std::vector<std::uint8_t>* whole(std::string& error) override;
+  Status read(std::uint64_t offset, std::span<std::uint8_t> into) override;
+  Result<const std::vector<std::uint8_t>*> whole() override;
   std::optional<std::uint64_t> known_size() const override { return std::nullopt; }
 
  protected:
-  virtual bool decode_to(std::size_t n, std::string& error) = 0;
-  virtual bool finish(std::string& error) = 0;
+  virtual Status decode_to(std::size_t n) = 0;
+  // A Failure with an empty message leaves the bytes decoded so far as the whole.
+  virtual Status finish() = 0;
   std::vector<std::uint8_t> decoded_;
   bool finished_ = false;
   std::string failure_;  // once decoding has failed, every later read fails with it

@@ -55,20 +55,17 @@ bool starts_dsk(std::span<const std::uint8_t> first_bytes) {
   return first_bytes.size() >= kDskTest && std::memcmp(first_bytes.data(), kDskSignature, kDskTest) == 0;
 }
 
-std::optional<LayoutPlan> edsk_plan(std::span<const std::uint8_t> bytes, std::string& error) {
+Result<LayoutPlan> edsk_plan(std::span<const std::uint8_t> bytes) {
   bool extended = starts_edsk(bytes);
   const char* form = extended ? "EDSK" : "DSK";
-  if (bytes.size() < kDiskHeaderSize) {
-    error = std::string("the ") + form + " header is cut short";
-    return std::nullopt;
-  }
+  if (bytes.size() < kDiskHeaderSize)
+    return fail(std::string("the ") + form + " header is cut short");
   int cylinders = bytes[kCylindersAt];
   int sides = bytes[kSidesAt] & kSidesMask;
   if (sides != kSides || cylinders < kCylinders ||
       static_cast<std::size_t>(cylinders * sides) > kMostTrackBlocks) {
-    error = std::string("a ") + form + " image of " + std::to_string(cylinders) + " cylinders and " +
-            std::to_string(sides) + " sides, where this disk has 80 and 2";
-    return std::nullopt;
+    return fail(std::string("a ") + form + " image of " + std::to_string(cylinders) +
+                " cylinders and " + std::to_string(sides) + " sides, where this disk has 80 and 2");
   }
   LayoutPlan plan;
   plan.layout = extended ? ImageLayout::kEdsk : ImageLayout::kDsk;
@@ -81,15 +78,13 @@ std::optional<LayoutPlan> edsk_plan(std::span<const std::uint8_t> bytes, std::st
     std::size_t size = extended ? std::size_t{bytes[kTrackTableAt + static_cast<std::size_t>(block)]} * 256
                                 : le16(&bytes[kTrackSizeAt]);
     if (size > bytes.size() - at) {
-      error = std::string("the ") + form + " track table points past the end of the file (" +
-              (cylinder < kCylinders ? track_text(track) : "cylinder " + std::to_string(cylinder)) + ")";
-      return std::nullopt;
+      return fail(std::string("the ") + form + " track table points past the end of the file (" +
+                  (cylinder < kCylinders ? track_text(track) : "cylinder " + std::to_string(cylinder)) + ")");
     }
     if (cylinder >= kCylinders) {
       if (size != 0 && (extended || size <= kTrackSectorsAt || bytes[at + kTrackSectorsAt] != 0)) {
-        error = std::string("a ") + form + " image with data on cylinder " +
-                std::to_string(cylinder) + ", where this disk has 80";
-        return std::nullopt;
+        return fail(std::string("a ") + form + " image with data on cylinder " +
+                    std::to_string(cylinder) + ", where this disk has 80");
       }
       at += size;
       continue;
@@ -99,16 +94,14 @@ std::optional<LayoutPlan> edsk_plan(std::span<const std::uint8_t> bytes, std::st
       continue;
     }
     const std::uint8_t* header = &bytes[at];
-    if (size < kTrackHeaderSize || std::memcmp(header, kTrackSignature, kTrackTest) != 0) {
-      error = std::string("the ") + form + " header of " + track_text(track) + " is missing";
-      return std::nullopt;
-    }
+    if (size < kTrackHeaderSize || std::memcmp(header, kTrackSignature, kTrackTest) != 0)
+      return fail(std::string("the ") + form + " header of " + track_text(track) + " is missing");
     std::size_t count = header[kTrackSectorsAt];
     std::size_t header_size =
         std::max(kTrackHeaderSize, (kSectorListAt + count * kSectorInfoSize + 255) / 256 * 256);
     if (header_size > size) {
-      error = std::string("the sector list of ") + track_text(track) + " points past its block";
-      return std::nullopt;
+      return fail(std::string("the sector list of ") + track_text(track) +
+                  " points past its block");
     }
     std::uint8_t track_code = header[kTrackSizeCodeAt];
     bool odd = header[kTrackCylinderAt] != cylinder || header[kTrackSideAt] != side ||
@@ -122,8 +115,8 @@ std::optional<LayoutPlan> edsk_plan(std::span<const std::uint8_t> bytes, std::st
       std::size_t length = extended ? le16(info + 6)
                                     : std::size_t{128} << std::min(track_code, kMostSizeCode);
       if (length > block_end - data) {
-        error = std::string("the sector sizes of ") + track_text(track) + " point past its block";
-        return std::nullopt;
+        return fail(std::string("the sector sizes of ") + track_text(track) +
+                    " point past its block");
       }
       bool fits = r >= 1 && r <= kSectorsPerTrack && c == cylinder;
       odd = odd || !fits || n != kSizeCode512 || (fits && seen[r]) ||

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/result.h"
 #include "image/form_layout.h"
 
 bool starts_edsk(std::span<const std::uint8_t> first_bytes);
@@ -16,10 +17,9 @@ bool starts_dsk(std::span<const std::uint8_t> first_bytes);
 
 // Where each sector lies, placed by its id; a track that is not ten 512-byte sectors numbered
 // 1 to 10 of its own cylinder without error flags is odd: its sectors are placed as far as
-// they go and missing ones read as zero. None, with error, when the header is not this
-// geometry, the track table or a track's sectors point past the end, or a track header is
-// missing.
-std::optional<LayoutPlan> edsk_plan(std::span<const std::uint8_t> bytes, std::string& error);
+// they go and missing ones read as zero. A Failure when the header is not this geometry, the
+// track table or a track's sectors point past the end, or a track header is missing.
+Result<LayoutPlan> edsk_plan(std::span<const std::uint8_t> bytes);
 
 // A disk file of zero sectors as a CPC emulator writes one: every track ten 512-byte sectors,
 // ids in the skew of its cylinder. extended: EDSK, otherwise the older DSK.

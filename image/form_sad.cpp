@@ -19,23 +19,17 @@ bool starts_sad(std::span<const std::uint8_t> first_bytes) {
          std::memcmp(first_bytes.data(), kSignature, kSignatureSize) == 0;
 }
 
-std::optional<LayoutPlan> sad_plan(std::span<const std::uint8_t> header,
-                                   std::optional<std::uint64_t> size, std::string& error) {
-  if (header.size() < kSadHeaderSize) {
-    error = "the SAD header is cut short";
-    return std::nullopt;
-  }
+Result<LayoutPlan> sad_plan(std::span<const std::uint8_t> header,
+                            std::optional<std::uint64_t> size) {
+  if (header.size() < kSadHeaderSize) return fail("the SAD header is cut short");
   if (!std::equal(std::begin(kGeometry), std::end(kGeometry), header.begin() + kSignatureSize)) {
-    error = "a SAD image of another geometry (" + std::to_string(header[18]) + " sides, " +
-            std::to_string(header[19]) + " cylinders, " + std::to_string(header[20]) +
-            " sectors of " + std::to_string(header[21] * 64) +
-            " bytes), where this disk has 2, 80, 10 and 512";
-    return std::nullopt;
+    return fail("a SAD image of another geometry (" + std::to_string(header[18]) + " sides, " +
+                std::to_string(header[19]) + " cylinders, " + std::to_string(header[20]) +
+                " sectors of " + std::to_string(header[21] * 64) +
+                " bytes), where this disk has 2, 80, 10 and 512");
   }
-  if (size && *size != kSadSize) {
-    error = "a SAD image of " + std::to_string(*size) + " bytes, where its header says 819222";
-    return std::nullopt;
-  }
+  if (size && *size != kSadSize)
+    return fail("a SAD image of " + std::to_string(*size) + " bytes, where its header says 819222");
   LayoutPlan plan = side_major_plan(kSadHeaderSize);
   plan.layout = ImageLayout::kSad;
   return plan;

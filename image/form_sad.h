@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/result.h"
 #include "image/form_layout.h"
 
 inline constexpr std::size_t kSadHeaderSize = 22;
@@ -16,9 +17,9 @@ inline constexpr std::size_t kSadSize = kSadHeaderSize + kImageSize;  // 819222
 bool starts_sad(std::span<const std::uint8_t> first_bytes);
 
 // The plan of a SAD file of `size` bytes (none when not known yet) whose first 22 bytes are
-// header; none, with error, for another geometry or a length that disagrees with it.
-std::optional<LayoutPlan> sad_plan(std::span<const std::uint8_t> header,
-                                   std::optional<std::uint64_t> size, std::string& error);
+// header; a Failure for another geometry or a length that disagrees with it.
+Result<LayoutPlan> sad_plan(std::span<const std::uint8_t> header,
+                            std::optional<std::uint64_t> size);
 
 // A SAD file of zero sectors, with this geometry's header.
 std::vector<std::uint8_t> new_sad_bytes();

@@ -2,14 +2,13 @@
 #include "image/image_forms.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "image/form_edsk.h"
 #include "image/form_plain.h"
 #include "image/form_sad.h"
 #include "image/form_side_major.h"
-#include "host/host_file.h"
+#include "host/host_file.h"  // host_base_name
 
 namespace {
 
@@ -22,26 +21,23 @@ std::string without_gz(std::string name) {
 }
 
 // The first bytes of a form, as many as there are up to kSniffSize.
-bool sniff(FormBytes& bytes, std::vector<std::uint8_t>& first, std::string& error) {
+// Of bytes whose size is not known, the first of the reads tried says why none could be made.
+Status sniff(FormBytes& bytes, std::vector<std::uint8_t>& first) {
   std::optional<std::uint64_t> size = bytes.known_size();
   if (size) {
     first.resize(static_cast<std::size_t>(std::min<std::uint64_t>(*size, kSniffSize)));
-    return bytes.read(0, first, error);
+    return bytes.read(0, first);
   }
-  std::string failure;
+  std::string error;
   for (std::size_t count : {kSniffSize, std::size_t{4}, std::size_t{2}}) {
     first.resize(count);
-    if (bytes.read(0, first, failure)) return true;
-    if (error.empty()) error = failure;
-    if (failure.find("cut short") == std::string::npos) return false;
+    Status read = bytes.read(0, first);
+    if (read) return {};
+    if (error.empty()) error = read.failure().message;
+    if (read.failure().message.find("cut short") == std::string::npos) return fail(error);
   }
   first.clear();
-  return true;
-}
-
-// Why a host file could not be opened, from errno.
-std::string cannot_open_text() {
-  return std::string("cannot open: ") + (errno != 0 ? std::strerror(errno) : "unknown error");
+  return {};
 }
 
 // The plans of the two 819200-byte orders, made once for every image of a run.
@@ -132,45 +128,28 @@ ImageForm form_of_name(const std::string& path) {
 ImageReader::ImageReader() = default;
 ImageReader::~ImageReader() = default;
 
-OpenOutcome ImageReader::open(const std::string& path, const std::optional<std::string>& member,
-                              std::string& error) {
-  // The system would take the path only up to a zero byte, and open some other file.
-  if (path.find('\0') != std::string::npos) {
-    error = "cannot open: a host path has no zero byte";
-    return OpenOutcome::kFailed;
-  }
-  errno = 0;
-  std::optional<InputFile> input = open_input_file(path);
-  if (!input) {
-    error = cannot_open_text();
-    return OpenOutcome::kFailed;
-  }
-  if (!input->length) {
-    error = "not a disk image: not a regular file";
-    return OpenOutcome::kFailed;
-  }
-  auto host = std::make_unique<HostFileBytes>(std::move(*input));
-  host_file_ = host.get();
-  file_ = std::move(host);
-  name_ = path;
-  path_ = path;
-  return open_file(member, error);
+Status ImageReader::open(std::unique_ptr<FileReader> file, const std::string& name,
+                          const std::optional<std::string>& member) {
+  reader_ = std::move(file);
+  file_ = std::make_unique<ReaderBytes>(*reader_);
+  name_ = name;
+  return open_file(member);
 }
 
-OpenOutcome ImageReader::open_bytes(std::vector<std::uint8_t> bytes, const std::string& name,
-                                    const std::optional<std::string>& member, std::string& error) {
+Status ImageReader::open_bytes(std::vector<std::uint8_t> bytes, const std::string& name,
+                               const std::optional<std::string>& member) {
   file_ = std::make_unique<BufferBytes>(std::move(bytes));
   name_ = name;
-  return open_file(member, error);
+  return open_file(member);
 }
 
-OpenOutcome ImageReader::open_file(const std::optional<std::string>& member, std::string& error) {
+Status ImageReader::open_file(const std::optional<std::string>& member) {
   layout_bytes_ = file_.get();
   std::vector<std::uint8_t> first;
-  if (!sniff(*file_, first, error)) return OpenOutcome::kFailed;
+  if (Status sniffed = sniff(*file_, first); !sniffed) return sniffed;
   if (starts_zip(first)) {
     form_.container = ImageContainer::kZip;
-    if (!read_zip_directory(*file_, zip_, error)) return OpenOutcome::kFailed;
+    if (Status read = read_zip_directory(*file_, zip_); !read) return read;
     std::vector<std::size_t> indexes = image_members(zip_);
     for (std::size_t index : indexes) members_.push_back(zip_.entries[index].name);
     auto chosen = indexes.end();
@@ -178,15 +157,11 @@ OpenOutcome ImageReader::open_file(const std::optional<std::string>& member, std
       chosen = std::ranges::find_if(indexes, [&](std::size_t index) {
         return zip_.entries[index].name == *member;
       });
-      if (chosen == indexes.end()) {
-        error = "the zip has no disk image member of that name";
-        return OpenOutcome::kFailed;
-      }
+      if (chosen == indexes.end()) return fail("the zip has no disk image member of that name");
     } else if (indexes.empty()) {
-      error = "the zip holds no disk image (no member named .dsk, .mgt, .img, .sad or .edsk)";
-      return OpenOutcome::kFailed;
+      return fail("the zip holds no disk image (no member named .dsk, .mgt, .img, .sad or .edsk)");
     } else if (indexes.size() > 1) {
-      return OpenOutcome::kSeveralMembers;
+      return fail(ImageReason::kSeveralMembers, "the zip holds several disk images");
     } else {
       chosen = indexes.begin();
     }
@@ -194,15 +169,16 @@ OpenOutcome ImageReader::open_file(const std::optional<std::string>& member, std
     const ZipEntry& entry = zip_.entries[member_index_];
     form_.member = entry.name;
     name_ = entry.name;
-    member_ = open_zip_member(*file_, entry, error);
-    if (!member_) return OpenOutcome::kFailed;
+    Result<std::unique_ptr<FormBytes>> opened = open_zip_member(*file_, entry);
+    if (!opened) return std::move(opened).failure();
+    member_ = std::move(*opened);
     layout_bytes_ = member_.get();
-    if (!sniff(*member_, first, error)) return OpenOutcome::kFailed;
+    if (Status sniffed = sniff(*member_, first); !sniffed) return sniffed;
     if (starts_gzip(first)) {
       // A gzip inside a zip is read from the inflated member, which is checked whole first.
-      const std::vector<std::uint8_t>* bytes = member_->whole(error);
-      if (bytes == nullptr) return OpenOutcome::kFailed;
-      inner_ = std::make_unique<BufferBytes>(*bytes);
+      Result<const std::vector<std::uint8_t>*> bytes = member_->whole();
+      if (!bytes) return std::move(bytes).failure();
+      inner_ = std::make_unique<BufferBytes>(**bytes);
       form_.gzip_in_zip = true;
       gzip_ = std::make_unique<GzipBytes>(*inner_);
     }
@@ -212,60 +188,54 @@ OpenOutcome ImageReader::open_file(const std::optional<std::string>& member, std
   }
   if (gzip_) {
     layout_bytes_ = gzip_.get();
-    if (!sniff(*gzip_, first, error)) return OpenOutcome::kFailed;
+    if (Status sniffed = sniff(*gzip_, first); !sniffed) return sniffed;
   }
-  if (form_.container != ImageContainer::kNone && (starts_zip(first) || starts_gzip(first))) {
-    error = "a container inside a container that is not a gzip inside a zip";
-    return OpenOutcome::kFailed;
-  }
-  return choose_layout(first, error) ? OpenOutcome::kOpened : OpenOutcome::kFailed;
+  if (form_.container != ImageContainer::kNone && (starts_zip(first) || starts_gzip(first)))
+    return fail("a container inside a container that is not a gzip inside a zip");
+  return choose_layout(first);
 }
 
-bool ImageReader::choose_layout(std::span<const std::uint8_t> first, std::string& error) {
+Status ImageReader::choose_layout(std::span<const std::uint8_t> first) {
   if (starts_edsk(first) || starts_dsk(first)) {
     // The track headers say where each sector lies: the file is read whole.
-    whole_ = layout_bytes_->whole(error);
-    if (whole_ == nullptr) return false;
-    std::optional<LayoutPlan> plan = edsk_plan(*whole_, error);
-    if (!plan) return false;
+    Result<const std::vector<std::uint8_t>*> bytes = layout_bytes_->whole();
+    if (!bytes) return std::move(bytes).failure();
+    whole_ = *bytes;
+    Result<LayoutPlan> plan = edsk_plan(*whole_);
+    if (!plan) return std::move(plan).failure();
     own_plan_ = std::move(*plan);
   } else if (starts_sad(first)) {
-    std::optional<LayoutPlan> plan = sad_plan(first, layout_bytes_->known_size(), error);
-    if (!plan) return false;
+    Result<LayoutPlan> plan = sad_plan(first, layout_bytes_->known_size());
+    if (!plan) return std::move(plan).failure();
     own_plan_ = std::move(*plan);
   } else {
     std::optional<std::uint64_t> size = layout_bytes_->known_size();
-    if (size && *size != kImageSize) {
-      error = not_an_image_text(*size);
-      return false;
-    }
+    if (size && *size != kImageSize) return fail(not_an_image_text(*size));
     plan_ = &plan_of(names_side_major(name_) ? ImageLayout::kSideMajor : ImageLayout::kPlain);
   }
   form_.layout = plan_->layout;
   form_.odd_tracks = plan_->odd_tracks;
-  return true;
+  return {};
 }
 
-bool ImageReader::read(std::size_t offset, std::span<std::uint8_t> into, std::string& error) {
-  if (offset > kImageSize || kImageSize - offset < into.size()) {
-    error = "outside the image";
-    return false;
-  }
+Status ImageReader::read(std::size_t offset, std::span<std::uint8_t> into) {
+  if (offset > kImageSize || kImageSize - offset < into.size()) return fail("outside the image");
+  std::string error;
   // Pieces that lie one after another in the form are read as one.
   std::uint64_t run_from = 0;
   std::size_t run_size = 0;
   std::uint8_t* run_into = nullptr;
   auto flush = [&] {
-    bool ok = run_size == 0 ||
-              layout_bytes_->read(run_from, std::span(run_into, run_size), error);
+    Status read =
+        run_size == 0 ? Status() : layout_bytes_->read(run_from, std::span(run_into, run_size));
     run_size = 0;
+    if (read) return true;
+    error = read.failure().message;
     // Bytes that end too soon in a container: said as for a host file, by their size.
-    std::string ignored;
-    const std::vector<std::uint8_t>* all = ok || error.find("cut short") == std::string::npos
-                                               ? nullptr
-                                               : layout_bytes_->whole(ignored);
-    if (all != nullptr) error = not_an_image_text(all->size());
-    return ok;
+    if (error.find("cut short") != std::string::npos)
+      if (Result<const std::vector<std::uint8_t>*> all = layout_bytes_->whole())
+        error = not_an_image_text((*all)->size());
+    return false;
   };
   for (std::size_t done = 0; done < into.size();) {
     std::size_t at = offset + done;
@@ -275,7 +245,7 @@ bool ImageReader::read(std::size_t offset, std::span<std::uint8_t> into, std::st
     std::size_t held = within < place.size ? std::min<std::size_t>(take, place.size - within) : 0;
     if (held > 0) {
       std::uint64_t from = place.offset + within;
-      if (run_size > 0 && run_from + run_size != from && !flush()) return false;
+      if (run_size > 0 && run_from + run_size != from && !flush()) return fail(error);
       if (run_size == 0) {
         run_from = from;
         run_into = into.data() + done;
@@ -283,35 +253,39 @@ bool ImageReader::read(std::size_t offset, std::span<std::uint8_t> into, std::st
       run_size += held;
     }
     if (held < take) {
-      if (!flush()) return false;
+      if (!flush()) return fail(error);
       std::memset(into.data() + done + held, 0, take - held);
     }
     done += take;
   }
-  return flush();
+  if (!flush()) return fail(error);
+  return {};
 }
 
-bool ImageReader::read_whole(std::span<std::uint8_t, kImageSize> into, std::string& error) {
+Status ImageReader::read_whole(std::span<std::uint8_t, kImageSize> into) {
   warnings_.clear();
   std::span<const std::uint8_t> bytes;
   if (form_.container == ImageContainer::kNone && form_.layout == ImageLayout::kPlain) {
-    if (!file_->read(0, into, error)) return false;  // straight into the image: no copy
+    // Straight into the image: no copy.
+    if (Status read = file_->read(0, into); !read) return read;
     bytes = into;
   } else {
-    if (whole_ == nullptr) whole_ = layout_bytes_->whole(error);
-    if (whole_ == nullptr) return false;
+    if (whole_ == nullptr) {
+      Result<const std::vector<std::uint8_t>*> all = layout_bytes_->whole();
+      if (!all) return std::move(all).failure();
+      whole_ = *all;
+    }
     bool sad = form_.layout == ImageLayout::kSad;
     if ((form_.layout == ImageLayout::kPlain || form_.layout == ImageLayout::kSideMajor || sad) &&
         whole_->size() != (sad ? kSadSize : kImageSize)) {
-      error = sad ? "a SAD image of " + std::to_string(whole_->size()) +
-                        " bytes, where its header says 819222"
-                  : not_an_image_text(whole_->size());
-      return false;
+      return fail(sad ? "a SAD image of " + std::to_string(whole_->size()) +
+                            " bytes, where its header says 819222"
+                      : not_an_image_text(whole_->size()));
     }
     decode(*plan_, *whole_, into);
     bytes = *whole_;
   }
-  if (host_file_ != nullptr) host_file_->close();
+  if (reader_) reader_->close();
   if (form_.layout == ImageLayout::kPlain || form_.layout == ImageLayout::kSideMajor) {
     OrderEvidence evidence = order_evidence(bytes);
     if (form_.layout == ImageLayout::kPlain && evidence.side_major && !evidence.plain)
@@ -323,11 +297,11 @@ bool ImageReader::read_whole(std::span<std::uint8_t, kImageSize> into, std::stri
           "the content looks plain (cylinder by cylinder), but the name ends .img: read "
           "side-major");
   }
-  return true;
+  return {};
 }
 
-std::optional<std::vector<std::uint8_t>> ImageReader::encode(
-    std::span<const std::uint8_t, kImageSize> image, std::string& error) {
+Result<std::vector<std::uint8_t>> ImageReader::encode(
+    std::span<const std::uint8_t, kImageSize> image) {
   bool plain_file = form_.layout == ImageLayout::kPlain;
   if (!plan_->odd_tracks.empty()) {
     std::vector<std::uint8_t> before(kImageSize);
@@ -335,10 +309,9 @@ std::optional<std::vector<std::uint8_t>> ImageReader::encode(
     for (TrackNumber track : plan_->odd_tracks) {
       std::size_t first = sector_position(track, 1);
       if (std::memcmp(before.data() + first, image.data() + first, kTrackSideSize) != 0) {
-        error = "the change would write track " + std::to_string(track) +
-                ", which is not ten 512-byte sectors numbered 1 to 10 in this file and is "
-                "kept as it is";
-        return std::nullopt;
+        return fail("the change would write track " + std::to_string(track) +
+                    ", which is not ten 512-byte sectors numbered 1 to 10 in this file and is "
+                    "kept as it is");
       }
     }
   }
@@ -355,31 +328,24 @@ std::optional<std::vector<std::uint8_t>> ImageReader::encode(
   if (form_.gzip_in_zip) layout = encode_gzip(gzip_->header(), layout);
   // The other members are copied from the file as it is: read again, whole, as the lock held
   // while it is changed keeps it as it was read.
-  std::unique_ptr<HostFileBytes> again;
+  std::unique_ptr<ReaderBytes> again;
   FormBytes* zip_file = file_.get();
-  if (host_file_ != nullptr) {
-    errno = 0;
-    std::optional<InputFile> input = open_input_file(path_);
-    if (!input) {
-      error = cannot_open_text();
-      return std::nullopt;
-    }
-    again = std::make_unique<HostFileBytes>(std::move(*input));
+  std::optional<std::uint64_t> size_read = file_->known_size();
+  if (reader_) {
+    if (Status reopened = reader_->reopen(); !reopened) return std::move(reopened).failure();
+    again = std::make_unique<ReaderBytes>(*reader_);
     zip_file = again.get();
   }
-  const std::vector<std::uint8_t>* file = zip_file->whole(error);
-  if (file == nullptr) return std::nullopt;
-  if (host_file_ != nullptr && file->size() != host_file_->known_size()) {
-    error = "the zip changed while it was read";
-    return std::nullopt;
-  }
-  return replace_zip_member(*file, zip_, member_index_, layout);
+  Result<const std::vector<std::uint8_t>*> file = zip_file->whole();
+  if (reader_) reader_->close();  // as after read_whole: the file is to be replaced
+  if (!file) return std::move(file).failure();
+  if (reader_ && (*file)->size() != size_read) return fail("the zip changed while it was read");
+  return replace_zip_member(**file, zip_, member_index_, layout);
 }
 
 std::vector<std::uint8_t> encode_new_image(std::span<const std::uint8_t, kImageSize> image,
                                            const ImageForm& form, const std::string& path) {
   std::vector<std::uint8_t> layout;
-  std::string ignored;
   switch (form.layout) {
     case ImageLayout::kPlain:
       layout.assign(image.begin(), image.end());
@@ -390,12 +356,12 @@ std::vector<std::uint8_t> encode_new_image(std::span<const std::uint8_t, kImageS
       break;
     case ImageLayout::kSad:
       layout = new_sad_bytes();
-      place_sectors(*sad_plan(layout, layout.size(), ignored), image, layout);
+      place_sectors(*sad_plan(layout, layout.size()), image, layout);
       break;
     case ImageLayout::kEdsk:
     case ImageLayout::kDsk:
       layout = new_edsk_bytes(form.layout == ImageLayout::kEdsk);
-      place_sectors(*edsk_plan(layout, ignored), image, layout);
+      place_sectors(*edsk_plan(layout), image, layout);
       break;
   }
   if (form.container == ImageContainer::kGzip)

@@ -42,51 +42,53 @@ ImageForm form_of_name(const std::string& path);
 // Whether the name (without a final .gz) ends .img, in any case: the side-major order.
 bool names_side_major(std::string_view name);
 
-enum class OpenOutcome { kOpened, kFailed, kSeveralMembers };
+// Which of its failures ImageReader met, in Failure::reason.
+enum class ImageReason {
+  kNone,
+  kSeveralMembers,  // a zip of several image members and none named: members() has them
+};
 
-// An image file opened in its form.
+// An image file opened in its form. It reads the file through a FileReader (form_bytes.h) or
+// from bytes held in memory, and opens no file itself.
 class ImageReader {
  public:
   ImageReader();
   ~ImageReader();
   ImageReader(const ImageReader&) = delete;
   ImageReader& operator=(const ImageReader&) = delete;
-  // Opens path; member names the zip member to read, by its whole name as stored (none: the
-  // zip's only image member). On kFailed error says why; on kSeveralMembers members() has
-  // them.
-  OpenOutcome open(const std::string& path, const std::optional<std::string>& member,
-                   std::string& error);
-  // The same for a file's bytes held in memory, named `name` (which decides the order of
-  // 819200 bytes).
-  OpenOutcome open_bytes(std::vector<std::uint8_t> bytes, const std::string& name,
-                         const std::optional<std::string>& member, std::string& error);
+  // Opens the file that `file` reads, named `name` (which decides the order of 819200 bytes);
+  // member names the zip member to read, by its whole name as stored (none: the zip's only
+  // image member). kSeveralMembers for a zip of several image members and no member named.
+  Status open(std::unique_ptr<FileReader> file, const std::string& name,
+              const std::optional<std::string>& member);
+  // The same for a file's bytes held in memory.
+  Status open_bytes(std::vector<std::uint8_t> bytes, const std::string& name,
+                    const std::optional<std::string>& member);
   const ImageForm& form() const { return form_; }
   // The names of a zip's image members, in its order; empty for any other file.
   const std::vector<std::string>& members() const { return members_; }
   // Copies the image's bytes from offset on (in the plain order), decoding only as far as
   // they lie; a container's faults are found only in what is decoded.
-  bool read(std::size_t offset, std::span<std::uint8_t> into, std::string& error);
-  // The whole image, with every check of the form and its containers made. The host file is
+  Status read(std::size_t offset, std::span<std::uint8_t> into);
+  // The whole image, with every check of the form and its containers made. The file is
   // closed after it (encode opens a zip again for its other members).
-  bool read_whole(std::span<std::uint8_t, kImageSize> into, std::string& error);
+  Status read_whole(std::span<std::uint8_t, kImageSize> into);
   // After read_whole: warnings about the file (the order the content suggests).
   const std::vector<std::string>& warnings() const { return warnings_; }
   // After read_whole: the bytes of the file with its image replaced by `image`, in the same
-  // form; none, with error, when a changed sector lies on an odd track.
-  std::optional<std::vector<std::uint8_t>> encode(std::span<const std::uint8_t, kImageSize> image,
-                                                  std::string& error);
+  // form; a Failure when a changed sector lies on an odd track.
+  Result<std::vector<std::uint8_t>> encode(std::span<const std::uint8_t, kImageSize> image);
 
  private:
-  OpenOutcome open_file(const std::optional<std::string>& member, std::string& error);
-  bool choose_layout(std::span<const std::uint8_t> first, std::string& error);
+  Status open_file(const std::optional<std::string>& member);
+  Status choose_layout(std::span<const std::uint8_t> first);
+  std::unique_ptr<FileReader> reader_;  // the file, when it is read through a FileReader
   std::unique_ptr<FormBytes> file_;
-  HostFileBytes* host_file_ = nullptr;  // file_, when it is a host file
   std::unique_ptr<FormBytes> member_;
   std::unique_ptr<FormBytes> inner_;  // a gzip member of a zip, inflated
   std::unique_ptr<GzipBytes> gzip_;
   FormBytes* layout_bytes_ = nullptr;
   std::string name_;  // the name that decides the order
-  std::string path_;  // the host file's, if it is one
   ZipDirectory zip_;
   std::size_t member_index_ = 0;
   std::vector<std::string> members_;

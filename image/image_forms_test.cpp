@@ -26,21 +26,33 @@ struct Read {
   std::vector<std::string> warnings;
 };
 
+// Opens the file at path in reader from its bytes, named as the file is.
+Status open_file(ImageReader& reader, const std::string& path,
+                 const std::optional<std::string>& member = std::nullopt) {
+  return reader.open_bytes(read_file(path), path, member);
+}
+
 // Opens and reads the whole image at path; with encode_from, then writes `changed` back in its
 // form and keeps the new file's bytes in encoded.
 Read read_whole_image(const std::string& path, const Bytes* changed = nullptr,
                       std::optional<Bytes>* encoded = nullptr) {
   Read read;
   ImageReader reader;
-  if (reader.open(path, std::nullopt, read.error) != OpenOutcome::kOpened) return read;
+  if (Status opened = open_file(reader, path); !opened) {
+    read.error = opened.failure().message;
+    return read;
+  }
   read.image.resize(kImageSize);
-  read.ok = reader.read_whole(std::span<std::uint8_t, kImageSize>(read.image.data(), kImageSize),
-                              read.error);
+  Status whole_read =
+      reader.read_whole(std::span<std::uint8_t, kImageSize>(read.image.data(), kImageSize));
+  read.ok = whole_read.ok();
+  if (!read.ok) read.error = whole_read.failure().message;
   read.form = reader.form();
   read.warnings = reader.warnings();
   if (read.ok && changed != nullptr) {
-    std::optional<std::vector<std::uint8_t>> bytes = reader.encode(whole(*changed), read.error);
+    Result<std::vector<std::uint8_t>> bytes = reader.encode(whole(*changed));
     if (bytes) *encoded = Bytes(bytes->begin(), bytes->end());
+    else read.error = bytes.failure().message;
   }
   return read;
 }
@@ -108,13 +120,12 @@ TEST(ImageForms, EachFormReadsBackItsImageAndIsWrittenBackInTheSameForm) {
     EXPECT_EQ(again.form.container, c.container);
     EXPECT_EQ(again.form.member, read.form.member);
     // The headers of the forms that have them are kept byte for byte.
-    std::string ignored;
     if (c.container == ImageContainer::kNone && c.layout == ImageLayout::kSad) {
       EXPECT_TRUE(std::equal(file.begin(), file.begin() + kSadHeaderSize, encoded->begin()));
     }
     if (c.container == ImageContainer::kNone &&
         (c.layout == ImageLayout::kEdsk || c.layout == ImageLayout::kDsk)) {
-      LayoutPlan plan = *edsk_plan(file, ignored);
+      LayoutPlan plan = *edsk_plan(file);
       EXPECT_TRUE(outside_sectors(file, plan) == outside_sectors(*encoded, plan));
     }
   }
@@ -148,8 +159,7 @@ TEST(ImageForms, OddEdskTracksAreListedReadForWhatTheyHoldAndNeverWritten) {
 
   // A change of a whole track is written where it lies; the odd tracks' blocks stay as they were.
   ASSERT_TRUE(encoded) << read.error;
-  std::string ignored;
-  LayoutPlan plan = *edsk_plan(edsk.file, ignored);
+  LayoutPlan plan = *edsk_plan(edsk.file);
   EXPECT_TRUE(outside_sectors(edsk.file, plan) == outside_sectors(*encoded, plan));
   write_file(dir.file("odd.edsk"), *encoded);
   Read again = read_whole_image(dir.file("odd.edsk"));
@@ -253,14 +263,16 @@ TEST(ImageForms, ListingReadsFindContainerFaultsOnlyInWhatTheyDecode) {
   gz[gz.size() - 8] ^= 1;  // the CRC, checked only when all is read
   write_file(dir.file("a.dsk.gz"), gz);
   ImageReader reader;
-  std::string error;
-  ASSERT_EQ(reader.open(dir.file("a.dsk.gz"), std::nullopt, error), OpenOutcome::kOpened) << error;
+  Status opened = open_file(reader, dir.file("a.dsk.gz"));
+  ASSERT_TRUE(opened) << opened.failure().message;
   Bytes track(kTrackSideSize);
-  ASSERT_TRUE(reader.read(sector_position(1, 1), track, error)) << error;
+  Status read = reader.read(sector_position(1, 1), track);
+  ASSERT_TRUE(read) << read.failure().message;
   EXPECT_TRUE(std::equal(track.begin(), track.end(), image.begin() + sector_position(1, 1)));
   Bytes all(kImageSize);
-  EXPECT_FALSE(reader.read_whole(std::span<std::uint8_t, kImageSize>(all.data(), kImageSize), error));
-  EXPECT_NE(error.find("CRC"), std::string::npos);
+  Status whole_read = reader.read_whole(std::span<std::uint8_t, kImageSize>(all.data(), kImageSize));
+  ASSERT_FALSE(whole_read);
+  EXPECT_NE(whole_read.failure().message.find("CRC"), std::string::npos);
 }
 
 // A zip written as a stream: its local header says nothing of the data, a descriptor after it
@@ -324,15 +336,17 @@ TEST(ImageForms, SeveralImageMembersAreOpenedOneByOneByName) {
                       {"__MACOSX/._one.mgt", {0, 0}, true},
                       {"b/two.sad.gz", encode_gzip(new_gzip_header(""), image_in_form(second, "x.sad")), false}}));
   ImageReader reader;
-  std::string error;
-  ASSERT_EQ(reader.open(dir.file("two.zip"), std::nullopt, error), OpenOutcome::kSeveralMembers);
+  Status opened = open_file(reader, dir.file("two.zip"));
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.failure().reason_as<ImageReason>(), ImageReason::kSeveralMembers);
   EXPECT_EQ(reader.members(), (std::vector<std::string>{"one.mgt", "b/two.sad.gz"}));
   for (const auto& [member, image] : {std::pair{"one.mgt", &first}, std::pair{"b/two.sad.gz", &second}}) {
     ImageReader one;
-    ASSERT_EQ(one.open(dir.file("two.zip"), member, error), OpenOutcome::kOpened) << error;
+    Status opened_one = open_file(one, dir.file("two.zip"), member);
+    ASSERT_TRUE(opened_one) << opened_one.failure().message;
     Bytes all(kImageSize);
-    ASSERT_TRUE(one.read_whole(std::span<std::uint8_t, kImageSize>(all.data(), kImageSize), error))
-        << error;
+    Status read = one.read_whole(std::span<std::uint8_t, kImageSize>(all.data(), kImageSize));
+    ASSERT_TRUE(read) << read.failure().message;
     EXPECT_TRUE(all == *image) << member;
   }
 }
@@ -361,6 +375,110 @@ TEST(ImageForms, TheNameDecidesTheOrderAndContentPointingTheOtherWayIsAWarning) 
     Read read = read_whole_image(dir.file(c.name));
     ASSERT_TRUE(read.ok) << read.error;
     EXPECT_EQ(!read.warnings.empty(), c.warned);
+  }
+}
+
+// A file as a front end gives one: every read it is asked for kept, and what it holds when it
+// is opened again set by the test.
+class KeptFile : public FileReader {
+ public:
+  struct Range {
+    std::uint64_t offset;
+    std::size_t size;
+  };
+  explicit KeptFile(Bytes bytes) : bytes_(std::move(bytes)) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  Status read(std::uint64_t offset, std::span<std::uint8_t> into) override {
+    if (closed_) return fail("cannot read: the file is closed");
+    reads.push_back(Range{offset, into.size()});
+    if (offset > bytes_.size() || bytes_.size() - offset < into.size()) return fail("cannot read");
+    std::memcpy(into.data(), bytes_.data() + offset, into.size());
+    return {};
+  }
+  void close() override { closed_ = true; }
+  Status reopen() override {
+    ++reopened;
+    if (!again) return fail("cannot open: it is gone");
+    bytes_ = *again;
+    closed_ = false;
+    return {};
+  }
+  bool closed() const { return closed_; }
+
+  std::vector<Range> reads;
+  std::optional<Bytes> again;  // what reopen finds; none: it cannot be opened
+  int reopened = 0;
+
+ private:
+  Bytes bytes_;
+  bool closed_ = false;
+};
+
+// A listing's read comes through the reader as the ranges it needs, and nothing is read of the
+// file once it is read whole and let go.
+TEST(ImageReaderOverAFile, ReadsOnlyWhatIsAskedAndLetsTheFileGoOnceReadWhole) {
+  const Bytes image = pattern_bytes(kImageSize, 21);
+  auto owned = std::make_unique<KeptFile>(image);
+  KeptFile& file = *owned;
+  ImageReader reader;
+  ASSERT_TRUE(reader.open(std::move(owned), "a.dsk", std::nullopt));
+  const std::size_t track_2 = sector_position(2, 1);
+  Bytes track(kTrackSideSize);
+  ASSERT_TRUE(reader.read(track_2, track));
+  EXPECT_TRUE(std::equal(track.begin(), track.end(), image.begin() + track_2));
+  for (const KeptFile::Range& range : file.reads)
+    EXPECT_TRUE(range.offset + range.size <= kTrackSideSize ||
+                (range.offset >= track_2 && range.offset + range.size <= track_2 + kTrackSideSize))
+        << range.offset << " + " << range.size;
+  Bytes all(kImageSize);
+  ASSERT_TRUE(reader.read_whole(std::span<std::uint8_t, kImageSize>(all.data(), kImageSize)));
+  EXPECT_EQ(all, image);
+  EXPECT_TRUE(file.closed());
+  EXPECT_EQ(file.reopened, 0);
+  Result<Bytes> written = reader.encode(whole(changed_image(image)));
+  ASSERT_TRUE(written) << written.failure().message;
+  EXPECT_EQ(*written, changed_image(image));
+  EXPECT_EQ(file.reopened, 0) << "a plain image is written from the image alone";
+}
+
+// A zip's other members are copied from the file opened again, which must be the file read.
+TEST(ImageReaderOverAFile, AZipIsOpenedAgainForItsOtherMembers) {
+  const Bytes image = pattern_bytes(kImageSize, 22);
+  const Bytes zip = new_zip({{"readme.txt", {1, 2, 3}, true}, {"one.mgt", image, true}});
+  struct Case {
+    const char* what;
+    std::optional<Bytes> again;
+    const char* error;  // empty: written
+  };
+  const Case cases[] = {
+      {"the same file", zip, ""},
+      {"a file grown meanwhile", joined(zip, Bytes{0}), "the zip changed while it was read"},
+      {"no file to open", std::nullopt, "cannot open: it is gone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto owned = std::make_unique<KeptFile>(zip);
+    KeptFile& file = *owned;
+    file.again = c.again;
+    ImageReader reader;
+    ASSERT_TRUE(reader.open(std::move(owned), "a.zip", std::nullopt));
+    Bytes all(kImageSize);
+    ASSERT_TRUE(reader.read_whole(std::span<std::uint8_t, kImageSize>(all.data(), kImageSize)));
+    EXPECT_TRUE(file.closed());
+    Result<Bytes> written = reader.encode(whole(changed_image(image)));
+    EXPECT_EQ(file.reopened, 1);
+    EXPECT_TRUE(file.closed()) << "the file opened again is let go before it is replaced";
+    if (std::string(c.error).empty()) {
+      ASSERT_TRUE(written) << written.failure().message;
+      ImageReader back;
+      ASSERT_TRUE(back.open_bytes(*written, "a.zip", std::nullopt));
+      ASSERT_TRUE(back.read_whole(std::span<std::uint8_t, kImageSize>(all.data(), kImageSize)));
+      EXPECT_EQ(all, changed_image(image));
+      EXPECT_EQ(back.form().member, "one.mgt");
+    } else {
+      ASSERT_FALSE(written);
+      EXPECT_EQ(written.failure().message, c.error);
+    }
   }
 }
 

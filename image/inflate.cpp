@@ -30,32 +30,20 @@ RawInflater::~RawInflater() {
   if (stream_->ready) inflateEnd(&stream_->z);
 }
 
-bool RawInflater::inflate_to(std::vector<std::uint8_t>& out, std::size_t n, std::string& error) {
+Status RawInflater::inflate_to(std::vector<std::uint8_t>& out, std::size_t n) {
   z_stream& z = stream_->z;
-  if (!stream_->ready) {
-    error = "not enough memory to decompress";
-    return false;
-  }
+  if (!stream_->ready) return fail("not enough memory to decompress");
   while (!ended_ && out.size() < n) {
     if (z.avail_in == 0) {
       std::uint64_t left = limit_ - fed_;
-      if (left == 0) {
-        error = "the compressed data is cut short";
-        return false;
-      }
+      if (left == 0) return fail("the compressed data is cut short");
       input_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left, kInputChunk)));
-      if (!source_.read(offset_ + fed_, input_, error)) {
-        error = "the compressed data is cut short";
-        return false;
-      }
+      if (!source_.read(offset_ + fed_, input_)) return fail("the compressed data is cut short");
       fed_ += input_.size();
       z.next_in = input_.data();
       z.avail_in = static_cast<uInt>(input_.size());
     }
-    if (out.size() > kMostDecodedBytes) {
-      error = too_large_text();
-      return false;
-    }
+    if (out.size() > kMostDecodedBytes) return fail(too_large_text());
     // Only as far as asked: a listing inflates no more than its directory. One byte past the
     // limit is room enough to see that a stream goes past it.
     std::size_t room = std::min({kOutputStep, n - out.size(), kMostDecodedBytes + 1 - out.size()});
@@ -69,15 +57,11 @@ bool RawInflater::inflate_to(std::vector<std::uint8_t>& out, std::size_t n, std:
     if (status == Z_STREAM_END) {
       ended_ = true;
     } else if (status != Z_OK && status != Z_BUF_ERROR) {
-      error = "the compressed data is damaged";
-      return false;
+      return fail("the compressed data is damaged");
     }
-    if (out.size() > kMostDecodedBytes) {
-      error = too_large_text();
-      return false;
-    }
+    if (out.size() > kMostDecodedBytes) return fail(too_large_text());
   }
-  return true;
+  return {};
 }
 
 std::vector<std::uint8_t> deflate_raw(std::span<const std::uint8_t> bytes) {

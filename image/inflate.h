@@ -21,9 +21,9 @@ class RawInflater {
   RawInflater(const RawInflater&) = delete;
   RawInflater& operator=(const RawInflater&) = delete;
 
-  // Inflates onto the end of out until out holds at least n bytes or the stream ends; false,
-  // with error, on bad or missing data, or when out would pass kMostDecodedBytes.
-  bool inflate_to(std::vector<std::uint8_t>& out, std::size_t n, std::string& error);
+  // Inflates onto the end of out until out holds at least n bytes or the stream ends; a
+  // Failure on bad or missing data, or when out would pass kMostDecodedBytes.
+  Status inflate_to(std::vector<std::uint8_t>& out, std::size_t n);
   bool ended() const { return ended_; }
   // The compressed bytes the stream took; its whole length once it has ended.
   std::uint64_t consumed() const { return consumed_; }

@@ -24,7 +24,7 @@ void cmd_open(DiskImage& disk, Console& con) {
     disk.loaded = false;
     return;
   }
-  if (read_whole(*input, image_bytes(disk))) {
+  if (read_whole(*input, image_bytes(disk)).ok()) {
     disk.loaded = true;
     write_text(con, ".DSK loaded\n");
     disk.unsaved = false;
@@ -44,21 +44,20 @@ void cmd_write(DiskImage& disk, Console& con) {
   if (!name) return;
   std::string path = host_path_from_typed_name(*name);
   ImageLock lock;
-  if (host_path_exists(path)) lock_image_file(path, lock);
+  if (host_path_exists(path)) static_cast<void>(lock_image_file(path, lock));
   if (int removed = remove_stale_temporary_files(path, lock)) {
     flush_output(con);
     std::fprintf(stderr, "dskutil: %s: %s\n", name->c_str(),
                  stale_temporary_files_note(removed).c_str());
   }
-  OutputRefusal refusal;
-  std::optional<OutputFile> output = open_output_file(path, &refusal);
+  Result<OutputFile> output = open_output_file(path);
   if (!output) {
     // A file that could be opened but not replaced safely is a failed write: it is kept whole.
-    if (refusal == OutputRefusal::kNoTemporary)
+    if (output.failure().reason_as<HostReason>() == HostReason::kNoTemporary)
       write_text(con, "Sorry, there has been a disk write error\n");
     return;
   }
-  if (commit_output_file(*output, image_bytes(disk))) {
+  if (commit_output_file(*output, image_bytes(disk)).ok()) {
     disk.unsaved = false;
     write_text(con, "OK\n");
   } else {

@@ -46,15 +46,14 @@ void cmd_load_from_image(DiskImage& disk, Console& con) {
       write_text(con, "Sorry, the file's sector chain is damaged\n");
     return;
   }
-  OutputRefusal refusal = OutputRefusal::kCannotWrite;
-  std::optional<OutputFile> output = open_for_writing(con, &refusal);
+  Result<OutputFile> output = open_for_writing(con);
   if (!output) {
     // A file that could be opened but not replaced safely is a failed write: it is kept whole.
-    if (refusal == OutputRefusal::kNoTemporary)
+    if (output.failure().reason_as<HostReason>() == HostReason::kNoTemporary)
       write_text(con, "Sorry, there has been a disk write error\n");
     return;
   }
-  if (!commit_output_file(*output, *data)) {
+  if (!commit_output_file(*output, *data).ok()) {
     write_text(con, "Sorry, there has been a disk write error\n");
     return;
   }

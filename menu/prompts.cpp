@@ -22,11 +22,13 @@ std::optional<DosName> read_dos_name(Console& con) {
 std::optional<InputFile> open_for_reading(Console& con) {
   std::optional<std::string> name = prompt_word(con, "Open file name:");
   if (!name) return std::nullopt;
-  return open_input_file(host_path_from_typed_name(*name));
+  Result<InputFile> input = open_input_file(host_path_from_typed_name(*name));
+  if (!input) return std::nullopt;
+  return std::move(input).value();
 }
 
-std::optional<OutputFile> open_for_writing(Console& con, OutputRefusal* refusal) {
+Result<OutputFile> open_for_writing(Console& con) {
   std::optional<std::string> name = prompt_word(con, kSaveFilePrompt);
-  if (!name) return std::nullopt;
-  return open_output_file(host_path_from_typed_name(*name), refusal);
+  if (!name) return Failure{};
+  return open_output_file(host_path_from_typed_name(*name));
 }

@@ -19,5 +19,6 @@ std::optional<InputFile> open_for_reading(Console& con);
 // The prompt for the name of a host file to be written.
 inline constexpr const char* kSaveFilePrompt = "Save file as:";
 
-// Asks "Save file as:" and prepares that file for writing; silent when it cannot be written.
-std::optional<OutputFile> open_for_writing(Console& con, OutputRefusal* refusal = nullptr);
+// Asks "Save file as:" and prepares that file for writing; silent when it cannot be written
+// (the host's reason in the Failure; none when no name was given).
+Result<OutputFile> open_for_writing(Console& con);

@@ -43,7 +43,7 @@ std::optional<StorePlan> plan_store(DiskImage& disk, Console& con, InputFile& in
   // The fit test bounds the length to what the disk can hold, well under a megabyte.
   plan.length = static_cast<std::size_t>(*input.length);
   plan.data = std::make_unique_for_overwrite<std::uint8_t[]>(plan.length);
-  if (!read_whole(input, std::span(plan.data.get(), plan.length))) {
+  if (!read_whole(input, std::span(plan.data.get(), plan.length)).ok()) {
     write_text(con, "Sorry, there has been a disk read error\n");
     return std::nullopt;
   }

@@ -16,7 +16,7 @@ struct OpenHost {
   std::optional<InputFile> input;
   explicit OpenHost(std::size_t size) {
     write_file(dir.file("host.bin"), pattern_bytes(size, 7));
-    if (std::optional<InputFile> opened = open_input_file(dir.file("host.bin")))
+    if (Result<InputFile> opened = open_input_file(dir.file("host.bin")))
       input.emplace(std::move(*opened));
   }
 };

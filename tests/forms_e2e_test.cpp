@@ -85,28 +85,26 @@ json listing_alone(json listing) {
 
 // The members of a zip other than `member`, by name, with their data.
 std::map<std::string, Bytes> other_members(const std::string& path, const std::string& member) {
-  std::optional<InputFile> input = open_input_file(path);
-  HostFileBytes file(std::move(*input));
+  BufferBytes file(read_file(path));
   ZipDirectory zip;
-  std::string error;
-  EXPECT_TRUE(read_zip_directory(file, zip, error)) << error;
+  Status read = read_zip_directory(file, zip);
+  EXPECT_TRUE(read) << read.failure().message;
   std::map<std::string, Bytes> members;
   for (const ZipEntry& entry : zip.entries) {
     if (entry.name == member) continue;
-    std::unique_ptr<FormBytes> bytes = open_zip_member(file, entry, error);
-    const std::vector<std::uint8_t>* data = bytes ? bytes->whole(error) : nullptr;
-    EXPECT_NE(data, nullptr) << entry.name << ": " << error;
-    if (data != nullptr) members[entry.name] = *data;
+    Result<std::unique_ptr<FormBytes>> bytes = open_zip_member(file, entry);
+    EXPECT_TRUE(bytes) << entry.name << ": " << bytes.failure().message;
+    if (!bytes) continue;
+    Result<const std::vector<std::uint8_t>*> data = (*bytes)->whole();
+    EXPECT_TRUE(data) << entry.name << ": " << data.failure().message;
+    if (data) members[entry.name] = **data;
   }
   return members;
 }
 
 // The bytes of a SAD or EDSK file that are not sector data of a track it holds whole.
 Bytes header_bytes(Bytes file, const char* form) {
-  std::string ignored;
-  std::optional<LayoutPlan> plan;
-  if (std::string(form) == "sad") plan = sad_plan(file, file.size(), ignored);
-  else plan = edsk_plan(file, ignored);
+  Result<LayoutPlan> plan = std::string(form) == "sad" ? sad_plan(file, file.size()) : edsk_plan(file);
   for (std::size_t index = 0; index < kImageSectors; ++index)
     std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(plan->sectors[index].offset),
                 plan->sectors[index].size, std::uint8_t{0});

@@ -1,21 +1,44 @@
-// Opening images and writing host files for the one-shot commands. These are being moved into
-// commands/image_files.* and commands/host_io.*; everything else that was here has moved to a
-// file of its own concern (options, output, name_text, batches, file_choice).
+// Opening images: the host file an image is read from, read by range for image/, and reading,
+// locking, changing and writing the images of the one-shot commands.
 #pragma once
 
-#include <cerrno>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "fs/file_info.h"
-#include "image/disk_image.h"
-#include "image/image_forms.h"
+#include "host/host_file.h"
 #include "host/image_lock.h"
+#include "host/result.h"
+#include "image/disk_image.h"
+#include "image/form_bytes.h"
+#include "image/image_forms.h"
+
+// An image file on the host, read by range: the bytes ImageReader reads of it. Its failures
+// are worded as the commands print them after the image's path.
+class HostImageFile : public FileReader {
+ public:
+  // Opens the regular file at path: `cannot open: ...`, or `not a disk image: not a regular
+  // file` for a pipe, a folder or a device.
+  static Result<std::unique_ptr<HostImageFile>> open(const std::string& path);
+  std::uint64_t size() const override { return size_; }
+  Status read(std::uint64_t offset, std::span<std::uint8_t> into) override;
+  void close() override { file_.reset(); }
+  Status reopen() override;
+
+ private:
+  HostImageFile(std::string path, InputFile file);
+  std::string path_;
+  std::optional<InputFile> file_;
+  std::uint64_t size_ = 0;
+};
+
+// Opens the image file at path in reader (member as ImageReader::open takes it).
+Status open_image_file(ImageReader& reader, const std::string& path,
+                       const std::optional<std::string>& member);
 
 // Reads the image at path for a command: the whole image, in any form (image/image_forms.h),
 // with BDOS directories recognised; a zip must hold exactly one image. A warning about the
@@ -39,14 +62,6 @@ bool take_image_lock(const std::string& path, ImageLock& lock);
 // failure the image on disk is unchanged.
 int change_image(const std::string& path, const std::function<int(DiskImage&)>& change);
 
-// The system's text for an error number (errno by default), or "unknown error" for none.
-std::string errno_text(int error = errno);
-
-// Writes data as the whole of a host file through the safe replace. Returns none when it is
-// written, otherwise why it is not (the file, if it was there, is as it was).
-std::optional<std::string> replace_host_file(const std::string& path,
-                                             std::span<const std::uint8_t> data);
-
 // Writes a new image to path in the form its name says (image/image_forms.h form_of_name),
 // reporting `cannot write the image` on failure; the exit status.
 int write_new_image(const std::string& path, const DiskImage& disk);
@@ -55,20 +70,13 @@ int write_new_image(const std::string& path, const DiskImage& disk);
 // reason reported, when it cannot be read.
 bool read_command_image(const std::string& path, DiskImage& disk);
 
-// The host path that stands for standard output.
-inline constexpr const char* kStandardOutput = "-";
-
-// Writes a file's data to the host: to standard output (in binary mode) for "-", otherwise
-// through the safe replace, keeping an existing file unless replace is set. False, reported as
-// `dskutil: IMAGE: NAME: message`, when it is not written.
-bool write_host_file(const std::string& image, const FileInfo& file, const std::string& path,
-                     std::span<const std::uint8_t> data, bool replace);
 // The same in a given form.
 int write_new_image(const std::string& path, const DiskImage& disk, const ImageForm& form);
 
 // The form a new image at path takes: its name's, with the layout --form names, if given.
-// Throws UsageError for an unknown layout, or img for a name that does not end .img.
-ImageForm new_image_form(const std::string& path, const std::string& layout_option);
+// A failure, in the words of a usage error, for an unknown layout, or img for a name that does
+// not end .img.
+Result<ImageForm> new_image_form(const std::string& path, const std::string& layout_option);
 
 // Opens the image at path in reader: a zip must hold exactly one image. On failure, error says
 // why (naming the members of a zip of several) and the result is false.

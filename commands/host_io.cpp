@@ -1,0 +1,99 @@
+// Reading and writing host files for the one-shot commands.
+#include "commands/host_io.h"
+#include "commands/name_text.h"
+#include "commands/output.h"
+
+#include <cerrno>
+#include <cstdio>
+
+
+#include "host/host_file.h"
+#include "image/disk_image.h"
+
+Status replace_host_file(const std::string& path, std::span<const std::uint8_t> data) {
+  Result<OutputFile> output = open_output_file(path);
+  if (!output) {
+    const Failure& failure = output.failure();
+    if (failure.reason_as<HostReason>() == HostReason::kNoTemporary)
+      return fail("no temporary file can be made beside it (" + failure.message + ")");
+    return fail(failure.message);
+  }
+  if (Status written = commit_output_file(*output, data); !written)
+    return fail(written.failure().message);
+  return {};
+}
+
+namespace {
+
+bool write_standard_output(std::span<const std::uint8_t> data) {
+  std::fflush(stdout);
+  errno = 0;
+  if (!set_binary_stream(stdout)) return false;
+  bool written = data.empty() || std::fwrite(data.data(), 1, data.size(), stdout) == data.size();
+  return written && std::fflush(stdout) == 0;
+}
+
+}  // namespace
+
+bool write_host_file(const std::string& image, const FileInfo& file, const std::string& path,
+                     std::span<const std::uint8_t> data, bool replace) {
+  if (path == kStandardOutput) {
+    if (write_standard_output(data)) return true;
+    report_error(image, shown_name(file.name),
+                 "cannot write to standard output: " + host_error_text(errno));
+    return false;
+  }
+  if (!replace && host_path_exists(path)) {
+    report_error(image, shown_name(file.name), "'" + path + "' exists; -f replaces it");
+    return false;
+  }
+  if (Status written = replace_host_file(path, data); !written) {
+    report_error(image, shown_name(file.name),
+                 "cannot write '" + path + "': " + written.failure().message);
+    return false;
+  }
+  return true;
+}
+
+bool write_folder_file(const std::string& path, std::span<const std::uint8_t> data) {
+  if (Status written = replace_host_file(path, data); !written) {
+    report_error(path, "", "cannot write: " + written.failure().message);
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::vector<std::uint8_t>> read_file_to_store(const std::string& image,
+                                                            const std::string& path) {
+  Result<std::vector<std::uint8_t>> data = read_host_file(path, kImageSize);
+  if (data) return std::move(data).value();
+  const Failure& failure = data.failure();
+  switch (failure.reason_as<HostReason>()) {
+    case HostReason::kCannotOpen:
+      report_error(image, path, "cannot open: " + failure.message);
+      break;
+    case HostReason::kTooLarge:
+      report_error(image, path, "too large for any disk; nothing is stored");
+      break;
+    case HostReason::kCannotRead:
+      report_error(image, path, "cannot read: " + failure.message);
+      break;
+    default:
+      report_error(image, path, failure.message);
+      break;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::uint8_t>> read_file_to_pack(const std::string& path,
+                                                           std::string_view report_as,
+                                                           std::string_view name) {
+  Result<std::vector<std::uint8_t>> data = read_host_file(path, kImageSize);
+  if (data) return std::move(data).value();
+  const Failure& failure = data.failure();
+  if (failure.reason_as<HostReason>() == HostReason::kTooLarge)
+    report_error(report_as, name, failure.message + " bytes do not fit on a disk");
+  else
+    report_error(report_as, name, "cannot read '" + path + "': " + failure.message);
+  return std::nullopt;
+}

@@ -1,0 +1,11 @@
+// Memory asked of the host system in a particular shape.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// A block of `size` bytes (at most 2 MiB), cleared to zero, that thousands of images are read
+// into one after another: on Linux it is asked to be one large page, since with small pages
+// the system's copies into a block spread over 800 KB cost more than the reads they serve.
+// Elsewhere it comes from calloc. Freed with std::free; nullptr when memory cannot be had.
+std::uint8_t* allocate_large_page_block(std::size_t size);
