@@ -1,4 +1,6 @@
-// An image built with the fixture builder, written in every form, as seeds.
+// An image built with the fixture builder, written in every form, as seeds: the forms that are
+// the image's bytes as they are as described files (fuzz/fuzz_forms.h), the compressed ones as
+// files too.
 #include "fuzz/forms_seeds.h"
 
 #include <algorithm>
@@ -11,12 +13,41 @@
 
 namespace {
 
-
 void write_seed(const std::filesystem::path& dir, const std::string& file, std::uint8_t name,
                 const Bytes& bytes) {
   Bytes seed(bytes.size() + 1);
   seed[0] = name;
   std::copy(bytes.begin(), bytes.end(), seed.begin() + 1);
+  write_file((dir / file).string(), seed);
+}
+
+// The described file of image in layout and container: its sectors that are not all zero, and
+// the patches given (tag, offset, bytes).
+struct SeedPatch {
+  std::uint8_t tag;
+  std::uint32_t offset;
+  Bytes bytes;
+};
+
+void write_described(const std::filesystem::path& dir, const std::string& file, ImageLayout layout,
+                     std::uint8_t container, const Bytes& image,
+                     const std::vector<SeedPatch>& patches = {}) {
+  Bytes seed = {kFuzzDescribed, static_cast<std::uint8_t>(static_cast<int>(layout) | container << 3)};
+  for (std::size_t sector = 0; sector < kImageSectors; ++sector) {
+    auto first = image.begin() + static_cast<std::ptrdiff_t>(sector * kSectorSize);
+    if (std::all_of(first, first + kSectorSize, [](std::uint8_t byte) { return byte == 0; }))
+      continue;
+    seed.insert(seed.end(), {kDescribedSector, static_cast<std::uint8_t>(sector),
+                             static_cast<std::uint8_t>(sector >> 8)});
+    seed.insert(seed.end(), first, first + kSectorSize);
+  }
+  for (const SeedPatch& patch : patches) {
+    seed.insert(seed.end(), {patch.tag, static_cast<std::uint8_t>(patch.offset),
+                             static_cast<std::uint8_t>(patch.offset >> 8),
+                             static_cast<std::uint8_t>(patch.offset >> 16),
+                             static_cast<std::uint8_t>(patch.bytes.size())});
+    seed.insert(seed.end(), patch.bytes.begin(), patch.bytes.end());
+  }
   write_file((dir / file).string(), seed);
 }
 
@@ -30,18 +61,25 @@ void write_forms_seeds(const std::filesystem::path& dir) {
   fixture.store("TWO", pattern_bytes(9000, 2));
   const Bytes image = fixture.bytes();
   std::vector<TrackNumber> odd;
-  write_seed(dir, "plain", 0, image);
-  write_seed(dir, "side-major", 1, image_in_form(image, "a.img"));
+  write_described(dir, "plain", ImageLayout::kPlain, kDescribedNoContainer, image);
+  write_described(dir, "side-major", ImageLayout::kSideMajor, kDescribedNoContainer, image);
+  write_described(dir, "sad", ImageLayout::kSad, kDescribedNoContainer, image);
+  write_described(dir, "edsk", ImageLayout::kEdsk, kDescribedNoContainer, image);
+  write_described(dir, "dsk", ImageLayout::kDsk, kDescribedNoContainer, image);
+  write_described(dir, "described-gzip", ImageLayout::kSideMajor, kDescribedGzip, image);
+  write_described(dir, "described-zip", ImageLayout::kEdsk, kDescribedZip, image);
+  write_described(dir, "described-gzip-in-zip", ImageLayout::kSad, kDescribedGzipInZip, image);
+  // Track 0's first sector numbered 0x20 in its track record: a track the form does not hold
+  // whole, kept as it is when the image is written back.
+  write_described(dir, "described-edsk-odd-track", ImageLayout::kEdsk, kDescribedNoContainer,
+                  image, {{kDescribedLayoutPatch, 0x100 + 0x18 + 2, {0x20}}});
   write_seed(dir, "side-major-gzip", 2, image_in_form(image, "a.img.gz"));
   write_seed(dir, "zip", 3, image_in_form(image, "a.zip"));
   write_seed(dir, "gzip-in-zip", 3, image_in_form(image, "a.sad.gz.zip"));
-  write_seed(dir, "sad", 4, image_in_form(image, "a.sad"));
-  write_seed(dir, "edsk", 5, image_in_form(image, "a.edsk"));
-  write_seed(dir, "dsk", 0, image_in_form(image, "a.dsk", ImageLayout::kDsk));
   write_seed(dir, "odd-edsk-gzip", 5,
              encode_gzip(new_gzip_header("odd.edsk"), edsk_with_odd_tracks(image, odd)));
   write_seed(dir, "two-images", 3,
-             new_zip({{"a.mgt", image_in_form(image, "a.mgt"), false},
-                      {"__MACOSX/._a.mgt", {0, 1}, true},
+             new_zip({{"a.mgt", image_in_form(image, "a.mgt"), true},
+                      {"__MACOSX/._a.mgt", {0, 1}, false},
                       {"b.edsk", image_in_form(image, "b.edsk"), true}}));
 }

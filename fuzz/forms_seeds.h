@@ -3,5 +3,5 @@
 
 #include <filesystem>
 
-// Writes the seeds into dir (created): each is one byte choosing the file's name, then the file.
+// Writes the seeds into dir (created), in the input form fuzz/fuzz_forms.h gives.
 void write_forms_seeds(const std::filesystem::path& dir);

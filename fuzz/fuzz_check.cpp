@@ -38,15 +38,13 @@ bool answers(const std::string& action, const std::string& finding) {
   return mends.at(action).contains(finding);
 }
 
-struct SoundFile {
-  std::vector<std::uint8_t> entry;
-  std::optional<std::vector<std::uint8_t>> data;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t size) {
-  const DiskImage& disk = decoded_case({input, size}).disk;
+  // The image as decoded stays as it is: it is the before of every comparison, and the sound
+  // files' entries and data are read from it only when repair changed something.
+  DiskImage& disk = decoded_case({input, size}).disk;
+  disk.recognise_bdos = true;
   static DiskImage copy;
   if (!copy.bytes && !allocate_image(copy)) std::abort();
   std::memcpy(copy.bytes.get(), disk.bytes.get(), kImageSize);
@@ -56,13 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
 
   std::vector<Finding> before = check_image(copy);
   std::set<int> damaged = flagged(before);
-  std::map<int, SoundFile> sound;
+  static std::vector<int> sound;  // the slots of the files the check found sound
+  sound.clear();
   for (int index = 0; index < slot_count(copy); ++index) {
     if (damaged.contains(index) || is_data_sector_slot(copy, index)) continue;
-    DirectoryEntry entry = directory_slot(copy, index);
-    if (entry_status(entry) == kStatusFree) continue;
-    sound[index] = {std::vector<std::uint8_t>(entry.begin(), entry.end()),
-                    read_file_data(copy, entry)};
+    if (entry_status(directory_slot(copy, index)) != kStatusFree) sound.push_back(index);
   }
 
   std::vector<RepairAction> actions = repair_image(copy, before);  // as repair_image(copy)
@@ -74,11 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     return 0;
   std::vector<Finding> after = check_image(copy);
   std::set<int> flagged_after = flagged(after);
-  for (const auto& [index, file] : sound) {
+  for (int index : sound) {
+    DirectoryEntry was = directory_slot(disk, index);
     DirectoryEntry entry = directory_slot(copy, index);
-    if (!std::equal(entry.begin(), entry.end(), file.entry.begin()))
-      fail("repair changed the entry of a sound file");
-    if (read_file_data(copy, entry) != file.data) fail("repair changed a sound file's data");
+    if (!std::ranges::equal(entry, was)) fail("repair changed the entry of a sound file");
+    if (read_file_data(copy, entry) != read_file_data(disk, was))
+      fail("repair changed a sound file's data");
     if (flagged_after.contains(index)) fail("repair made a sound file damaged");
   }
   for (const Finding& finding : after)

@@ -1,12 +1,14 @@
-// The fuzz target of the image forms: arbitrary bytes opened as an image file in every form
-// (fuzz/fuzz_forms.h says how), read as a listing reads it and whole. Besides running without a
-// sanitizer report, a hang or more memory than the decoding limit allows, every input is checked
-// for this: an image read whole and written back in its form reads back the same, in the same
-// form; and a change to a track the form holds whole reads back too.
+// The fuzz target of the image forms: arbitrary bytes opened as an image file in every form, or
+// a file in a form that the bytes describe and the target builds (fuzz/fuzz_forms.h says how),
+// read as a listing reads it and whole. Besides running without a sanitizer report, a hang or
+// more memory than the decoding limit allows, every input is checked for this: an image read
+// whole and written back in its form reads back the same, in the same form; and a change to a
+// track the form holds whole reads back too.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "fuzz/fuzz_forms.h"
 #include "image/image_forms.h"
+#include "image/inflate.h"
 
 namespace {
 
@@ -28,6 +31,39 @@ std::span<std::uint8_t, kImageSize> whole(Image& image) {
   return std::span<std::uint8_t, kImageSize>(image.data(), kImageSize);
 }
 
+// The calls into the reader that say how they went, in one place: whether the file opened (and
+// several is whether it is a zip of several images), whether the bytes were read.
+bool open_file(ImageReader& reader, std::vector<std::uint8_t> file, const std::string& name,
+               const std::optional<std::string>& member, bool& several, std::string& error) {
+  Status opened = reader.open_bytes(std::move(file), name, member);
+  several = !opened && opened.failure().reason_as<ImageReason>() == ImageReason::kSeveralMembers;
+  if (!opened) error = opened.failure().message;
+  return opened.ok();
+}
+
+bool read_part(ImageReader& reader, std::size_t offset, std::span<std::uint8_t> into,
+               std::string& error) {
+  Status read = reader.read(offset, into);
+  if (!read) error = read.failure().message;
+  return read.ok();
+}
+
+bool read_all(ImageReader& reader, Image& into, std::string& error) {
+  Status read = reader.read_whole(whole(into));
+  if (!read) error = read.failure().message;
+  return read.ok();
+}
+
+std::optional<std::vector<std::uint8_t>> write_back(ImageReader& reader, Image& image,
+                                                    std::string& error) {
+  Result<std::vector<std::uint8_t>> file = reader.encode(whole(image));
+  if (!file) {
+    error = file.failure().message;
+    return std::nullopt;
+  }
+  return std::move(*file);
+}
+
 bool same_form(const ImageForm& a, const ImageForm& b) {
   return a.layout == b.layout && a.container == b.container && a.gzip_in_zip == b.gzip_in_zip &&
          a.member == b.member && a.odd_tracks == b.odd_tracks;
@@ -38,41 +74,41 @@ void read_back(std::vector<std::uint8_t> file, const std::string& name,
                const std::optional<std::string>& member, const ImageForm& form,
                const Image& image) {
   ImageReader again;
-  if (Status opened = again.open_bytes(std::move(file), name, member); !opened)
-    fail("an image written back does not open: " + opened.failure().message);
+  std::string error;
+  bool several = false;
+  if (!open_file(again, std::move(file), name, member, several, error))
+    fail("an image written back does not open: " + error);
   static Image back(kImageSize);
-  if (Status read = again.read_whole(whole(back)); !read)
-    fail("an image written back does not read: " + read.failure().message);
+  if (!read_all(again, back, error)) fail("an image written back does not read: " + error);
   if (!same_form(again.form(), form)) fail("an image written back is in another form");
   if (back != image) fail("an image written back reads differently");
 }
 
 // Every image-sized buffer of the target is made once: under the sanitizers a fresh block of
-// that size costs its pages' faults at every input, more than the decoding itself.
-void fuzz_one(std::span<const std::uint8_t> file, const std::string& name,
-              const std::optional<std::string>& member, bool change) {
+// that size costs its pages' faults at every input, more than the decoding itself. make_file
+// gives the file afresh (the reader takes it), once for each member read.
+void fuzz_one(const std::function<std::vector<std::uint8_t>()>& make_file,
+              const std::string& name, const std::optional<std::string>& member, bool change) {
   ImageReader reader;
-  Status opened =
-      reader.open_bytes(std::vector<std::uint8_t>(file.begin(), file.end()), name, member);
-  if (!opened && opened.failure().reason_as<ImageReason>() == ImageReason::kSeveralMembers &&
-      !member) {
+  std::string error;
+  bool several = false;
+  if (!open_file(reader, make_file(), name, member, several, error)) {
+    if (!several || member) return;
     std::vector<std::string> members = reader.members();
     if (members.size() > 4) members.resize(4);
-    for (const std::string& one : members) fuzz_one(file, name, one, change);
+    for (const std::string& one : members) fuzz_one(make_file, name, one, change);
     return;
   }
-  if (!opened) return;
   // A listing's reads: the first tracks, as far as they decode.
   static Image image(kImageSize);
   std::memset(image.data(), 0, image.size());
-  (void)reader.read(0, std::span(image).first(kTrackSideSize));
-  (void)reader.read(sector_position(3, 1),
-                    std::span(image).subspan(sector_position(3, 1), kTrackSideSize));
-  if (!reader.read_whole(whole(image))) return;
+  read_part(reader, 0, std::span(image).first(kTrackSideSize), error);
+  read_part(reader, sector_position(3, 1),
+            std::span(image).subspan(sector_position(3, 1), kTrackSideSize), error);
+  if (!read_all(reader, image, error)) return;
   ImageForm form = reader.form();
-  Result<std::vector<std::uint8_t>> same = reader.encode(whole(image));
-  if (!same)
-    fail("an image read whole cannot be written back unchanged: " + same.failure().message);
+  std::optional<std::vector<std::uint8_t>> same = write_back(reader, image, error);
+  if (!same) fail("an image read whole cannot be written back unchanged: " + error);
   read_back(std::move(*same), name, form.member, form, image);
   if (!change) return;
   // A change on the first track the form holds whole.
@@ -81,16 +117,151 @@ void fuzz_one(std::span<const std::uint8_t> file, const std::string& name,
     track = track == kLastSide0Track ? kSide1TrackBase : track + 1;
   if (track > kLastSide1Track) return;
   image[sector_position(track, 5) + 17] ^= 0xA5;
-  Result<std::vector<std::uint8_t>> changed = reader.encode(whole(image));
-  if (!changed) fail("a change on a whole track is refused: " + changed.failure().message);
+  std::optional<std::vector<std::uint8_t>> changed = write_back(reader, image, error);
+  if (!changed) fail("a change on a whole track is refused: " + error);
   read_back(std::move(*changed), name, form.member, form, image);
+}
+
+// The bytes of a description, front to back; past its end every byte is 0.
+struct Description {
+  std::span<const std::uint8_t> bytes;
+  std::size_t at = 0;
+
+  bool done() const { return at >= bytes.size(); }
+  std::uint8_t byte() { return at < bytes.size() ? bytes[at++] : 0; }
+  std::size_t le(int count) {
+    std::size_t value = 0;
+    for (int i = 0; i < count; ++i) value |= std::size_t{byte()} << (8 * i);
+    return value;
+  }
+  std::span<const std::uint8_t> take(std::size_t count) {
+    std::size_t from = std::min(at, bytes.size());
+    count = std::min(count, bytes.size() - from);
+    at = from + count;
+    return bytes.subspan(from, count);
+  }
+};
+
+struct Patch {
+  std::uint8_t tag;
+  std::size_t offset;
+  std::span<const std::uint8_t> bytes;
+};
+
+void put_patches(const std::vector<Patch>& patches, std::uint8_t tag,
+                 std::vector<std::uint8_t>& file) {
+  if (file.empty()) return;
+  for (const Patch& patch : patches) {
+    if (patch.tag != tag) continue;
+    std::size_t at = patch.offset % file.size();
+    std::size_t count = std::min(patch.bytes.size(), file.size() - at);
+    std::copy_n(patch.bytes.begin(), count, file.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+}
+
+// The finished file with the patches to it put in.
+std::vector<std::uint8_t> patched(std::vector<std::uint8_t> file, const std::vector<Patch>& patches) {
+  put_patches(patches, kDescribedFilePatch, file);
+  return file;
+}
+
+// A gzip of data in stored blocks: the reader's inflating of it costs a copy, where a
+// compressed one would cost building it.
+std::vector<std::uint8_t> stored_gzip(const std::string& name, std::span<const std::uint8_t> data) {
+  std::vector<std::uint8_t> out = new_gzip_header(name);
+  out.reserve(out.size() + data.size() + data.size() / 65535 * 5 + 16);
+  auto le = [&out](std::uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  };
+  std::size_t at = 0;
+  do {
+    std::size_t count = std::min<std::size_t>(data.size() - at, 65535);
+    out.push_back(at + count == data.size() ? 1 : 0);  // the last block, or not; stored
+    le(static_cast<std::uint32_t>(count), 2);
+    le(static_cast<std::uint32_t>(~count & 0xFFFF), 2);
+    out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+               data.begin() + static_cast<std::ptrdiff_t>(at + count));
+    at += count;
+  } while (at < data.size());
+  le(crc32_of(data), 4);
+  le(static_cast<std::uint32_t>(data.size()), 4);
+  return out;
+}
+
+ImageLayout described_layout(std::uint8_t form_byte) {
+  return static_cast<ImageLayout>((form_byte & 7) % kDescribedLayouts);
+}
+
+// The layout's file as a described file names it.
+const char* described_base(std::uint8_t form_byte) {
+  switch (described_layout(form_byte)) {
+    case ImageLayout::kSideMajor: return "disk.img";
+    case ImageLayout::kSad: return "disk.sad";
+    case ImageLayout::kEdsk: return "disk.edsk";
+    default: return "disk.dsk";
+  }
+}
+
+// The name a described file is read under.
+std::string described_name(std::uint8_t form_byte) {
+  std::string base = described_base(form_byte);
+  int container = form_byte >> 3;
+  if (container == kDescribedGzip) return base + ".gz";
+  return container < kDescribedNoContainer ? "disk.zip" : base;
+}
+
+// The file a description gives.
+std::vector<std::uint8_t> described_file(std::span<const std::uint8_t> description) {
+  Description in{description};
+  std::uint8_t form_byte = in.byte();
+  int container = form_byte >> 3;
+  static Image image(kImageSize);
+  std::memset(image.data(), 0, image.size());
+  std::vector<Patch> patches;
+  while (!in.done()) {
+    std::uint8_t tag = in.byte() % 4;
+    if (tag % 2 == kDescribedSector) {
+      std::size_t sector = in.le(2) % kImageSectors;
+      std::span<const std::uint8_t> bytes = in.take(kSectorSize);
+      std::ranges::copy(bytes, image.begin() + static_cast<std::ptrdiff_t>(sector * kSectorSize));
+    } else {
+      std::size_t offset = in.le(3);
+      patches.push_back({tag, offset, in.take(in.byte())});
+    }
+  }
+  ImageForm form;
+  form.layout = described_layout(form_byte);
+  std::string base = described_base(form_byte);
+  std::vector<std::uint8_t> file = encode_new_image(whole(image), form, base);
+  put_patches(patches, kDescribedLayoutPatch, file);
+  if (container == kDescribedGzip) return patched(stored_gzip(base, file), patches);
+  if (container >= kDescribedNoContainer) return patched(std::move(file), patches);
+  // One stored member, moved in (a list of braces would copy it).
+  std::vector<NewZipMember> members(1);
+  members[0].deflate = false;
+  if (container == kDescribedGzipInZip) {
+    members[0].name = base + ".gz";
+    members[0].data = stored_gzip(base, file);
+  } else {
+    members[0].name = base;
+    members[0].data = std::move(file);
+  }
+  return patched(new_zip(members), patches);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  std::string name = kFuzzFormNames[(data[0] & 0x7F) % kFuzzFormNameCount];
-  fuzz_one(std::span(data + 1, size - 1), name, std::nullopt, (data[0] & 0x80) == 0);
+  bool change = (data[0] & kFuzzNoChange) == 0;
+  std::span<const std::uint8_t> rest(data + 1, size - 1);
+  if (data[0] & kFuzzDescribed) {
+    std::string name = described_name(rest.empty() ? 0 : rest[0]);
+    fuzz_one([&] { return described_file(rest); }, name, std::nullopt, change);
+  } else {
+    std::string name = kFuzzFormNames[(data[0] & 0x3F) % kFuzzFormNameCount];
+    fuzz_one([&] { return std::vector<std::uint8_t>(rest.begin(), rest.end()); }, name,
+             std::nullopt, change);
+  }
   return 0;
 }

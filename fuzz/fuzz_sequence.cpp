@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "fs/check.h"
@@ -53,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
   if (!make_new_disk(disk, options)) fail("a new disk was refused");
   disk.recognise_bdos = true;
 
-  std::vector<std::uint8_t> data;
+  // The largest file a put asks for, made once: a fresh block of that size per input costs its
+  // pages' faults under the sanitizers, more than the changes and their checks.
+  static std::vector<std::uint8_t> data(std::size_t{0xFFFF} * 13);
   for (int step = 0; step < 16 && !in.done(); ++step) {
     std::uint8_t op = in.next();
     std::uint8_t choice = in.next();
@@ -63,13 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     switch (op % 4) {
       case 0: {
         std::size_t length = (std::size_t{in.next()} << 8 | in.next()) * (op >> 6 ? 13 : 1);
-        data.resize(length);
-        if (length > 0) std::memset(data.data(), step, length);  // not a loop of byte stores
+        std::span<std::uint8_t> file = std::span(data).first(length);
+        if (length > 0) std::memset(file.data(), step, length);  // not a loop of byte stores
         StoreOptions store;
         store.replace = (op & 4) != 0;
         if (op & 8) store.type = kTypeScreen, store.screen_mode = 1 + choice % 4;
         if (op & 16) store.execute = 16384 + 1000u * choice;
-        changed = store_file(disk, name_for(choice), data, store).ok();
+        changed = store_file(disk, name_for(choice), file, store).ok();
         break;
       }
       case 1:
