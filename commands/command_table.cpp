@@ -25,7 +25,7 @@ constexpr std::array kCommands = {
     Command{"info", "info [--json] IMAGE...", "the image as a whole", run_info},
     Command{"get", "get [-f] [-C DIR] [-o FILE] IMAGE NAME...", "copy files out", run_get},
     Command{"cat", "cat IMAGE NAME", "a file's bytes to standard output", run_cat},
-    Command{"list", "list [-o FILE] IMAGE NAME", "a BASIC program as text", run_list},
+    Command{"list", "list [-f] [-o FILE] IMAGE NAME", "a BASIC program as text", run_list},
     Command{"put", "put [OPTION...] IMAGE FILE...", "store host files", run_put},
     Command{"rm", "rm [-f] IMAGE NAME...", "erase files", run_rm},
     Command{"mv", "mv IMAGE OLD NEW", "rename a file", run_mv},

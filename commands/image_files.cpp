@@ -27,9 +27,10 @@ Result<std::unique_ptr<HostImageFile>> HostImageFile::open(const std::string& pa
   // The system would take the path only up to a zero byte, and open some other file.
   if (path.find('\0') != std::string::npos)
     return fail("cannot open: a host path has no zero byte");
-  Result<InputFile> input = open_input_file(path);
+  Result<InputFile> input = open_regular_file(path);
+  if (!input && input.failure().reason_as<HostReason>() == HostReason::kNotRegular)
+    return fail("not a disk image: not a regular file");
   if (!input) return worded("cannot open: ", std::move(input).failure());
-  if (!input->length) return fail("not a disk image: not a regular file");
   return std::unique_ptr<HostImageFile>(new HostImageFile(path, std::move(*input)));
 }
 
@@ -41,9 +42,10 @@ Status HostImageFile::read(std::uint64_t offset, std::span<std::uint8_t> into) {
 }
 
 Status HostImageFile::reopen() {
-  Result<InputFile> input = open_input_file(path_);
+  Result<InputFile> input = open_regular_file(path_);
+  if (!input && input.failure().reason_as<HostReason>() == HostReason::kNotRegular)
+    return fail("not a regular file");
   if (!input) return worded("cannot open: ", std::move(input).failure());
-  if (!input->length) return fail("not a regular file");
   size_ = *input->length;
   file_.reset();
   file_.emplace(std::move(*input));
@@ -132,6 +134,12 @@ int change_image(const std::string& path, const std::function<int(DiskImage&)>& 
     report_error(path, "", file.failure().message + "; the image is left as it was");
     return kExitFailed;
   }
+  // The new image is a new file under the old name: the image's other names keep the old one.
+  if (std::uint64_t links = other_hard_links(path))
+    report_error(path, "",
+                 "warning: the image has " + std::to_string(links) + " other hard link" +
+                     (links == 1 ? "" : "s") + ", which keep" + (links == 1 ? "s" : "") +
+                     " the old image");
   if (Status written = replace_host_file(path, *file); !written) {
     report_error(path, "",
                  "cannot write the image: " + written.failure().message + "; it is left as it was");

@@ -29,6 +29,8 @@ int run_list(const CommandArgs& args) {
                      "--basic reads back to the same program.",
                      "dskutil list");
   std::string output, image, argument;
+  bool force = false;
+  app.add_flag("-f,--force", force, "replace a host file that exists");
   app.add_option("-o,--output", output, "the host file to write the listing to; - (the "
                                         "default) for standard output");
   app.add_option("IMAGE", image, "the image")->required();
@@ -58,12 +60,10 @@ int run_list(const CommandArgs& args) {
   ProgramListing listing = list_program(*data);
   if (output.empty() || output == kStandardOutput) {
     print_text(listing.text);
-  } else if (Status written = replace_host_file(
-                 output, std::span(reinterpret_cast<const std::uint8_t*>(listing.text.data()),
-                                   listing.text.size()));
-             !written) {
-    report_error(image, shown_name(file.name),
-                 "cannot write '" + output + "': " + written.failure().message);
+  } else if (!write_host_file(image, file, output,
+                              std::span(reinterpret_cast<const std::uint8_t*>(listing.text.data()),
+                                        listing.text.size()),
+                              force)) {
     return kExitFailed;
   }
   if (listing.stop) {

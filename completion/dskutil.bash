@@ -12,7 +12,7 @@ _dskutil_options() {
     info | check) echo "--json --help" ;;
     get) echo "-f -C -o --help" ;;
     put) echo "--as --type --mode --load --exec --replace --basic --autorun --help" ;;
-    list) echo "-o --help" ;;
+    list) echo "-f -o --help" ;;
     rm | unpack | pack) echo "-f --help" ;;
     attr) echo "--hidden --visible --protected --unprotected --help" ;;
     new) echo "-f --samdos --dir-tracks --label --form --help" ;;

@@ -45,6 +45,19 @@ Result<InputFile> open_input_file(const std::string& path) {
   return input;
 }
 
+Result<InputFile> open_regular_file(const std::string& path) {
+  errno = 0;
+  InputFile input;
+  bool regular = false;
+  input.file = open_regular_for_reading(path, regular);
+  if (input.file == nullptr && !regular) return host_failure(HostReason::kNotRegular);
+  if (input.file == nullptr) return host_failure(HostReason::kCannotOpen);
+  std::uint64_t length = 0;
+  if (!regular_file_length(input.file, length)) return host_failure(HostReason::kNotRegular);
+  input.length = length;
+  return input;
+}
+
 Status read_whole(InputFile& input, std::span<std::uint8_t> into) {
   if (into.empty()) return {};
   if (std::fread(into.data(), 1, into.size(), input.file) == into.size()) return {};

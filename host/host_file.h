@@ -56,6 +56,10 @@ Failure host_failure(HostReason reason);
 // Opens a host file for reading (kCannotOpen).
 Result<InputFile> open_input_file(const std::string& path);
 
+// Opens a regular host file for reading, and nothing else: a FIFO, a device or a folder is
+// refused at once (kNotRegular), without waiting for a FIFO's writer as opening it would.
+Result<InputFile> open_regular_file(const std::string& path);
+
 // Reads exactly into.size() bytes from the start of the file; kCannotRead when fewer arrive.
 // The error number is the one the system left since the file was opened.
 Status read_whole(InputFile& input, std::span<std::uint8_t> into);
@@ -110,6 +114,10 @@ WriteFunction set_write_function(WriteFunction write);  // returns the one it re
 // Whether anything is at path: a file, a folder, a device or a symbolic link, even a broken
 // one. Used to keep an existing host file that is not to be replaced.
 bool host_path_exists(const std::string& path);
+
+// How many other names (hard links) the regular file at path has, its symbolic links followed:
+// they keep its old contents when it is replaced. 0 when it has none or cannot be asked.
+std::uint64_t other_hard_links(const std::string& path);
 
 // Sets an open stream, standard output for one, to pass bytes unchanged: a Windows text
 // stream would turn each line feed into a carriage return and a line feed. kCannotSetMode when

@@ -5,6 +5,11 @@
 #include <cstdio>
 #include <string>
 
+// What every temporary file this program makes has in its name, after the target's name and a
+// dot, so that the clean-up after an interrupted change never takes another program's file
+// (or a user's .IMAGE.backup) for one of its own.
+inline constexpr char kTemporaryMarker[] = "dskutil-";
+
 enum class TargetKind {
   kMissing,   // no file yet: created beside its folder's other files
   kRegular,   // an existing regular file that may be written: replaced whole
@@ -33,6 +38,10 @@ bool sync_file(std::FILE* file);
 bool replace_file(const std::string& from, const std::string& to);
 
 void remove_file(const std::string& path);
+
+// Opens a regular file for binary reading without blocking on anything else. regular is false,
+// with nullptr, when the path names something that is not one (a FIFO, a device, a folder).
+std::FILE* open_regular_for_reading(const std::string& path, bool& regular);
 
 // Opens a file for binary reading or writing, in place.
 std::FILE* open_binary(const std::string& path, bool for_writing);

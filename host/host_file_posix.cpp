@@ -21,8 +21,8 @@ namespace {
 
 constexpr int kMaxLinkDepth = 40;  // as the kernel's own limit on symbolic links in a path
 
-// The temporary file is named after the target: "." NAME "." and the six letters and digits
-// mkstemp puts in place of kTemporaryRandom. A name longer than kMaxTemporaryStem is cut short,
+// The temporary file is named after the target: "." NAME "." kTemporaryMarker and the six
+// letters and digits mkstemp puts in place of kTemporaryRandom. A name longer than kMaxTemporaryStem is cut short,
 // so that a target whose name is as long as a folder allows still gets a temporary file beside
 // it, and ends in a hash of the whole name, so that two long names that begin alike do not
 // share temporary names.
@@ -40,14 +40,16 @@ std::string temporary_stem(const std::string& name) {
   return stem;
 }
 
-// Whether `name` is one that mkstemp makes of "." stem "." kTemporaryRandom.
+// Whether `name` is one that mkstemp makes of "." stem "." kTemporaryMarker kTemporaryRandom.
 bool is_temporary_name(const std::string& name, const std::string& stem) {
-  std::size_t random = stem.size() + 2;
+  constexpr std::size_t kMarkerSize = sizeof kTemporaryMarker - 1;
+  std::size_t random = stem.size() + 2 + kMarkerSize;
   auto letter_or_digit = [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
   };
   return name.size() == random + kTemporaryRandomSize && name[0] == '.' &&
-         name.compare(1, stem.size(), stem) == 0 && name[random - 1] == '.' &&
+         name.compare(1, stem.size(), stem) == 0 && name[stem.size() + 1] == '.' &&
+         name.compare(stem.size() + 2, kMarkerSize, kTemporaryMarker) == 0 &&
          std::all_of(name.begin() + static_cast<std::ptrdiff_t>(random), name.end(),
                      letter_or_digit);
 }
@@ -109,16 +111,22 @@ WriteTarget examine_write_target(const std::string& path) {
 std::FILE* create_temporary_beside(const std::string& target, bool target_exists,
                                    std::string& temporary_path) {
   mode_t mode = new_file_mode();
+  struct stat info;
   if (target_exists) {
-    struct stat info;
     if (stat(target.c_str(), &info) != 0) return nullptr;
     mode = info.st_mode & 07777;
   }
   std::string pattern =
-      folder_of(target) + "/." + temporary_stem(host_base_name(target)) + "." + kTemporaryRandom;
+      folder_of(target) + "/." + temporary_stem(host_base_name(target)) + "." + kTemporaryMarker +
+      kTemporaryRandom;
   int fd = mkstemp(pattern.data());
   if (fd < 0) return nullptr;
   temporary_path = pattern;
+  // The replacement keeps the old file's owner and group where the system lets this user give
+  // them (root always; others their own groups), so that a change made by another user leaves
+  // the image its owner's. The mode is set after, as a change of owner clears set-id bits.
+  if (target_exists && (info.st_uid != geteuid() || info.st_gid != getegid()))
+    (void)!fchown(fd, info.st_uid, info.st_gid);
   std::FILE* file = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
   if (file == nullptr) {
     close(fd);
@@ -136,6 +144,26 @@ bool replace_file(const std::string& from, const std::string& to) {
 
 void remove_file(const std::string& path) { unlink(path.c_str()); }
 
+std::FILE* open_regular_for_reading(const std::string& path, bool& regular) {
+  regular = false;
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    regular = errno != ENXIO;  // a FIFO's or a socket's own refusal
+    return nullptr;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  regular = true;
+  int flags = fcntl(fd, F_GETFL);
+  std::FILE* file = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb")
+                                                                                : nullptr;
+  if (file == nullptr) close(fd);
+  return file;
+}
+
 std::FILE* open_binary(const std::string& path, bool for_writing) {
   return std::fopen(path.c_str(), for_writing ? "wb" : "rb");
 }
@@ -150,6 +178,12 @@ bool regular_file_length(std::FILE* file, std::uint64_t& length) {
 bool host_path_exists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
+}
+
+std::uint64_t other_hard_links(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink < 1) return 0;
+  return static_cast<std::uint64_t>(info.st_nlink) - 1;
 }
 
 // POSIX streams are never translated.

@@ -72,7 +72,7 @@ WriteTarget examine_write_target(const std::string& path) {
 
 namespace {
 
-// A temporary file is named TARGET "." PROCESS "-" COUNT kTemporaryEnd.
+// A temporary file is named TARGET "." kTemporaryMarker PROCESS "-" COUNT kTemporaryEnd.
 constexpr char kTemporaryEnd[] = ".tmp";
 
 // Whether `name` is a temporary file's name for a target named `base`, whose letters match in
@@ -89,7 +89,13 @@ bool is_temporary_name(const std::wstring& name, const std::wstring& base) {
   };
   auto mark = [&](wchar_t c) { return at < name.size() && name[at++] == c; };
   std::string_view end = kTemporaryEnd;
-  return mark(L'.') && digits() && mark(L'-') && digits() && name.size() - at == end.size() &&
+  auto marker = [&] {
+    for (const char* c = kTemporaryMarker; *c != 0; ++c)
+      if (!mark(static_cast<wchar_t>(*c))) return false;
+    return true;
+  };
+  return mark(L'.') && marker() && digits() && mark(L'-') && digits() &&
+         name.size() - at == end.size() &&
          std::equal(end.begin(), end.end(), name.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
@@ -103,8 +109,8 @@ std::FILE* create_temporary_beside(const std::string& target, bool,
                                    std::string& temporary_path) {
   static unsigned counter = 0;
   for (int attempt = 0; attempt < kMaxTemporaryAttempts; ++attempt) {
-    std::string name = target + "." + std::to_string(GetCurrentProcessId()) + "-" +
-                       std::to_string(counter++) + kTemporaryEnd;
+    std::string name = target + "." + kTemporaryMarker + std::to_string(GetCurrentProcessId()) +
+                       "-" + std::to_string(counter++) + kTemporaryEnd;
     int fd = _wopen(wide(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
                     _S_IREAD | _S_IWRITE);
     if (fd < 0) {
@@ -149,6 +155,27 @@ bool regular_file_length(std::FILE* file, std::uint64_t& length) {
 bool host_path_exists(const std::string& path) {
   std::wstring name = wide(path);
   return !name.empty() && wide_path_exists(name);
+}
+
+std::uint64_t other_hard_links(const std::string& path) {
+  std::wstring name = wide(path);
+  if (name.empty()) return 0;
+  HANDLE handle = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION information;
+  bool known = GetFileInformationByHandle(handle, &information) != 0;
+  CloseHandle(handle);
+  if (!known || information.nNumberOfLinks < 1) return 0;
+  return information.nNumberOfLinks - 1;
+}
+
+// Windows has no FIFO that an open would wait on: the file is opened as any other, and what
+// has no length is refused after.
+std::FILE* open_regular_for_reading(const std::string& path, bool& regular) {
+  regular = true;
+  return open_binary(path, false);
 }
 
 Status set_binary_stream(std::FILE* file) {

@@ -134,26 +134,29 @@ TEST(StaleTemporaryFiles, OnlyRegularFilesOfThisUserWithTheExactNameAreRemoved) 
   write_file(dir.file("real.dsk"), Bytes(10, 1));
   std::filesystem::create_symlink("real.dsk", dir.path() / "link.dsk");
   write_file(dir.file("elsewhere"), Bytes(10, 3));
-  for (const char* name : {".real.dsk.Ab12C", ".real.dsk.Ab12Cde", ".real.dsk.Ab_2Cd",
-                           "real.dsk.Ab12Cd", ".real.dsk.Ab12Cd.bak", ".real.dskxAb12Cd"})
+  // Among them the pattern without this program's marker, which other programs use for theirs.
+  for (const char* name :
+       {".real.dsk.dskutil-Ab12C", ".real.dsk.dskutil-Ab12Cde", ".real.dsk.dskutil-Ab_2Cd",
+        "real.dsk.dskutil-Ab12Cd", ".real.dsk.dskutil-Ab12Cd.bak", ".real.dskxdskutil-Ab12Cd",
+        ".real.dsk.Ab12Cd", ".real.dsk.backup", ".real.dsk.dskutilAb12Cd"})
     write_file(dir.file(name), Bytes(5, 4));
-  std::filesystem::create_directory(dir.path() / ".real.dsk.Folder");
-  std::filesystem::create_symlink("elsewhere", dir.path() / ".real.dsk.SymLnk");
+  std::filesystem::create_directory(dir.path() / ".real.dsk.dskutil-Folder");
+  std::filesystem::create_symlink("elsewhere", dir.path() / ".real.dsk.dskutil-SymLnk");
   int others = 0;
   if (geteuid() == 0) {
-    write_file(dir.file(".real.dsk.Others"), Bytes(5, 5));
-    ASSERT_EQ(chown(dir.file(".real.dsk.Others").c_str(), 65534, 65534), 0);
+    write_file(dir.file(".real.dsk.dskutil-Others"), Bytes(5, 5));
+    ASSERT_EQ(chown(dir.file(".real.dsk.dskutil-Others").c_str(), 65534, 65534), 0);
     others = 1;
   }
   std::set<std::string> kept = names_in(dir);
   // Two left by changes, one of them empty; found through the link, beside the file it names.
   std::string first = left_temporary(dir.file("link.dsk"), Bytes(kImageSize, 6));
   std::string second = left_temporary(dir.file("real.dsk"), {});
-  ASSERT_TRUE(first.starts_with(".real.dsk.")) << first;
+  ASSERT_TRUE(first.starts_with(".real.dsk.dskutil-")) << first;
   EXPECT_EQ(remove_stale(dir.file("link.dsk")), 2);
   EXPECT_EQ(names_in(dir), kept);
   EXPECT_EQ(read_file(dir.file("elsewhere")), Bytes(10, 3));
-  EXPECT_EQ(kept.size(), 11u + static_cast<std::size_t>(others));  // every near miss was made
+  EXPECT_EQ(kept.size(), 14u + static_cast<std::size_t>(others));  // every near miss was made
 }
 
 }  // namespace

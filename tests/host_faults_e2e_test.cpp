@@ -327,14 +327,14 @@ TEST(HostFaults, AFifoGivenAsAnImageIsRefusedWithoutBlocking) {
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
   ProgramRun ls = run_command({"ls", "p.dsk", "fifo", "p.dsk"}, "", dir.path().string());
   EXPECT_EQ(ls.exit_code, 1);
-  EXPECT_EQ(ls.err, "dskutil: fifo: not a regular file\n");
+  EXPECT_EQ(ls.err, "dskutil: fifo: not a disk image: not a regular file\n");
   EXPECT_EQ(std::count(ls.out.begin(), ls.out.end(), '\n') > 4, true) << ls.out;
   for (const std::vector<std::string>& command :
        std::vector<std::vector<std::string>>{{"put", "fifo", "p.dsk"}, {"info", "fifo"},
                                              {"get", "fifo", "FIRST"}, {"rm", "fifo", "FIRST"}}) {
     ProgramRun run = run_command(command, "", dir.path().string());
     EXPECT_EQ(run.exit_code, 1) << command[0];
-    EXPECT_EQ(run.err, "dskutil: fifo: not a regular file\n") << command[0];
+    EXPECT_EQ(run.err, "dskutil: fifo: not a disk image: not a regular file\n") << command[0];
   }
 }
 
@@ -379,7 +379,7 @@ TEST(HostFaults, AChangeKeepsTheImagesFileAndSaysWhatItCannotKeep) {
                         dir.path().string())
                 .exit_code,
             0);
-  EXPECT_EQ(read_text_file(dir.file("out.txt")), "10 PRINT 1\n");
+  EXPECT_EQ(read_text_file(dir.file("out.txt")), "   10 PRINT 1\n");
 }
 
 }  // namespace

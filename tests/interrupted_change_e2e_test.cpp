@@ -26,8 +26,8 @@ using namespace std::chrono_literals;
 // as a change killed before its rename leaves it; n tells several apart.
 std::string left_name(const std::string& image, int n) {
   if (testing_windows_build())
-    return image + "." + std::to_string(4000 + n) + "-" + std::to_string(n) + ".tmp";
-  return "." + image + ".Ab12C" + static_cast<char>('a' + n);
+    return image + ".dskutil-" + std::to_string(4000 + n) + "-" + std::to_string(n) + ".tmp";
+  return "." + image + ".dskutil-Ab12C" + static_cast<char>('a' + n);
 }
 
 const std::string kRemovedOne =
