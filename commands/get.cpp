@@ -47,7 +47,9 @@ bool copy_files(DiskImage& disk, const std::string& image, const std::vector<Fil
                    "'" + path + "' was written from another file of this disk; it is kept");
       data.reset();
     }
-    if (!data || !write_host_file(image, file, path, *data, force)) {
+    // A name made from the disk's is written into the folder, never through a link there.
+    LinkPolicy links = output.empty() ? LinkPolicy::kReplaceLink : LinkPolicy::kFollow;
+    if (!data || !write_host_file(image, file, path, *data, force, links)) {
       ok = false;
       continue;
     }

@@ -10,8 +10,9 @@
 #include "host/host_file.h"
 #include "image/disk_image.h"
 
-Status replace_host_file(const std::string& path, std::span<const std::uint8_t> data) {
-  Result<OutputFile> output = open_output_file(path);
+Status replace_host_file(const std::string& path, std::span<const std::uint8_t> data,
+                         LinkPolicy links) {
+  Result<OutputFile> output = open_output_file(path, links);
   if (!output) {
     const Failure& failure = output.failure();
     if (failure.reason_as<HostReason>() == HostReason::kNoTemporary)
@@ -36,7 +37,7 @@ bool write_standard_output(std::span<const std::uint8_t> data) {
 }  // namespace
 
 bool write_host_file(const std::string& image, const FileInfo& file, const std::string& path,
-                     std::span<const std::uint8_t> data, bool replace) {
+                     std::span<const std::uint8_t> data, bool replace, LinkPolicy links) {
   if (path == kStandardOutput) {
     if (write_standard_output(data)) return true;
     report_error(image, shown_name(file.name),
@@ -47,7 +48,7 @@ bool write_host_file(const std::string& image, const FileInfo& file, const std::
     report_error(image, shown_name(file.name), "'" + path + "' exists; -f replaces it");
     return false;
   }
-  if (Status written = replace_host_file(path, data); !written) {
+  if (Status written = replace_host_file(path, data, links); !written) {
     report_error(image, shown_name(file.name),
                  "cannot write '" + path + "': " + written.failure().message);
     return false;
@@ -56,7 +57,7 @@ bool write_host_file(const std::string& image, const FileInfo& file, const std::
 }
 
 bool write_folder_file(const std::string& path, std::span<const std::uint8_t> data) {
-  if (Status written = replace_host_file(path, data); !written) {
+  if (Status written = replace_host_file(path, data, LinkPolicy::kReplaceLink); !written) {
     report_error(path, "", "cannot write: " + written.failure().message);
     return false;
   }

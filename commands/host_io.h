@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "fs/file_info.h"
+#include "host/host_file.h"
 #include "host/result.h"
 
 // Writes data as the whole of a host file through the safe replace. On failure the message
 // says why it is not written (the file, if it was there, is as it was).
-Status replace_host_file(const std::string& path, std::span<const std::uint8_t> data);
+Status replace_host_file(const std::string& path, std::span<const std::uint8_t> data,
+                         LinkPolicy links = LinkPolicy::kFollow);
 
 // The host path that stands for standard output.
 inline constexpr const char* kStandardOutput = "-";
@@ -22,10 +24,14 @@ inline constexpr const char* kStandardOutput = "-";
 // Writes a file's data to the host: to standard output (in binary mode) for "-", otherwise
 // through the safe replace, keeping an existing file unless replace is set. False, reported as
 // `dskutil: IMAGE: NAME: message`, when it is not written.
+// A path the command made from the file's name (links kReplaceLink) never writes through a
+// symbolic link; one the user gave does.
 bool write_host_file(const std::string& image, const FileInfo& file, const std::string& path,
-                     std::span<const std::uint8_t> data, bool replace);
+                     std::span<const std::uint8_t> data, bool replace,
+                     LinkPolicy links = LinkPolicy::kFollow);
 
-// Writes one file of an unpacked folder through the safe replace; false, reported as
+// Writes one file of an unpacked folder through the safe replace, replacing a symbolic link
+// there rather than writing what it names; false, reported as
 // `dskutil: PATH: cannot write: message`, when it is not written.
 bool write_folder_file(const std::string& path, std::span<const std::uint8_t> data);
 

@@ -59,5 +59,6 @@ int run_screen(const CommandArgs& args) {
     return kExitFailed;
   }
   std::string path = output.empty() ? default_picture_path(*file) : output;
-  return write_host_file(image, *file, path, *png, force) ? kExitOk : kExitFailed;
+  LinkPolicy links = output.empty() ? LinkPolicy::kReplaceLink : LinkPolicy::kFollow;
+  return write_host_file(image, *file, path, *png, force, links) ? kExitOk : kExitFailed;
 }

@@ -102,9 +102,9 @@ OutputFile::~OutputFile() {
   if (!temporary.empty()) remove_file(temporary);
 }
 
-Result<OutputFile> open_output_file(const std::string& path) {
+Result<OutputFile> open_output_file(const std::string& path, LinkPolicy links) {
   errno = 0;
-  WriteTarget target = examine_write_target(path);
+  WriteTarget target = examine_write_target(path, links == LinkPolicy::kFollow);
   OutputFile output;
   output.target = target.path;
   HostReason refusal = HostReason::kCannotWrite;

@@ -98,8 +98,15 @@ struct OutputFile {
   ~OutputFile();  // an output never committed leaves the target as it was
 };
 
+// What a write does with a symbolic link at the path it is given: follow it, writing the file
+// it names and keeping the link (a file the user named), or replace the link itself with the
+// new file, leaving what it names untouched (a file a command names inside a folder, so that
+// no write leaves the folder through a link planted there).
+enum class LinkPolicy { kFollow, kReplaceLink };
+
 // Prepares to write a host file; kCannotWrite or kNoTemporary when it cannot be written.
-Result<OutputFile> open_output_file(const std::string& path);
+Result<OutputFile> open_output_file(const std::string& path,
+                                    LinkPolicy links = LinkPolicy::kFollow);
 
 // Writes all of data as the file's whole contents; kCannotWrite when any step fails, in which
 // case an existing regular file keeps its former contents. The error number is the one the

@@ -23,7 +23,9 @@ struct WriteTarget {
 };
 
 // What writing to path would do.
-WriteTarget examine_write_target(const std::string& path);
+// What writing to path would do; with follow false a symbolic link at path is a file to be
+// made in its place (kMissing), whatever it names.
+WriteTarget examine_write_target(const std::string& path, bool follow);
 
 // Creates a new, empty temporary file in the folder of target, with the permission bits that
 // target has (or that a new file would get), and opens it for binary writing. Returns nullptr

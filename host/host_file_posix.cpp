@@ -86,11 +86,15 @@ mode_t new_file_mode() {
 
 }  // namespace
 
-WriteTarget examine_write_target(const std::string& path) {
+WriteTarget examine_write_target(const std::string& path, bool follow) {
   WriteTarget target;
   target.path = path;
-  if (path.empty() || !follow_links(target.path)) return target;
   struct stat info;
+  if (!follow && !path.empty() && lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    target.kind = TargetKind::kMissing;
+    return target;
+  }
+  if (path.empty() || !follow_links(target.path)) return target;
   if (stat(target.path.c_str(), &info) != 0) {
     if (errno == ENOENT) target.kind = TargetKind::kMissing;
     return target;

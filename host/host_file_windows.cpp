@@ -53,7 +53,8 @@ bool wide_path_exists(const std::wstring& name) {
 
 // A folder, a read-only file and a path through a missing folder all fail to open for writing;
 // only a file that is missing from an existing folder fails as not found.
-WriteTarget examine_write_target(const std::string& path) {
+// Links are followed as the system opens them: it shows no symbolic link as one here.
+WriteTarget examine_write_target(const std::string& path, bool) {
   WriteTarget target;
   target.path = path;
   std::wstring name = wide(path);
