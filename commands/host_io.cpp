@@ -88,13 +88,14 @@ std::optional<std::vector<std::uint8_t>> read_file_to_store(const std::string& i
 
 std::optional<std::vector<std::uint8_t>> read_file_to_pack(const std::string& path,
                                                            std::string_view report_as,
-                                                           std::string_view name) {
+                                                           std::string_view name,
+                                                           const std::string& shown_path) {
   Result<std::vector<std::uint8_t>> data = read_host_file(path, kImageSize);
   if (data) return std::move(data).value();
   const Failure& failure = data.failure();
   if (failure.reason_as<HostReason>() == HostReason::kTooLarge)
     report_error(report_as, name, failure.message + " bytes do not fit on a disk");
   else
-    report_error(report_as, name, "cannot read '" + path + "': " + failure.message);
+    report_error(report_as, name, "cannot read '" + shown_path + "': " + failure.message);
   return std::nullopt;
 }

@@ -41,7 +41,9 @@ std::optional<std::vector<std::uint8_t>> read_file_to_store(const std::string& i
                                                             const std::string& path);
 
 // The whole of a host file for pack: none, reported as `dskutil: REPORT_AS: NAME: message`,
-// when it cannot be read or is larger than any file the disk can hold.
+// when it cannot be read or is larger than any file the disk can hold. The message shows the
+// path as shown_path, the folder entry's bytes in it escaped.
 std::optional<std::vector<std::uint8_t>> read_file_to_pack(const std::string& path,
                                                            std::string_view report_as,
-                                                           std::string_view name);
+                                                           std::string_view name,
+                                                           const std::string& shown_path);

@@ -9,6 +9,7 @@
 
 #include "commands/host_names.h"
 #include "commands/json_value.h"
+#include "commands/name_text.h"
 #include "fs/file_info.h"
 #include "host/hex_digits.h"
 
@@ -89,7 +90,7 @@ Json file_json(const ArchivedFile& archived) {
 
 void allow_only(const Json& object, std::initializer_list<std::string_view> fields) {
   for (const auto& [key, value] : object.items())
-    if (std::ranges::find(fields, key) == fields.end()) throw Invalid{"unknown field '" + key + "'"};
+    if (std::ranges::find(fields, key) == fields.end()) throw Invalid{"unknown field '" + shown_argument(key) + "'"};
 }
 
 const Json& field(const Json& object, const char* name) {
@@ -150,7 +151,7 @@ void check_host_name(const std::string& name) {
                name.back() != ' ' && folded(name) != kManifestName;
   for (char c : name)
     if (c < 32 || c > 126 || kRefused.find(c) != std::string_view::npos) plain = false;
-  if (!plain) throw Invalid{"file: '" + name + "' is not a plain file name inside the folder"};
+  if (!plain) throw Invalid{"file: '" + shown_argument(name) + "' is not a plain file name inside the folder"};
 }
 
 std::optional<FileDate> parse_date(const Json& value) {
@@ -164,7 +165,8 @@ std::optional<FileDate> parse_date(const Json& value) {
               date_text(date) == digits;
   if (!read || date.year < kYearBase || date.year > kLastYear || date.month < 1 ||
       date.month > 12 || date.day < 1 || date.day > 31 || date.hour > 23 || date.minute > 59)
-    throw Invalid{"date: '" + digits + "' is not a date YYYY-MM-DDTHH:MM from 1900 to 2155"};
+    throw Invalid{"date: '" + shown_argument(digits) +
+                  "' is not a date YYYY-MM-DDTHH:MM from 1900 to 2155"};
   return date;
 }
 
@@ -257,7 +259,7 @@ FileSystem parse_system(const Json& value) {
   const std::string& name = text(value, "system");
   if (name == file_system_name(FileSystem::kSamdos)) return FileSystem::kSamdos;
   if (name == file_system_name(FileSystem::kMasterDos)) return FileSystem::kMasterDos;
-  throw Invalid{"system: '" + name + "' is not SAMDOS or MasterDos"};
+  throw Invalid{"system: '" + shown_argument(name) + "' is not SAMDOS or MasterDos"};
 }
 
 void parse_disk(const Json& root, Manifest& manifest) {
@@ -352,7 +354,8 @@ std::optional<Manifest> parse_manifest(std::string_view text_in, ManifestError& 
   if (!Json::sax_parse(text_in, &builder) || builder.is_errored()) {
     std::string what = builder.what();
     std::size_t cut = what.find("] ");
-    error = {"", "not JSON: " + (cut == std::string::npos ? what : what.substr(cut + 2))};
+    // The parser quotes what it last read, which can be any bytes of the file.
+    error = {"", "not JSON: " + shown_argument(cut == std::string::npos ? what : what.substr(cut + 2))};
     return std::nullopt;
   }
   Manifest manifest;

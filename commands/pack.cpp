@@ -43,7 +43,8 @@ bool report_store(const Status& stored, std::string_view where, std::string_view
 bool pack_manifest(const fs::path& folder, DiskImage& disk, std::set<std::string>& named) {
   fs::path path = folder / kManifestName;
   std::string where = path.string();
-  std::optional<std::vector<std::uint8_t>> text = read_file_to_pack(path.string(), where, "");
+  std::optional<std::vector<std::uint8_t>> text =
+      read_file_to_pack(path.string(), where, "", path.string());
   if (!text) return false;
   ManifestError error;
   std::optional<Manifest> manifest =
@@ -57,10 +58,13 @@ bool pack_manifest(const fs::path& folder, DiskImage& disk, std::set<std::string
     fs::path data_path = folder / file.host_name;
     std::error_code ignored;
     if (!fs::exists(data_path, ignored)) {
-      report_error(where, file.shown_name, "its file '" + file.host_name + "' is not in the folder");
+      report_error(where, file.shown_name,
+                   "its file '" + shown_argument(file.host_name) + "' is not in the folder");
       return false;
     }
-    std::optional<std::vector<std::uint8_t>> data = read_file_to_pack(data_path.string(), where, file.shown_name);
+    std::optional<std::vector<std::uint8_t>> data =
+        read_file_to_pack(data_path.string(), where, file.shown_name,
+                          (folder / shown_argument(file.host_name)).string());
     if (!data) return false;
     if (!set_file_data(file, std::move(*data), error)) {
       report_error(where, error.name, error.message);
@@ -85,7 +89,7 @@ bool pack_others(const fs::path& folder, DiskImage& disk, const std::set<std::st
     if (named.contains(host) || (has_manifest && host == kManifestName)) continue;
     std::error_code ignored;
     if (!it->is_regular_file(ignored)) {
-      report_error(folder.string(), host, "not a regular file; left out");
+      report_error(folder.string(), shown_argument(host), "not a regular file; left out");
       continue;
     }
     paths.push_back(it->path());
@@ -107,7 +111,8 @@ bool pack_others(const fs::path& folder, DiskImage& disk, const std::set<std::st
       report_error(folder.string(), shown, "a file of that name is on the disk already");
       return false;
     }
-    std::optional<std::vector<std::uint8_t>> data = read_file_to_pack(path.string(), folder.string(), shown);
+    std::optional<std::vector<std::uint8_t>> data =
+        read_file_to_pack(path.string(), folder.string(), shown, (folder / shown).string());
     if (!data) return false;
     if (Status stored = store_file(disk, *name, *data); !stored) {
       report_error(folder.string(), shown, stored.failure().message);

@@ -274,8 +274,13 @@ TEST(HostFaults, ControlBytesFromAZipOrAFolderAreEscapedInMessages) {
   write_file(dir.file("folder/x\x1b[2Jy"), Bytes(10, 1));
   ProgramRun pack = run_command({"pack", "folder", "out.dsk"}, "", dir.path().string());
   EXPECT_NE(pack.exit_code, 0);
-  EXPECT_FALSE(pack.err.empty());
-  EXPECT_EQ(pack.err.find('\x1b'), std::string::npos) << pack.err;
+  EXPECT_EQ(pack.err, "dskutil: folder/manifest.json: system: '\\x1B[31mSAMDOS' is not SAMDOS or "
+                      "MasterDos\n");
+  // A folder without a manifest: its entries' names as pack's messages show them.
+  fs::create_directory(dir.path() / "plain");
+  fs::create_directory(dir.path() / "plain" / "d\x1b[2J");
+  ProgramRun plain = run_command({"pack", "plain", "plain.dsk"}, "", dir.path().string());
+  EXPECT_EQ(plain.err, "dskutil: plain: d\\x1B[2J: not a regular file; left out\n");
 }
 
 // Files written into a target folder never follow a symbolic link there: -f replaces the link
