@@ -40,6 +40,12 @@ Status sniff(FormBytes& bytes, std::vector<std::uint8_t>& first) {
   return {};
 }
 
+// Whether the first bytes are another form's signature than the plain image's (which has none).
+bool looks_like_another_form(std::span<const std::uint8_t> first) {
+  return starts_zip(first) || starts_gzip(first) || starts_edsk(first) || starts_dsk(first) ||
+         starts_sad(first);
+}
+
 // The plans of the two 819200-byte orders, made once for every image of a run.
 const LayoutPlan& plan_of(ImageLayout layout) {
   static const LayoutPlan plain = plain_plan();
@@ -143,10 +149,31 @@ Status ImageReader::open_bytes(std::vector<std::uint8_t> bytes, const std::strin
   return open_file(member);
 }
 
+bool ImageReader::decodes_completely(std::vector<std::uint8_t> bytes, const std::string& name,
+                                     const std::optional<std::string>& member) {
+  ImageReader trial;
+  trial.weigh_exact_size_ = false;
+  Status opened = trial.open_bytes(std::move(bytes), name, member);
+  if (!opened) return opened.failure().reason_as<ImageReason>() == ImageReason::kSeveralMembers;
+  std::vector<std::uint8_t> image(kImageSize);
+  return trial.read_whole(std::span<std::uint8_t, kImageSize>(image.data(), kImageSize)).ok();
+}
+
 Status ImageReader::open_file(const std::optional<std::string>& member) {
   layout_bytes_ = file_.get();
   std::vector<std::uint8_t> first;
   if (Status sniffed = sniff(*file_, first); !sniffed) return sniffed;
+  // A plain image's first bytes are its first entry's, which can spell any form's signature:
+  // a file of exactly an image's size is taken for another form only when it is one whole.
+  if (weigh_exact_size_ && !member && file_->known_size() == kImageSize &&
+      looks_like_another_form(first)) {
+    Result<const std::vector<std::uint8_t>*> all = file_->whole();
+    if (!all || !decodes_completely(**all, name_, member)) {
+      plan_ = &plan_of(names_side_major(name_) ? ImageLayout::kSideMajor : ImageLayout::kPlain);
+      form_.layout = plan_->layout;
+      return {};
+    }
+  }
   if (starts_zip(first)) {
     form_.container = ImageContainer::kZip;
     if (Status read = read_zip_directory(*file_, zip_); !read) return read;
@@ -318,6 +345,11 @@ Result<std::vector<std::uint8_t>> ImageReader::encode(
   std::vector<std::uint8_t> layout;
   if (plain_file) {
     layout.assign(image.begin(), image.end());
+    // Written as it is, a plain image whose first entry spells another form's signature must
+    // not become a whole file of that form, which every later read would take it for.
+    if (form_.container == ImageContainer::kNone && looks_like_another_form(layout) &&
+        decodes_completely(layout, name_, std::nullopt))
+      return fail("the changed image would read as another form than a plain image");
   } else {
     layout = form_.layout == ImageLayout::kSideMajor ? std::vector<std::uint8_t>(kImageSize)
                                                      : *whole_;

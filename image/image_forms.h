@@ -80,6 +80,10 @@ class ImageReader {
   Result<std::vector<std::uint8_t>> encode(std::span<const std::uint8_t, kImageSize> image);
 
  private:
+  // Whether bytes open and read whole in the form their first bytes name (a zip of several
+  // images counts), as a trial: an image file of exactly an image's size is plain otherwise.
+  static bool decodes_completely(std::vector<std::uint8_t> bytes, const std::string& name,
+                                 const std::optional<std::string>& member);
   Status open_file(const std::optional<std::string>& member);
   Status choose_layout(std::span<const std::uint8_t> first);
   std::unique_ptr<FileReader> reader_;  // the file, when it is read through a FileReader
@@ -97,6 +101,7 @@ class ImageReader {
   const LayoutPlan* plan_ = &own_plan_;  // own_plan_, or the plain or side-major one
   const std::vector<std::uint8_t>* whole_ = nullptr;
   std::vector<std::string> warnings_;
+  bool weigh_exact_size_ = true;  // false in decodes_completely's trial
 };
 
 // A new file holding image in the given form (form_of_name's, its layout perhaps chosen).
