@@ -59,12 +59,14 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part,
     Status opened = open_image_file(image, path, std::nullopt);
     if (!opened) error = opened.failure().message;
     if (!opened && opened.failure().reason_as<ImageReason>() == ImageReason::kSeveralMembers) {
-      // Each image member of the zip is an image of the batch.
-      for (const std::string& member : image.members()) {
+      // Each image member of the zip is an image of the batch, read from the zip as it was
+      // opened and parsed once.
+      for (std::size_t which = 0; which < image.members().size(); ++which) {
+        const std::string& member = image.members()[which];
         error.clear();
         ImageReader one;
         std::string label = path + ":" + shown_member(member);
-        if (Status opened_one = open_image_file(one, path, member)) {
+        if (Status opened_one = one.open_member(image, which)) {
           read_one(path, one, std::move(label));
         } else {
           error = opened_one.failure().message;

@@ -9,20 +9,6 @@ constexpr std::size_t kMostNameBytes = 10;
 
 }  // namespace
 
-std::string escape_name(std::span<const std::uint8_t> bytes) {
-  std::string text;
-  for (std::uint8_t byte : bytes) {
-    if (byte >= 32 && byte <= 126 && byte != '\\') {
-      text.push_back(static_cast<char>(byte));
-    } else {
-      text += "\\x";
-      text.push_back(kUpperHexDigits[byte >> 4]);
-      text.push_back(kUpperHexDigits[byte & 15]);
-    }
-  }
-  return text;
-}
-
 Result<std::string> parse_name_argument(std::string_view argument) {
   std::string bytes;
   for (std::size_t i = 0; i < argument.size(); ++i) {

@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "fs/names.h"
+#include "host/escaped_text.h"  // escape_name
 #include "host/result.h"
-
-// Bytes from an image as text: bytes outside 32 to 126, and the backslash, as \xHH.
-std::string escape_name(std::span<const std::uint8_t> bytes);
 
 // A NAME argument as bytes: \xHH (either case) stands for one byte. A failure, worded as the
 // usage error, for a malformed escape or a name longer than 10 bytes.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/escaped_text.h"
 #include "image/inflate.h"
 
 namespace {
@@ -112,8 +113,12 @@ class ZipMemberBytes : public DecodedBytes {
     return source_.read(data_start_ + old, std::span(decoded_).subspan(old));
   }
   Status finish() override {
-    if (Status decoded = decode_to(kMostDecodedBytes + 1); !decoded) return decoded;
-    if (inflater_ && !inflater_->ended()) return fail("the member's compressed data is cut short");
+    // No further than one byte past the length the directory gives: a member that inflates to
+    // more costs no more than an honest one of its size.
+    std::uint64_t most = std::min<std::uint64_t>(entry_.uncompressed, kMostDecodedBytes) + 1;
+    if (Status decoded = decode_to(static_cast<std::size_t>(most)); !decoded) return decoded;
+    if (inflater_ && !inflater_->ended() && decoded_.size() < most)
+      return fail("the member's compressed data is cut short");
     if (decoded_.size() != entry_.uncompressed)
       return fail("the member's length does not match the zip's directory");
     if (crc32_of(decoded_) != entry_.crc) return fail("the member's CRC does not match its data");
@@ -247,6 +252,32 @@ bool starts_zip(std::span<const std::uint8_t> first_bytes) {
           (first_bytes[2] == 5 && first_bytes[3] == 6));
 }
 
+namespace {
+
+// Members whose records overlap share their data, or one lies inside another's: a zip bomb's
+// way of making a small file inflate to many images. Each member's record takes at least its
+// local header, its name as the directory gives it and its compressed data, and must end before
+// the next one starts (one that runs past the file's end is found cut short when it is read).
+Status refuse_overlapping_members(const ZipDirectory& zip) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> records;  // start, least end
+  records.reserve(zip.entries.size());
+  for (const ZipEntry& entry : zip.entries) {
+    std::uint64_t least = kLocalHeaderSize + entry.name.size();
+    std::uint64_t end = entry.compressed > UINT64_MAX - least - entry.local_offset
+                            ? UINT64_MAX
+                            : entry.local_offset + least + entry.compressed;
+    records.emplace_back(entry.local_offset, end);
+  }
+  std::sort(records.begin(), records.end());
+  for (std::size_t i = 0; i + 1 < records.size(); ++i) {
+    if (records[i].second > records[i + 1].first)
+      return fail("a zip whose members overlap (they share their data, as a zip bomb's do)");
+  }
+  return {};
+}
+
+}  // namespace
+
 Status read_zip_directory(FormBytes& source, ZipDirectory& zip) {
   std::uint64_t size = source.known_size().value_or(0);
   std::size_t tail_size = static_cast<std::size_t>(
@@ -323,11 +354,11 @@ Status read_zip_directory(FormBytes& source, ZipDirectory& zip) {
     member.record = at;
     member.record_size = record_size;
     if (member.local_offset >= central_start)
-      return fail("the zip's member " + member.name + " lies outside the file");
+      return fail("the zip's member " + escape_name(member.name) + " lies outside the file");
     zip.entries.push_back(std::move(member));
     at += record_size;
   }
-  return {};
+  return refuse_overlapping_members(zip);
 }
 
 bool name_ends_with(std::string_view name, std::string_view ending) {

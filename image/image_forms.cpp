@@ -46,6 +46,26 @@ bool looks_like_another_form(std::span<const std::uint8_t> first) {
          starts_sad(first);
 }
 
+// What the image members of one zip may inflate to, by the sizes its directory gives them (no
+// member inflates further than its own size says: container_zip): any number of images of up to
+// 1 MiB each, the largest a disk of this geometry takes in any form but the rarest EDSK, and no
+// more than 1 GiB beyond that in all. A zip bomb's members claim many times an image each.
+constexpr std::uint64_t kImageAllowance = std::uint64_t{1} << 20;
+constexpr std::uint64_t kMostInflatedBeyondImages = std::uint64_t{1} << 30;
+
+Status bounded_inflation(const ZipDirectory& zip, const std::vector<std::size_t>& members) {
+  std::uint64_t beyond = 0;
+  for (std::size_t index : members) {
+    std::uint64_t size = std::min<std::uint64_t>(zip.entries[index].uncompressed,
+                                                 kMostDecodedBytes + 1);
+    if (size > kImageAllowance) beyond += size - kImageAllowance;
+    if (beyond > kMostInflatedBeyondImages)
+      return fail("the zip's members would inflate to more than 1 GiB beyond the size of disk "
+                  "images, as a zip bomb's do; nothing of it is read");
+  }
+  return {};
+}
+
 // The plans of the two 819200-byte orders, made once for every image of a run.
 const LayoutPlan& plan_of(ImageLayout layout) {
   static const LayoutPlan plain = plain_plan();
@@ -176,43 +196,36 @@ Status ImageReader::open_file(const std::optional<std::string>& member) {
   }
   if (starts_zip(first)) {
     form_.container = ImageContainer::kZip;
-    if (Status read = read_zip_directory(*file_, zip_); !read) return read;
-    std::vector<std::size_t> indexes = image_members(zip_);
-    for (std::size_t index : indexes) members_.push_back(zip_.entries[index].name);
-    auto chosen = indexes.end();
+    auto zip = std::make_shared<ZipDirectory>();
+    if (Status read = read_zip_directory(*file_, *zip); !read) return read;
+    zip_ = std::move(zip);
+    member_entries_ = image_members(*zip_);
+    if (Status bounded = bounded_inflation(*zip_, member_entries_); !bounded) return bounded;
+    for (std::size_t index : member_entries_) members_.push_back(zip_->entries[index].name);
+    auto chosen = member_entries_.end();
     if (member) {
-      chosen = std::ranges::find_if(indexes, [&](std::size_t index) {
-        return zip_.entries[index].name == *member;
+      chosen = std::ranges::find_if(member_entries_, [&](std::size_t index) {
+        return zip_->entries[index].name == *member;
       });
-      if (chosen == indexes.end()) return fail("the zip has no disk image member of that name");
-    } else if (indexes.empty()) {
+      if (chosen == member_entries_.end())
+        return fail("the zip has no disk image member of that name");
+    } else if (member_entries_.empty()) {
       return fail("the zip holds no disk image (no member named .dsk, .mgt, .img, .sad or .edsk)");
-    } else if (indexes.size() > 1) {
+    } else if (member_entries_.size() > 1) {
       return fail(ImageReason::kSeveralMembers, "the zip holds several disk images");
     } else {
-      chosen = indexes.begin();
+      chosen = member_entries_.begin();
     }
-    member_index_ = *chosen;
-    const ZipEntry& entry = zip_.entries[member_index_];
-    form_.member = entry.name;
-    name_ = entry.name;
-    Result<std::unique_ptr<FormBytes>> opened = open_zip_member(*file_, entry);
-    if (!opened) return std::move(opened).failure();
-    member_ = std::move(*opened);
-    layout_bytes_ = member_.get();
-    if (Status sniffed = sniff(*member_, first); !sniffed) return sniffed;
-    if (starts_gzip(first)) {
-      // A gzip inside a zip is read from the inflated member, which is checked whole first.
-      Result<const std::vector<std::uint8_t>*> bytes = member_->whole();
-      if (!bytes) return std::move(bytes).failure();
-      inner_ = std::make_unique<BufferBytes>(**bytes);
-      form_.gzip_in_zip = true;
-      gzip_ = std::make_unique<GzipBytes>(*inner_);
-    }
+    if (Status opened = open_zip_entry(*chosen, first); !opened) return opened;
   } else if (starts_gzip(first)) {
     form_.container = ImageContainer::kGzip;
     gzip_ = std::make_unique<GzipBytes>(*file_);
   }
+  return finish_open(first);
+}
+
+Status ImageReader::finish_open(std::span<const std::uint8_t> first_bytes) {
+  std::vector<std::uint8_t> first(first_bytes.begin(), first_bytes.end());
   if (gzip_) {
     layout_bytes_ = gzip_.get();
     if (Status sniffed = sniff(*gzip_, first); !sniffed) return sniffed;
@@ -220,6 +233,40 @@ Status ImageReader::open_file(const std::optional<std::string>& member) {
   if (form_.container != ImageContainer::kNone && (starts_zip(first) || starts_gzip(first)))
     return fail("a container inside a container that is not a gzip inside a zip");
   return choose_layout(first);
+}
+
+Status ImageReader::open_member(const ImageReader& zip, std::size_t which) {
+  if (!zip.zip_ || which >= zip.member_entries_.size())
+    return fail("the zip has no disk image member of that name");
+  reader_ = zip.reader_;
+  file_ = zip.file_;
+  zip_ = zip.zip_;
+  name_ = zip.name_;
+  form_.container = ImageContainer::kZip;
+  std::vector<std::uint8_t> first;
+  if (Status opened = open_zip_entry(zip.member_entries_[which], first); !opened) return opened;
+  return finish_open(first);
+}
+
+Status ImageReader::open_zip_entry(std::size_t entry_index, std::vector<std::uint8_t>& first) {
+  member_index_ = entry_index;
+  const ZipEntry& entry = zip_->entries[member_index_];
+  form_.member = entry.name;
+  name_ = entry.name;
+  Result<std::unique_ptr<FormBytes>> opened = open_zip_member(*file_, entry);
+  if (!opened) return std::move(opened).failure();
+  member_ = std::move(*opened);
+  layout_bytes_ = member_.get();
+  if (Status sniffed = sniff(*member_, first); !sniffed) return sniffed;
+  if (starts_gzip(first)) {
+    // A gzip inside a zip is read from the inflated member, which is checked whole first.
+    Result<const std::vector<std::uint8_t>*> bytes = member_->whole();
+    if (!bytes) return std::move(bytes).failure();
+    inner_ = std::make_unique<BufferBytes>(**bytes);
+    form_.gzip_in_zip = true;
+    gzip_ = std::make_unique<GzipBytes>(*inner_);
+  }
+  return {};
 }
 
 Status ImageReader::choose_layout(std::span<const std::uint8_t> first) {
@@ -312,7 +359,8 @@ Status ImageReader::read_whole(std::span<std::uint8_t, kImageSize> into) {
     decode(*plan_, *whole_, into);
     bytes = *whole_;
   }
-  if (reader_) reader_->close();
+  // The readers of a zip's other members may still read the file.
+  if (reader_ && reader_.use_count() == 1) reader_->close();
   if (form_.layout == ImageLayout::kPlain || form_.layout == ImageLayout::kSideMajor) {
     OrderEvidence evidence = order_evidence(bytes);
     if (form_.layout == ImageLayout::kPlain && evidence.side_major && !evidence.plain)
@@ -372,7 +420,7 @@ Result<std::vector<std::uint8_t>> ImageReader::encode(
   if (reader_) reader_->close();  // as after read_whole: the file is to be replaced
   if (!file) return std::move(file).failure();
   if (reader_ && (*file)->size() != size_read) return fail("the zip changed while it was read");
-  return replace_zip_member(**file, zip_, member_index_, layout);
+  return replace_zip_member(**file, *zip_, member_index_, layout);
 }
 
 std::vector<std::uint8_t> encode_new_image(std::span<const std::uint8_t, kImageSize> image,

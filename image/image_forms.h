@@ -64,6 +64,10 @@ class ImageReader {
   // The same for a file's bytes held in memory.
   Status open_bytes(std::vector<std::uint8_t> bytes, const std::string& name,
                     const std::optional<std::string>& member);
+  // Opens image member `which` (an index into zip.members()) of the zip that `zip` opened,
+  // sharing its file and its parsed directory: a batch reads a zip of many images with one
+  // parse of it, and finds each member without a search. `zip` must outlive this reader.
+  Status open_member(const ImageReader& zip, std::size_t which);
   const ImageForm& form() const { return form_; }
   // The names of a zip's image members, in its order; empty for any other file.
   const std::vector<std::string>& members() const { return members_; }
@@ -85,17 +89,22 @@ class ImageReader {
   static bool decodes_completely(std::vector<std::uint8_t> bytes, const std::string& name,
                                  const std::optional<std::string>& member);
   Status open_file(const std::optional<std::string>& member);
+  Status open_zip_entry(std::size_t entry_index, std::vector<std::uint8_t>& first);
+  Status finish_open(std::span<const std::uint8_t> first);
   Status choose_layout(std::span<const std::uint8_t> first);
-  std::unique_ptr<FileReader> reader_;  // the file, when it is read through a FileReader
-  std::unique_ptr<FormBytes> file_;
+  // The file, when it is read through a FileReader; shared with the readers of a zip's other
+  // members (open_member), and then closed only by the last of them.
+  std::shared_ptr<FileReader> reader_;
+  std::shared_ptr<FormBytes> file_;
   std::unique_ptr<FormBytes> member_;
   std::unique_ptr<FormBytes> inner_;  // a gzip member of a zip, inflated
   std::unique_ptr<GzipBytes> gzip_;
   FormBytes* layout_bytes_ = nullptr;
   std::string name_;  // the name that decides the order
-  ZipDirectory zip_;
+  std::shared_ptr<const ZipDirectory> zip_;
   std::size_t member_index_ = 0;
   std::vector<std::string> members_;
+  std::vector<std::size_t> member_entries_;  // the zip entry of each of members()
   ImageForm form_;
   LayoutPlan own_plan_;                   // a SAD's or an EDSK's
   const LayoutPlan* plan_ = &own_plan_;  // own_plan_, or the plain or side-major one
