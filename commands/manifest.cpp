@@ -79,7 +79,7 @@ Json file_json(const ArchivedFile& archived) {
       file["execute"] = or_null(execute.address);
     file["date"] = date_json(entry);
   }
-  file["entry"] = hex(std::span(entry_bytes).subspan(kEntryKeptStart));
+  file["entry"] = hex(entry_kept_bytes(entry_bytes));
   file["header"] = hex(archived.file.header);
   if (!is_foreign_type(type) && (header_type(archived.file.header) & kTypeMask) != type)
     file[kHeaderDisagreed] = type;

@@ -184,8 +184,7 @@ std::string list_line_body(std::span<const std::uint8_t> body) {
   // The text is read back here: a line the rules above do not cover (damage such as a byte
   // 255 before a hidden number, which would read back as a token with the byte after it) is
   // written byte by byte instead, which reads back exactly.
-  std::string error;
-  std::optional<std::vector<std::uint8_t>> back = tokenise_body(text, error);
+  Result<std::vector<std::uint8_t>> back = tokenise_body(text);
   if (back && visible_body(*back) == visible_body(body) && LineLister(*back).text() == text)
     return text;
   text.clear();

@@ -21,11 +21,11 @@ std::string listed(const Bytes& program) {
 // list, tokenise, list: the same lines (procedure addresses aside) and the same text.
 void expect_round_trip(const Bytes& program) {
   std::string text = listed(program);
-  TokenisedProgram back = tokenise_listing(text);
-  ASSERT_FALSE(back.error) << back.error->line << ": " << back.error->message << "\n" << text;
-  EXPECT_EQ(without_procedure_addresses(back.program), without_procedure_addresses(program))
+  Result<Bytes> back = tokenise_listing(text);
+  ASSERT_TRUE(back) << back.failure().line << ": " << back.failure().message << "\n" << text;
+  EXPECT_EQ(without_procedure_addresses(*back), without_procedure_addresses(program))
       << text;
-  EXPECT_EQ(listed(back.program), text);
+  EXPECT_EQ(listed(*back), text);
 }
 
 TEST(BasicListing, LinesAreSpacedAsTheComputerListsThem) {
@@ -244,9 +244,9 @@ TEST(BasicListing, AnyBytesListAsTextThatReadsBack) {
       body.push_back(random() % 2 ? common[random() % std::size(common)]
                                   : static_cast<std::uint8_t>(random() % 256));
     std::string text = listed(basic_program({{100, body}}));
-    TokenisedProgram back = tokenise_listing(text);
-    ASSERT_FALSE(back.error) << text << ": " << back.error->message;
-    ASSERT_EQ(listed(back.program), text);
+    Result<Bytes> back = tokenise_listing(text);
+    ASSERT_TRUE(back) << text << ": " << back.failure().message;
+    ASSERT_EQ(listed(*back), text);
   }
 }
 

@@ -33,10 +33,10 @@ ByteEscape byte_escape(std::string_view text, std::size_t at) {
 class BodyTokeniser {
  public:
   explicit BodyTokeniser(std::string_view text) : text_(text) {}
-  std::optional<std::vector<std::uint8_t>> run(std::string& error);
+  Result<std::vector<std::uint8_t>> run();
 
  private:
-  bool code_character(std::string& error);
+  Status code_character();
   void emit(std::uint8_t byte) { out_.push_back(byte); }
   void settle_if_and_else();
 
@@ -51,16 +51,16 @@ class BodyTokeniser {
   std::vector<std::size_t> if_and_else_;  // where matched IFs and ELSEs lie, to be settled
 };
 
-std::optional<std::vector<std::uint8_t>> BodyTokeniser::run(std::string& error) {
+Result<std::vector<std::uint8_t>> BodyTokeniser::run() {
   while (at_ < text_.size()) {
     char c = text_[at_];
     if (c == '{') {
       ByteEscape escape = byte_escape(text_, at_);
       if (escape.length > 0) {
         if (escape.value > 255) {
-          error = "a byte {N} is {0} to {255}: ";
-          error += text_.substr(at_, escape.length);
-          return std::nullopt;
+          std::string message = "a byte {N} is {0} to {255}: ";
+          message += text_.substr(at_, escape.length);
+          return fail(std::move(message));
         }
         emit(static_cast<std::uint8_t>(escape.value));
         at_ += escape.length;
@@ -68,8 +68,7 @@ std::optional<std::vector<std::uint8_t>> BodyTokeniser::run(std::string& error) 
         continue;
       }
       if (mode_ == BodyMode::kCode) {
-        error = "a { outside strings and REM must be a byte {N}, N 0 to 255";
-        return std::nullopt;
+        return fail("a { outside strings and REM must be a byte {N}, N 0 to 255");
       }
     }
     if (mode_ != BodyMode::kCode) {
@@ -78,22 +77,21 @@ std::optional<std::vector<std::uint8_t>> BodyTokeniser::run(std::string& error) 
       ++at_;
       continue;
     }
-    if (!code_character(error)) return std::nullopt;
+    if (Status done = code_character(); !done) return std::move(done).failure();
   }
   if (out_.size() + 1 > kBasicLongestLine) {
-    error = "the line is longer than " + std::to_string(kBasicLongestLine) + " bytes stored";
-    return std::nullopt;
+    return fail("the line is longer than " + std::to_string(kBasicLongestLine) + " bytes stored");
   }
   if (!if_and_else_.empty()) settle_if_and_else();
   return std::move(out_);
 }
 
-bool BodyTokeniser::code_character(std::string& error) {
+Status BodyTokeniser::code_character() {
   char c = text_[at_];
   if (after_number_ && is_letter(c)) {
-    error = "a letter right after a number: ";
-    error += c;
-    return false;
+    std::string message = "a letter right after a number: ";
+    message += c;
+    return fail(std::move(message));
   }
   bool space = c == ' ';
   bool drop_space = droppable_space_;
@@ -106,10 +104,10 @@ bool BodyTokeniser::code_character(std::string& error) {
                                 ? scan_binary_literal(text_, at_)
                                 : scan_number_literal(text_, at_);
     if (!literal.hidden) {
-      error = literal.fault;
-      error += ": ";
-      error += text_.substr(at_, literal.length);
-      return false;
+      std::string message = literal.fault;
+      message += ": ";
+      message += text_.substr(at_, literal.length);
+      return fail(std::move(message));
     }
     for (std::size_t i = 0; i < literal.length; ++i) emit(static_cast<std::uint8_t>(text_[at_ + i]));
     emit(kBasicNumberMark);
@@ -117,7 +115,7 @@ bool BodyTokeniser::code_character(std::string& error) {
     at_ += literal.length;
     after_number_ = true;
     after_bin_ = statement_start_ = false;
-    return true;
+    return {};
   }
   after_number_ = after_bin_ = false;
   if (std::optional<KeywordMatch> keyword = match_keyword(text_, at_)) {
@@ -131,7 +129,7 @@ bool BodyTokeniser::code_character(std::string& error) {
                        keyword->token == kTokenOnError;
     after_bin_ = keyword->token == kTokenBin;
     if (keyword->token == kTokenRem) mode_ = BodyMode::kRem;
-    return true;
+    return {};
   }
   if (is_letter(c) || c == '_') {
     std::size_t end = at_;
@@ -142,14 +140,14 @@ bool BodyTokeniser::code_character(std::string& error) {
       out_.insert(out_.end(), std::begin(kProcedureCallHidden), std::end(kProcedureCallHidden));
     }
     statement_start_ = false;
-    return true;
+    return {};
   }
   emit(static_cast<std::uint8_t>(c));
   ++at_;
   if (c == '"') mode_ = BodyMode::kString;
   if (space) droppable_space_ = true;
   else statement_start_ = c == kBasicStatementSeparator;
-  return true;
+  return {};
 }
 
 // Each matched IF as its condition says and then each matched ELSE as the IF before it; an IF
@@ -174,12 +172,11 @@ void BodyTokeniser::settle_if_and_else() {
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> tokenise_body(std::string_view text, std::string& error) {
-  return BodyTokeniser(text).run(error);
+Result<std::vector<std::uint8_t>> tokenise_body(std::string_view text) {
+  return BodyTokeniser(text).run();
 }
 
-TokenisedProgram tokenise_listing(std::string_view text) {
-  TokenisedProgram result;
+Result<std::vector<std::uint8_t>> tokenise_listing(std::string_view text) {
   std::map<unsigned, std::vector<std::uint8_t>> lines;
   std::size_t line_number = 0;
   for (std::size_t start = 0; start < text.size();) {
@@ -191,36 +188,35 @@ TokenisedProgram tokenise_listing(std::string_view text) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::size_t at = line.find_first_not_of(" \t");
     if (at == std::string_view::npos) continue;
-    auto fail = [&](std::string message) {
-      result.error = TokeniseError{line_number, std::move(message)};
-      return result;
+    auto refuse = [&](std::string message) {
+      return Failure{.message = std::move(message), .line = line_number};
     };
-    if (!is_digit(line[at])) return fail("no line number");
+    if (!is_digit(line[at])) return refuse("no line number");
     unsigned number = 0;
     std::size_t digits = at;
     for (; at < line.size() && is_digit(line[at]); ++at)
       number = std::min(number * 10 + static_cast<unsigned>(line[at] - '0'), 100000u);
     if (number > kBasicLastLineNumber)
-      return fail("line number " + std::string(line.substr(digits, at - digits)) +
+      return refuse("line number " + std::string(line.substr(digits, at - digits)) +
                   " is above " + std::to_string(kBasicLastLineNumber));
     if (at == line.size()) {
       lines.erase(number);
       continue;
     }
     if (line[at] == ' ') ++at;
-    std::string error;
-    std::optional<std::vector<std::uint8_t>> body = tokenise_body(line.substr(at), error);
-    if (!body) return fail(error);
+    Result<std::vector<std::uint8_t>> body = tokenise_body(line.substr(at));
+    if (!body) return refuse(std::move(body).failure().message);
     body->push_back(kBasicLineEnd);
     lines[number] = std::move(*body);
   }
+  std::vector<std::uint8_t> program;
   for (const auto& [number, body] : lines) {
-    result.program.push_back(static_cast<std::uint8_t>(number >> 8));
-    result.program.push_back(static_cast<std::uint8_t>(number & 0xFF));
-    result.program.push_back(static_cast<std::uint8_t>(body.size() & 0xFF));
-    result.program.push_back(static_cast<std::uint8_t>(body.size() >> 8));
-    result.program.insert(result.program.end(), body.begin(), body.end());
+    program.push_back(static_cast<std::uint8_t>(number >> 8));
+    program.push_back(static_cast<std::uint8_t>(number & 0xFF));
+    program.push_back(static_cast<std::uint8_t>(body.size() & 0xFF));
+    program.push_back(static_cast<std::uint8_t>(body.size() >> 8));
+    program.insert(program.end(), body.begin(), body.end());
   }
-  result.program.push_back(kBasicEndMarker);
-  return result;
+  program.push_back(kBasicEndMarker);
+  return program;
 }

@@ -4,27 +4,19 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Why a listing cannot be stored: the text line (from 1) and what is wrong there.
-struct TokeniseError {
-  std::size_t line = 0;
-  std::string message;
-};
+#include "host/result.h"
 
-// The program lines in order of their numbers and the end marker, or the first error. Each
-// text line is blanks, a line number and a body (one space after the number is dropped); LF or
-// CR LF ends it; blank lines are passed over. A number repeated replaces the line before; a
-// number with nothing after it takes that line away.
-struct TokenisedProgram {
-  std::vector<std::uint8_t> program;
-  std::optional<TokeniseError> error;
-};
-TokenisedProgram tokenise_listing(std::string_view text);
+// The program lines in order of their numbers and the end marker, or the first error, with
+// the text line it is on (from 1) as the Failure's line. Each text line is blanks, a line
+// number and a body (one space after the number is dropped); LF or CR LF ends it; blank lines
+// are passed over. A number repeated replaces the line before; a number with nothing after it
+// takes that line away.
+Result<std::vector<std::uint8_t>> tokenise_listing(std::string_view text);
 
 // One line's body (the text after the line number and its space) as stored bytes, without the
-// line end; none when the text cannot be stored, with error saying why.
-std::optional<std::vector<std::uint8_t>> tokenise_body(std::string_view text, std::string& error);
+// line end; a Failure saying why when the text cannot be stored.
+Result<std::vector<std::uint8_t>> tokenise_body(std::string_view text);

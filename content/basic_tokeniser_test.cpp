@@ -9,10 +9,9 @@
 namespace {
 
 Bytes body_of(std::string_view text) {
-  std::string error;
-  std::optional<Bytes> body = tokenise_body(text, error);
-  EXPECT_TRUE(body) << text << ": " << error;
-  return body.value_or(Bytes{});
+  Result<Bytes> body = tokenise_body(text);
+  EXPECT_TRUE(body) << text << ": " << (body ? "" : body.failure().message);
+  return body ? *body : Bytes{};
 }
 
 Bytes procedure_call(std::string_view name) {
@@ -118,16 +117,18 @@ TEST(BasicTokeniser, IfIsShortWhenThenFollowsBeforeTheNextColon) {
 }
 
 TEST(BasicTokeniser, AListingBecomesLinesInOrderOfTheirNumbers) {
-  TokenisedProgram program =
+  Result<Bytes> program =
       tokenise_listing("   20 PRINT 2\r\n\n  010 PRINT 1\n30 STOP\n30 CLS\n40 GO TO 10\n40\n50 \n60  \n");
-  ASSERT_FALSE(program.error) << program.error->message;
-  EXPECT_EQ(program.program,
+  ASSERT_TRUE(program) << program.failure().message;
+  EXPECT_EQ(*program,
             basic_program({{10, BasicBody().keyword("PRINT").number("1").bytes()},
                            {20, BasicBody().keyword("PRINT").number("2").bytes()},
                            {30, BasicBody().keyword("CLS").bytes()},
                            {50, {}},
                            {60, BasicBody().text(" ").bytes()}}));
-  EXPECT_EQ(tokenise_listing("").program, Bytes{kBasicEndMarker});
+  Result<Bytes> empty = tokenise_listing("");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(*empty, Bytes{kBasicEndMarker});
 }
 
 TEST(BasicTokeniser, ListingsWithAnErrorAreRefusedNamingTheLine) {
@@ -151,13 +152,16 @@ TEST(BasicTokeniser, ListingsWithAnErrorAreRefusedNamingTheLine) {
        "BIN takes at most 16 binary digits: 10101010101010101"},
   };
   for (const Case& c : cases) {
-    TokenisedProgram program = tokenise_listing(c.text);
-    ASSERT_TRUE(program.error) << c.text;
-    EXPECT_EQ(program.error->line, c.line) << c.text;
-    EXPECT_EQ(program.error->message, c.message) << c.text;
+    Result<Bytes> program = tokenise_listing(c.text);
+    ASSERT_FALSE(program) << c.text;
+    EXPECT_EQ(program.failure().line, c.line) << c.text;
+    EXPECT_EQ(program.failure().message, c.message) << c.text;
   }
-  std::string error;
-  EXPECT_FALSE(tokenise_body(std::string(kBasicLongestLine, 'a'), error));
+  Result<Bytes> too_long = tokenise_body(std::string(kBasicLongestLine, 'a'));
+  ASSERT_FALSE(too_long);
+  EXPECT_EQ(too_long.failure().message, "the line is longer than " +
+                                            std::to_string(kBasicLongestLine) + " bytes stored");
+  EXPECT_EQ(too_long.failure().line, 0u);
 }
 
 }  // namespace

@@ -230,11 +230,11 @@ Failure packed_ends_early() { return fail("the packed data ends before the scree
 }  // namespace
 
 ScreenPacking screen_packing(DirectoryEntry entry) {
-  return static_cast<ScreenPacking>((entry[kEntryFlags] & kScreenPackingMask) >>
+  return static_cast<ScreenPacking>((entry_flags(entry) & kScreenPackingMask) >>
                                     kScreenPackingShift);
 }
 
-int screen_mode(DirectoryEntry entry) { return entry[kEntryTypeInfo] % kScreenModes + 1; }
+int screen_mode(DirectoryEntry entry) { return entry_type_info(entry)[0] % kScreenModes + 1; }
 
 Rgb colour_of(std::uint8_t number) {
   number &= sl::kColourMask;
@@ -392,7 +392,7 @@ Result<Picture> draw_screen_file(const DiskImage& disk, DirectoryEntry entry,
 
   // A packed screen is everything on its chain after the header: the length stays the
   // unpacked one. A chain that breaks off gives what it reached.
-  ChainWalk chain = walk_chain(disk, entry[kEntryFirstTrack], entry[kEntryFirstSector]);
+  ChainWalk chain = walk_chain(disk, entry_first_track(entry), entry_first_sector_number(entry));
   if (chain.end == ChainWalk::End::kBadFirst) return damaged;
   std::optional<std::vector<std::uint8_t>> packed =
       read_chain_data(disk, entry, chain.sectors.size() * kSectorDataSize - kHeaderSize,

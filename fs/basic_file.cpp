@@ -52,19 +52,16 @@ Status store_basic_program(DiskImage& disk, const DosName& name,
   if (Status stored = store_file(disk, name, data, store); !stored) return stored;
   int index = *find_in_use_name(disk, name);
   DirectoryEntry entry = directory_slot(disk, index);
-  std::span<std::uint8_t> header = sector_bytes(disk, entry[kEntryFirstTrack], entry[kEntryFirstSector]);
-  header[kHeaderExecute] = header[kHeaderExecute + 1] = 0xFF;
+  std::span<std::uint8_t> header = sector_bytes(disk, entry_first_track(entry), entry_first_sector_number(entry));
+  set_header_no_execute(header);
   auto program_end = static_cast<std::uint32_t>(program.size());
   set_entry_page_form(entry, kEntryBasicProgramEnd, program_end);
   set_entry_page_form(entry, kEntryBasicNumbersEnd, program_end + kDefaultVariablesSize);
   set_entry_page_form(entry, kEntryBasicGapEnd, program_end + kDefaultVariablesSize + kGapSize);
-  entry[kEntryFlags] = kBasicEntryFlags;
-  std::ranges::copy(kBasicMarks, entry.begin() + kEntryBasicMarks);
+  set_entry_flags(entry, kBasicEntryFlags);
+  set_entry_basic_marks(entry, kBasicMarks);
   // The first slot's bytes 210 to 219 are the disk's label, never a file's.
-  if (index != 0) {
-    entry[kEntryDiskName] = 0;
-    std::copy_n(header.begin(), kHeaderSize, entry.begin() + kEntryHeaderCopy);
-  }
+  if (index != 0) set_entry_header_copy(entry, header);
   set_entry_autorun(entry, options.autorun);
   return {};
 }

@@ -41,8 +41,8 @@ std::optional<std::vector<std::uint8_t>> read_chain_data(const DiskImage& disk,
   std::size_t remaining = length;
   std::vector<std::uint8_t> data;
   data.reserve(remaining);
-  TrackNumber track = entry[kEntryFirstTrack];
-  SectorNumber sector = entry[kEntryFirstSector];
+  TrackNumber track = entry_first_track(entry);
+  SectorNumber sector = entry_first_sector_number(entry);
   // Every pass takes at least one byte, so the loop ends even on a chain that loops.
   for (;;) {
     std::span<const std::uint8_t> bytes = sector_bytes(disk, track, sector);

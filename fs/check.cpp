@@ -56,7 +56,7 @@ Finding disk_finding(Severity severity, const char* code, std::string message) {
 }
 
 void check_directory_size(const DiskImage& disk, std::vector<Finding>& out) {
-  std::uint8_t kind = disk.bytes[kEntryKind];
+  std::uint8_t kind = entry_kind(first_directory_slot(disk));
   if (kind == kSamdosKind || (disk.recognise_bdos && is_bdos_disk(disk))) return;
   int asked = kBaseDirectoryTracks + kind;
   if (asked <= kMostMasterDosDirectoryTracks) return;
@@ -78,7 +78,7 @@ void check_free_space(DiskImage& disk, std::vector<Finding>& out) {
 
 void check_header(DiskImage& disk, const FileInfo& info, DirectoryEntry entry, FileReport& report) {
   std::span<const std::uint8_t> first =
-      sector_bytes(disk, entry[kEntryFirstTrack], entry[kEntryFirstSector]);
+      sector_bytes(disk, entry_first_track(entry), entry_first_sector_number(entry));
   HeaderFields header = read_header(first);
   std::string text;
   auto differs = [&](const char* field, std::int64_t in_header, std::int64_t in_entry) {
@@ -228,7 +228,7 @@ std::vector<Finding> check_image(DiskImage& disk) {
                   ", which is the one found by name"});
     if (file.rules.chained) {
       check_chain(file, walk.directory, report);
-      if (file.rules.has_header && is_sector(entry[kEntryFirstTrack], entry[kEntryFirstSector]))
+      if (file.rules.has_header && is_sector(entry_first_track(entry), entry_first_sector_number(entry)))
         check_header(disk, info, entry, report);
     }
   }

@@ -2,11 +2,10 @@
 #include "fs/directory.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
-std::uint8_t kind_byte(const DiskImage& disk) { return disk.bytes[kEntryKind]; }
+std::uint8_t kind_byte(const DiskImage& disk) { return entry_kind(first_directory_slot(disk)); }
 
 }  // namespace
 
@@ -15,7 +14,7 @@ DirectoryKind directory_kind(const DiskImage& disk) {
 }
 
 bool is_bdos_disk(const DiskImage& disk) {
-  return std::memcmp(&disk.bytes[kEntryBdosMark], kBdosMark, sizeof kBdosMark) == 0;
+  return has_bdos_mark(first_directory_slot(disk));
 }
 
 int directory_tracks(const DiskImage& disk) {
@@ -38,6 +37,10 @@ DirectoryEntry directory_slot(DiskImage& disk, int index) {
   std::size_t offset = track * kCylinderSize + sector * kSectorSize +
                        static_cast<std::size_t>(index % kEntriesPerSector) * kEntrySize;
   return image_bytes(disk).subspan(offset).first<kEntrySize>();
+}
+
+EntryView first_directory_slot(const DiskImage& disk) {
+  return image_bytes(disk).first<kEntrySize>();
 }
 
 bool is_data_sector_slot(const DiskImage& disk, int index) {

@@ -29,6 +29,8 @@ int directory_tracks(const DiskImage& disk);
 inline constexpr int kDirectorySlotsPerTrack = kSectorsPerTrack * kEntriesPerSector;
 int slot_count(const DiskImage& disk);
 DirectoryEntry directory_slot(DiskImage& disk, int index);
+// The first slot, which also holds the disk's own fields, read only.
+EntryView first_directory_slot(const DiskImage& disk);
 
 // Whether slot `index` lies in track 4 sector 1, which is the first data sector (not part of
 // the directory) when the directory is longer than 4 tracks. Only the name search visits it.

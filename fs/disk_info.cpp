@@ -1,7 +1,7 @@
 // Disk-wide figures.
 #include "fs/disk_info.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "fs/allocation.h"
 #include "fs/directory.h"
@@ -12,7 +12,7 @@ namespace {
 constexpr std::uint8_t kNoLabel = 255;  // or 0, in the label's first byte
 
 bool has_label_byte(const DiskImage& disk) {
-  std::uint8_t first = disk.bytes[kEntryDiskName];
+  std::uint8_t first = entry_disk_name(first_directory_slot(disk))[0];
   return first != 0 && first != kNoLabel;
 }
 
@@ -26,14 +26,15 @@ std::vector<std::uint8_t> up_to_zero(const std::uint8_t* bytes, std::size_t size
 std::optional<std::vector<std::uint8_t>> disk_label(const DiskImage& disk, FileSystem system) {
   if (system == FileSystem::kBdos) {
     std::uint8_t label[kDiskNameSize + kBdosLabelMoreSize];
-    std::memcpy(label, &disk.bytes[kEntryDiskName], kDiskNameSize);
-    std::memcpy(label + kDiskNameSize, &disk.bytes[kEntryBdosLabelMore], kBdosLabelMoreSize);
+    EntryView slot = first_directory_slot(disk);
+    std::ranges::copy(entry_disk_name(slot), label);
+    std::ranges::copy(entry_bdos_label_more(slot), label + kDiskNameSize);
     std::vector<std::uint8_t> text = up_to_zero(label, sizeof label);
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
   }
   if (system == FileSystem::kSamdos || !has_label_byte(disk)) return std::nullopt;
-  return up_to_zero(&disk.bytes[kEntryDiskName], kDiskNameSize);
+  return up_to_zero(entry_disk_name(first_directory_slot(disk)).data(), kDiskNameSize);
 }
 
 }  // namespace
@@ -49,7 +50,7 @@ const char* file_system_name(FileSystem system) {
 
 FileSystem file_system(const DiskImage& disk) {
   if (is_bdos_disk(disk)) return FileSystem::kBdos;
-  std::uint8_t kind = disk.bytes[kEntryKind];
+  std::uint8_t kind = entry_kind(first_directory_slot(disk));
   if (kind == kSamdosKind || (kind == 0 && !has_label_byte(disk))) return FileSystem::kSamdos;
   return FileSystem::kMasterDos;
 }
@@ -79,7 +80,7 @@ DiskInfo summarise(DiskImage& disk, std::vector<FileInfo>* files, bool include_e
   info.system = file_system(disk);
   info.label = disk_label(disk, info.system);
   if (info.system == FileSystem::kMasterDos)
-    info.serial = read_le16(image_bytes(disk), kEntrySerial);
+    info.serial = entry_serial(first_directory_slot(disk));
   info.directory_tracks = directory_tracks(disk);
   SectorMap used{};
   bool ended = false;

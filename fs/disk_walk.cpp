@@ -61,7 +61,7 @@ FileWalk walk_file(DiskImage& disk, FileInfo info, bool after_end, const SectorS
   file.rules = file_rules(file.info.type);
   file.in_map = map_sectors(entry);
   if (file.rules.chained) {
-    ChainWalk chain = walk_chain(disk, entry[kEntryFirstTrack], entry[kEntryFirstSector]);
+    ChainWalk chain = walk_chain(disk, entry_first_track(entry), entry_first_sector_number(entry));
     file.chain_end = chain.end;
     file.chain_stop = chain.stop;
     file.chain_length = chain.sectors.size();

@@ -59,7 +59,37 @@ std::uint32_t entry_length(DirectoryEntry entry) {
   return entry[kEntryLengthPages] * kPageSize + read_le16(entry, kEntryLengthRemainder);
 }
 
-std::uint8_t entry_type(DirectoryEntry entry) { return entry[kEntryStatus] & kTypeMask; }
+std::uint8_t entry_type(EntryView entry) { return entry[kEntryStatus] & kTypeMask; }
+
+void set_entry_type(DirectoryEntry entry, std::uint8_t type) {
+  entry[kEntryStatus] =
+      static_cast<std::uint8_t>((entry[kEntryStatus] & (kStatusHidden | kStatusProtected)) | type);
+}
+
+TrackNumber entry_first_track(EntryView entry) { return entry[kEntryFirstTrack]; }
+
+SectorNumber entry_first_sector_number(EntryView entry) { return entry[kEntryFirstSector]; }
+
+void clear_entry_placement(DirectoryEntry entry) {
+  std::fill(entry.begin() + kEntrySectorCountHigh, entry.begin() + kEntryKeptStart, 0);
+}
+
+std::uint8_t entry_flags(DirectoryEntry entry) { return entry[kEntryFlags]; }
+
+void set_entry_flags(DirectoryEntry entry, std::uint8_t flags) { entry[kEntryFlags] = flags; }
+
+std::span<std::uint8_t, kEntryTypeInfoSize> entry_type_info(DirectoryEntry entry) {
+  return entry.subspan<kEntryTypeInfo, kEntryTypeInfoSize>();
+}
+
+void set_entry_basic_marks(DirectoryEntry entry, std::span<const std::uint8_t, 6> marks) {
+  std::ranges::copy(marks, entry.begin() + kEntryBasicMarks);
+}
+
+void set_entry_header_copy(DirectoryEntry entry, std::span<const std::uint8_t> header) {
+  entry[kEntryDiskName] = 0;
+  std::copy_n(header.begin(), kHeaderSize, entry.begin() + kEntryHeaderCopy);
+}
 
 std::int32_t entry_start_address(DirectoryEntry entry) {
   return page_address(entry[kEntryStartPage], read_le16(entry, kEntryStartOffset)) -
@@ -227,3 +257,117 @@ HeaderFields read_header(std::span<const std::uint8_t> first_sector) {
 std::uint8_t header_type(std::span<const std::uint8_t> header) { return header[kHeaderType]; }
 
 void set_header_type(std::span<std::uint8_t> header, std::uint8_t type) { header[kHeaderType] = type; }
+
+void set_header_no_execute(std::span<std::uint8_t> header) {
+  header[kHeaderExecute] = header[kHeaderExecute + 1] = 0xFF;
+}
+
+HeaderBytes header_bytes(std::span<const std::uint8_t> first_sector) {
+  HeaderBytes header{};
+  std::copy_n(first_sector.begin(), kHeaderSize, header.begin());
+  return header;
+}
+
+namespace {
+
+void copy_bytes(std::span<const std::uint8_t> from, std::size_t from_offset,
+                std::span<std::uint8_t> to, std::size_t to_offset, std::size_t count) {
+  std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(from_offset), count,
+              to.begin() + static_cast<std::ptrdiff_t>(to_offset));
+}
+
+}  // namespace
+
+void copy_length_to_header(EntryView entry, std::span<std::uint8_t> header) {
+  header[kHeaderLengthPages] = entry[kEntryLengthPages];
+  copy_bytes(entry, kEntryLengthRemainder, header, kHeaderLengthRemainder, 2);
+}
+
+void copy_start_to_header(EntryView entry, std::span<std::uint8_t> header) {
+  header[kHeaderStartPage] = entry[kEntryStartPage];
+  copy_bytes(entry, kEntryStartOffset, header, kHeaderStartOffset, 2);
+}
+
+void copy_length_to_entry(std::span<const std::uint8_t> header, DirectoryEntry entry) {
+  entry[kEntryLengthPages] = header[kHeaderLengthPages];
+  copy_bytes(header, kHeaderLengthRemainder, entry, kEntryLengthRemainder, 2);
+}
+
+void copy_start_to_entry(std::span<const std::uint8_t> header, DirectoryEntry entry) {
+  entry[kEntryStartPage] = header[kHeaderStartPage];
+  copy_bytes(header, kHeaderStartOffset, entry, kEntryStartOffset, 2);
+}
+
+std::uint8_t entry_kind(EntryView first) { return first[kEntryKind]; }
+
+std::span<const std::uint8_t, kDiskNameSize> entry_disk_name(EntryView first) {
+  return first.subspan<kEntryDiskName, kDiskNameSize>();
+}
+
+std::uint16_t entry_serial(EntryView first) { return read_le16(first, kEntrySerial); }
+
+bool has_bdos_mark(EntryView first) {
+  return std::equal(std::begin(kBdosMark), std::end(kBdosMark), first.begin() + kEntryBdosMark,
+                    [](char mark, std::uint8_t byte) { return static_cast<std::uint8_t>(mark) == byte; });
+}
+
+std::span<const std::uint8_t, kBdosLabelMoreSize> entry_bdos_label_more(EntryView first) {
+  return first.subspan<kEntryBdosLabelMore, kBdosLabelMoreSize>();
+}
+
+void read_entry_disk_area(EntryView first, std::span<std::uint8_t, kDiskAreaSize> area) {
+  std::copy_n(first.begin() + kEntryDiskName, kDiskNameSize, area.begin());
+  std::copy_n(first.begin() + kEntrySystemArea, kSystemAreaSize, area.begin() + kDiskNameSize);
+}
+
+void write_entry_disk_area(DirectoryEntry first, std::span<const std::uint8_t, kDiskAreaSize> area) {
+  std::copy_n(area.begin(), kDiskNameSize, first.begin() + kEntryDiskName);
+  std::copy_n(area.begin() + kDiskNameSize, kSystemAreaSize, first.begin() + kEntrySystemArea);
+}
+
+std::uint32_t foreign_stored_length(EntryView entry) {
+  return entry[kForeignLengthHigh] * kForeignLengthHighUnit + read_le16(entry, kForeignLength);
+}
+
+void set_foreign_stored_length(DirectoryEntry entry, std::uint32_t length) {
+  entry[kForeignLengthHigh] = static_cast<std::uint8_t>(length / kForeignLengthHighUnit);
+  write_le16(entry, kForeignLength, static_cast<std::uint16_t>(length % kForeignLengthHighUnit));
+}
+
+std::uint16_t foreign_length_low(EntryView entry) { return read_le16(entry, kForeignLength); }
+
+std::uint16_t foreign_start_field(EntryView entry) { return read_le16(entry, kForeignStart); }
+
+std::uint16_t foreign_execute_field(EntryView entry) {
+  return read_le16(entry, kForeignExecuteField);
+}
+
+std::uint8_t foreign_execute_high(EntryView entry) { return entry[kForeignExecuteHigh]; }
+
+namespace {
+
+constexpr std::size_t kForeignHeaderLength = kForeignLength - kForeignHeaderCopyStart;
+
+}  // namespace
+
+std::uint16_t foreign_header_length_low(std::span<const std::uint8_t> header) {
+  return read_le16(header, kForeignHeaderLength);
+}
+
+void set_foreign_header_length_low(std::span<std::uint8_t> header, std::uint16_t low) {
+  write_le16(header, kForeignHeaderLength, low);
+}
+
+bool is_disk_area_byte(std::size_t offset) {
+  return (offset >= kEntryDiskName && offset < kEntryDiskName + kDiskNameSize) ||
+         offset >= kEntrySystemArea;
+}
+
+void copy_entry_but_disk_area(DirectoryEntry first, EntryView from) {
+  for (std::size_t offset = 0; offset < kEntrySize; ++offset)
+    if (!is_disk_area_byte(offset)) first[offset] = from[offset];
+}
+
+std::span<const std::uint8_t, kEntryKeptSize> entry_kept_bytes(EntryView entry) {
+  return entry.subspan<kEntryKeptStart, kEntryKeptSize>();
+}

@@ -19,6 +19,9 @@ using DirectoryEntry = std::span<std::uint8_t, kEntrySize>;
 using EntryBytes = std::array<std::uint8_t, kEntrySize>;
 using HeaderBytes = std::array<std::uint8_t, kHeaderSize>;
 
+// A directory entry's bytes, read only.
+using EntryView = std::span<const std::uint8_t, kEntrySize>;
+
 // Little-endian 16-bit fields.
 std::uint16_t read_le16(std::span<const std::uint8_t> bytes, std::size_t offset);
 void write_le16(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t value);
@@ -32,7 +35,26 @@ void set_entry_sector_count(DirectoryEntry entry, int count);
 std::uint32_t entry_length(DirectoryEntry entry);
 
 // The file type: the low 6 bits of the status byte, the hidden and protected flags masked off.
-std::uint8_t entry_type(DirectoryEntry entry);
+std::uint8_t entry_type(EntryView entry);
+// The type set in the status byte, its hidden and protected flags kept.
+void set_entry_type(DirectoryEntry entry, std::uint8_t type);
+
+// Where the file's chain begins: the track of byte 13 and the sector of byte 14, as they are.
+TrackNumber entry_first_track(EntryView entry);
+SectorNumber entry_first_sector_number(EntryView entry);
+// Bytes 11 to 209 cleared: the sector count, first sector and map, where a file lies.
+void clear_entry_placement(DirectoryEntry entry);
+
+// Byte 220, the flags (a packed screen's packing in bits 2 and 3), and the 11 bytes of type
+// information after it (a SCREEN$ file's mode - 1 in the first).
+std::uint8_t entry_flags(DirectoryEntry entry);
+void set_entry_flags(DirectoryEntry entry, std::uint8_t flags);
+std::span<std::uint8_t, kEntryTypeInfoSize> entry_type_info(DirectoryEntry entry);
+
+// A BASIC program's entry: the 6 bytes from 230 the computer writes there, and the copy of the
+// header in 211 to 219 after a 0 in 210.
+void set_entry_basic_marks(DirectoryEntry entry, std::span<const std::uint8_t, 6> marks);
+void set_entry_header_copy(DirectoryEntry entry, std::span<const std::uint8_t> header);
 
 // The start address: (page & 31) x 16384 + offset - 16384. Damaged bytes can make it negative.
 std::int32_t entry_start_address(DirectoryEntry entry);
@@ -54,6 +76,7 @@ void set_entry_name(DirectoryEntry entry, const DosName& name);
 void set_entry_first_sector(DirectoryEntry entry, TrackNumber track, SectorNumber sector);
 // Bytes 210 to 255, all that a file keeps besides its status, name and where it lies.
 void set_entry_kept_bytes(DirectoryEntry entry, std::span<const std::uint8_t, kEntryKeptSize> kept);
+std::span<const std::uint8_t, kEntryKeptSize> entry_kept_bytes(EntryView entry);
 
 std::span<std::uint8_t, kSectorMapSize> entry_map(DirectoryEntry entry);
 
@@ -110,6 +133,34 @@ void fill_stored_header(std::span<std::uint8_t> first_sector, std::uint32_t leng
 void set_entry_kind(DirectoryEntry first, std::uint8_t kind);
 void set_entry_disk_name(DirectoryEntry first, std::span<const std::uint8_t> label);
 void set_entry_serial(DirectoryEntry first, std::uint16_t serial);
+std::uint8_t entry_kind(EntryView first);
+std::span<const std::uint8_t, kDiskNameSize> entry_disk_name(EntryView first);
+std::uint16_t entry_serial(EntryView first);
+// A BDOS disk: "BDOS" at byte 232 of the first slot, its label going on in 250 to 255.
+bool has_bdos_mark(EntryView first);
+std::span<const std::uint8_t, kBdosLabelMoreSize> entry_bdos_label_more(EntryView first);
+// The disk's own bytes of the first slot (the label area and the system area), read and
+// written as one block of kDiskAreaSize bytes.
+void read_entry_disk_area(EntryView first, std::span<std::uint8_t, kDiskAreaSize> area);
+void write_entry_disk_area(DirectoryEntry first, std::span<const std::uint8_t, kDiskAreaSize> area);
+// Whether entry byte `offset` belongs to the disk when the entry is the first slot.
+bool is_disk_area_byte(std::size_t offset);
+// Every byte of `from` copied into the first slot but the disk's own.
+void copy_entry_but_disk_area(DirectoryEntry first, EntryView from);
+
+// The other computer's fields, bytes 210 to 219: the length as most of its types store it
+// (byte 210 counting 65536 bytes, 212 and 213 the rest), the start (214 and 215) and the
+// execute address or autorun line (218 and 219, the high byte in 219).
+std::uint32_t foreign_stored_length(EntryView entry);
+void set_foreign_stored_length(DirectoryEntry entry, std::uint32_t length);
+std::uint16_t foreign_length_low(EntryView entry);  // bytes 212 and 213
+std::uint16_t foreign_start_field(EntryView entry);
+std::uint16_t foreign_execute_field(EntryView entry);
+std::uint8_t foreign_execute_high(EntryView entry);
+// The low 16 bits of the length in the 9-byte header of types 1 to 4 and 7, where the entry's
+// bytes 212 and 213 are copied.
+std::uint16_t foreign_header_length_low(std::span<const std::uint8_t> header);
+void set_foreign_header_length_low(std::span<std::uint8_t> header, std::uint16_t low);
 
 // The fields of a file's header, read as the entry's are.
 struct HeaderFields {
@@ -126,4 +177,15 @@ std::uint32_t header_length(const HeaderBytes& header);
 std::int32_t header_start_address(const HeaderBytes& header);
 void set_header_length(std::span<std::uint8_t> header, std::uint32_t length);
 void set_header_start(std::span<std::uint8_t> header, std::uint32_t address);
+// No execute address in the header: bytes 5 and 6 both 255.
+void set_header_no_execute(std::span<std::uint8_t> header);
+// The header's 9 bytes at the start of a first sector.
+HeaderBytes header_bytes(std::span<const std::uint8_t> first_sector);
+
+// The length and the start address copied byte for byte, as stored (damaged bytes too),
+// from the entry to the header and back.
+void copy_length_to_header(EntryView entry, std::span<std::uint8_t> header);
+void copy_start_to_header(EntryView entry, std::span<std::uint8_t> header);
+void copy_length_to_entry(std::span<const std::uint8_t> header, DirectoryEntry entry);
+void copy_start_to_entry(std::span<const std::uint8_t> header, DirectoryEntry entry);
 

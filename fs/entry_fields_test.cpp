@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "tests/fixture_image.h"
 
 namespace {
@@ -49,6 +52,82 @@ TEST(EntryFields, ExecuteAddressOrAutorunLine) {
     EXPECT_EQ(field.address, c.address) << int(c.page) << " " << c.offset;
     EXPECT_EQ(field.autorun_line, c.autorun_line) << int(c.page) << " " << c.offset;
   }
+}
+
+TEST(EntryFields, LengthAndStartAreCopiedBetweenEntryAndHeaderAsStored) {
+  // Damaged bytes (a remainder of 16384 or more, a page with its high bits set) are copied as
+  // they are, not read and written again, which would change them.
+  EntryBytes entry_bytes{};
+  DirectoryEntry entry(entry_bytes);
+  entry[kEntryStatus] = kStatusHidden | kStatusProtected | kTypeCode;
+  entry[kEntryLengthPages] = 3;
+  write_le16(entry, kEntryLengthRemainder, 0xF00D);
+  entry[kEntryStartPage] = 0xE1;
+  write_le16(entry, kEntryStartOffset, 0x1234);
+  HeaderBytes header{};
+  copy_length_to_header(entry, header);
+  copy_start_to_header(entry, header);
+  EXPECT_EQ(header, (HeaderBytes{0, 0x0D, 0xF0, 0x34, 0x12, 0, 0, 3, 0xE1}));
+
+  EntryBytes back_bytes{};
+  DirectoryEntry back(back_bytes);
+  back[kEntryStatus] = kStatusProtected | kTypeBasic;
+  copy_length_to_entry(header, back);
+  copy_start_to_entry(header, back);
+  set_entry_type(back, kTypeScreen);
+  EXPECT_EQ(entry_status(back), kStatusProtected | kTypeScreen);  // the flags kept
+  EXPECT_EQ(entry_length(back), entry_length(entry));
+  EXPECT_EQ(entry_start_address(back), entry_start_address(entry));
+  EXPECT_EQ(header_bytes(std::span<const std::uint8_t>(header)), header);
+}
+
+TEST(EntryFields, TheDisksOwnBytesOfTheFirstSlot) {
+  EntryBytes first_bytes{};
+  DirectoryEntry first(first_bytes);
+  for (std::size_t i = 0; i < kEntrySize; ++i) first[i] = static_cast<std::uint8_t>(i);
+  std::array<std::uint8_t, kDiskAreaSize> area{};
+  read_entry_disk_area(first, area);
+  EXPECT_EQ(area, (std::array<std::uint8_t, kDiskAreaSize>{210, 211, 212, 213, 214, 215, 216, 217,
+                                                          218, 219, 250, 251, 252, 253, 254, 255}));
+  EXPECT_EQ(entry_kind(first), 255);
+  EXPECT_EQ(entry_serial(first), 253 << 8 | 252);
+  EXPECT_EQ(entry_disk_name(first)[0], 210);
+  EXPECT_FALSE(has_bdos_mark(first));
+  std::ranges::copy(std::string_view("BDOS"), first.begin() + kEntryBdosMark);
+  EXPECT_TRUE(has_bdos_mark(first));
+
+  // A file stored in the first slot takes every byte but the disk's.
+  EntryBytes file{};
+  file.fill(0xAA);
+  copy_entry_but_disk_area(first, file);
+  for (std::size_t i = 0; i < kEntrySize; ++i)
+    EXPECT_EQ(first[i], is_disk_area_byte(i) ? static_cast<std::uint8_t>(i) : 0xAA) << i;
+  std::ranges::fill(area, 7);
+  write_entry_disk_area(first, area);
+  for (std::size_t i = 0; i < kEntrySize; ++i)
+    EXPECT_EQ(first[i], is_disk_area_byte(i) ? 7 : 0xAA) << i;
+}
+
+TEST(EntryFields, TheOtherComputersLength) {
+  struct Case {
+    std::uint32_t length;
+    std::uint8_t high;
+    std::uint16_t low;
+  };
+  const Case cases[] = {{0, 0, 0}, {65535, 0, 65535}, {65536, 1, 0}, {131073, 2, 1}, {0xFFFFFF, 255, 65535}};
+  for (const Case& c : cases) {
+    EntryBytes bytes{};
+    DirectoryEntry entry(bytes);
+    set_foreign_stored_length(entry, c.length);
+    EXPECT_EQ(entry[kForeignLengthHigh], c.high) << c.length;
+    EXPECT_EQ(foreign_length_low(entry), c.low) << c.length;
+    EXPECT_EQ(foreign_stored_length(entry), c.length) << c.length;
+  }
+  HeaderBytes header{};
+  set_foreign_header_length_low(header, 0xBEEF);
+  EXPECT_EQ(header[1], 0xEF);  // entry bytes 212 and 213 are header bytes 1 and 2
+  EXPECT_EQ(header[2], 0xBE);
+  EXPECT_EQ(foreign_header_length_low(header), 0xBEEF);
 }
 
 TEST(KeptFile, EncodersGiveWhatTheDecodersRead) {

@@ -73,9 +73,9 @@ void apply_store_options(DirectoryEntry entry, std::span<std::uint8_t> header,
   if (options.type != kTypeCode) {
     set_entry_status(entry, options.type);
     set_header_type(header, options.type);
-    std::fill_n(entry.begin() + kEntryTypeInfo, kEntryTypeInfoSize, std::uint8_t{0});
-    if (options.type == kTypeScreen)
-      entry[kEntryTypeInfo] = static_cast<std::uint8_t>(options.screen_mode - 1);
+    std::span<std::uint8_t, kEntryTypeInfoSize> type_info = entry_type_info(entry);
+    std::ranges::fill(type_info, std::uint8_t{0});
+    if (options.type == kTypeScreen) type_info[0] = static_cast<std::uint8_t>(options.screen_mode - 1);
   }
   if (options.start) {
     set_entry_start(entry, *options.start);

@@ -25,9 +25,7 @@ bool is_whole_sector_type(std::uint8_t type) {
 }
 
 // The length as most of the types store it: byte 210 counts 65536 bytes, 212 to 213 the rest.
-std::uint32_t stored_length(DirectoryEntry entry) {
-  return entry[kForeignLengthHigh] * kForeignLengthHighUnit + read_le16(entry, kForeignLength);
-}
+std::uint32_t stored_length(DirectoryEntry entry) { return foreign_stored_length(entry); }
 
 // Types 5, 6, 9 and 11 take a length of 0 to mean a default of their own.
 bool has_default_length(std::uint8_t type) {
@@ -61,15 +59,15 @@ std::optional<std::int32_t> foreign_start(DirectoryEntry entry) {
     case kForeignNumberArray:
     case kForeignStringArray:
     case kForeignCode:
-    case kForeignScreen: return read_le16(entry, kForeignStart);
+    case kForeignScreen: return foreign_start_field(entry);
     case kForeignExecute: return kExecuteFileStart;
     default: return std::nullopt;
   }
 }
 
 ExecuteField foreign_execute(DirectoryEntry entry) {
-  std::uint16_t field = read_le16(entry, kForeignExecuteField);
-  std::uint8_t high = entry[kForeignExecuteHigh];
+  std::uint16_t field = foreign_execute_field(entry);
+  std::uint8_t high = foreign_execute_high(entry);
   switch (entry_type(entry)) {
     case kForeignBasic:
       if (high == kForeignNoAutorun) return {};
@@ -131,12 +129,9 @@ bool set_foreign_length(DirectoryEntry entry, std::span<std::uint8_t, kHeaderSiz
   if (length == 0 && has_default) return false;
   if (length / kForeignLengthHighUnit > UINT8_MAX) return false;
   auto low = static_cast<std::uint16_t>(length % kForeignLengthHighUnit);
-  if (has_header(type)) {
-    constexpr std::size_t kAt = kForeignLength - kForeignHeaderCopyStart;
-    if (read_le16(header, kAt) == read_le16(entry, kForeignLength)) write_le16(header, kAt, low);
-  }
-  entry[kForeignLengthHigh] = static_cast<std::uint8_t>(length / kForeignLengthHighUnit);
-  write_le16(entry, kForeignLength, low);
+  if (has_header(type) && foreign_header_length_low(header) == foreign_length_low(entry))
+    set_foreign_header_length_low(header, low);
+  set_foreign_stored_length(entry, length);
   return true;
 }
 

@@ -10,10 +10,6 @@
 
 namespace {
 
-void clear_positions(EntryBytes& entry) {
-  std::fill(entry.begin() + kEntrySectorCountHigh, entry.begin() + kEntryKeptStart, 0);
-}
-
 struct Room {
   int slot = 0;
   SectorList sectors;
@@ -53,56 +49,47 @@ std::optional<KeptFile> read_kept_file(DiskImage& disk, int index) {
   if (!data) return std::nullopt;
   KeptFile file;
   std::ranges::copy(entry, file.entry.begin());
-  clear_positions(file.entry);
+  clear_entry_placement(file.entry);
   // A file with a header has read its first sector, so that sector is in the image.
   if (data_layout(entry).has_header) {
     std::span<const std::uint8_t> first =
-        sector_bytes(std::as_const(disk), entry[kEntryFirstTrack], entry[kEntryFirstSector]);
-    std::copy_n(first.begin(), kHeaderSize, file.header.begin());
+        sector_bytes(std::as_const(disk), entry_first_track(entry), entry_first_sector_number(entry));
+    file.header = header_bytes(first);
   }
   file.data = std::move(*data);
   return file;
 }
 
-bool is_disk_area_byte(std::size_t offset) {
-  return (offset >= kEntryDiskName && offset < kEntryDiskName + kDiskNameSize) ||
-         offset >= kEntrySystemArea;
-}
-
 DiskArea read_disk_area(DiskImage& disk) {
   DirectoryEntry first = directory_slot(disk, 0);
   DiskArea area{};
-  std::copy_n(first.begin() + kEntryDiskName, kDiskNameSize, area.begin());
-  std::copy_n(first.begin() + kEntrySystemArea, kSystemAreaSize, area.begin() + kDiskNameSize);
+  read_entry_disk_area(first, area);
   return area;
 }
 
 void write_disk_area(DiskImage& disk, const DiskArea& area) {
   DirectoryEntry first = directory_slot(disk, 0);
-  std::copy_n(area.begin(), kDiskNameSize, first.begin() + kEntryDiskName);
-  std::copy_n(area.begin() + kDiskNameSize, kSystemAreaSize, first.begin() + kEntrySystemArea);
+  write_entry_disk_area(first, area);
   disk.unsaved = true;
 }
 
 Status store_kept_file(DiskImage& disk, const KeptFile& file) {
-  std::uint8_t type = file.entry[kEntryStatus] & kTypeMask;
+  std::uint8_t type = entry_type(file.entry);
   DataLayout layout = stored_layout(type, static_cast<std::uint32_t>(file.data.size()));
   Result<Room> room = find_room(disk, layout_sector_count(layout));
   if (!room) return std::move(room).failure();
   DirectoryEntry entry = directory_slot(disk, room->slot);
   if (room->slot == 0 && is_foreign_type(type) &&
-      !std::equal(entry.begin() + kEntryDiskName, entry.begin() + kEntryDiskName + kDiskNameSize,
-                  file.entry.begin() + kEntryDiskName))
+      !std::ranges::equal(entry_disk_name(entry), entry_disk_name(file.entry)))
     return fail(StoreFault::kDiskNameTaken,
                 "the first slot's bytes 210 to 219 are the disk's, and differ from the file's");
-  for (std::size_t offset = 0; offset < kEntrySize; ++offset)
-    if (room->slot != 0 || !is_disk_area_byte(offset)) entry[offset] = file.entry[offset];
+  if (room->slot != 0) std::ranges::copy(file.entry, entry.begin());
+  else copy_entry_but_disk_area(entry, file.entry);
   set_entry_sector_count(entry, static_cast<int>(room->sectors.size()));
   SectorMap map{};
   if (!room->sectors.empty()) {
     auto [track, sector] = room->sectors.front();
-    entry[kEntryFirstTrack] = static_cast<std::uint8_t>(track);
-    entry[kEntryFirstSector] = static_cast<std::uint8_t>(sector);
+    set_entry_first_sector(entry, track, sector);
   }
   if (!layout.chained) {
     write_whole_sectors(disk, file.data, room->sectors, map);

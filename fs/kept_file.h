@@ -33,8 +33,6 @@ std::optional<KeptFile> read_kept_file(DiskImage& disk, int index);
 using DiskArea = std::array<std::uint8_t, kDiskAreaSize>;
 DiskArea read_disk_area(DiskImage& disk);
 void write_disk_area(DiskImage& disk, const DiskArea& area);
-// Whether entry byte `offset` belongs to the disk when the entry is the first slot.
-bool is_disk_area_byte(std::size_t offset);
 
 // Why a kept file is not stored, as the reason of the failure. kDiskNameTaken: a file of types
 // 1 to 13 would take the first slot, whose bytes 210 to 219 are the disk's, and they are not

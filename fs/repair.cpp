@@ -31,12 +31,6 @@ struct FileRepair {
   }
 };
 
-void copy_bytes(std::span<const std::uint8_t> from, std::size_t from_offset,
-                std::span<std::uint8_t> to, std::size_t to_offset, std::size_t count) {
-  std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(from_offset), count,
-              to.begin() + static_cast<std::ptrdiff_t>(to_offset));
-}
-
 // The fields that differ, named for the message: "type, length".
 std::string differing_fields(const HeaderFields& header, const FileInfo& info) {
   std::string fields;
@@ -53,8 +47,8 @@ std::string differing_fields(const HeaderFields& header, const FileInfo& info) {
 
 void mend_header(FileRepair& file, DirectoryEntry entry, const FileRules& rules,
                  std::uint64_t chain_length) {
-  std::span<std::uint8_t> first = sector_bytes(file.disk, entry[kEntryFirstTrack],
-                                               entry[kEntryFirstSector]);
+  std::span<std::uint8_t> first = sector_bytes(file.disk, entry_first_track(entry),
+                                               entry_first_sector_number(entry));
   HeaderFields header = read_header(first);
   const FileInfo& info = file.info;
   std::string fields = differing_fields(header, info);
@@ -62,29 +56,15 @@ void mend_header(FileRepair& file, DirectoryEntry entry, const FileRules& rules,
   bool entry_agrees = needed_sectors(rules, info.length) == chain_length;
   bool header_agrees = needed_sectors(rules, header.length) == chain_length;
   if (entry_agrees) {
-    if (header.type != info.type) first[kHeaderType] = info.type;
-    if (header.length != info.length) {
-      first[kHeaderLengthPages] = entry[kEntryLengthPages];
-      copy_bytes(entry, kEntryLengthRemainder, first, kHeaderLengthRemainder, 2);
-    }
-    if (header.start != info.start.value_or(0)) {
-      first[kHeaderStartPage] = entry[kEntryStartPage];
-      copy_bytes(entry, kEntryStartOffset, first, kHeaderStartOffset, 2);
-    }
+    if (header.type != info.type) set_header_type(first, info.type);
+    if (header.length != info.length) copy_length_to_header(entry, first);
+    if (header.start != info.start.value_or(0)) copy_start_to_header(entry, first);
     file.say("header_from_entry",
              "header's " + fields + " rewritten from the entry, whose length agrees with the chain");
   } else if (header_agrees && header.type >= kTypeBasic) {
-    if (header.type != info.type)
-      entry[kEntryStatus] = static_cast<std::uint8_t>(
-          (entry[kEntryStatus] & (kStatusHidden | kStatusProtected)) | header.type);
-    if (header.length != info.length) {
-      entry[kEntryLengthPages] = first[kHeaderLengthPages];
-      copy_bytes(first, kHeaderLengthRemainder, entry, kEntryLengthRemainder, 2);
-    }
-    if (header.start != info.start.value_or(0)) {
-      entry[kEntryStartPage] = first[kHeaderStartPage];
-      copy_bytes(first, kHeaderStartOffset, entry, kEntryStartOffset, 2);
-    }
+    if (header.type != info.type) set_entry_type(entry, header.type);
+    if (header.length != info.length) copy_length_to_entry(first, entry);
+    if (header.start != info.start.value_or(0)) copy_start_to_entry(first, entry);
     file.say("entry_from_header", "entry's " + fields +
                                       " set from the header, whose length agrees with the "
                                       "chain where the entry's does not");
@@ -97,7 +77,7 @@ void repair_file(DiskImage& disk, int index, int slot, std::vector<RepairAction>
   FileRules rules = file_rules(file.info.type);
   if (!rules.chained) return;
   DirectoryEntry entry = directory_slot(disk, index);
-  ChainWalk chain = walk_chain(disk, entry[kEntryFirstTrack], entry[kEntryFirstSector]);
+  ChainWalk chain = walk_chain(disk, entry_first_track(entry), entry_first_sector_number(entry));
   if (chain.end != ChainWalk::End::kTerminated) return;
   std::optional<SectorMap> map = chain_map(chain.sectors);
   if (!map) return;
@@ -157,7 +137,7 @@ std::optional<Message> undelete_refusal(DiskImage& disk, int index,
   DosName name;
   std::ranges::copy(entry_name(entry), name.begin());
   if (find_in_use_name(disk, name, index)) return Message{"a file of the same name is in use"};
-  ChainWalk chain = walk_chain(disk, entry[kEntryFirstTrack], entry[kEntryFirstSector]);
+  ChainWalk chain = walk_chain(disk, entry_first_track(entry), entry_first_sector_number(entry));
   auto [stop_track, stop_sector] = chain.stop;
   switch (chain.end) {
     case ChainWalk::End::kBadFirst:
@@ -173,11 +153,11 @@ std::optional<Message> undelete_refusal(DiskImage& disk, int index,
     case ChainWalk::End::kTerminated: break;
   }
   std::span<const std::uint8_t> first =
-      sector_bytes(disk, entry[kEntryFirstTrack], entry[kEntryFirstSector]);
+      sector_bytes(disk, entry_first_track(entry), entry_first_sector_number(entry));
   HeaderFields header = read_header(first);
   if (header.type < kTypeBasic)
     return Message{"its first sector holds no header of a file (type byte " +
-                   number(first[kHeaderType]) + ")"};
+                   number(header_type(first)) + ")"};
   FileInfo info = file_info(disk, index, 0);
   if (header.length != info.length)
     return Message{"its header gives length " + number(header.length) + " where the entry gives " +
@@ -201,10 +181,10 @@ std::optional<Message> undelete_refusal(DiskImage& disk, int index,
 
 void undelete_file(DiskImage& disk, int index, std::vector<int>& owners) {
   DirectoryEntry entry = directory_slot(disk, index);
-  ChainWalk chain = walk_chain(disk, entry[kEntryFirstTrack], entry[kEntryFirstSector]);
+  ChainWalk chain = walk_chain(disk, entry_first_track(entry), entry_first_sector_number(entry));
   std::span<const std::uint8_t> first =
-      sector_bytes(disk, entry[kEntryFirstTrack], entry[kEntryFirstSector]);
-  entry[kEntryStatus] = read_header(first).type;
+      sector_bytes(disk, entry_first_track(entry), entry_first_sector_number(entry));
+  set_entry_status(entry, read_header(first).type);
   std::span<std::uint8_t, kSectorMapSize> map = entry_map(entry);
   std::ranges::fill(map, 0);
   for (auto [track, sector] : chain.sectors) {

@@ -28,9 +28,9 @@ bool numbers_rise(std::span<const std::uint8_t> data, std::size_t lines) {
 
 // The listing tokenises, and what it gives lists whole as the same text.
 void check_reads_back(const std::string& text, bool same_text) {
-  TokenisedProgram back = tokenise_listing(text);
-  if (back.error) fail("a listing does not tokenise");
-  ProgramListing again = list_program(back.program);
+  Result<std::vector<std::uint8_t>> back = tokenise_listing(text);
+  if (!back) fail("a listing does not tokenise");
+  ProgramListing again = list_program(*back);
   if (again.stop) fail("a tokenised listing does not list whole");
   if (same_text && again.text != text) fail("a listing reads back as other text");
 }
@@ -44,10 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((c < 32 && c != '\n') || static_cast<unsigned char>(c) > 126) fail("a listing is not plain ASCII");
   check_reads_back(listing.text, numbers_rise(bytes, listing.lines));
 
-  TokenisedProgram program =
+  Result<std::vector<std::uint8_t>> program =
       tokenise_listing(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (!program.error) {
-    ProgramListing listed = list_program(program.program);
+  if (program) {
+    ProgramListing listed = list_program(*program);
     if (listed.stop) fail("a tokenised program does not list whole");
     check_reads_back(listed.text, true);
   }

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <set>
 
-#include "image/disk_image.h"
 #include "tests/test_support.h"
 
 namespace {
+
+// The size of a whole disk image file, the size of the host files these tests write.
+constexpr std::size_t kDiskFileSize = 819200;
 
 bool write_whole(const std::string& path, const Bytes& data) {
   Result<OutputFile> output = open_output_file(path);
@@ -19,9 +21,9 @@ bool write_whole(const std::string& path, const Bytes& data) {
 }
 
 TEST(CommitOutputFile, WriteFailingPartWayLeavesTheOldFileWholeAndNoTemporary) {
-  const Bytes old_contents = pattern_bytes(kImageSize, 1);
-  const Bytes new_contents = pattern_bytes(kImageSize, 2);
-  for (std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{4096}, kImageSize - 1}) {
+  const Bytes old_contents = pattern_bytes(kDiskFileSize, 1);
+  const Bytes new_contents = pattern_bytes(kDiskFileSize, 2);
+  for (std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{4096}, kDiskFileSize - 1}) {
     TempDir dir;
     write_file(dir.file("old.dsk"), old_contents);
     {
@@ -63,7 +65,7 @@ TEST(CommitOutputFile, NameAsLongAsTheFolderAllowsIsStillReplacedSafely) {
 
 TEST(ReadRange, ReadsExactlyTheRangeAskedForWhereverTheFileWasReadBefore) {
   TempDir dir;
-  const Bytes contents = pattern_bytes(kImageSize, 5);
+  const Bytes contents = pattern_bytes(kDiskFileSize, 5);
   write_file(dir.file("image.dsk"), contents);
   Result<InputFile> input = open_input_file(dir.file("image.dsk"));
   ASSERT_TRUE(input);
@@ -72,11 +74,11 @@ TEST(ReadRange, ReadsExactlyTheRangeAskedForWhereverTheFileWasReadBefore) {
     std::size_t size;
   };
   // After a whole read has moved the stream to the end; out of order, overlapping, at both ends.
-  Bytes whole(kImageSize);
+  Bytes whole(kDiskFileSize);
   ASSERT_TRUE(read_whole(*input, whole));
   EXPECT_EQ(whole, contents);
-  for (Range range : {Range{40960, 512}, Range{0, 5120}, Range{kImageSize - 5120, 5120},
-                      Range{10240, 1}, Range{0, kImageSize}, Range{20480, 0}}) {
+  for (Range range : {Range{40960, 512}, Range{0, 5120}, Range{kDiskFileSize - 5120, 5120},
+                      Range{10240, 1}, Range{0, kDiskFileSize}, Range{20480, 0}}) {
     Bytes got(range.size, 0xEE);
     ASSERT_TRUE(read_range(*input, range.offset, got)) << range.offset;
     EXPECT_TRUE(std::equal(got.begin(), got.end(), contents.begin() + range.offset))

@@ -13,11 +13,13 @@
 #include <set>
 #include <thread>
 
-#include "image/disk_image.h"
 #include "host/host_file.h"
 #include "tests/test_support.h"
 
 namespace {
+
+// The size of a whole disk image file, the size of the host files these tests write.
+constexpr std::size_t kDiskFileSize = 819200;
 
 using namespace std::chrono_literals;
 
@@ -110,7 +112,7 @@ TEST(StaleTemporaryFiles, OnlyTheImagesOwnAreRemoved) {
   std::map<std::string, std::string> left;  // image: its left-over temporary file
   for (const std::string& image : images) {
     write_file(dir.file(image), Bytes(10, 1));
-    left[image] = left_temporary(dir.file(image), Bytes(kImageSize / 2, 2));
+    left[image] = left_temporary(dir.file(image), Bytes(kDiskFileSize / 2, 2));
     ASSERT_FALSE(left[image].empty()) << image;
   }
   std::set<std::string> expected = names_in(dir);
@@ -150,7 +152,7 @@ TEST(StaleTemporaryFiles, OnlyRegularFilesOfThisUserWithTheExactNameAreRemoved) 
   }
   std::set<std::string> kept = names_in(dir);
   // Two left by changes, one of them empty; found through the link, beside the file it names.
-  std::string first = left_temporary(dir.file("link.dsk"), Bytes(kImageSize, 6));
+  std::string first = left_temporary(dir.file("link.dsk"), Bytes(kDiskFileSize, 6));
   std::string second = left_temporary(dir.file("real.dsk"), {});
   ASSERT_TRUE(first.starts_with(".real.dsk.dskutil-")) << first;
   EXPECT_EQ(remove_stale(dir.file("link.dsk")), 2);

@@ -3,6 +3,7 @@
 // throw; the front ends turn a Failure into the message they print.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -17,6 +18,8 @@ struct Failure {
   int reason = 0;
   // The host system's error number where the host refused (errno), otherwise 0.
   int system_error = 0;
+  // The line of a text input that the failure is on, counting from 1; 0 when none.
+  std::size_t line = 0;
 
   template <typename Reason>
   Reason reason_as() const {

@@ -22,7 +22,7 @@ void print_header(DiskImage& disk, Console& con) {
     write_text(con, "*** SAMDOS directory:\n");
     return;
   }
-  std::span<const std::uint8_t> name(&disk.bytes[kEntryDiskName], kDiskNameSize);
+  std::span<const std::uint8_t> name = entry_disk_name(first_directory_slot(disk));
   std::size_t length = 0;
   while (length < name.size() && name[length] != 0) ++length;
   print_format(con, "*** MasterDos directory: %s\n", printable(name.first(length)).c_str());
