@@ -2,8 +2,9 @@
 // a file in a form that the bytes describe and the target builds (fuzz/fuzz_forms.h says how),
 // read as a listing reads it and whole. Besides running without a sanitizer report, a hang or
 // more memory than the decoding limit allows, every input is checked for this: an image read
-// whole and written back in its form reads back the same, in the same form; and a change to a
-// track the form holds whole reads back too.
+// whole and written back in its form reads back the same, in the same form; a change to a
+// track the form holds whole reads back too; and a file of exactly an image's size is taken for
+// another form than the plain one only when it reads whole as that form.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -92,7 +93,9 @@ void fuzz_one(const std::function<std::vector<std::uint8_t>()>& make_file,
   ImageReader reader;
   std::string error;
   bool several = false;
-  if (!open_file(reader, make_file(), name, member, several, error)) {
+  std::vector<std::uint8_t> file = make_file();
+  bool image_sized = file.size() == kImageSize;
+  if (!open_file(reader, std::move(file), name, member, several, error)) {
     if (!several || member) return;
     std::vector<std::string> members = reader.members();
     if (members.size() > 4) members.resize(4);
@@ -105,7 +108,14 @@ void fuzz_one(const std::function<std::vector<std::uint8_t>()>& make_file,
   read_part(reader, 0, std::span(image).first(kTrackSideSize), error);
   read_part(reader, sector_position(3, 1),
             std::span(image).subspan(sector_position(3, 1), kTrackSideSize), error);
-  if (!read_all(reader, image, error)) return;
+  bool whole = read_all(reader, image, error);
+  // A file of exactly an image's size is taken for another form only when it is one whole.
+  if (image_sized && !member && !whole &&
+      (reader.form().container != ImageContainer::kNone ||
+       (reader.form().layout != ImageLayout::kPlain &&
+        reader.form().layout != ImageLayout::kSideMajor)))
+    fail("a file of an image's size taken for another form does not read whole: " + error);
+  if (!whole) return;
   ImageForm form = reader.form();
   std::optional<std::vector<std::uint8_t>> same = write_back(reader, image, error);
   if (!same) fail("an image read whole cannot be written back unchanged: " + error);
