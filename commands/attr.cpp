@@ -18,9 +18,7 @@ int run_attr(const CommandArgs& args) {
   app.add_flag("--visible", visible, "show them again");
   app.add_flag("--protected", protect, "protect them from being erased");
   app.add_flag("--unprotected", unprotect, "let them be erased");
-  app.add_option("IMAGE", image, "the image")->required();
-  app.add_option("NAME", arguments, "the files: * and ? are wildcards, \\xHH any byte")
-      ->required();
+  add_image_and_names(app, image, arguments);
   if (std::optional<int> status = parse_options(app, args)) return *status;
   if ((hidden && visible) || (protect && unprotect))
     return app.usage_error("--hidden and --visible, or --protected and --unprotected, contradict");

@@ -35,3 +35,8 @@ bool report_unread(const BatchImage& image, bool json);
 
 // The image's label (PATH or PATH:MEMBER), or its path when it has none.
 std::string batch_label(const BatchImage& image);
+
+class JsonWriter;
+// Begins the JSON object of an image of a batch with the members that say which image it is:
+// "image", its path, and "member", the zip member it is, when it is one.
+void begin_image_object(JsonWriter& line, const BatchImage& image);

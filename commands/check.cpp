@@ -66,10 +66,7 @@ bool check_one(const BatchImage& image, bool json, bool& problems) {
   problems = problems || has_problems(findings);
   if (json) {
     JsonWriter line;
-    line.begin_object();
-    line.member("image", image.path);
-    if (image.form != nullptr && image.form->member)
-      line.member("member", shown_member(*image.form->member));
+    begin_image_object(line, image);
     line.key("findings").begin_array();
     for (const Finding& finding : findings) write_finding_json(line, finding);
     line.end_array();

@@ -68,9 +68,7 @@ int run_get(const CommandArgs& args) {
   app.add_flag("-f,--force", force, "replace host files that exist");
   app.add_option("-C,--directory", folder, "the folder to write into (default: this one)");
   app.add_option("-o,--output", output, "the host file for one file; - for standard output");
-  app.add_option("IMAGE", image, "the image")->required();
-  app.add_option("NAME", arguments, "the files: * and ? are wildcards, \\xHH any byte")
-      ->required();
+  add_image_and_names(app, image, arguments);
   if (std::optional<int> status = parse_options(app, args)) return *status;
   Result<std::vector<std::string>> parsed = parse_name_arguments(arguments);
   if (!parsed) return app.usage_error(parsed.failure().message);

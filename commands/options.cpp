@@ -91,6 +91,12 @@ int CommandOptions::usage_error(std::string_view message) const {
   return kExitUsage;
 }
 
+void add_image_and_names(CommandOptions& app, std::string& image,
+                         std::vector<std::string>& names) {
+  app.add_option("IMAGE", image, "the image")->required();
+  app.add_option("NAME", names, "the files: * and ? are wildcards, \\xHH any byte")->required();
+}
+
 void add_batch_options(CommandOptions& app, bool& json, std::vector<std::string>& images) {
   app.add_flag("--json", json, "one JSON object per image (JSON Lines)");
   app.add_option("IMAGE", images, "the images; - reads their paths from standard input")

@@ -73,6 +73,10 @@ class CommandOptions {
 // of which "-" stands for paths read from standard input.
 void add_batch_options(CommandOptions& app, bool& json, std::vector<std::string>& images);
 
+// The arguments of a command over files of one image: IMAGE, then one NAME or more.
+void add_image_and_names(CommandOptions& app, std::string& image,
+                         std::vector<std::string>& names);
+
 // Parses a command's options. Returns none when the command is to go on; otherwise the exit
 // status (0 after --help, which prints the command's help; 2 after an error, reported).
 std::optional<int> parse_options(CommandOptions& app, const std::vector<std::string>& args);

@@ -18,9 +18,7 @@ int run_rm(const CommandArgs& args) {
   std::string image;
   std::vector<std::string> arguments;
   app.add_flag("-f,--force", force, "erase protected files too");
-  app.add_option("IMAGE", image, "the image")->required();
-  app.add_option("NAME", arguments, "the files: * and ? are wildcards, \\xHH any byte")
-      ->required();
+  add_image_and_names(app, image, arguments);
   if (std::optional<int> status = parse_options(app, args)) return *status;
   Result<std::vector<std::string>> parsed = parse_name_arguments(arguments);
   if (!parsed) return app.usage_error(parsed.failure().message);
