@@ -352,7 +352,9 @@ TEST(HostFaults, AChangeKeepsTheImagesFileAndSaysWhatItCannotKeep) {
   write_file(dir.file("host"), pattern_bytes(100, 3));
   chmod(dir.file("disk.dsk").c_str(), 0640);
   bool root = geteuid() == 0;
-  if (root) ASSERT_EQ(chown(dir.file("disk.dsk").c_str(), 12345, 23456), 0);
+  if (root) {
+    ASSERT_EQ(chown(dir.file("disk.dsk").c_str(), 12345, 23456), 0);
+  }
   ASSERT_EQ(run_command({"put", "disk.dsk", "host"}, "", dir.path().string()).exit_code, 0);
   struct stat info;
   ASSERT_EQ(stat(dir.file("disk.dsk").c_str(), &info), 0);
