@@ -274,9 +274,12 @@ TEST(HostFaults, ControlBytesFromAZipOrAFolderAreEscapedInMessages) {
   write_file(dir.file("folder/x\x1b[2Jy"), Bytes(10, 1));
   ProgramRun pack = run_command({"pack", "folder", "out.dsk"}, "", dir.path().string());
   EXPECT_NE(pack.exit_code, 0);
-  EXPECT_EQ(pack.err, "dskutil: folder/manifest.json: system: '\\x1B[31mSAMDOS' is not SAMDOS or "
-                      "MasterDos\n");
-  // A folder without a manifest: its entries' names as pack's messages show them.
+  const std::string separator = testing_windows_build() ? "\\" : "/";
+  EXPECT_EQ(pack.err, "dskutil: folder" + separator +
+                          "manifest.json: system: '\\x1B[31mSAMDOS' is not SAMDOS or MasterDos\n");
+  // A folder without a manifest: its entries' names as pack's messages show them (a name that
+  // Windows, and so wine, would show in its own way).
+  if (testing_windows_build()) return;
   fs::create_directory(dir.path() / "plain");
   fs::create_directory(dir.path() / "plain" / "d\x1b[2J");
   ProgramRun plain = run_command({"pack", "plain", "plain.dsk"}, "", dir.path().string());
