@@ -91,7 +91,7 @@ int run_named_command(std::vector<std::string> args) {
     print_help();
     return kExitOk;
   }
-  if (first == "--version") {
+  if (first == "--version" || first == "-V") {
     print_text(std::string("dskutil ") + kDskutilVersion + "\n");
     return kExitOk;
   }

@@ -87,6 +87,13 @@ int run_get(const CommandArgs& args) {
                  "matches " + std::to_string(files.size()) + " files; -o writes one");
     return kExitFailed;
   }
+  // A folder that is not there yet is made, as the files' place.
+  if (!folder.empty() && !files.empty()) {
+    if (Status made = make_folders(folder); !made) {
+      report_error(image, "", "cannot make the folder '" + folder + "': " + made.failure().message);
+      return kExitFailed;
+    }
+  }
   if (!copy_files(disk, image, files, folder, output, force)) ok = false;
   return ok ? kExitOk : kExitFailed;
 }

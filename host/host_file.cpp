@@ -45,6 +45,18 @@ Result<InputFile> open_input_file(const std::string& path) {
   return input;
 }
 
+Status make_folders(const std::string& path) {
+  errno = 0;
+  // Each folder from the top down: the parts of the path up to each separator, then the whole.
+  for (std::size_t at = 1; at <= path.size(); ++at) {
+    if (at < path.size() && !is_folder_separator(path[at])) continue;
+    std::string part = path.substr(0, at);
+    if (is_folder_separator(part.back()) || is_folder(part)) continue;
+    if (!make_folder(part)) return host_failure(HostReason::kCannotWrite);
+  }
+  return {};
+}
+
 Result<InputFile> open_regular_file(const std::string& path) {
   errno = 0;
   InputFile input;

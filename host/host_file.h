@@ -122,6 +122,10 @@ WriteFunction set_write_function(WriteFunction write);  // returns the one it re
 // one. Used to keep an existing host file that is not to be replaced.
 bool host_path_exists(const std::string& path);
 
+// Makes the folder at path and any folders above it that are missing, as `mkdir -p` does;
+// kCannotWrite, with the system's error, when one cannot be made or a file is in the way.
+Status make_folders(const std::string& path);
+
 // How many other names (hard links) the regular file at path has, its symbolic links followed:
 // they keep its old contents when it is replaced. 0 when it has none or cannot be asked.
 std::uint64_t other_hard_links(const std::string& path);

@@ -41,6 +41,13 @@ bool replace_file(const std::string& from, const std::string& to);
 
 void remove_file(const std::string& path);
 
+// Whether c separates folders in a path ('/', and on Windows '\\' too).
+bool is_folder_separator(char c);
+// Whether path names a folder, its links followed.
+bool is_folder(const std::string& path);
+// Makes one folder, whose parent exists; false, with errno, when it cannot be made.
+bool make_folder(const std::string& path);
+
 // Opens a regular file for binary reading without blocking on anything else. regular is false,
 // with nullptr, when the path names something that is not one (a FIFO, a device, a folder).
 std::FILE* open_regular_for_reading(const std::string& path, bool& regular);

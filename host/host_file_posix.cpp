@@ -148,6 +148,17 @@ bool replace_file(const std::string& from, const std::string& to) {
 
 void remove_file(const std::string& path) { unlink(path.c_str()); }
 
+bool is_folder_separator(char c) { return c == '/'; }
+
+bool is_folder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool make_folder(const std::string& path) {
+  return mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && is_folder(path));
+}
+
 std::FILE* open_regular_for_reading(const std::string& path, bool& regular) {
   regular = false;
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

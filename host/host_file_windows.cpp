@@ -172,6 +172,26 @@ std::uint64_t other_hard_links(const std::string& path) {
   return information.nNumberOfLinks - 1;
 }
 
+bool is_folder_separator(char c) { return c == '/' || c == '\\'; }
+
+bool is_folder(const std::string& path) {
+  std::wstring name = wide(path);
+  if (name.empty()) return false;
+  DWORD attributes = GetFileAttributesW(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// A drive's root ("C:") is there already; any other folder is made.
+bool make_folder(const std::string& path) {
+  if (path.size() == 2 && path[1] == ':') return true;
+  std::wstring name = wide(path);
+  if (name.empty()) return false;
+  if (CreateDirectoryW(name.c_str(), nullptr) != 0) return true;
+  if (GetLastError() == ERROR_ALREADY_EXISTS && is_folder(path)) return true;
+  errno = GetLastError() == ERROR_ALREADY_EXISTS ? EEXIST : EACCES;
+  return false;
+}
+
 // Windows has no FIFO that an open would wait on: the file is opened as any other, and what
 // has no length is refused after.
 std::FILE* open_regular_for_reading(const std::string& path, bool& regular) {

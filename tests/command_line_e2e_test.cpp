@@ -24,6 +24,9 @@ TEST(CommandLine, VersionIsOneLine) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_TRUE(run.out.starts_with("dskutil ")) << run.out;
   EXPECT_EQ(run.out.find('\n'), run.out.size() - 1);
+  ProgramRun short_form = run_command({"-V"});
+  EXPECT_EQ(short_form.exit_code, 0);
+  EXPECT_EQ(short_form.out, run.out);
 }
 
 TEST(CommandLine, CommandHelpMatchesHelpCommand) {

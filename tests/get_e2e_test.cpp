@@ -147,6 +147,24 @@ TEST(GetCommand, KeepsAnExistingHostFileUnlessForced) {
   EXPECT_EQ(read_file(dir.file("named")), (Bytes{1, 2, 3}));
 }
 
+// A folder given with -C that is not there yet is made, the folders above it too; a file in its
+// place is said to be in the way, and nothing is written.
+TEST(GetCommand, MakesTheFolderItIsToWriteInto) {
+  TempDir dir;
+  image_with({{"ONE", Bytes{1, 2, 3}}, {"TWO", Bytes{4, 5}}}).save(dir.file("image.dsk"));
+  ProgramRun run = run_command({"get", "-C", "out/deeper", "image.dsk", "*"}, "", dir.path().string());
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(read_file(dir.file("out/deeper/ONE")), (Bytes{1, 2, 3}));
+  EXPECT_EQ(read_file(dir.file("out/deeper/TWO")), (Bytes{4, 5}));
+  write_file(dir.file("plain"), "a file");
+  run = run_command({"get", "-C", "plain/sub", "image.dsk", "ONE"}, "", dir.path().string());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(run.err.starts_with("dskutil: image.dsk: cannot make the folder 'plain/sub': "))
+      << run.err;
+  EXPECT_EQ(text_of(read_file(dir.file("plain"))), "a file");
+}
+
 // Two files of a disk that come to one host name: the second never replaces the first, even
 // with -f. Names that differ only in case meet on a host that ignores case.
 TEST(GetCommand, NeverReplacesAFileItHasJustWritten) {
@@ -202,7 +220,10 @@ TEST(GetCommand, FailuresExitWithTheirStatusAndWriteNothing) {
       {{"get", "short.dsk", "GOOD"}, 1,
        "dskutil: short.dsk: not a disk image: 819199 bytes, where an image has 819200\n"},
       {{"cat", "missing.dsk", "GOOD"}, 1, "dskutil: missing.dsk: cannot open: "},
-      {{"get", "-C", "nowhere", "image.dsk", "GOOD"}, 1, "dskutil: image.dsk: GOOD: cannot write "},
+      // A missing folder is made; one that a file stands in the way of cannot be.
+      {{"get", "-C", "image.dsk/sub", "image.dsk", "GOOD"},
+       1,
+       "dskutil: image.dsk: cannot make the folder 'image.dsk/sub': "},
       {{"get", "image.dsk"}, 2, "dskutil: get: NAME is required"},
       {{"cat", "image.dsk", "GOOD", "GOOD2"}, 2, "dskutil: cat: "},
       {{"get", "image.dsk", "ELEVENBYTES"}, 2, "dskutil: get: 'ELEVENBYTES': a name has at most 10"},
