@@ -6,8 +6,6 @@
 //
 // Members are named disk00000.dsk upward; N is at most 65,534, the most a zip without its
 // zip64 records holds.
-#include <zlib.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +15,7 @@
 #include "fs/allocation.h"
 #include "fs/names.h"
 #include "image/disk_image.h"
+#include "image/inflate.h"
 
 namespace {
 
@@ -49,20 +48,6 @@ Bytes small_image() {
   return Bytes(bytes.begin(), bytes.end());
 }
 
-Bytes deflated(const Bytes& data) {
-  z_stream stream{};
-  deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-  Bytes out(deflateBound(&stream, static_cast<uLong>(data.size())));
-  stream.next_in = const_cast<Bytef*>(data.data());
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = out.data();
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,8 +58,8 @@ int main(int argc, char** argv) {
   long count = std::strtol(argv[1], nullptr, 10);
   if (count < 1 || count > 65534) return 2;
   Bytes image = small_image();
-  Bytes data = deflated(image);
-  std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, image.data(), static_cast<uInt>(image.size())));
+  Bytes data = deflate_raw(image);
+  std::uint32_t crc = crc32_of(image);
   Bytes out, central;
   for (long i = 0; i < count; ++i) {
     char name[32];

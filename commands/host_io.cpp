@@ -1,12 +1,11 @@
 // Reading and writing host files for the one-shot commands.
 #include "commands/host_io.h"
-#include "commands/name_text.h"
-#include "commands/output.h"
 
 #include <cerrno>
 #include <cstdio>
 
-
+#include "commands/name_text.h"
+#include "commands/output.h"
 #include "host/host_file.h"
 #include "image/disk_image.h"
 
@@ -27,11 +26,8 @@ Status replace_host_file(const std::string& path, std::span<const std::uint8_t> 
 namespace {
 
 bool write_standard_output(std::span<const std::uint8_t> data) {
-  std::fflush(stdout);
-  errno = 0;
-  if (!set_binary_stream(stdout)) return false;
-  bool written = data.empty() || std::fwrite(data.data(), 1, data.size(), stdout) == data.size();
-  return written && std::fflush(stdout) == 0;
+  return write_output_bytes(
+      std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
 }  // namespace

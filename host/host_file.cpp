@@ -60,9 +60,9 @@ Status make_folders(const std::string& path) {
 Result<InputFile> open_regular_file(const std::string& path) {
   errno = 0;
   InputFile input;
-  bool regular = false;
-  input.file = open_regular_for_reading(path, regular);
-  if (input.file == nullptr && !regular) return host_failure(HostReason::kNotRegular);
+  bool not_regular = false;
+  input.file = open_regular_for_reading(path, not_regular);
+  if (input.file == nullptr && not_regular) return host_failure(HostReason::kNotRegular);
   if (input.file == nullptr) return host_failure(HostReason::kCannotOpen);
   std::uint64_t length = 0;
   if (!regular_file_length(input.file, length)) return host_failure(HostReason::kNotRegular);

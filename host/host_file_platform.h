@@ -48,9 +48,10 @@ bool is_folder(const std::string& path);
 // Makes one folder, whose parent exists; false, with errno, when it cannot be made.
 bool make_folder(const std::string& path);
 
-// Opens a regular file for binary reading without blocking on anything else. regular is false,
-// with nullptr, when the path names something that is not one (a FIFO, a device, a folder).
-std::FILE* open_regular_for_reading(const std::string& path, bool& regular);
+// Opens a regular file for binary reading without blocking on anything else. nullptr when it
+// cannot be opened, with not_regular set when the path names something that is not a regular
+// file (a FIFO, a device, a folder).
+std::FILE* open_regular_for_reading(const std::string& path, bool& not_regular);
 
 // Opens a file for binary reading or writing, in place.
 std::FILE* open_binary(const std::string& path, bool for_writing);

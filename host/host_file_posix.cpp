@@ -159,19 +159,19 @@ bool make_folder(const std::string& path) {
   return mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && is_folder(path));
 }
 
-std::FILE* open_regular_for_reading(const std::string& path, bool& regular) {
-  regular = false;
+std::FILE* open_regular_for_reading(const std::string& path, bool& not_regular) {
+  not_regular = false;
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    regular = errno != ENXIO;  // a FIFO's or a socket's own refusal
+    not_regular = errno == ENXIO;  // a socket's own refusal
     return nullptr;
   }
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    not_regular = true;
     close(fd);
     return nullptr;
   }
-  regular = true;
   int flags = fcntl(fd, F_GETFL);
   std::FILE* file = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb")
                                                                                 : nullptr;

@@ -194,8 +194,8 @@ bool make_folder(const std::string& path) {
 
 // Windows has no FIFO that an open would wait on: the file is opened as any other, and what
 // has no length is refused after.
-std::FILE* open_regular_for_reading(const std::string& path, bool& regular) {
-  regular = true;
+std::FILE* open_regular_for_reading(const std::string& path, bool& not_regular) {
+  not_regular = false;
   return open_binary(path, false);
 }
 

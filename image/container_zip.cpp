@@ -254,6 +254,13 @@ bool starts_zip(std::span<const std::uint8_t> first_bytes) {
 
 namespace {
 
+// What the image members of one zip may inflate to, by the sizes its directory gives them (no
+// member inflates further than its own size says: ZipMemberBytes): any number of images of up to
+// 1 MiB each, the largest a disk of this geometry takes in any form but the rarest EDSK, and no
+// more than 1 GiB beyond that in all. A zip bomb's members claim many times an image each.
+constexpr std::uint64_t kImageAllowance = std::uint64_t{1} << 20;
+constexpr std::uint64_t kMostInflatedBeyondImages = std::uint64_t{1} << 30;
+
 // Members whose records overlap share their data, or one lies inside another's: a zip bomb's
 // way of making a small file inflate to many images. Each member's record takes at least its
 // local header, its name as the directory gives it and its compressed data, and must end before
@@ -388,6 +395,19 @@ std::vector<std::size_t> image_members(const ZipDirectory& zip) {
   for (std::size_t i = 0; i < zip.entries.size(); ++i)
     if (is_image_member_name(zip.entries[i].name)) members.push_back(i);
   return members;
+}
+
+Status bounded_inflation(const ZipDirectory& zip, const std::vector<std::size_t>& members) {
+  std::uint64_t beyond = 0;
+  for (std::size_t index : members) {
+    std::uint64_t size = std::min<std::uint64_t>(zip.entries[index].uncompressed,
+                                                 kMostDecodedBytes + 1);
+    if (size > kImageAllowance) beyond += size - kImageAllowance;
+    if (beyond > kMostInflatedBeyondImages)
+      return fail("the zip's members would inflate to more than 1 GiB beyond the size of disk "
+                  "images, as a zip bomb's do; nothing of it is read");
+  }
+  return {};
 }
 
 Result<std::unique_ptr<FormBytes>> open_zip_member(FormBytes& source, const ZipEntry& entry) {

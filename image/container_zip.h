@@ -48,6 +48,11 @@ bool is_image_member_name(std::string_view name);
 // The entries of the image members, in central directory order.
 std::vector<std::size_t> image_members(const ZipDirectory& zip);
 
+// A Failure when the image members (entries of zip) would inflate, by the sizes the directory
+// gives them, to more than a zip of disk images ever holds: up to 1 MiB each, and no more than
+// 1 GiB beyond that in all. Nothing needs to be inflated to know it.
+Status bounded_inflation(const ZipDirectory& zip, const std::vector<std::size_t>& members);
+
 // The data of a member, decoded as far as it is read (whole() checks its CRC-32 and length);
 // a Failure for an encrypted member, a method other than stored and deflate, a local header
 // that is missing or disagrees with the central directory, or data outside the file.

@@ -46,26 +46,6 @@ bool looks_like_another_form(std::span<const std::uint8_t> first) {
          starts_sad(first);
 }
 
-// What the image members of one zip may inflate to, by the sizes its directory gives them (no
-// member inflates further than its own size says: container_zip): any number of images of up to
-// 1 MiB each, the largest a disk of this geometry takes in any form but the rarest EDSK, and no
-// more than 1 GiB beyond that in all. A zip bomb's members claim many times an image each.
-constexpr std::uint64_t kImageAllowance = std::uint64_t{1} << 20;
-constexpr std::uint64_t kMostInflatedBeyondImages = std::uint64_t{1} << 30;
-
-Status bounded_inflation(const ZipDirectory& zip, const std::vector<std::size_t>& members) {
-  std::uint64_t beyond = 0;
-  for (std::size_t index : members) {
-    std::uint64_t size = std::min<std::uint64_t>(zip.entries[index].uncompressed,
-                                                 kMostDecodedBytes + 1);
-    if (size > kImageAllowance) beyond += size - kImageAllowance;
-    if (beyond > kMostInflatedBeyondImages)
-      return fail("the zip's members would inflate to more than 1 GiB beyond the size of disk "
-                  "images, as a zip bomb's do; nothing of it is read");
-  }
-  return {};
-}
-
 // The plans of the two 819200-byte orders, made once for every image of a run.
 const LayoutPlan& plan_of(ImageLayout layout) {
   static const LayoutPlan plain = plain_plan();

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "image/inflate.h"
 #include "tests/fixture_image.h"
 #include "tests/program_runner.h"
 #include "tests/test_support.h"
@@ -34,8 +34,7 @@ class RawZip {
     }
     const Bytes& stored = deflated ? last_deflated_ : data;
     std::uint32_t offset = static_cast<std::uint32_t>(bytes_.size());
-    std::uint32_t crc =
-        static_cast<std::uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size())));
+    std::uint32_t crc = crc32_of(data);
     put32(0x04034b50);
     put16(20);
     put16(0);
@@ -102,19 +101,6 @@ class RawZip {
     std::uint32_t offset, crc, compressed, size;
     bool deflated;
   };
-  static Bytes deflate_raw(const Bytes& data) {
-    z_stream stream{};
-    deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&stream, static_cast<uLong>(data.size())));
-    stream.next_in = const_cast<Bytef*>(data.data());
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-  }
   static void append16(Bytes& out, std::uint16_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
     out.push_back(static_cast<std::uint8_t>(v >> 8));
