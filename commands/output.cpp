@@ -41,9 +41,11 @@ void print_text(std::string_view text) {
 bool write_output_bytes(std::string_view bytes) {
   std::fflush(stdout);
   errno = 0;
-  bool written = set_binary_stream(stdout) &&
-                 std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
-                 std::fflush(stdout) == 0;
+  // An empty file writes nothing: fwrite is never given the null pointer of empty bytes.
+  bool written =
+      set_binary_stream(stdout) &&
+      (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size()) &&
+      std::fflush(stdout) == 0;
   // The caller reports this failure in its own words.
   if (!written) output_failure_reported = true;
   return written;
