@@ -26,7 +26,9 @@ enum class ChangeFault {
   kBadAddress,     // a start or execute address outside 16384 to 524287
   kBadType,        // a type outside 1 to 63, or a screen mode outside 1 to 4
   kBadLabel,       // a label longer than 10 bytes or one that reads as none
-  kBadDirectory,   // directory tracks outside 4 to 39
+  kBadDirectory,   // directory tracks outside 4 to 39, or a disk that has no directories
+  kNotEmpty,       // a directory that holds files
+  kNoSuchDirectory,  // a directory to store into that is not there
 };
 
 // A change that is refused fails with one of these as its reason, and a message for people

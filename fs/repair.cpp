@@ -32,7 +32,8 @@ struct FileRepair {
 };
 
 // The fields that differ, named for the message: "type, length".
-std::string differing_fields(const HeaderFields& header, const FileInfo& info) {
+std::string differing_fields(const HeaderFields& header, const FileInfo& info,
+                             std::int32_t entry_start) {
   std::string fields;
   auto add = [&](bool differs, const char* name) {
     if (!differs) return;
@@ -41,7 +42,7 @@ std::string differing_fields(const HeaderFields& header, const FileInfo& info) {
   };
   add(header.type != info.type, "type");
   add(header.length != info.length, "length");
-  add(header.start != info.start.value_or(0), "start");
+  add(header.start != entry_start, "start");
   return fields;
 }
 
@@ -51,20 +52,21 @@ void mend_header(FileRepair& file, DirectoryEntry entry, const FileRules& rules,
                                                entry_first_sector_number(entry));
   HeaderFields header = read_header(first);
   const FileInfo& info = file.info;
-  std::string fields = differing_fields(header, info);
+  std::int32_t entry_start = entry_start_address(entry);
+  std::string fields = differing_fields(header, info, entry_start);
   if (fields.empty()) return;
   bool entry_agrees = needed_sectors(rules, info.length) == chain_length;
   bool header_agrees = needed_sectors(rules, header.length) == chain_length;
   if (entry_agrees) {
     if (header.type != info.type) set_header_type(first, info.type);
     if (header.length != info.length) copy_length_to_header(entry, first);
-    if (header.start != info.start.value_or(0)) copy_start_to_header(entry, first);
+    if (header.start != entry_start) copy_start_to_header(entry, first);
     file.say("header_from_entry",
              "header's " + fields + " rewritten from the entry, whose length agrees with the chain");
   } else if (header_agrees && header.type >= kTypeBasic) {
     if (header.type != info.type) set_entry_type(entry, header.type);
     if (header.length != info.length) copy_length_to_entry(first, entry);
-    if (header.start != info.start.value_or(0)) copy_start_to_entry(first, entry);
+    if (header.start != entry_start) copy_start_to_entry(first, entry);
     file.say("entry_from_header", "entry's " + fields +
                                       " set from the header, whose length agrees with the "
                                       "chain where the entry's does not");

@@ -345,7 +345,10 @@ TEST(RmCommand, FreesTheSpaceForPutAndForTheMenu) {
 TEST(AttrCommand, ChangesOnlyTheFlagBitsAndProtectionGuardsRm) {
   TempDir dir;
   FixtureImage image(pattern_bytes(kImageSize, 5));
-  for (int index = 0; index < 4; ++index) image.add_entry(index, kTypeBasic, "P" + std::to_string(index), 0, 0);
+  for (int index = 0; index < 4; ++index) {
+    image.add_entry(index, kTypeBasic, "P" + std::to_string(index), 0, 0);
+    image.slot(index)[kEntryParentDirectory] = kTopLevel;  // not in a directory of the noise
+  }
   image.slot(4)[kEntryStatus] = 0;
   image.slot(4)[kEntryName] = 0;
   image.save(dir.file("disk.dsk"));

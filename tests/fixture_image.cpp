@@ -303,7 +303,7 @@ FixtureImage random_filled_image(std::uint32_t seed) {
   };
   bool many = tracks > kBaseDirectoryTracks && pick(0, 2) == 0;
   int files = many ? 85 : pick(0, 14);
-  const std::uint8_t types[] = {16, 17, 18, 19, 20, 21, 14, 40};
+  const std::uint8_t types[] = {16, 17, 18, 19, 20, 22, 14, 40};
   const std::string odd = std::string("ABCxyz%\\/ .~*") + '\x01' + '\x7f' + '\xff';
   int index = 0;
   for (int file = 0; file < files && index < slot_count(image.disk()); ++index) {
@@ -390,6 +390,8 @@ FixtureImage random_filled_image(std::uint32_t seed) {
                        static_cast<std::uint8_t>(pick(0, 59))});
     }
     if (index != 0) set_entry_bytes(image, index, kEntrySystemArea, some(kSystemAreaSize));
+    // Byte 254 says which directory holds the file: the top level, as either byte gives it.
+    entry[kEntryParentDirectory] = pick(0, 1) == 0 ? kTopLevel : kTopLevelToo;
   }
   return image;
 }
