@@ -29,6 +29,8 @@ constexpr std::array kCommands = {
     Command{"put", "put [OPTION...] IMAGE FILE...", "store host files", run_put},
     Command{"rm", "rm [-f] IMAGE NAME...", "erase files", run_rm},
     Command{"mv", "mv IMAGE OLD NEW", "rename a file", run_mv},
+    Command{"mkdir", "mkdir IMAGE DIR", "make a directory", run_mkdir},
+    Command{"rmdir", "rmdir [-f] IMAGE DIR...", "remove empty directories", run_rmdir},
     Command{"attr", "attr [OPTION...] IMAGE NAME...", "set or clear hidden and protected",
             run_attr},
     Command{"new", "new [OPTION...] IMAGE", "create an empty image", run_new},

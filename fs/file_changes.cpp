@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fs/allocation.h"
+#include "fs/subdirectories.h"
 
 namespace {
 
@@ -47,16 +48,23 @@ Status check_store_options(const StoreOptions& options) {
 }
 
 // Erases every in-use file of the name, for a replacing store; refused for a protected one.
-Status erase_for_replace(DiskImage& disk, const DosName& name, bool replace,
+Status erase_for_replace(DiskImage& disk, const DosName& name, const StoreOptions& options,
                          ErasedEntries& erased) {
+  bool replace = options.replace;
+  std::optional<DirectoryTree> tree;
+  if (options.directory) tree = read_directory_tree(disk);
   // Each turn erases one in-use entry, so there are at most as many turns as slots.
   for (int turn = 0; turn <= slot_count(disk); ++turn) {
-    std::optional<int> index = find_in_use_name(disk, name);
+    std::optional<int> index = tree ? find_name_in_directory(disk, *tree, *options.directory, name)
+                                    : find_in_use_name(disk, name);
     if (!index) return {};
     DirectoryEntry entry = directory_slot(disk, *index);
     if (!replace)
       return fail(ChangeFault::kNameTaken,
-                  "a file of this name is on the disk; --replace replaces it");
+                  tree ? "a file of this name is there already; --replace replaces it"
+                       : "a file of this name is on the disk; --replace replaces it");
+    if (is_directory_type(entry_type(entry)))
+      return fail(ChangeFault::kNameTaken, "a directory has this name; a file cannot replace it");
     if (is_protected(entry))
       return fail(ChangeFault::kProtected, "the file to be replaced is protected");
     EntryBytes bytes;
@@ -84,6 +92,16 @@ void apply_store_options(DirectoryEntry entry, std::span<std::uint8_t> header,
   if (options.execute) set_entry_execute(entry, *options.execute);
 }
 
+// Byte 254 of a stored file: the number of the directory it goes into, or for the top level
+// the byte as the slot left it when that already reads as the top level.
+void place_stored_file(DiskImage& disk, int slot, int directory) {
+  DirectoryEntry entry = directory_slot(disk, slot);
+  std::uint8_t number = number_of_directory(disk, directory);
+  std::uint8_t now = entry_parent_directory(entry);
+  bool top_now = now == kTopLevel || now == kTopLevelToo;
+  if (directory < 0 ? !top_now : now != number) set_entry_parent_directory(entry, number);
+}
+
 }  // namespace
 
 std::optional<int> find_in_use_name(DiskImage& disk, const DosName& name,
@@ -102,7 +120,12 @@ Status store_file(DiskImage& disk, const DosName& name, std::span<const std::uin
                          const StoreOptions& options) {
   if (Status bad = check_store_options(options); !bad) return bad;
   ErasedEntries erased;
-  if (Status taken = erase_for_replace(disk, name, options.replace, erased); !taken) {
+  if (options.directory && *options.directory >= 0 &&
+      (*options.directory >= slot_count(disk) ||
+       entry_status(directory_slot(disk, *options.directory)) == kStatusFree ||
+       !is_directory_type(entry_type(directory_slot(disk, *options.directory)))))
+    return fail(ChangeFault::kNoSuchDirectory, "no such directory");
+  if (Status taken = erase_for_replace(disk, name, options, erased); !taken) {
     erased.restore(disk);
     return taken;
   }
@@ -126,6 +149,7 @@ Status store_file(DiskImage& disk, const DosName& name, std::span<const std::uin
   apply_store_options(directory_slot(disk, *slot),
                       sector_bytes(disk, sectors->front().first, sectors->front().second),
                       options);
+  if (options.directory) place_stored_file(disk, *slot, *options.directory);
   disk.unsaved = true;
   return {};
 }
@@ -140,7 +164,9 @@ Status erase_file(DiskImage& disk, int index, bool force) {
 }
 
 Status rename_file(DiskImage& disk, int index, const DosName& new_name) {
-  if (find_in_use_name(disk, new_name, index))
+  // Names are told apart within one directory.
+  DirectoryTree tree = read_directory_tree(disk);
+  if (find_name_in_directory(disk, tree, tree.parent[static_cast<std::size_t>(index)], new_name, index))
     return fail(ChangeFault::kNameTaken, "another file has the new name");
   set_entry_name(directory_slot(disk, index), new_name);
   disk.unsaved = true;

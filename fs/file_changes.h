@@ -42,6 +42,10 @@ struct StoreOptions {
   std::optional<std::uint32_t> execute = std::nullopt;  // linear; none: no execute address
   int screen_mode = 4;                   // SCREEN$ only: 1 to 4
   bool replace = false;  // erase an in-use file of the same name first (not a protected one)
+  // The directory to store into: the slot index of its DIR entry, or -1 for the top level.
+  // Names are then compared within it alone, and byte 254 of the entry says where the file
+  // lies. None: as S stores, every in-use name on the disk compared, byte 254 as it is.
+  std::optional<int> directory = std::nullopt;
 };
 
 // The first in-use file whose name is `name` with a to z folded, passing over `except` and
@@ -63,8 +67,8 @@ Status store_file(DiskImage& disk, const DosName& name, std::span<const std::uin
 // A protected file needs force.
 Status erase_file(DiskImage& disk, int index, bool force);
 
-// Renames the file in slot `index`; refused when another in-use file has the new name (the
-// file itself may take its own name in another case).
+// Renames the file in slot `index`; refused when another in-use file of the same directory has
+// the new name (the file itself may take its own name in another case).
 Status rename_file(DiskImage& disk, int index, const DosName& new_name);
 
 // Sets or clears bits 7 (hidden) and 6 (protected) of the status byte; none leaves a bit alone.

@@ -85,6 +85,7 @@ FileInfo file_info(DiskImage& disk, int index, int slot) {
 namespace {
 
 void place_in_tree(DiskImage& disk, const DirectoryTree& tree, FileInfo& info) {
+  info.directories.clear();
   info.parent = tree.parent[static_cast<std::size_t>(info.index)];
   for (int above : holding_directories(tree, info.index)) {
     DosName name;
@@ -94,6 +95,12 @@ void place_in_tree(DiskImage& disk, const DirectoryTree& tree, FileInfo& info) {
 }
 
 }  // namespace
+
+void place_files(DiskImage& disk, std::vector<FileInfo>& files) {
+  if (files.empty()) return;
+  DirectoryTree tree = read_directory_tree(disk);
+  for (FileInfo& file : files) place_in_tree(disk, tree, file);
+}
 
 std::vector<FileInfo> list_files(DiskImage& disk, bool include_erased) {
   std::vector<FileInfo> files;

@@ -47,6 +47,9 @@ FileInfo file_info(DiskImage& disk, int index, int slot);
 // with include_erased, the erased entries before the mark too.
 std::vector<FileInfo> list_files(DiskImage& disk, bool include_erased);
 
+// Fills in each file's directories and parent from the tree of directories, read once.
+void place_files(DiskImage& disk, std::vector<FileInfo>& files);
+
 // How many files list_files(disk, false) gives, counted without listing them.
 int in_use_file_count(DiskImage& disk);
 

@@ -211,6 +211,8 @@ Result<int> make_directory(DiskImage& disk, const DosName& name, int parent) {
 }
 
 Status remove_directory(DiskImage& disk, int index, bool force) {
+  if (std::optional<std::string> refused = directories_refused(disk))
+    return fail(ChangeFault::kBadDirectory, *refused);
   DirectoryTree tree = read_directory_tree(disk);
   bool empty = true;
   each_directory_slot(disk, [&](DirectoryEntry entry, int slot) {

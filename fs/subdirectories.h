@@ -83,5 +83,5 @@ std::optional<std::string> directories_refused(const DiskImage& disk);
 Result<int> make_directory(DiskImage& disk, const DosName& name, int parent);
 
 // Removes the empty directory in slot `index` as a file is erased. Refused, with the image
-// unchanged, when an in-use entry lies in it, or when it is protected and force is not set.
+// unchanged, where directories_refused says so, when an in-use entry lies in it, or when it is protected and force is not set.
 Status remove_directory(DiskImage& disk, int index, bool force);
