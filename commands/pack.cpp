@@ -55,7 +55,13 @@ bool pack_manifest(const fs::path& folder, DiskImage& disk, std::set<std::string
     return false;
   }
   for (ManifestFile& file : manifest->files) {
-    fs::path data_path = folder / file.host_name;
+    if (entry_type(file.file.entry) == kTypeDirectory) {
+      // A directory's entry is all it keeps; its folder holds the files the manifest names.
+      if (!report_store(store_kept_file(disk, file.file), where, file.shown_name, 0)) return false;
+      named.insert(file.host_name);
+      continue;
+    }
+    fs::path data_path = folder / fs::path(file.host_name);
     std::error_code ignored;
     if (!fs::exists(data_path, ignored)) {
       report_error(where, file.shown_name,

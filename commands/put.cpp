@@ -7,6 +7,7 @@
 
 #include "commands/basic_store.h"
 #include "commands/host_io.h"
+#include "commands/file_choice.h"
 #include "commands/image_files.h"
 #include "commands/name_text.h"
 #include "commands/new_names.h"
@@ -114,6 +115,8 @@ int run_put(const CommandArgs& args) {
   app.add_option("--load", load, "the start address, 16384 to 524287 (decimal or 0x-hex)");
   app.add_option("--exec", exec, "the execute address, 16384 to 524287 (decimal or 0x-hex)");
   app.add_flag("--replace", replace, "replace a file of the same name");
+  std::string into;
+  app.add_option("--dir", into, "the directory to store into (DIR or DIR/DIR); --as DIR/NAME too");
   app.add_option("IMAGE", image, "the image")->required();
   app.add_option("FILE", paths, "host files; - is standard input")->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
@@ -145,6 +148,16 @@ int run_put(const CommandArgs& args) {
   }
   if (app.count("--as") > 0 && paths.size() > 1)
     return app.usage_error("--as names one file; give one FILE");
+  // The directory: --dir, or the part of --as before its last '/'.
+  Result<std::string> directory = parse_path_argument(into);
+  if (!directory) return app.usage_error(directory.failure().message);
+  if (std::size_t slash = as.rfind('/'); app.count("--as") > 0 && slash != std::string::npos) {
+    if (!directory->empty()) return app.usage_error("give the directory in --dir or in --as, not both");
+    directory = parse_path_argument(as.substr(0, slash));
+    if (!directory) return app.usage_error(directory.failure().message);
+    as = as.substr(slash + 1);
+  }
+  if (basic && !directory->empty()) return app.usage_error("--basic stores at the top level; no --dir");
   std::vector<PutFile> files;
   for (const std::string& path : paths) {
     if (path == kStandardInput && app.count("--as") == 0)
@@ -158,6 +171,9 @@ int run_put(const CommandArgs& args) {
   }
 
   return change_image(image, [&](DiskImage& disk) {
+    std::optional<int> holder = chosen_directory(disk, image, *directory);
+    if (!holder) return kExitFailed;
+    options.directory = *holder;
     for (const PutFile& file : files) {
       std::optional<std::vector<std::uint8_t>> data = read_host_file(image, file.path);
       if (!data) return kExitFailed;

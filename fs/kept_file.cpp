@@ -45,6 +45,13 @@ void write_whole_sectors(DiskImage& disk, std::span<const std::uint8_t> data,
 
 std::optional<KeptFile> read_kept_file(DiskImage& disk, int index) {
   DirectoryEntry entry = directory_slot(disk, index);
+  if (entry_type(entry) == kTypeDirectory) {
+    // A directory owns no sectors: its entry is all it keeps.
+    KeptFile directory;
+    std::ranges::copy(entry, directory.entry.begin());
+    clear_entry_placement(directory.entry);
+    return directory;
+  }
   std::optional<std::vector<std::uint8_t>> data = read_file_contents(disk, entry);
   if (!data) return std::nullopt;
   KeptFile file;
@@ -75,6 +82,17 @@ void write_disk_area(DiskImage& disk, const DiskArea& area) {
 
 Status store_kept_file(DiskImage& disk, const KeptFile& file) {
   std::uint8_t type = entry_type(file.entry);
+  if (type == kTypeDirectory) {
+    std::optional<int> slot = first_free_slot(disk);
+    if (!slot) return fail(StoreFault::kDirectoryFull, "the directory is full");
+    DirectoryEntry entry = directory_slot(disk, *slot);
+    if (*slot != 0) std::ranges::copy(file.entry, entry.begin());
+    else copy_entry_but_disk_area(entry, file.entry);
+    clear_entry_placement(entry);
+    set_entry_first_sector(entry, kDirectoryPlaceholderTrack, kDirectoryPlaceholderSector);
+    disk.unsaved = true;
+    return {};
+  }
   DataLayout layout = stored_layout(type, static_cast<std::uint32_t>(file.data.size()));
   Result<Room> room = find_room(disk, layout_sector_count(layout));
   if (!room) return std::move(room).failure();

@@ -26,7 +26,7 @@ struct KeptFile {
 
 // The file in slot `index`: its entry without positions, its header and its data as
 // read_file_contents reads them, by the file's own layout. None when the first sector or the
-// chain leaves the image.
+// chain leaves the image. A directory keeps its entry alone, no header and no data.
 std::optional<KeptFile> read_kept_file(DiskImage& disk, int index);
 
 // The disk's bytes in the first slot: 210 to 219, then 250 to 255.
@@ -47,5 +47,6 @@ enum class StoreFault { kDirectoryFull = 1, kDiskFull, kDiskNameTaken };
 // has one, is the kept one. In the first slot the disk's own bytes stay as they are. Marks the
 // image unsaved. Nothing is changed unless the file is stored. A file of types 1 to 13 whose bytes
 // 210 to 219 differ from the disk's is not stored in the first slot (kDiskNameTaken), since
-// either its length or the disk's label would be lost.
+// either its length or the disk's label would be lost. A directory takes a slot and no sector:
+// its first sector is the placeholder track 0 sector 1.
 Status store_kept_file(DiskImage& disk, const KeptFile& file);

@@ -102,6 +102,16 @@ std::uint8_t number_of_directory(DiskImage& disk, int directory) {
   return entry_directory_number(directory_slot(disk, directory));
 }
 
+std::vector<int> directory_contents(DiskImage& disk, const DirectoryTree& tree, int directory) {
+  std::vector<int> held;
+  each_directory_slot(disk, [&](DirectoryEntry entry, int index) {
+    if (entry_status(entry) != kStatusFree && tree.parent[static_cast<std::size_t>(index)] == directory)
+      held.push_back(index);
+    return true;
+  });
+  return held;
+}
+
 std::vector<std::string> path_parts(std::string_view pattern) {
   std::vector<std::string> parts;
   std::size_t begin = 0;

@@ -56,6 +56,10 @@ std::vector<int> holding_directories(const DirectoryTree& tree, int index);
 // top level (-1).
 std::uint8_t number_of_directory(DiskImage& disk, int directory);
 
+// The in-use entries that the directory at slot `directory` holds (-1: the top level), in
+// directory order.
+std::vector<int> directory_contents(DiskImage& disk, const DirectoryTree& tree, int directory);
+
 // The in-use entries that a path of patterns matches: all but the last part name directories
 // (wildcards allowed, each part matching within one directory), the last matches the entries
 // in them (erased ones instead with `erased`), all at the top level for a path of one part.
