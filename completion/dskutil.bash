@@ -3,7 +3,7 @@
 # is asked for; host files and folders where those are.
 # shellcheck shell=bash disable=SC2207  # compgen -W gives words without spaces, split as meant
 
-_dskutil_commands="ls info get cat list put rm mv attr new convert check map repair undelete unpack pack screen help"
+_dskutil_commands="ls info get cat list put rm mv mkdir rmdir attr new convert check map repair undelete unpack pack screen help"
 
 # The options of each command, and those that take a value.
 _dskutil_options() {
@@ -11,9 +11,9 @@ _dskutil_options() {
     ls) echo "-a --json --help" ;;
     info | check) echo "--json --help" ;;
     get) echo "-f -C -o --help" ;;
-    put) echo "--as --type --mode --load --exec --replace --basic --autorun --help" ;;
+    put) echo "--as --dir --type --mode --load --exec --replace --basic --autorun --help" ;;
     list) echo "-f -o --help" ;;
-    rm | unpack | pack) echo "-f --help" ;;
+    rm | rmdir | unpack | pack) echo "-f --help" ;;
     attr) echo "--hidden --visible --protected --unprotected --help" ;;
     new) echo "-f --samdos --dir-tracks --label --form --help" ;;
     convert) echo "-f --form --lossy --help" ;;
@@ -24,7 +24,7 @@ _dskutil_options() {
 }
 _dskutil_takes_value() {
   case $1 in
-    -C | -o | --as | --type | --mode | --load | --exec | --dir-tracks | --label | --form | --svg | --color | --autorun) return 0 ;;
+    -C | -o | --as | --dir | --type | --mode | --load | --exec | --dir-tracks | --label | --form | --svg | --color | --autorun) return 0 ;;
   esac
   return 1
 }
@@ -40,7 +40,7 @@ _dskutil_argument_kind() {
     pack) if ((n == 0)); then echo dir; elif ((n == 1)); then echo image; fi ;;
     new | repair | map) if ((n == 0)); then echo image; fi ;;
     convert) if ((n <= 1)); then echo image; fi ;;
-    mv) if ((n == 0)); then echo image; fi ;;
+    mv | mkdir | rmdir) if ((n == 0)); then echo image; fi ;;
     get | cat | list | rm | attr | undelete | screen) if ((n == 0)); then echo image; fi ;;
   esac
 }

@@ -61,8 +61,9 @@ Status erase_for_replace(DiskImage& disk, const DosName& name, const StoreOption
     DirectoryEntry entry = directory_slot(disk, *index);
     if (!replace)
       return fail(ChangeFault::kNameTaken,
-                  tree ? "a file of this name is there already; --replace replaces it"
-                       : "a file of this name is on the disk; --replace replaces it");
+                  tree && *options.directory >= 0
+                      ? "a file of this name is in that directory; --replace replaces it"
+                      : "a file of this name is on the disk; --replace replaces it");
     if (is_directory_type(entry_type(entry)))
       return fail(ChangeFault::kNameTaken, "a directory has this name; a file cannot replace it");
     if (is_protected(entry))
@@ -92,14 +93,19 @@ void apply_store_options(DirectoryEntry entry, std::span<std::uint8_t> header,
   if (options.execute) set_entry_execute(entry, *options.execute);
 }
 
-// Byte 254 of a stored file: the number of the directory it goes into, or for the top level
-// the byte as the slot left it when that already reads as the top level.
+// Byte 254 of a stored file: the number of the directory it goes into. For the top level the
+// byte stays as the slot left it (as S leaves it) unless it names a directory that is there,
+// which would hold the file.
 void place_stored_file(DiskImage& disk, int slot, int directory) {
   DirectoryEntry entry = directory_slot(disk, slot);
   std::uint8_t number = number_of_directory(disk, directory);
   std::uint8_t now = entry_parent_directory(entry);
-  bool top_now = now == kTopLevel || now == kTopLevelToo;
-  if (directory < 0 ? !top_now : now != number) set_entry_parent_directory(entry, number);
+  if (directory >= 0) {
+    if (now != number) set_entry_parent_directory(entry, number);
+    return;
+  }
+  if (now == kTopLevel || now == kTopLevelToo) return;
+  if (read_directory_tree(disk).by_number[now] >= 0) set_entry_parent_directory(entry, kTopLevel);
 }
 
 }  // namespace
