@@ -5,6 +5,7 @@
 #include <set>
 
 #include "fs/file_changes.h"
+#include "fs/subdirectories.h"
 
 namespace {
 
@@ -138,7 +139,24 @@ std::optional<Message> undelete_refusal(DiskImage& disk, int index,
   if (!is_erased_entry(entry)) return Message{"is not an erased entry"};
   DosName name;
   std::ranges::copy(entry_name(entry), name.begin());
-  if (find_in_use_name(disk, name, index)) return Message{"a file of the same name is in use"};
+  // Names are told apart within the directory that holds the entry.
+  DirectoryTree tree = read_directory_tree(disk);
+  if (find_name_in_directory(disk, tree, tree.parent[static_cast<std::size_t>(index)], name, index))
+    return Message{"a file of the same name is in use"};
+  if (is_erased_directory(entry)) {
+    std::uint8_t number = entry_directory_number(entry);
+    if (number < kFirstDirectoryNumber || number > kLastDirectoryNumber)
+      return Message{"it was a directory, and its number " + std::to_string(number) +
+                     " is not from 1 to 254"};
+    if (tree.by_number[number] >= 0) {
+      DosName other;
+      std::ranges::copy(entry_name(directory_slot(disk, tree.by_number[number])), other.begin());
+      return Message{"it was directory number " + std::to_string(number) +
+                         ", which is now the directory ",
+                     other};
+    }
+    return std::nullopt;
+  }
   ChainWalk chain = walk_chain(disk, entry_first_track(entry), entry_first_sector_number(entry));
   auto [stop_track, stop_sector] = chain.stop;
   switch (chain.end) {
@@ -183,6 +201,12 @@ std::optional<Message> undelete_refusal(DiskImage& disk, int index,
 
 void undelete_file(DiskImage& disk, int index, std::vector<int>& owners) {
   DirectoryEntry entry = directory_slot(disk, index);
+  if (is_erased_directory(entry)) {
+    // A directory owns no sectors: its type is all there is to bring back.
+    set_entry_status(entry, kTypeDirectory);
+    disk.unsaved = true;
+    return;
+  }
   ChainWalk chain = walk_chain(disk, entry_first_track(entry), entry_first_sector_number(entry));
   std::span<const std::uint8_t> first =
       sector_bytes(disk, entry_first_track(entry), entry_first_sector_number(entry));

@@ -20,6 +20,13 @@ bool is_directory_type(std::uint8_t type) { return type == kTypeDirectory; }
 
 bool lies_in_tree(std::uint8_t type) { return type >= kFirstNativeType; }
 
+bool is_erased_directory(DirectoryEntry entry) {
+  return is_erased_entry(entry) && entry_sector_count(entry) == 0 &&
+         entry_first_track(entry) == kDirectoryPlaceholderTrack &&
+         entry_first_sector_number(entry) == kDirectoryPlaceholderSector &&
+         std::ranges::all_of(entry_map(entry), [](std::uint8_t byte) { return byte == 0; });
+}
+
 DirectoryTree read_directory_tree(DiskImage& disk) {
   DirectoryTree tree;
   tree.parent.assign(static_cast<std::size_t>(slot_count(disk)), -1);

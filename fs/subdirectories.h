@@ -46,6 +46,10 @@ struct DirectoryTree {
 bool is_directory_type(std::uint8_t type);
 bool lies_in_tree(std::uint8_t type);
 
+// Whether an erased entry was a directory: no sectors, no map, and the placeholder first
+// sector track 0 sector 1 (its type byte is gone with the erasing).
+bool is_erased_directory(DirectoryEntry entry);
+
 // The tree of the whole directory, in one pass over it and time linear in its slots.
 DirectoryTree read_directory_tree(DiskImage& disk);
 
