@@ -106,6 +106,36 @@ TEST(Subdirectory, RefusedChangesLeaveTheImageUnchanged) {
   EXPECT_EQ(removed[0], 0);  // erased as rm erases: the status byte
 }
 
+TEST(Subdirectory, NamesAreOneDirectorysAndADirectoryComesBackWhole) {
+  TempDir dir;
+  subdirectory_image().save(dir.file("dir.mgt"));
+  write_file(dir.file("code"), std::string("top"));
+  // The same name at the top level and inside: two files, each found by its own path.
+  ASSERT_EQ(dsk(dir, {"put", "dir.mgt", "code"}).exit_code, 0);
+  EXPECT_EQ(dsk(dir, {"cat", "dir.mgt", "code"}).out, "top");
+  EXPECT_EQ(dsk(dir, {"cat", "dir.mgt", "subdir/code"}).out, "hello");
+  ASSERT_EQ(dsk(dir, {"mv", "dir.mgt", "subdir/code", "inner"}).exit_code, 0);
+  EXPECT_EQ(dsk(dir, {"cat", "dir.mgt", "subdir/inner"}).out, "hello");
+  ASSERT_EQ(dsk(dir, {"mv", "dir.mgt", "subdir/inner", "code"}).exit_code, 0);
+  EXPECT_EQ(dsk(dir, {"check", "dir.mgt"}).exit_code, 0);
+
+  // rmdir erases an empty directory as rm erases a file; undelete brings it back, byte for byte.
+  ASSERT_EQ(dsk(dir, {"mkdir", "dir.mgt", "subdir/empty"}).exit_code, 0);
+  Bytes made = read_file(dir.file("dir.mgt"));
+  ASSERT_EQ(dsk(dir, {"rmdir", "dir.mgt", "subdir/empty"}).exit_code, 0);
+  EXPECT_EQ(dsk(dir, {"cat", "dir.mgt", "subdir/empty"}).exit_code, 1);
+  ProgramRun run = dsk(dir, {"undelete", "dir.mgt", "subdir/empty"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(read_file(dir.file("dir.mgt")) == made);
+
+  // A file added to an unpacked directory's folder goes into that directory.
+  ASSERT_EQ(dsk(dir, {"unpack", "dir.mgt", "out"}).exit_code, 0);
+  write_file(dir.file("out/subdir/empty/added"), std::string("new"));
+  run = dsk(dir, {"pack", "out", "again.mgt"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(dsk(dir, {"cat", "again.mgt", "subdir/empty/added"}).out, "new");
+}
+
 TEST(Subdirectory, CheckNamesWhatIsWrongWithTheTree) {
   TempDir dir;
   FixtureImage image;
