@@ -116,7 +116,7 @@ int run_put(const CommandArgs& args) {
   app.add_option("--exec", exec, "the execute address, 16384 to 524287 (decimal or 0x-hex)");
   app.add_flag("--replace", replace, "replace a file of the same name");
   std::string into;
-  app.add_option("--dir", into, "the directory to store into (DIR or DIR/DIR); --as DIR/NAME too");
+  app.add_option("--dir", into, "the directory to store into (or --as DIR/NAME)");
   app.add_option("IMAGE", image, "the image")->required();
   app.add_option("FILE", paths, "host files; - is standard input")->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;

@@ -16,7 +16,7 @@ int run_rmdir(const CommandArgs& args) {
   std::vector<std::string> arguments;
   app.add_flag("-f,--force", force, "remove protected directories too");
   app.add_option("IMAGE", image, "the image")->required();
-  app.add_option("DIR", arguments, "the directories: names or patterns, DIR/NAME inside another")
+  app.add_option("DIR", arguments, "the directories, DIR or DIR/NAME")
       ->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
   Result<std::vector<std::string>> parsed = parse_name_arguments(arguments);
