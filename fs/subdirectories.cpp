@@ -31,6 +31,9 @@ DirectoryTree read_directory_tree(DiskImage& disk) {
   DirectoryTree tree;
   tree.parent.assign(static_cast<std::size_t>(slot_count(disk)), -1);
   tree.by_number.assign(kNumbers, -1);
+  // A disk that only SAMDOS reads, or a BDOS disk, has no directories: every entry lies at the
+  // top level, whatever its byte 254 holds.
+  if (directories_refused(disk)) return tree;
   // The directories and their numbers first, then where every entry lies.
   std::vector<int> directories;
   each_directory_slot(disk, [&](DirectoryEntry entry, int index) {

@@ -50,7 +50,8 @@ bool lies_in_tree(std::uint8_t type);
 // sector track 0 sector 1 (its type byte is gone with the erasing).
 bool is_erased_directory(DirectoryEntry entry);
 
-// The tree of the whole directory, in one pass over it and time linear in its slots.
+// The tree of the whole directory, in one pass over it and time linear in its slots. On a disk
+// that has no directories (directories_refused) every entry lies at the top level.
 DirectoryTree read_directory_tree(DiskImage& disk);
 
 // The directories that hold the entry in slot `index`, outermost first: empty at the top level.

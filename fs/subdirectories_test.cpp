@@ -125,6 +125,18 @@ TEST(Subdirectories, MakeAndRemoveKeepNamesApartAndRefuseWhatCannotBe) {
   EXPECT_TRUE(samdos.bytes() == plain);
 }
 
+TEST(Subdirectories, ADiskOnlySamdosReadsHasNoTree) {
+  // SAMDOS knows no directories: what byte 254 holds there places nothing and is no fault.
+  FixtureImage image = subdirectory_image();
+  image.set_kind(kSamdosKind);
+  image.slot(1)[kEntryParentDirectory] = 7;
+  DirectoryTree tree = read_directory_tree(image.disk());
+  EXPECT_EQ(tree.parent[1], -1);
+  EXPECT_TRUE(tree.faults.empty());
+  EXPECT_FALSE(has_problems(check_image(image.disk())));
+  EXPECT_EQ(find_files(image.disk(), "code").size(), 1u);
+}
+
 TEST(Subdirectories, ABadTreeIsReadInTimeLinearInItsSlots) {
   // A long chain of directories each held by the next, closed into one loop, on a directory of
   // 39 tracks: every directory is found in the loop and none is walked twice.
