@@ -23,6 +23,10 @@ int run_cat(const CommandArgs& args) {
   if (!read_command_image(image, disk)) return kExitFailed;
   std::optional<FileInfo> file = single_matching_file(disk, image, *name, "cat writes one");
   if (!file) return kExitFailed;
+  if (file->type == kTypeDirectory) {
+    report_error(image, shown_name(file->name), "a directory, which has no bytes; get copies its files");
+    return kExitFailed;
+  }
   std::optional<std::vector<std::uint8_t>> data = file_data(disk, image, *file);
   if (!data || !write_host_file(image, *file, kStandardOutput, *data, true))
     return kExitFailed;

@@ -39,6 +39,9 @@ TEST(Subdirectory, ListingShowsPathsAndCheckIsClean) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "hello");
   EXPECT_EQ(dsk(dir, {"cat", "dir.mgt", "code"}).exit_code, 1);  // not at the top level
+  run = dsk(dir, {"cat", "dir.mgt", "subdir"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("a directory"), std::string::npos) << run.err;
 }
 
 TEST(Subdirectory, UnpackAndPackGiveTheSameBytesAndGetMakesFolders) {
