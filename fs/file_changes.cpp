@@ -131,6 +131,10 @@ Status store_file(DiskImage& disk, const DosName& name, std::span<const std::uin
        entry_status(directory_slot(disk, *options.directory)) == kStatusFree ||
        !is_directory_type(entry_type(directory_slot(disk, *options.directory)))))
     return fail(ChangeFault::kNoSuchDirectory, "no such directory");
+  if (options.directory && *options.directory >= 0)
+    if (std::optional<std::string> refused =
+            holding_refused(disk, read_directory_tree(disk), *options.directory))
+      return fail(ChangeFault::kNoSuchDirectory, *refused);
   if (Status taken = erase_for_replace(disk, name, options, erased); !taken) {
     erased.restore(disk);
     return taken;

@@ -189,10 +189,24 @@ std::optional<std::string> directories_refused(const DiskImage& disk) {
   return std::nullopt;
 }
 
+std::optional<std::string> holding_refused(DiskImage& disk, const DirectoryTree& tree,
+                                           int directory) {
+  if (directory < 0) return std::nullopt;
+  std::uint8_t number = number_of_directory(disk, directory);
+  if (tree.by_number[number] == directory) return std::nullopt;
+  if (is_top_level_number(number))
+    return "the directory's number, " + std::to_string(number) +
+           ", is not from 1 to 254, so nothing can lie in it";
+  return "the directory's number, " + std::to_string(number) +
+         ", is an earlier directory's too, so nothing can lie in it";
+}
+
 Result<int> make_directory(DiskImage& disk, const DosName& name, int parent) {
   if (std::optional<std::string> refused = directories_refused(disk))
     return fail(ChangeFault::kBadDirectory, *refused);
   DirectoryTree tree = read_directory_tree(disk);
+  if (std::optional<std::string> refused = holding_refused(disk, tree, parent))
+    return fail(ChangeFault::kNoSuchDirectory, *refused);
   if (find_name_in_directory(disk, tree, parent, name))
     return fail(ChangeFault::kNameTaken, "a file of that name is there already");
   // The lowest number that no directory has and no entry names, so that the new directory

@@ -85,10 +85,16 @@ std::optional<int> find_name_in_directory(DiskImage& disk, const DirectoryTree& 
 // is 255 is one that only SAMDOS reads, and SAMDOS knows no directories.
 std::optional<std::string> directories_refused(const DiskImage& disk);
 
+// Why nothing can be put into the directory at slot `directory`, or none when something can
+// (always at the top level, -1): its number must be 1 to 254 and its own, not an earlier
+// directory's, or what is put there would lie elsewhere.
+std::optional<std::string> holding_refused(DiskImage& disk, const DirectoryTree& tree,
+                                           int directory);
+
 // Makes an empty directory named `name` inside the directory at slot `parent` (-1 the top
 // level), in the first free slot, with the lowest number that no directory has and no entry
-// names. Refused, with the image unchanged, where directories_refused says so, when the name is
-// taken in that directory, the directory is full or every number is used. Returns its slot.
+// names. Refused, with the image unchanged, where directories_refused or holding_refused says
+// so, when the name is taken in that directory, the directory is full or every number is used. Returns its slot.
 Result<int> make_directory(DiskImage& disk, const DosName& name, int parent);
 
 // Removes the empty directory in slot `index` as a file is erased. Refused, with the image

@@ -90,6 +90,12 @@ TEST(Subdirectories, FaultsOfTheTreeAreFoundAndTheirFilesListedAtTheTop) {
   // Nothing is mended by guessing, and reading changed nothing.
   repair_image(image.disk());
   EXPECT_TRUE(image.bytes() == before);
+  // Nothing goes into a directory without a number of its own: it would lie elsewhere.
+  EXPECT_FALSE(make_directory(image.disk(), *padded_name("x"), 6));
+  EXPECT_FALSE(store_file(image.disk(), *padded_name("x"), pattern_bytes(5, 1),
+                          StoreOptions{.directory = 7}));
+  EXPECT_TRUE(image.bytes() == before);
+  EXPECT_TRUE(make_directory(image.disk(), *padded_name("x"), 5));
 }
 
 TEST(Subdirectories, MakeAndRemoveKeepNamesApartAndRefuseWhatCannotBe) {
