@@ -36,9 +36,9 @@ inline constexpr std::size_t kEntryLengthPages = 239;
 inline constexpr std::size_t kEntryLengthRemainder = 240;   // 2 bytes, little-endian
 inline constexpr std::size_t kEntryExecutePage = 242;
 inline constexpr std::size_t kEntryExecuteOffset = 243;     // 2 bytes, little-endian
-inline constexpr std::size_t kEntryDate = 245;  // day, month, year - 1900, hour, minute
-inline constexpr int kEntryYearBase = 1900;     // the year byte counts from it
-inline constexpr std::uint8_t kNoDate = 255;     // in the day byte
+inline constexpr std::size_t kEntryDate = 245;  // day, month, year, hour, minute (entry_date)
+inline constexpr std::uint8_t kNoDate = 255;     // in the day byte; 0 there is no date either
+inline constexpr std::uint8_t kPackedDateMark = 0x80;  // in the month byte: the packed form
 inline constexpr std::size_t kEntrySerial = 252;  // first slot of MasterDos: 2 bytes, little-endian
 inline constexpr std::size_t kEntryKind = 255;              // first slot only
 
