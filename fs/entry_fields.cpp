@@ -393,6 +393,10 @@ void set_foreign_header_length_low(std::span<std::uint8_t> header, std::uint16_t
   write_le16(header, kForeignHeaderLength, low);
 }
 
+std::uint16_t foreign_header_program_length(std::span<const std::uint8_t> header) {
+  return read_le16(header, kForeignHeaderProgramLength);
+}
+
 bool is_disk_area_byte(std::size_t offset) {
   return (offset >= kEntryDiskName && offset < kEntryDiskName + kDiskNameSize) ||
          offset >= kEntrySystemArea;

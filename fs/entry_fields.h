@@ -184,6 +184,9 @@ std::uint8_t foreign_execute_high(EntryView entry);
 // bytes 212 and 213 are copied.
 std::uint16_t foreign_header_length_low(std::span<const std::uint8_t> header);
 void set_foreign_header_length_low(std::span<std::uint8_t> header, std::uint16_t low);
+// Bytes 5 and 6 of a type 1 file's header: the length of its program part, the lines before
+// the variables.
+std::uint16_t foreign_header_program_length(std::span<const std::uint8_t> header);
 
 // The fields of a file's header, read as the entry's are.
 struct HeaderFields {

@@ -117,6 +117,7 @@ inline constexpr std::size_t kForeignLength = 212;        // 2 bytes, little-end
 inline constexpr std::size_t kForeignHeaderCopyStart = 211;
 inline constexpr std::size_t kForeignStart = 214;         // 2 bytes, little-endian
 inline constexpr std::size_t kForeignArrayName = 216;     // arrays: the letter, 1 = a, low 6 bits
+inline constexpr std::size_t kForeignHeaderProgramLength = 5;  // type 1's header: 2 bytes, little-endian
 inline constexpr std::size_t kForeignExecuteField = 218;  // 2 bytes: execute address or autorun line
 inline constexpr std::size_t kForeignExecuteHigh = 219;   // the high byte of that field
 inline constexpr std::uint8_t kForeignNoAutorun = 255;    // BASIC: in byte 219
