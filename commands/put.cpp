@@ -16,6 +16,7 @@
 #include "commands/output.h"
 #include "content/basic_tokens.h"
 #include "fs/file_changes.h"
+#include "fs/foreign_files.h"
 #include "host/host_file.h"
 
 namespace {
@@ -162,6 +163,10 @@ int run_put(const CommandArgs& args) {
     Result<FileDate> put_date = parse_put_date(date);
     if (!put_date) return app.usage_error(put_date.failure().message);
     options.date = *put_date;
+    // Types 1 to 13 keep the other computer's fields there, and no date.
+    if (is_foreign_type(options.type))
+      return app.usage_error("--date is for this computer's types; type " +
+                             std::to_string(options.type) + " keeps no date");
   }
   if (basic && (app.count("--type") > 0 || mode != 0 || options.start || options.execute))
     return app.usage_error("--basic stores BASIC programs: no --type, --mode, --load or --exec");
