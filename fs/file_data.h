@@ -22,6 +22,11 @@ std::optional<int> find_slot_by_name(DiskImage& disk, const DosName& name);
 std::optional<std::vector<std::uint8_t>> read_file_data(const DiskImage& disk,
                                                         DirectoryEntry entry);
 
+// The data that the one-shot commands copy out, with the chain's fault (chain_fault): the
+// whole data of a sound file, and of a damaged one the bytes before the break, cut there. A file
+// of whole sectors (types 8 and 12) has no chain and no fault.
+ChainData read_file_chain(const DiskImage& disk, DirectoryEntry entry);
+
 // The data bytes that the one-shot commands copy out: for the native types exactly what
 // read_file_data gives (the bytes the menu's L gives), and for the other computer's types 1 to 13
 // what their own layout gives (read_foreign_file_data). None for a damaged chain.
