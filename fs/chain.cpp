@@ -63,13 +63,21 @@ std::optional<ChainFault> chain_fault(const DiskImage& disk, const ChainWalk& wa
       return fault;
     }
   if (walk.sectors.size() >= needed) return std::nullopt;
-  fault.readable = walk.sectors.size();
-  fault.after = walk.sectors.back();
-  fault.at = walk.stop;
-  switch (walk.end) {
-    case ChainWalk::End::kBadLink: fault.kind = ChainFault::Kind::kBadLink; break;
-    case ChainWalk::End::kLoop: fault.kind = ChainFault::Kind::kLoop; break;
-    default: fault.kind = ChainFault::Kind::kShort; fault.at = {}; break;
+  return chain_end_fault(walk.end, walk.stop, walk.sectors.back(), walk.sectors.size(), needed);
+}
+
+ChainFault chain_end_fault(ChainWalk::End end, std::pair<TrackNumber, SectorNumber> stop,
+                           std::pair<TrackNumber, SectorNumber> last, std::uint64_t sectors,
+                           std::uint64_t needed) {
+  ChainFault fault{.kind = ChainFault::Kind::kShort,
+                   .at = {},
+                   .after = last,
+                   .chain_sectors = sectors,
+                   .readable = sectors,
+                   .needed = needed};
+  if (end == ChainWalk::End::kBadLink || end == ChainWalk::End::kLoop) {
+    fault.kind = end == ChainWalk::End::kLoop ? ChainFault::Kind::kLoop : ChainFault::Kind::kBadLink;
+    fault.at = stop;
   }
   return fault;
 }

@@ -51,6 +51,13 @@ struct ChainFault {
 std::optional<ChainFault> chain_fault(const DiskImage& disk, const ChainWalk& walk,
                                       std::uint64_t needed);
 
+// The fault of a chain that stops as `end` says (kBadLink, kLoop, or else an end) after
+// `sectors` sectors, the last of them `last`, where the length needs `needed`; `stop` as
+// ChainWalk::stop. The part of chain_fault that judges the chain's end.
+ChainFault chain_end_fault(ChainWalk::End end, std::pair<TrackNumber, SectorNumber> stop,
+                           std::pair<TrackNumber, SectorNumber> last, std::uint64_t sectors,
+                           std::uint64_t needed);
+
 // The one wording of a fault, which check, get, cat, list, screen and unpack all give:
 // "the chain loops back to track 4 sector 10; the chain has 3 sectors where the length needs 5".
 std::string chain_fault_text(const ChainFault& fault);

@@ -95,44 +95,35 @@ void check_header(DiskImage& disk, const FileInfo& info, DirectoryEntry entry, F
 
 // The chain against the length, the directory, the map and the sector count, as the walk
 // found them.
+const char* fault_code(ChainFault::Kind kind) {
+  switch (kind) {
+    case ChainFault::Kind::kBadFirst: return "first_sector_invalid";
+    case ChainFault::Kind::kBadLink: return "link_invalid";
+    case ChainFault::Kind::kLoop: return "chain_loop";
+    case ChainFault::Kind::kIntoDirectory: return "chain_in_directory";
+    case ChainFault::Kind::kShort: break;
+  }
+  return "chain_short";
+}
+
 void check_chain(const FileWalk& file, const SectorSet& directory, FileReport& report) {
-  // A fault that keeps the data from reading whole is worded as every reader words it.
+  // A fault that keeps the data from reading whole, in the words every reader gives it.
   if (file.fault) {
-    const char* code = "chain_short";
-    switch (file.fault->kind) {
-      case ChainFault::Kind::kBadFirst: code = "first_sector_invalid"; break;
-      case ChainFault::Kind::kBadLink: code = "link_invalid"; break;
-      case ChainFault::Kind::kLoop: code = "chain_loop"; break;
-      case ChainFault::Kind::kIntoDirectory: code = "chain_in_directory"; break;
-      case ChainFault::Kind::kShort: break;
-    }
-    report.add(Severity::kError, code, {chain_fault_text(*file.fault)});
+    report.add(Severity::kError, fault_code(file.fault->kind), {chain_fault_text(*file.fault)});
     if (file.fault->kind == ChainFault::Kind::kBadFirst) return;
   }
-  // Past the length, a run into the directory still claims its sectors.
-  if (file.into_directory && !(file.fault && file.fault->kind == ChainFault::Kind::kIntoDirectory))
+  bool into_directory_first = file.fault && file.fault->kind == ChainFault::Kind::kIntoDirectory;
+  // Past the length, a run into the directory still claims the directory's sectors.
+  if (file.into_directory && !into_directory_first)
     report.add(Severity::kError, "chain_in_directory",
                {chain_fault_text({.kind = ChainFault::Kind::kIntoDirectory, .at = *file.into_directory})});
   std::uint64_t needed = file.needed;
   std::uint64_t have = file.chain_length;
   if (have < needed) {
-    // The break within the length behind the directory's sector.
-    if (file.fault && file.fault->kind == ChainFault::Kind::kIntoDirectory) {
-      ChainFault end{.kind = ChainFault::Kind::kShort,
-                     .at = file.chain_stop,
-                     .after = file.chain_last,
-                     .chain_sectors = have,
-                     .readable = have,
-                     .needed = needed};
-      const char* code = "chain_short";
-      if (file.chain_end == ChainWalk::End::kBadLink) {
-        end.kind = ChainFault::Kind::kBadLink;
-        code = "link_invalid";
-      } else if (file.chain_end == ChainWalk::End::kLoop) {
-        end.kind = ChainFault::Kind::kLoop;
-        code = "chain_loop";
-      }
-      report.add(Severity::kError, code, {chain_fault_text(end)});
+    // Behind a run into the directory, the chain's end is a fault of its own.
+    if (into_directory_first) {
+      ChainFault end = chain_end_fault(file.chain_end, file.chain_stop, file.chain_last, have, needed);
+      report.add(Severity::kError, fault_code(end.kind), {chain_fault_text(end)});
     }
     return;
   }

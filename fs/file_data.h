@@ -17,8 +17,8 @@ std::optional<int> find_slot_by_name(DiskImage& disk, const DosName& name);
 
 // The data bytes of the file that `entry` describes: the length the entry gives, taken from
 // the first sector after its header and then along the chain of links, no further than the
-// length needs. None when the first sector or a link that must be followed names no sector
-// of the image. The work is bounded by the length, so a chain that loops cannot hang it.
+// length needs. None when the chain has a fault (chain_fault): a loop, a link that names no
+// sector, a run into the directory or an end before the length. Bounded by the disk's sectors.
 std::optional<std::vector<std::uint8_t>> read_file_data(const DiskImage& disk,
                                                         DirectoryEntry entry);
 

@@ -263,4 +263,28 @@ TEST(Salvage, ASalvagedFolderPacksIntoACleanImage) {
   }
 }
 
+// A damaged file whose type cannot hold what was read is left out of a salvaged folder, and
+// said so; the folder still packs into a clean image.
+TEST(Salvage, AFileWhoseTypeCannotHoldTheBytesKeptIsLeftOut) {
+  TempDir dir;
+  FixtureImage image;
+  Bytes code = pattern_bytes(700, 1);
+  image.add_file(0, "CODE", code, FixtureImage::data_sectors(2));
+  // The other computer's type 6, whose length of 0 stands for its default, off the disk.
+  add_foreign_file(image, 1, kForeignMicrodrive, "drive", pattern_bytes(1020, 2),
+                   FixtureImage::data_sectors(2, 2), {});
+  image.slot(1)[kEntryFirstTrack] = 100;
+  image.save(dir.file("d.dsk"));
+  ProgramRun run = run_command({"unpack", "--salvage", "d.dsk", "out"}, "", dir.path().string());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err,
+            "dskutil: d.dsk: drive: the first sector, track 100 sector 3, is not on the disk; it is "
+            "left out: a file of type 6 cannot have 0 bytes: a length of 0 in its entry stands for "
+            "another\n");
+  EXPECT_EQ(read_file(dir.file("out/CODE")), code);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "out" / "drive"));
+  ASSERT_EQ(run_command({"pack", "out", "new.dsk"}, "", dir.path().string()).exit_code, 0);
+  EXPECT_EQ(run_command({"check", "new.dsk"}, "", dir.path().string()).out, "new.dsk: no problems found\n");
+}
+
 }  // namespace
