@@ -141,7 +141,7 @@ TEST(DamagedChain, ALoopPastTheLengthReadsWhole) {
   image.save(dir.file("d.dsk"));
   ProgramRun run = run_command({"cat", "d.dsk", "CODE"}, "", dir.path().string());
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(Bytes(run.out.begin(), run.out.end()), data);
+  EXPECT_EQ(Bytes(run.raw_out.begin(), run.raw_out.end()), data);
   ProgramRun checked = run_command({"check", "d.dsk"}, "", dir.path().string());
   EXPECT_NE(checked.out.find("d.dsk: CODE: warning: past the length, the chain loops back to track 4 sector 1\n"),
             std::string::npos)
@@ -178,7 +178,7 @@ TEST(Salvage, GetKeepsTheBytesBeforeTheBreak) {
   // To standard output, as one file.
   run = run_command({"get", "--salvage", "-o", "-", "d.dsk", "LOOPED"}, "", dir.path().string());
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(Bytes(run.out.begin(), run.out.end()), Bytes(looped.begin(), looped.begin() + kept));
+  EXPECT_EQ(Bytes(run.raw_out.begin(), run.raw_out.end()), Bytes(looped.begin(), looped.begin() + kept));
 }
 
 // The sectors of a file's chain, as its links give them, up to its length.
@@ -258,7 +258,7 @@ TEST(Salvage, ASalvagedFolderPacksIntoACleanImage) {
       EXPECT_EQ(got.exit_code, 0) << where << " FILE" << i << got.err;
       Bytes expected = data[static_cast<std::size_t>(i)];
       if (kept.contains(i)) expected.resize(kept[i]);
-      EXPECT_EQ(Bytes(got.out.begin(), got.out.end()), expected) << where << " FILE" << i;
+      EXPECT_EQ(Bytes(got.raw_out.begin(), got.raw_out.end()), expected) << where << " FILE" << i;
     }
   }
 }
