@@ -1,6 +1,7 @@
 // list: a BASIC program as a text listing, through the lister of the content library.
 #include "commands/commands.h"
 
+#include "commands/copy_out.h"
 #include "commands/host_io.h"
 #include "commands/image_files.h"
 #include "commands/file_choice.h"
@@ -27,19 +28,17 @@ std::string stop_text(const ProgramListing& listing) {
 // The listing of a BASIC program of either computer; none, reported, when its chain is damaged.
 std::optional<ProgramListing> program_listing(DiskImage& disk, const std::string& image,
                                               const FileInfo& file) {
-  std::optional<ProgramListing> listing;
-  if (file.type == kForeignBasic) {
-    // The other computer's program: the part its header gives the length of, before the
-    // variables.
-    if (std::optional<KeptFile> kept = read_kept_file(disk, file.index))
-      listing = list_zx_program(kept->data, foreign_header_program_length(kept->header));
-  } else if (std::optional<std::vector<std::uint8_t>> data =
-                 read_file_contents(disk, directory_slot(disk, file.index))) {
-    listing = list_program(*data);
+  std::optional<ChainFault> fault;
+  // Given somewhere to put the fault, the read gives a file whatever the chain holds.
+  std::optional<KeptFile> kept = read_kept_file(disk, file.index, &fault);
+  if (fault) {
+    report_error(image, shown_name(file.name), damaged_file_text(*fault, "nothing is listed"));
+    return std::nullopt;
   }
-  if (!listing)
-    report_error(image, shown_name(file.name), "the sector chain is damaged; nothing is listed");
-  return listing;
+  if (file.type != kForeignBasic) return list_program(kept->data);
+  // The other computer's program: the part its header gives the length of, before the
+  // variables.
+  return list_zx_program(kept->data, foreign_header_program_length(kept->header));
 }
 
 }  // namespace

@@ -231,6 +231,10 @@ TEST(ListCommand, ListsTheOtherComputersBasicAsItListsIt) {
   // Damage: line 30's length runs past the program part.
   Bytes damaged = zx_bytes({hello, {0, 30, 0x40, 0, kZxCls, 13}});
   add_zx_program(image, 2, "damaged", damaged, {}, 6);
+  // A long program whose chain runs into the directory after its first sector.
+  Bytes long_program = zx_program({{10, zx_bytes({{kZxRem}, Bytes(600, 'x')})}});
+  add_zx_program(image, 3, "broken", long_program, {}, 9);
+  image.set_link(FixtureImage::data_sectors(1, 9)[0], {0, 1});
   image.save(dir.file("zx.dsk"));
 
   ProgramRun run = dsk(dir, {"ls", "zx.dsk"});
@@ -255,6 +259,12 @@ TEST(ListCommand, ListsTheOtherComputersBasicAsItListsIt) {
   EXPECT_EQ(run.err, "dskutil: zx.dsk: damaged: the program is damaged at line 30 (byte " +
                          std::to_string(hello.size()) +
                          " of its data): the line runs past the program's end; 2 lines listed\n");
+
+  run = dsk(dir, {"list", "zx.dsk", "broken"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.err.starts_with("dskutil: zx.dsk: broken: ")) << run.err;
+  EXPECT_TRUE(run.err.ends_with("; nothing is listed\n")) << run.err;
 }
 
 }  // namespace
