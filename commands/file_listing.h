@@ -1,6 +1,7 @@
 // What ls and info show: the directory and the disk as text for people and as JSON.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +21,15 @@ std::string file_path_text(const FileInfo& file, bool mark_directory);
 // The directories that hold the file, as file_path_text joins them; empty at the top level.
 std::string directory_path_text(const FileInfo& file);
 
-// A date as ISO 8601 YYYY-MM-DDTHH:MM.
+// A date as ISO 8601 YYYY-MM-DDTHH:MM, with :SS after it where the date holds seconds (the
+// packed form's); ls shows the same with a space for the T.
 std::string iso_date(const FileDate& date);
+
+// A date as typed: YYYY-MM-DDTHH:MM, with :SS where `seconds` allows them and alone
+// YYYY-MM-DD (midnight) where `day_only` allows it; each field with its leading zeros. None for
+// any other text or for a day that is not in the calendar, an hour past 23 or a minute or
+// second past 59.
+std::optional<FileDate> parse_iso_date(std::string_view text, bool day_only, bool seconds);
 
 // The ls --json object of an image: image, system, label, directory_tracks, files (each
 // with slot, name, path (subdir/code), directory (the path of the directory holding it, or

@@ -10,10 +10,11 @@ _dskutil_options() {
   case $1 in
     ls) echo "-a --json --help" ;;
     info | check) echo "--json --help" ;;
-    get) echo "-f -C -o --help" ;;
-    put) echo "--as --dir --type --mode --load --exec --replace --basic --autorun --help" ;;
+    get) echo "-f -C -o --salvage --help" ;;
+    put) echo "--as --dir --type --mode --load --exec --replace --date --basic --autorun --help" ;;
     list) echo "-f -o --help" ;;
-    rm | rmdir | unpack | pack) echo "-f --help" ;;
+    unpack) echo "-f --salvage --help" ;;
+    rm | rmdir | pack) echo "-f --help" ;;
     attr) echo "--hidden --visible --protected --unprotected --help" ;;
     new) echo "-f --samdos --dir-tracks --label --form --help" ;;
     convert) echo "-f --form --lossy --help" ;;
@@ -24,7 +25,7 @@ _dskutil_options() {
 }
 _dskutil_takes_value() {
   case $1 in
-    -C | -o | --as | --dir | --type | --mode | --load | --exec | --dir-tracks | --label | --form | --svg | --color | --autorun) return 0 ;;
+    -C | -o | --as | --dir | --type | --mode | --load | --exec | --dir-tracks | --label | --form | --svg | --color | --autorun | --date) return 0 ;;
   esac
   return 1
 }
@@ -85,6 +86,7 @@ _dskutil() {
       --color) COMPREPLY=($(compgen -W "auto always never" -- "$cur")) ;;
       --type) COMPREPLY=($(compgen -W "code screen" -- "$cur")) ;;
       --mode) COMPREPLY=($(compgen -W "1 2 3 4" -- "$cur")) ;;
+      --date) COMPREPLY=($(compgen -W "now" -- "$cur")) ;;
       --form) COMPREPLY=($(compgen -W "plain img sad edsk dsk" -- "$cur")) ;;
     esac
     return

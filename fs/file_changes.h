@@ -27,6 +27,7 @@ enum class ChangeFault {
   kBadType,        // a type outside 1 to 63, or a screen mode outside 1 to 4
   kBadLabel,       // a label longer than 10 bytes or one that reads as none
   kBadDirectory,   // directory tracks outside 4 to 39, or a disk that has no directories
+  kBadDate,        // a date the entry cannot hold (is_writable_date)
   kNotEmpty,       // a directory that holds files
   kNoSuchDirectory,  // a directory to store into that is not there
 };
@@ -42,6 +43,8 @@ struct StoreOptions {
   std::optional<std::uint32_t> execute = std::nullopt;  // linear; none: no execute address
   int screen_mode = 4;                   // SCREEN$ only: 1 to 4
   bool replace = false;  // erase an in-use file of the same name first (not a protected one)
+  // A date of saving written in MasterDos form; none leaves bytes 245 to 249 as S leaves them.
+  std::optional<FileDate> date = std::nullopt;
   // The directory to store into: the slot index of its DIR entry, or -1 for the top level.
   // Names are then compared within it alone, and byte 254 of the entry says where the file
   // lies. None: as S stores, every in-use name on the disk compared, byte 254 as it is.

@@ -74,6 +74,8 @@ FileInfo file_info(DiskImage& disk, int index, int slot) {
     info.date = std::nullopt;
   }
   if (is_directory_type(info.type) && !info.erased) {
+    // A directory has no bytes and no addresses, whatever its length and address bytes hold.
+    info.length = 0;
     info.start = std::nullopt;
     info.execute = {};
   }
