@@ -191,7 +191,6 @@ int run_put(const CommandArgs& args) {
     if (!directory) return app.usage_error(directory.failure().message);
     as = as.substr(slash + 1);
   }
-  if (basic && !directory->empty()) return app.usage_error("--basic stores at the top level; no --dir");
   std::vector<PutFile> files;
   for (const std::string& path : paths) {
     if (path == kStandardInput && app.count("--as") == 0)
@@ -214,7 +213,8 @@ int run_put(const CommandArgs& args) {
       if (basic) {
         int status = store_basic_listing(
             disk, image, file.path, *data, file.name,
-            {.autorun = autorun_line, .replace = replace, .date = options.date});
+            {.autorun = autorun_line, .replace = replace, .date = options.date,
+             .directory = options.directory});
         if (status != kExitOk) return status;
         continue;
       }

@@ -120,6 +120,13 @@ TEST(Subdirectory, NamesAreOneDirectorysAndADirectoryComesBackWhole) {
   ASSERT_EQ(dsk(dir, {"mv", "dir.mgt", "subdir/code", "inner"}).exit_code, 0);
   EXPECT_EQ(dsk(dir, {"cat", "dir.mgt", "subdir/inner"}).out, "hello");
   ASSERT_EQ(dsk(dir, {"mv", "dir.mgt", "subdir/inner", "code"}).exit_code, 0);
+  // A BASIC program goes into a directory too, beside one of its name at the top level.
+  write_file(dir.file("in.bas"), std::string("10 PRINT \"IN\"\n"));
+  write_file(dir.file("top.bas"), std::string("10 PRINT \"TOP\"\n"));
+  ASSERT_EQ(dsk(dir, {"put", "--basic", "--as", "subdir/menu", "dir.mgt", "in.bas"}).exit_code, 0);
+  ASSERT_EQ(dsk(dir, {"put", "--basic", "--as", "menu", "dir.mgt", "top.bas"}).exit_code, 0);
+  EXPECT_NE(dsk(dir, {"list", "dir.mgt", "subdir/menu"}).out.find("PRINT \"IN\""), std::string::npos);
+  EXPECT_NE(dsk(dir, {"list", "dir.mgt", "menu"}).out.find("PRINT \"TOP\""), std::string::npos);
   EXPECT_EQ(dsk(dir, {"check", "dir.mgt"}).exit_code, 0);
 
   // rmdir erases an empty directory as rm erases a file; undelete brings it back, byte for byte.
