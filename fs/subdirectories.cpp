@@ -92,8 +92,7 @@ DirectoryTree read_directory_tree(DiskImage& disk) {
   }
   tree.faults.insert(tree.faults.end(), loops.begin(), loops.end());
   std::ranges::stable_sort(tree.faults, {}, &TreeFault::index);
-  // An erased entry held by an erased chain of directories stays where its byte 254 says,
-  // which can be a loop of its own making: only in-use directories are ever walked above.
+  // Only in-use directories have numbers, so an erased entry holds nothing and is on no loop.
   return tree;
 }
 
