@@ -336,11 +336,13 @@ TEST(ScreenCommand, RefusalsWriteNothing) {
        "dskutil: screens.dsk: ZXSHORT: the file has 6911 bytes, fewer than the 6912 bytes of "
        "screen memory of a ZX SCREEN$ screen; nothing is written\n"},
       {{"screens.dsk", "none"}, 1, "dskutil: screens.dsk: none: no such file\n"},
-      {{"screens.dsk", "*SHORT"}, 1, "dskutil: screens.dsk: *SHORT: matches 2 files; screen draws one\n"},
+      {{"-o", "x.png", "screens.dsk", "*SHORT"}, 1,
+       "dskutil: screens.dsk: *SHORT: matches 2 files; -o writes one picture\n"},
       {{"small.dsk", "x"}, 1, ""},
       {{"screens.dsk"}, 2, "dskutil: screen: NAME is required\nTry 'dskutil help screen'.\n"},
       {{"--frame", "screens.dsk", "x"}, 2, ""},
-      {{"screens.dsk", "a", "b"}, 2, ""},
+      {{"-o", "x.png", "screens.dsk", "a", "b"}, 2,
+       "dskutil: screen: -o writes one picture; give one NAME\nTry 'dskutil help screen'.\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"screen"};
