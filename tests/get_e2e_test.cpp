@@ -77,6 +77,29 @@ TEST(GetCommand, CopiesEachLengthClassExactly) {
   EXPECT_EQ(names_in(dir).size(), 2u);  // image.dsk and out: nothing written beside them
 }
 
+// cat of several files writes each once, in the order the names give them.
+TEST(GetCommand, CatWritesSeveralFilesInTheOrderNamed) {
+  TempDir dir;
+  std::vector<StoredFile> files = files_of_each_length();
+  image_with(files, 600).save(dir.file("image.dsk"));
+  ASSERT_GE(files.size(), 3u);
+  std::vector<std::string> args = {"cat", "image.dsk"};
+  std::string expected;
+  for (auto file = files.rbegin(); file != files.rend(); ++file) {
+    args.push_back(file->name);
+    expected += text_of(file->data);
+  }
+  args.push_back("*");  // each file once: all of them are written already
+  ProgramRun run = run_command(args, "", dir.path().string());
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(run.raw_out == expected);
+  ProgramRun all = run_command({"cat", "image.dsk", "*"}, "", dir.path().string());
+  expected.clear();
+  for (const StoredFile& file : files) expected += text_of(file.data);
+  EXPECT_TRUE(all.raw_out == expected);
+}
+
 // What get writes is what the menu's L writes.
 TEST(GetCommand, GivesTheBytesTheMenuGives) {
   TempDir dir;
