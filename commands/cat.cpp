@@ -10,8 +10,7 @@
 #include "commands/output.h"
 
 int run_cat(const CommandArgs& args) {
-  CommandOptions app("Writes files' data bytes to standard output, one after another in the order "
-                     "named.",
+  CommandOptions app("Writes files' data bytes to standard output, in the order named.",
                      "dskutil cat");
   std::string image;
   std::vector<std::string> arguments;

@@ -178,20 +178,16 @@ int run_cp(const CommandArgs& args) {
                      "and headers: type, addresses, autorun line, flags, date and the rest.",
                      "dskutil cp");
   bool force = false;
-  std::string source;
+  std::string source, destination;
   std::vector<std::string> rest;
   app.add_flag("-f,--force", force, "replace files of the same name");
   app.add_option("SRC", source, "the image to copy from")->required();
-  app.add_option("NAME", rest,
-                 "the files (* and ? are wildcards, \\xHH any byte; NAME=NEW gives one a\n"
-                 "new name), then DEST, the image to copy to")
+  app.add_option("NAME", rest, "the files: * and ? are wildcards, \\xHH any\nbyte; NAME=NEW names a copy")
       ->required();
+  app.add_option("DEST", destination, "the image to copy to")->required();
   app.footer("'cp IMAGE OLD NEW' copies OLD to NEW within IMAGE when NEW is no host file.\n"
              "Copied within one image, every file needs a new name: cp IMAGE A=B C=D IMAGE.");
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  if (rest.size() < 2) return app.usage_error("give the files, then the image to copy them to");
-  std::string destination = rest.back();
-  rest.pop_back();
   bool same_image = false;
   if (rest.size() == 1 && rest[0].find('=') == std::string::npos &&
       is_new_name_argument(destination)) {

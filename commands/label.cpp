@@ -12,18 +12,19 @@ int run_label(const CommandArgs& args) {
                      "dskutil label");
   bool clear = false;
   std::string image;
-  std::vector<std::string> texts;  // none or one; a list, so that an empty TEXT is seen
+  // No argument holds a zero byte: this value is left only when no TEXT is given.
+  const std::string kNotGiven(1, '\0');
+  std::string text = kNotGiven;
   app.add_flag("--clear", clear, "clear the label: the disk has none");
   app.add_option("IMAGE", image, "the image")->required();
-  app.add_option("TEXT", texts, "the label, 1 to 10 bytes; \\xHH is any byte");
+  app.add_option("TEXT", text, "the label, 1 to 10 bytes; \\xHH is any byte");
   app.footer("A SAMDOS disk (byte 255 of the first entry 255) has no label.");
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  bool given = !texts.empty();
-  if (clear == given || texts.size() > 1)
+  bool given = text != kNotGiven;
+  if (clear == given)
     return app.usage_error("give the label's TEXT, or --clear");
   std::vector<std::uint8_t> bytes;
   if (given) {
-    const std::string& text = texts[0];
     Result<std::string> parsed = parse_name_argument(text);
     if (parsed) bytes.assign(parsed->begin(), parsed->end());
     if (!parsed || !is_valid_label(bytes))

@@ -149,7 +149,7 @@ int run_put(const CommandArgs& args) {
   app.add_flag("--replace", replace, "replace a file of the same name");
   app.add_option("IMAGE", image, "the image")->required();
   app.add_option("FILE", paths,
-                 "host files; - is standard input; FILE=NAME stores FILE as NAME")
+                 "host files (- is standard input);\nFILE=NAME stores FILE as NAME")
       ->required();
   app.footer("A FILE's own name is stored with the %HH escapes get writes read back.\n"
              "FILE=NAME splits at the last '=', unless FILE=NAME is a host file's path.");

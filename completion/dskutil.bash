@@ -3,7 +3,7 @@
 # is asked for; host files and folders where those are.
 # shellcheck shell=bash disable=SC2207  # compgen -W gives words without spaces, split as meant
 
-_dskutil_commands="ls info get cat list put rm mv attr new convert check map repair undelete unpack pack screen help"
+_dskutil_commands="ls info get cat list put rm mv cp label attr new convert check map repair undelete unpack pack screen help"
 
 # The options of each command, and those that take a value.
 _dskutil_options() {
@@ -13,7 +13,8 @@ _dskutil_options() {
     get) echo "-f -C -o --help" ;;
     put) echo "--as --type --mode --load --exec --replace --basic --autorun --help" ;;
     list) echo "-f -o --help" ;;
-    rm | unpack | pack) echo "-f --help" ;;
+    rm | unpack | pack | cp) echo "-f --help" ;;
+    label) echo "--clear --help" ;;
     attr) echo "--hidden --visible --protected --unprotected --help" ;;
     new) echo "-f --samdos --dir-tracks --label --form --help" ;;
     convert) echo "-f --form --lossy --help" ;;
@@ -40,7 +41,9 @@ _dskutil_argument_kind() {
     pack) if ((n == 0)); then echo dir; elif ((n == 1)); then echo image; fi ;;
     new | repair | map) if ((n == 0)); then echo image; fi ;;
     convert) if ((n <= 1)); then echo image; fi ;;
-    mv) if ((n == 0)); then echo image; fi ;;
+    mv | label) if ((n == 0)); then echo image; fi ;;
+    # SRC, then names inside it and DEST, an image, last.
+    cp) echo image ;;
     get | cat | list | rm | attr | undelete | screen) if ((n == 0)); then echo image; fi ;;
   esac
 }

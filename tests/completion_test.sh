@@ -30,7 +30,7 @@ expect() {
   fi
 }
 
-all_commands="attr cat check convert get help info list ls map mv new pack put repair rm screen undelete unpack"
+all_commands="attr cat check convert cp get help info label list ls map mv new pack put repair rm screen undelete unpack"
 expect "dskutil" "" "--help --version $all_commands"
 expect "dskutil" "u" "undelete unpack"
 expect "dskutil" "--v" "--version"
@@ -65,6 +65,11 @@ expect "dskutil unpack a.dsk" "" "images.dsk sub dir"
 expect "dskutil pack" "" "images.dsk sub dir"
 expect "dskutil pack out" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
 expect "dskutil mv a.dsk" "" ""
+expect "dskutil cp" "-" "--help -f"
+expect "dskutil cp a.dsk GAME" "e" "e.MGT.gz"
+expect "dskutil label" "-" "--clear --help"
+expect "dskutil label" "B" "B.DSK"
+expect "dskutil label a.dsk" "" ""
 expect "dskutil map" "--" "--color --help --svg"
 expect "dskutil map --color" "" "always auto never"
 expect "dskutil map --svg" "c" "c.txt"
