@@ -185,6 +185,7 @@ int run_cp(const CommandArgs& args) {
   app.add_option("NAME", rest, "the files: * and ? are wildcards, \\xHH any\nbyte; NAME=NEW names a copy")
       ->required();
   app.add_option("DEST", destination, "the image to copy to")->required();
+  app.fill_last_positionals_first();
   app.footer("'cp IMAGE OLD NEW' copies OLD to NEW within IMAGE when NEW is no host file.\n"
              "Copied within one image, every file needs a new name: cp IMAGE A=B C=D IMAGE.");
   if (std::optional<int> status = parse_options(app, args)) return *status;
