@@ -66,7 +66,8 @@ Result<CopyRequest> parse_request(const std::string& argument) {
   return request;
 }
 
-// The files of the source that the requests name, each with the name its copy takes. Every
+// The files of the source that the requests name, each with the name its copy takes: the one
+// place a NAME argument is looked up in the source image. Every
 // name that matches nothing, a new name given to a pattern of several files and a name that
 // two copies would take is reported; none then.
 std::optional<std::vector<CopyPlan>> plan_copies(DiskImage& source, const std::string& image,
@@ -189,19 +190,18 @@ int run_cp(const CommandArgs& args) {
   app.footer("'cp IMAGE OLD NEW' copies OLD to NEW within IMAGE when NEW is no host file.\n"
              "Copied within one image, every file needs a new name: cp IMAGE A=B C=D IMAGE.");
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  bool same_image = false;
-  if (rest.size() == 1 && rest[0].find('=') == std::string::npos &&
-      is_new_name_argument(destination)) {
-    // cp IMAGE OLD NEW
-    rest[0] += "=" + destination;
-    destination = source;
-    same_image = true;
-  }
   std::vector<CopyRequest> requests;
   for (const std::string& argument : rest) {
     Result<CopyRequest> request = parse_request(argument);
     if (!request) return app.usage_error(request.failure().message);
     requests.push_back(std::move(*request));
+  }
+  bool same_image = false;
+  if (requests.size() == 1 && !requests[0].new_name && is_new_name_argument(destination)) {
+    // cp IMAGE OLD NEW
+    requests[0].new_name = *new_file_name(destination);
+    destination = source;
+    same_image = true;
   }
   same_image = same_image || destination == source || same_host_file(source, destination);
 

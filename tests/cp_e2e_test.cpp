@@ -169,8 +169,10 @@ TEST(Cp, WithinOneImageTakesNewNames) {
   ASSERT_EQ(single.exit_code, 0) << single.err;
   ProgramRun several = dsk(dir, {"cp", "disk.dsk", "ONE=UNO", "TWO=DOS", "disk.dsk"});
   ASSERT_EQ(several.exit_code, 0) << several.err;
+  ProgramRun equals = dsk(dir, {"cp", "disk.dsk", "TWO", "T=2"});  // a new name holding '='
+  ASSERT_EQ(equals.exit_code, 0) << equals.err;
   std::vector<Kept> files = kept_files(read_file(dir.file("disk.dsk")));
-  ASSERT_EQ(files.size(), 5u);
+  ASSERT_EQ(files.size(), 6u);
   auto same_but_name = [](Kept copy, const Kept& original) {
     std::copy_n(original.entry.begin() + kEntryName, kEntryNameSize,
                 copy.entry.begin() + kEntryName);
@@ -179,6 +181,8 @@ TEST(Cp, WithinOneImageTakesNewNames) {
   EXPECT_TRUE(same_but_name(files[2], files[0]));  // THREE
   EXPECT_TRUE(same_but_name(files[3], files[0]));  // UNO
   EXPECT_TRUE(same_but_name(files[4], files[1]));  // DOS
+  EXPECT_TRUE(same_but_name(files[5], files[1]));  // T=2
+  EXPECT_EQ(files[5].entry[kEntryName + 1], '=');
   EXPECT_EQ(std::string(files[2].entry.begin() + kEntryName,
                         files[2].entry.begin() + kEntryName + 5),
             "THREE");
@@ -197,12 +201,12 @@ TEST(Cp, WithinOneImageTakesNewNames) {
       {{"cp", "disk.dsk", "*", "DOS=X", "disk.dsk"}, 1,
        "dskutil: disk.dsk: ONE: " + same + "\ndskutil: disk.dsk: TWO: " + same +
            "\ndskutil: disk.dsk: THREE: " + same + "\ndskutil: disk.dsk: UNO: " + same +
-           "\ndskutil: disk.dsk: DOS: " + same + "\n"},
+           "\ndskutil: disk.dsk: DOS: " + same + "\ndskutil: disk.dsk: T=2: " + same + "\n"},
       {{"cp", "disk.dsk", "ONE", "TWO"}, 1,
        "dskutil: disk.dsk: TWO: a file of this name is on the disk; -f replaces it\n"
        "dskutil: disk.dsk: nothing is copied; the image is left as it was\n"},
       {{"cp", "disk.dsk", "T*=X", "disk.dsk"}, 1,
-       "dskutil: disk.dsk: T*: matches 2 files; a new name is for one\n"},
+       "dskutil: disk.dsk: T*: matches 3 files; a new name is for one\n"},
       // A name with an image's ending, or a folder, is an image, and this one is missing.
       {{"cp", "disk.dsk", "ONE", "other.dsk"}, 1, "dskutil: other.dsk: cannot open: "},
       {{"cp", "disk.dsk", "ONE", "sub/x"}, 1, "dskutil: sub/x: cannot open: "},
