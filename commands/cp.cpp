@@ -165,7 +165,8 @@ bool store_copies(DiskImage& disk, const std::string& image, const std::vector<K
       }
     }
     if (Status stored = store_kept_file(disk, files[i]); !stored) {
-      report_error(image, shown_name(name), store_fault_text(stored.failure(), files[i].data.size()));
+      report_error(image, shown_name(name),
+                   store_fault_text(stored.failure(), files[i].data.size()));
       ok = false;
     }
   }
@@ -183,7 +184,8 @@ int run_cp(const CommandArgs& args) {
   std::vector<std::string> rest;
   app.add_flag("-f,--force", force, "replace files of the same name");
   app.add_option("SRC", source, "the image to copy from")->required();
-  app.add_option("NAME", rest, "the files: * and ? are wildcards, \\xHH any\nbyte; NAME=NEW names a copy")
+  app.add_option("NAME", rest,
+                 "the files: * and ? are wildcards, \\xHH any\nbyte; NAME=NEW names a copy")
       ->required();
   app.add_option("DEST", destination, "the image to copy to")->required();
   app.fill_last_positionals_first();
