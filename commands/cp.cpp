@@ -6,12 +6,14 @@
 
 #include <optional>
 
+#include "commands/copy_out.h"
 #include "commands/file_choice.h"
 #include "commands/image_files.h"
 #include "commands/name_text.h"
 #include "commands/new_names.h"
 #include "commands/options.h"
 #include "commands/output.h"
+#include "fs/chain.h"
 #include "fs/entry_fields.h"
 #include "fs/file_changes.h"
 #include "fs/file_info.h"
@@ -119,10 +121,12 @@ std::optional<std::vector<KeptFile>> read_copies(DiskImage& source, const std::s
   std::vector<KeptFile> files;
   bool ok = true;
   for (const CopyPlan& plan : plans) {
-    std::optional<KeptFile> file = read_kept_file(source, plan.index);
-    if (!file) {
+    std::optional<ChainFault> fault;
+    std::optional<KeptFile> file = read_kept_file(source, plan.index, &fault);
+    if (fault || !file) {
       report_error(image, shown_name(plan.source_name),
-                   "the sector chain is damaged; it cannot be copied");
+                   fault ? damaged_file_text(*fault, "it is not copied")
+                         : "its sector chain is damaged; it is not copied");
       ok = false;
       continue;
     }

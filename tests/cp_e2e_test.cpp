@@ -260,8 +260,10 @@ TEST(Cp, RefusalsNameEveryFileAndLeaveTheDestinationAsItWas) {
       {{"cp", "src.dsk", "NONE", "SMALL=S2", "GONE", "dest.dsk"}, 1,
        {"src.dsk: NONE: no such file\n", "src.dsk: GONE: no such file\n"}},
       {{"cp", "src.dsk", "BROKEN*", "SMALL=S2", "dest.dsk"}, 1,
-       {"src.dsk: BROKEN: the sector chain is damaged; it cannot be copied\n",
-        "src.dsk: BROKEN2: the sector chain is damaged; it cannot be copied\n"}},
+       {"src.dsk: BROKEN: the link after track 4 sector 5 names no sector (track 200 sector 30); "
+        "the chain has 3 sectors where the length needs 6; it is not copied\n",
+        "src.dsk: BROKEN2: the link after track 5 sector 1 names no sector (track 200 sector 30); "
+        "the chain has 3 sectors where the length needs 6; it is not copied\n"}},
       {{"cp", "src.dsk", "HUGE", "SMALL=S2", "dest.dsk"}, 1,
        {"dest.dsk: HUGE: no room on the disk for its 700000 bytes\n"}},
       {{"cp", "src.dsk", "SMALL=X", "OTHER=x", "dest.dsk"}, 1,
