@@ -117,11 +117,11 @@ Result<PutFile> put_file(const std::string& argument, const std::optional<std::s
     if (path == kStandardInput) return fail("standard input (-) needs --as NAME");
     // The host file's own name is taken byte for byte, but for the escapes get writes.
     std::string base = host_base_name(path);
-    Result<DosName> own = new_file_name(disk_name_of_host(base), shown_argument(base));
-    if (!own && own.failure().message.ends_with("at most 10 bytes"))
-      return fail(own.failure().message + "; name it with " +
-                  "FILE=NAME or --as NAME");
-    return own;
+    std::string own = disk_name_of_host(base);
+    if (own.size() > kDosNameSize)
+      return fail("'" + shown_argument(base) +
+                  "': a name has at most 10 bytes; name it with FILE=NAME or --as NAME");
+    return new_file_name(own, shown_argument(base));
   }();
   if (!name) return std::move(name).failure();
   return PutFile{std::move(path), *name};
