@@ -28,7 +28,7 @@ int run_label(const CommandArgs& args) {
     Result<std::string> parsed = parse_name_argument(text);
     if (parsed) bytes.assign(parsed->begin(), parsed->end());
     if (!parsed || !is_valid_label(bytes))
-      return app.usage_error("'" + text +
+      return app.usage_error("'" + shown_argument(text) +
                              "': a label has 1 to 10 bytes (\\xHH any byte), no \\x00, and "
                              "does not start with \\xFF");
   }
