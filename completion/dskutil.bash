@@ -11,7 +11,7 @@ _dskutil_options() {
     ls) echo "-a --json --help" ;;
     info | check) echo "--json --help" ;;
     get) echo "-f -C -o --salvage --help" ;;
-    put) echo "--as --type --mode --load --exec --replace --basic --autorun --help" ;;
+    put) echo "--as --type --mode --load --exec --replace --date --basic --autorun --help" ;;
     list) echo "-f -o --help" ;;
     unpack) echo "-f --salvage --help" ;;
     rm | pack | cp) echo "-f --help" ;;
@@ -26,7 +26,7 @@ _dskutil_options() {
 }
 _dskutil_takes_value() {
   case $1 in
-    -C | -o | --as | --type | --mode | --load | --exec | --dir-tracks | --label | --form | --svg | --color | --autorun) return 0 ;;
+    -C | -o | --as | --type | --mode | --load | --exec | --dir-tracks | --label | --form | --svg | --color | --autorun | --date) return 0 ;;
   esac
   return 1
 }
@@ -89,6 +89,7 @@ _dskutil() {
       --color) COMPREPLY=($(compgen -W "auto always never" -- "$cur")) ;;
       --type) COMPREPLY=($(compgen -W "code screen" -- "$cur")) ;;
       --mode) COMPREPLY=($(compgen -W "1 2 3 4" -- "$cur")) ;;
+      --date) COMPREPLY=($(compgen -W "now" -- "$cur")) ;;
       --form) COMPREPLY=($(compgen -W "plain img sad edsk dsk" -- "$cur")) ;;
     esac
     return
