@@ -56,7 +56,7 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part,
   each_path(images, [&](const std::string& path) {
     error.clear();
     ImageReader image;
-    Status opened = open_image_file(image, path, std::nullopt);
+    Status opened = open_image_argument(image, path);
     if (!opened) error = opened.failure().message;
     if (!opened && opened.failure().reason_as<ImageReason>() == ImageReason::kSeveralMembers) {
       // Each image member of the zip is an image of the batch, read from the zip as it was
@@ -65,6 +65,7 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part,
         const std::string& member = image.members()[which];
         error.clear();
         ImageReader one;
+        if (std::optional<ImageLayout> asked = asked_image_layout()) one.ask_layout(*asked);
         std::string label = path + ":" + shown_member(member);
         if (Status opened_one = one.open_member(image, which)) {
           read_one(path, one, std::move(label));
@@ -76,6 +77,10 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part,
           if (!visit(BatchImage{path, nullptr, error, &form, std::move(label)})) status = kExitFailed;
         }
       }
+    } else if (opened && image.form().member && image_argument(path).member) {
+      // One member named as ARCHIVE:MEMBER: the archive is its path, as for each member of
+      // a zip listed whole.
+      read_one(image_argument(path).file, image, path);
     } else if (opened) {
       read_one(path, image, path);
     } else {

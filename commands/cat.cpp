@@ -12,6 +12,7 @@
 int run_cat(const CommandArgs& args) {
   CommandOptions app("Writes one file's data bytes to standard output.", "dskutil cat");
   std::string image, argument;
+  app.add_read_form();
   app.add_option("IMAGE", image, "the image")->required();
   app.add_option("NAME", argument, "the file: * and ? are wildcards, \\xHH any byte")
       ->required();

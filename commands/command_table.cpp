@@ -70,7 +70,7 @@ void print_help() {
         .append("\n");
   text +=
       "\n"
-      "A NAME is matched with a to z folded; * and ? are wildcards; \\xHH stands for any byte.\n"
+      "A NAME is matched with a to z folded; * and ? are wildcards; \\xHH is any byte.\n"
       "Exit status: 0 done, 1 something could not be done, 2 the command line is wrong.\n";
   print_text(text);
 }

@@ -31,10 +31,11 @@ int run_screen(const CommandArgs& args) {
   bool force = false, second_frame = false;
   std::string output, image, argument;
   app.add_flag("-f,--force", force, "replace a host file that exists");
-  app.add_option("-o,--output", output,
+  app.add_option("-o,--output FILE", output,
                  "the PNG file (default: NAME.png in this folder); - for standard output");
   app.add_flag("--second-frame", second_frame,
                "draw the other frame of flashing colours and cells");
+  app.add_read_form();
   app.add_option("IMAGE", image, "the image")->required();
   app.add_option("NAME", argument, "the screen file: * and ? are wildcards, \\xHH any byte")
       ->required();

@@ -59,6 +59,7 @@ int run_unpack(const CommandArgs& args) {
   std::string image;
   std::string dir;
   app.add_flag("-f,--force", force, "write into a folder that is not empty");
+  app.add_read_form();
   app.add_option("IMAGE", image, "the image")->required();
   app.add_option("DIR", dir, "the folder to create")->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
