@@ -1,8 +1,8 @@
 #!/bin/sh
 # map --svg as a renderer other than a browser takes it: librsvg's rsvg-convert turns the
 # picture of a disk with files and a broken chain into a PNG of the picture's size; and, where
-# ImageMagick has its own SVG renderer, that one does not find it nested too deeply (it may
-# still lack fonts for the text, which is the machine's and not the picture's). Skipped (77)
+# ImageMagick has its own SVG renderer, that one draws its shapes without finding them nested
+# too deeply (the text left out: that renderer needs fonts a machine may not have). Skipped (77)
 # where rsvg-convert is missing.
 # Usage: svg_render_test.sh PROGRAM WORK_DIR
 set -u
@@ -21,7 +21,8 @@ size=$(sed -n 's/.*<svg [^>]*width="\([0-9]*\)" height="\([0-9]*\)".*/\1x\2/p' m
 png=$(od -An -tu1 -j16 -N8 map.png | awk '{ printf "%dx%d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }')
 [ -n "$size" ] && [ "$size" = "$png" ] || { echo "FAIL: the PNG is $png, the picture $size"; exit 1; }
 if convert -list format 2>/dev/null | grep -q '^ *MSVG'; then
-  if convert MSVG:map.svg msvg.png 2>&1 | grep -i 'nested too deeply'; then
+  grep -v '<text' map.svg >shapes.svg
+  if ! convert MSVG:shapes.svg shapes.png 2>shapes.err || grep -i 'nested' shapes.err; then
     echo "FAIL: ImageMagick's own renderer refused the map"
     exit 1
   fi
