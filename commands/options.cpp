@@ -135,10 +135,10 @@ CommandOptions::Option* CommandOptions::add_option(const std::string& names,
   return &declared;
 }
 
-void CommandOptions::add_read_form(const std::string& names) {
+void CommandOptions::add_read_form(const std::string& names, const std::string& image) {
   read_form_option_ = add_option(names, read_form_,
-                                 "read the image in this form whatever its name says: plain, img "
-                                 "(side-major), sad, edsk or dsk");
+                                 "read " + image + " in this form whatever its name says: plain, "
+                                 "img (side-major), sad, edsk or dsk");
 }
 
 void CommandOptions::footer(const std::string& text) { footer_ = text; }
@@ -163,18 +163,21 @@ std::string wrapped_text(std::string_view text, std::size_t first_indent, std::s
   begin_line(first_indent);
   bool line_empty = true;
   for (std::size_t at = 0; at < text.size();) {
-    if (text[at] == '\n') {
-      out += '\n';
+    // A blank line parts paragraphs; a single line feed is only a space, the text being
+    // wrapped again here.
+    if (text.substr(at).starts_with("\n\n")) {
+      out += "\n\n";
       begin_line(indent);
       line_empty = true;
+      at = text.find_first_not_of('\n', at);
+      if (at == std::string_view::npos) break;
+      continue;
+    }
+    if (text[at] == ' ' || text[at] == '\n') {
       ++at;
       continue;
     }
-    if (text[at] == ' ') {
-      ++at;
-      continue;
-    }
-    std::size_t end = text.find_first_of(" \n", at);
+    std::size_t end = text.find_first_of(" \n", at);  // a word ends at a space or line feed
     if (end == std::string_view::npos) end = text.size();
     std::string_view word = text.substr(at, end - at);
     if (!line_empty && column + 1 + word.size() > width) {
@@ -200,21 +203,33 @@ std::string CommandOptions::help() const {
   std::vector<const Option*> flags, positionals;
   for (const Option& option : options_) (option.positional_ ? positionals : flags).push_back(&option);
 
-  // usage: the options one by one when they are few, the arguments in their order.
-  std::string usage = name_;
+  // usage: the options one by one when they are few, the arguments in their order; a line
+  // that would run past the width goes on under the first item, never parting one.
+  std::vector<std::string> items;
   if (flags.size() > 3) {
-    usage += " [OPTION...]";
+    items.push_back("[OPTION...]");
   } else {
     for (const Option* flag : flags) {
       std::string first = flag->names_.substr(0, flag->names_.find(','));
-      usage += " [" + first + (flag->value_name_.empty() ? "" : " " + flag->value_name_) + "]";
+      items.push_back("[" + first + (flag->value_name_.empty() ? "" : " " + flag->value_name_) +
+                      "]");
     }
   }
   for (const Option* positional : positionals) {
     std::string shown = positional->names_ + (positional->many_ ? "..." : "");
-    usage += " " + (positional->required_ ? shown : "[" + shown + "]");
+    items.push_back(positional->required_ ? shown : "[" + shown + "]");
   }
-  std::string text = wrapped_text("usage: " + usage, 0, 7 + name_.size() + 1, kWidth);
+  std::string text = "usage: " + name_;
+  std::size_t indent = text.size() + 1, at = text.size();
+  for (const std::string& item : items) {
+    if (at + 1 + item.size() > kWidth && at > indent) {
+      text += "\n" + std::string(indent - 1, ' ');
+      at = indent - 1;
+    }
+    text += " " + item;
+    at += 1 + item.size();
+  }
+  text += "\n";
   text += "\n" + wrapped_text(description_, 0, 0, kWidth);
 
   auto label_of = [](const Option& option) {

@@ -69,7 +69,9 @@ class CommandOptions {
                      const std::string& help);
   // --form FORM (or names): the form every image the command reads is read in, over the
   // one its name implies (commands/image_files.h ask_image_layout).
-  void add_read_form(const std::string& names = "--form FORM");
+  // image names what is read, in the help.
+  void add_read_form(const std::string& names = "--form FORM",
+                     const std::string& image = "the image");
   // The text after the options in the help.
   void footer(const std::string& text);
 
@@ -112,5 +114,6 @@ std::optional<int> parse_options(CommandOptions& app, const std::vector<std::str
 
 // Text wrapped at spaces into lines of at most width columns, each line after the first
 // begun with indent spaces (the first with first_indent); every line ends with a line feed.
+// A blank line in text parts paragraphs; a single line feed is a space.
 std::string wrapped_text(std::string_view text, std::size_t first_indent, std::size_t indent,
                          std::size_t width = 80);
