@@ -376,6 +376,9 @@ TEST(Forms, AZipMemberIsNamedAsTheListingHeadsIt) {
   ProgramRun ls = dsk(dir, {"ls", "--names", "two.zip:a.mgt"});
   EXPECT_EQ(ls.exit_code, 0) << ls.err;
   EXPECT_EQ(ls.out, "FIRST\nSECOND\nTHIRD\n");
+  // One image named is shown as any one image is, with no heading.
+  ProgramRun listed = dsk(dir, {"ls", "two.zip:a.mgt"});
+  EXPECT_TRUE(listed.out.starts_with("MasterDos disk, label FORMS\n")) << listed.out;
   ProgramRun shown = dsk(dir, {"ls", "--json", "two.zip:b\\x01.img"});
   EXPECT_EQ(shown.exit_code, 0) << shown.err;
   json line = json::parse(shown.out);
