@@ -48,7 +48,8 @@ std::string Table::text() const {
   return text;
 }
 
-// A date as text: YYYY-MM-DD, between, HH:MM, each field as %02d writes it.
+// A date as text: YYYY-MM-DD, between, HH:MM, and :SS where the date holds seconds, each
+// field as %02d writes it.
 struct DateText {
   char chars[64];
   std::size_t size = 0;
@@ -74,6 +75,10 @@ DateText format_date(const FileDate& date, char between) {
   put_number(text, date.hour, true);
   text.chars[text.size++] = ':';
   put_number(text, date.minute, true);
+  if (date.second) {
+    text.chars[text.size++] = ':';
+    put_number(text, *date.second, true);
+  }
   return text;
 }
 
@@ -202,6 +207,36 @@ std::string printable_path(std::string_view path) {
 }
 
 std::string iso_date(const FileDate& date) { return date_text(date, 'T'); }
+
+std::optional<FileDate> parse_iso_date(std::string_view text, bool day_only, bool seconds) {
+  // Each field: its digits at its place, and the separator before it.
+  struct Field {
+    std::size_t at, digits;
+    char before;
+  };
+  constexpr Field kFields[] = {{0, 4, 0},   {5, 2, '-'},  {8, 2, '-'},
+                               {11, 2, 'T'}, {14, 2, ':'}, {17, 2, ':'}};
+  std::size_t count = text.size() == 10 && day_only ? 3
+                      : text.size() == 16           ? 5
+                      : text.size() == 19 && seconds ? 6
+                                                     : 0;
+  if (count == 0) return std::nullopt;
+  int values[6] = {};
+  for (std::size_t i = 0; i < count; ++i) {
+    const Field& field = kFields[i];
+    if (field.before != 0 && text[field.at - 1] != field.before) return std::nullopt;
+    for (std::size_t d = 0; d < field.digits; ++d) {
+      char c = text[field.at + d];
+      if (c < '0' || c > '9') return std::nullopt;
+      values[i] = values[i] * 10 + (c - '0');
+    }
+  }
+  FileDate date{.year = values[0], .month = values[1], .day = values[2], .hour = values[3],
+                .minute = values[4]};
+  if (count == 6) date.second = values[5];
+  if (!is_valid_date(date)) return std::nullopt;
+  return date;
+}
 
 void write_listing_json(JsonWriter& json, std::string_view path, const DiskInfo& disk,
                         const std::vector<FileInfo>& files, bool show_erased,

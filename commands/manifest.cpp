@@ -2,11 +2,11 @@
 #include "commands/manifest.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
+#include "commands/file_listing.h"
 #include "commands/host_names.h"
 #include "commands/json_value.h"
 #include "commands/name_text.h"
@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kYearBase = 1900;
-constexpr int kLastYear = kYearBase + 255;
 constexpr std::int64_t kLastAutorunLine = 65534;  // 65535 stands for none
 // Written only for a native file whose header's type byte says another type than its entry:
 // the entry's type as unpacked, so that pack can tell a type left alone from one changed.
@@ -42,16 +40,9 @@ std::string folded(std::string text) {
   return text;
 }
 
-std::string date_text(const FileDate& date) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d", date.year, date.month, date.day,
-                date.hour, date.minute);
-  return text;
-}
-
 Json date_json(DirectoryEntry entry) {
   std::optional<FileDate> date = entry_date(entry);
-  return date ? Json(date_text(*date)) : Json(nullptr);
+  return date ? Json(iso_date(*date)) : Json(nullptr);
 }
 
 template <typename T>
@@ -157,20 +148,14 @@ void check_host_name(const std::string& name) {
 std::optional<FileDate> parse_date(const Json& value) {
   if (value.is_null()) return std::nullopt;
   const std::string& digits = text(value, "date");
-  FileDate date;
-  char tail = 0;
-  bool read = digits.size() == 16 &&
-              std::sscanf(digits.c_str(), "%4d-%2d-%2dT%2d:%2d%c", &date.year, &date.month,
-                          &date.day, &date.hour, &date.minute, &tail) == 5 &&
-              date_text(date) == digits;
-  if (!read || date.year < kYearBase || date.year > kLastYear || date.month < 1 ||
-      date.month > 12 || date.day < 1 || date.day > 31 || date.hour > 23 || date.minute > 59)
+  std::optional<FileDate> date = parse_iso_date(digits, false, true);
+  if (!date)
     throw Invalid{"date: '" + shown_argument(digits) +
-                  "' is not a date YYYY-MM-DDTHH:MM from 1900 to 2155"};
+                  "' is not a date YYYY-MM-DDTHH:MM from 1980 to 2079"};
   return date;
 }
 
-std::string shown(const std::optional<FileDate>& date) { return date ? date_text(*date) : ""; }
+std::string shown(const std::optional<FileDate>& date) { return date ? iso_date(*date) : ""; }
 
 // The addresses and the date: each given value that is not what the bytes already say goes
 // into the entry, and a changed start into the header too.
@@ -205,8 +190,15 @@ void apply_addresses(const Json& object, std::uint8_t type, DirectoryEntry entry
     if (line != entry_execute(entry).autorun_line) set_entry_autorun(entry, line);
   }
   if (auto found = object.find("date"); found != object.end()) {
+    // The date as the bytes say it keeps them, whatever their form; another is written in
+    // MasterDos form, which holds the years 1980 to 2079 and no seconds.
     std::optional<FileDate> date = parse_date(*found);
-    if (shown(date) != shown(entry_date(entry))) set_entry_date(entry, date);
+    if (shown(date) != shown(entry_date(entry))) {
+      if (date && !is_writable_date(*date))
+        throw Invalid{"date: '" + shown(date) +
+                      "' cannot be written: a date is written from 1980 to 2079, without seconds"};
+      set_entry_date(entry, date);
+    }
   }
 }
 
@@ -299,12 +291,25 @@ std::optional<Archive> archive_of_image(DiskImage& disk, ManifestError& error) {
   archive.disk_area = read_disk_area(disk);
   std::vector<DosName> names;
   for (const FileInfo& info : list_files(disk, false)) {
-    std::optional<KeptFile> file = read_kept_file(disk, info.index);
-    if (!file) {
-      error = {shown_name(info.name), "cannot be read: its chain leaves the image"};
-      return std::nullopt;
+    std::optional<ChainFault> fault;
+    KeptFile file = *read_kept_file(disk, info.index, &fault);
+    if (fault) {
+      DamagedFile damaged{.name = shown_name(info.name),
+                          .fault = *fault,
+                          .length = data_layout(directory_slot(disk, info.index)).length,
+                          .kept = file.data.size(),
+                          .left_out = {}};
+      // The length fields follow the bytes kept, as pack sets them from a file's size.
+      ManifestFile kept{.host_name = "", .shown_name = damaged.name, .file = std::move(file)};
+      std::vector<std::uint8_t> data = std::move(kept.file.data);
+      ManifestError why;
+      bool held = set_file_data(kept, std::move(data), why);
+      if (!held) damaged.left_out = why.message;
+      archive.damaged.push_back(std::move(damaged));
+      if (!held) continue;
+      file = std::move(kept.file);
     }
-    archive.files.push_back({"", std::move(*file)});
+    archive.files.push_back({"", std::move(file)});
     names.push_back(info.name);
   }
   std::vector<std::string> hosts = distinct_host_names(names);

@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 
 #include "commands/basic_store.h"
+#include "commands/file_listing.h"
 #include "commands/host_io.h"
 #include "commands/image_files.h"
 #include "commands/name_text.h"
@@ -14,6 +16,7 @@
 #include "commands/output.h"
 #include "content/basic_tokens.h"
 #include "fs/file_changes.h"
+#include "fs/foreign_files.h"
 #include "host/host_file.h"
 
 namespace {
@@ -89,6 +92,26 @@ std::optional<std::vector<std::uint8_t>> read_host_file(const std::string& image
   return data;
 }
 
+// The date of --date: now (the computer's local time, to the minute), YYYY-MM-DD (midnight)
+// or YYYY-MM-DDTHH:MM, one that the entry's MasterDos form can hold.
+Result<FileDate> parse_put_date(const std::string& text) {
+  std::optional<FileDate> date;
+  if (text == "now") {
+    std::time_t now = std::time(nullptr);
+    if (const std::tm* local = std::localtime(&now))
+      date = FileDate{.year = local->tm_year + 1900, .month = local->tm_mon + 1,
+                      .day = local->tm_mday, .hour = local->tm_hour, .minute = local->tm_min};
+    if (!date || !is_writable_date(*date))
+      return fail("--date now: the computer's clock gives no date from 1980 to 2079");
+    return *date;
+  }
+  date = parse_iso_date(text, true, false);
+  if (!date || !is_writable_date(*date))
+    return fail("--date '" + shown_argument(text) +
+                "': a date is now, YYYY-MM-DD or YYYY-MM-DDTHH:MM, from 1980 to 2079");
+  return *date;
+}
+
 struct PutFile {
   std::string path;
   DosName name;
@@ -103,7 +126,7 @@ int run_put(const CommandArgs& args) {
   std::string as, type, load, exec, image;
   int mode = 0;
   bool replace = false, basic = false;
-  std::string autorun;
+  std::string autorun, date;
   std::vector<std::string> paths;
   app.add_option("--as NAME", as, "the name to store one FILE under (needed for -)");
   app.add_flag("--basic", basic, "FILE is a BASIC program's text listing: store it as a program");
@@ -114,6 +137,8 @@ int run_put(const CommandArgs& args) {
   app.add_option("--load ADDR", load, "the start address, 16384 to 524287 (decimal or 0x-hex)");
   app.add_option("--exec ADDR", exec, "the execute address, 16384 to 524287 (decimal or 0x-hex)");
   app.add_flag("--replace", replace, "replace a file of the same name");
+  app.add_option("--date", date, "the date of saving: now, YYYY-MM-DD or YYYY-MM-DDTHH:MM "
+                                 "(default: none, as the menu's S stores)");
   app.add_read_form();
   app.add_option("IMAGE", image, "the image")->required();
   app.add_option("FILE", paths, "host files; - is standard input")->required();
@@ -135,6 +160,15 @@ int run_put(const CommandArgs& args) {
   Result<std::optional<std::uint32_t>> execute = parse_address(app, "--exec", exec);
   if (!execute) return app.usage_error(execute.failure().message);
   options.execute = *execute;
+  if (app.count("--date") > 0) {
+    Result<FileDate> put_date = parse_put_date(date);
+    if (!put_date) return app.usage_error(put_date.failure().message);
+    options.date = *put_date;
+    // Types 1 to 13 keep the other computer's fields there, and no date.
+    if (is_foreign_type(options.type))
+      return app.usage_error("--date is for this computer's types; type " +
+                             std::to_string(options.type) + " keeps no date");
+  }
   if (basic && (app.count("--type") > 0 || mode != 0 || options.start || options.execute))
     return app.usage_error("--basic stores BASIC programs: no --type, --mode, --load or --exec");
   if (app.count("--autorun") > 0 && !basic) return app.usage_error("--autorun is for --basic");
@@ -163,8 +197,9 @@ int run_put(const CommandArgs& args) {
       std::optional<std::vector<std::uint8_t>> data = read_host_file(image, file.path);
       if (!data) return kExitFailed;
       if (basic) {
-        int status = store_basic_listing(disk, image, file.path, *data, file.name, autorun_line,
-                                         replace);
+        int status = store_basic_listing(
+            disk, image, file.path, *data, file.name,
+            {.autorun = autorun_line, .replace = replace, .date = options.date});
         if (status != kExitOk) return status;
         continue;
       }

@@ -11,11 +11,12 @@ _dskutil_options() {
   case $1 in
     ls) echo "-a --names --json --form --help" ;;
     info | check) echo "--json --form --help" ;;
-    get) echo "-f -C -o --form --help" ;;
+    get) echo "-f -C -o --salvage --form --help" ;;
     cat | mv | repair | undelete) echo "--form --help" ;;
-    put) echo "--as --type --mode --load --exec --replace --basic --autorun --form --help" ;;
+    put) echo "--as --type --mode --load --exec --replace --date --basic --autorun --form --help" ;;
     list) echo "-f -o --form --help" ;;
-    rm | unpack) echo "-f --form --help" ;;
+    unpack) echo "-f --salvage --form --help" ;;
+    rm) echo "-f --form --help" ;;
     pack) echo "-f --help" ;;
     attr) echo "--hidden --visible --protected --unprotected --form --help" ;;
     new) echo "-f --samdos --dir-tracks --label --form --help" ;;
@@ -27,7 +28,7 @@ _dskutil_options() {
 }
 _dskutil_takes_value() {
   case $1 in
-    -C | -o | --as | --type | --mode | --load | --exec | --dir-tracks | --label | --form | --from | --svg | --color | --autorun) return 0 ;;
+    -C | -o | --as | --type | --mode | --load | --exec | --dir-tracks | --label | --form | --from | --svg | --color | --autorun | --date) return 0 ;;
   esac
   return 1
 }
@@ -110,6 +111,7 @@ _dskutil() {
       --color) COMPREPLY=($(compgen -W "auto always never" -- "$cur")) ;;
       --type) COMPREPLY=($(compgen -W "code screen" -- "$cur")) ;;
       --mode) COMPREPLY=($(compgen -W "1 2 3 4" -- "$cur")) ;;
+      --date) COMPREPLY=($(compgen -W "now" -- "$cur")) ;;
       --form | --from) COMPREPLY=($(compgen -W "plain img sad edsk dsk" -- "$cur")) ;;
     esac
     return

@@ -504,6 +504,15 @@ TEST(Archive, PackRefusesWithTheReasonAndWritesNoImage) {
        "code: autorun: only a BASIC program has an autorun line"},
       {"bad date", edit_manifest("\"2026-12-24T09:30\"", "\"2026-13-24T09:30\""),
        "intro: date: '2026-13-24T09:30' is not a date"},
+      {"31 February", edit_manifest("\"2026-12-24T09:30\"", "\"2026-02-31T09:30\""),
+       "intro: date: '2026-02-31T09:30' is not a date"},
+      {"year before 1980", edit_manifest("\"2026-12-24T09:30\"", "\"1975-12-24T09:30\""),
+       "intro: date: '1975-12-24T09:30' is not a date YYYY-MM-DDTHH:MM from 1980 to 2079"},
+      {"year the form written cannot hold", edit_manifest("\"2026-12-24T09:30\"", "\"2090-12-24T09:30\""),
+       "intro: date: '2090-12-24T09:30' cannot be written: a date is written from 1980 to 2079"},
+      {"seconds the form written cannot hold",
+       edit_manifest("\"2026-12-24T09:30\"", "\"2026-12-24T09:30:10\""),
+       "intro: date: '2026-12-24T09:30:10' cannot be written: a date is written from 1980 to 2079, without seconds"},
       {"type 0", edit_manifest("\"type\": 19", "\"type\": 0"),
        "code: type: 0 is an erased entry, not a file"},
       {"bad hex", edit_manifest("\"header\": \"13", "\"header\": \"1g"), "code: header: not hex"},
@@ -611,7 +620,11 @@ TEST(Archive, UnpackRefusesAndLeavesNoHalfFolder) {
   longer.save(dir.file("longer.dsk"));
   run = run_command({"unpack", "longer.dsk", "w"}, "", dir.path().string());
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "dskutil: longer.dsk: create: cannot be read: its chain leaves the image\n");
+  EXPECT_EQ(run.err, "dskutil: longer.dsk: create: the chain ends after 2 sectors where the length "
+                     "needs 4\n"
+                     "dskutil: longer.dsk: a file's sector chain is damaged; nothing is unpacked "
+                     "(--salvage writes every file, and of a damaged one the bytes before the "
+                     "break)\n");
   EXPECT_FALSE(file_exists(dir.file("w")));
 
   // A chain that leaves the image: nothing is written, not even the folder.
@@ -624,7 +637,11 @@ TEST(Archive, UnpackRefusesAndLeavesNoHalfFolder) {
   broken.save(dir.file("broken.dsk"));
   run = run_command({"unpack", "broken.dsk", "y"}, "", dir.path().string());
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "dskutil: broken.dsk: intro: cannot be read: its chain leaves the image\n");
+  EXPECT_EQ(run.err, "dskutil: broken.dsk: intro: the link after track 8 sector 1 names no sector "
+                     "(track 90 sector 2); the chain has 1 sector where the length needs 2\n"
+                     "dskutil: broken.dsk: a file's sector chain is damaged; nothing is unpacked "
+                     "(--salvage writes every file, and of a damaged one the bytes before the "
+                     "break)\n");
   EXPECT_FALSE(file_exists(dir.file("y")));
 }
 
