@@ -117,18 +117,20 @@ Status open_image_argument(ImageReader& reader, const std::string& argument) {
 }
 
 
-std::string several_members_text(const std::vector<std::string>& members) {
+std::string several_members_text(const std::string& path,
+                                 const std::vector<std::string>& members) {
   std::string text = "the zip holds " + std::to_string(members.size()) + " disk images (";
   for (std::size_t i = 0; i < members.size(); ++i)
     text += (i > 0 ? ", " : "") + shown_member(members[i]);
-  return text + "); this command takes a zip of one";
+  return text + "); name one as PATH:MEMBER, " + path + ":" +
+         (members.empty() ? "" : shown_member(members[0]));
 }
 
 bool open_one_image(const std::string& path, ImageReader& reader, std::string& error) {
   Status opened = open_image_argument(reader, path);
   if (opened) return true;
   error = opened.failure().reason_as<ImageReason>() == ImageReason::kSeveralMembers
-              ? several_members_text(reader.members())
+              ? several_members_text(path, reader.members())
               : opened.failure().message;
   return false;
 }

@@ -103,5 +103,7 @@ Result<ImageForm> new_image_form(const std::string& path, const std::string& lay
 // why (naming the members of a zip of several) and the result is false.
 bool open_one_image(const std::string& path, ImageReader& reader, std::string& error);
 
-// The text of a zip with several image members, naming them, for a command that takes one.
-std::string several_members_text(const std::vector<std::string>& members);
+// The text of the zip at path with several image members, naming them, for a command that
+// takes one: and how to name one.
+std::string several_members_text(const std::string& path,
+                                 const std::vector<std::string>& members);

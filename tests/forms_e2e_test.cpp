@@ -294,7 +294,8 @@ TEST(Forms, AZipOfSeveralImagesIsABatchForListingAndRefusedByTheRest) {
         {"convert", "two.zip", "out.dsk"}}) {
     ProgramRun refused = dsk(dir, args);
     EXPECT_EQ(refused.exit_code, 1);
-    EXPECT_NE(refused.err.find("two.zip: the zip holds 2 disk images (a.mgt, b\\x01.img)"),
+    EXPECT_NE(refused.err.find("two.zip: the zip holds 2 disk images (a.mgt, b\\x01.img); name "
+                               "one as PATH:MEMBER, two.zip:a.mgt\n"),
               std::string::npos)
         << refused.err;
   }
