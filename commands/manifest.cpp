@@ -192,7 +192,12 @@ void apply_addresses(const Json& object, std::uint8_t type, DirectoryEntry entry
   if (auto found = object.find("date"); found != object.end()) {
     // The date as the bytes say it keeps them, whatever their form; another is written in
     // MasterDos form, which holds the years 1980 to 2079 and no seconds.
-    std::optional<FileDate> date = parse_date(*found);
+    // A folder unpacked by an earlier release may give the date as that release read these
+    // bytes (the year byte as 1900 + byte, say 1925 for 2025): that too is the bytes' own.
+    std::optional<FileDate> first_read = entry_date_as_first_read(entry);
+    bool as_first_read =
+        found->is_string() && first_read && found->get<std::string>() == iso_date(*first_read);
+    std::optional<FileDate> date = as_first_read ? entry_date(entry) : parse_date(*found);
     if (shown(date) != shown(entry_date(entry))) {
       if (date && !is_writable_date(*date))
         throw Invalid{"date: '" + shown(date) +

@@ -171,6 +171,16 @@ std::optional<FileDate> entry_date(EntryView entry) {
   return date;
 }
 
+std::optional<FileDate> entry_date_as_first_read(EntryView entry) {
+  const std::uint8_t* bytes = entry.data() + kEntryDate;
+  FileDate date{.year = kYearBase + bytes[2], .month = bytes[1], .day = bytes[0],
+                .hour = bytes[3], .minute = bytes[4]};
+  if (date.day < 1 || date.day > 31 || date.month < 1 || date.month > 12 || date.hour > 23 ||
+      date.minute > 59)
+    return std::nullopt;
+  return date;
+}
+
 bool is_writable_date(const FileDate& date) {
   return is_valid_date(date) && date.year <= kLastWrittenDateYear && !date.second;
 }

@@ -103,6 +103,11 @@ struct FileDate {
 // February, no 29 February outside a leap year), the hour 0-23, the minute and second 0-59.
 std::optional<FileDate> entry_date(EntryView entry);
 
+// The date that the first releases of this program read in the same bytes, which folders they
+// unpacked still carry: the plain form only, the year 1900 + the year byte, any day 1-31 with
+// month 1-12, hour 0-23 and minute 0-59. Only for knowing such a date as the bytes' own.
+std::optional<FileDate> entry_date_as_first_read(EntryView entry);
+
 // The years entry_date gives, and those a date written in MasterDos form reads back as.
 inline constexpr int kFirstDateYear = 1980;
 inline constexpr int kLastDateYear = 2155;
