@@ -20,7 +20,7 @@ int store_basic_listing(DiskImage& disk, const std::string& image, const std::st
     return kExitFailed;
   }
   if (Status stored = store_basic_program(disk, name, *program, options); !stored) {
-    report_error(image, shown_name(name), stored.failure().message + "; the image is left as it was");
+    report_error(image, shown_name(name), stored.failure().message);
     return kExitFailed;
   }
   return kExitOk;

@@ -15,6 +15,8 @@ int run_rm(const CommandArgs& args);
 int run_mkdir(const CommandArgs& args);
 int run_rmdir(const CommandArgs& args);
 int run_mv(const CommandArgs& args);
+int run_cp(const CommandArgs& args);
+int run_label(const CommandArgs& args);
 int run_attr(const CommandArgs& args);
 int run_new(const CommandArgs& args);
 int run_convert(const CommandArgs& args);

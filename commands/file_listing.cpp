@@ -119,6 +119,17 @@ std::string count_text(int count, const char* one, const char* many) {
 }
 
 int kib(int sectors) { return sectors / 2; }
+// Used space in kilobytes counts a half-used kilobyte as used.
+int used_kib(int sectors) { return (sectors + 1) / 2; }
+
+// The used and free space of ls and info, in JSON.
+void write_space_fields(JsonWriter& json, const DiskInfo& disk) {
+  json.member("free_slots", disk.free_slots);
+  json.member("free_sectors", disk.free_sectors);
+  json.member("free_kib", kib(disk.free_sectors));
+  json.member("used_sectors", disk.used_sectors);
+  json.member("used_kib", used_kib(disk.used_sectors));
+}
 
 // A file's name as escape_name shows it, escaped for JSON as well: escape_name leaves only
 // printable ASCII, in which JSON escapes the quote and the backslash of each \xHH.
@@ -266,9 +277,7 @@ void write_listing_json(JsonWriter& json, std::string_view path, const DiskInfo&
   json.key("files").begin_array();
   for (const FileInfo& file : files) write_file_json(json, file, show_erased);
   json.end_array();
-  json.member("free_slots", disk.free_slots);
-  json.member("free_sectors", disk.free_sectors);
-  json.member("free_kib", kib(disk.free_sectors));
+  write_space_fields(json, disk);
   write_form_fields(json, form);
   json.end_object();
 }
@@ -279,9 +288,7 @@ void write_info_json(JsonWriter& json, std::string_view path, const DiskInfo& di
   write_disk_fields(json, path, disk);
   json.member("serial", disk.serial);
   json.member("files", disk.files);
-  json.member("free_slots", disk.free_slots);
-  json.member("free_sectors", disk.free_sectors);
-  json.member("free_kib", kib(disk.free_sectors));
+  write_space_fields(json, disk);
   json.member("bootable", disk.bootable);
   write_form_fields(json, form);
   json.end_object();
@@ -302,6 +309,7 @@ std::string listing_text(const DiskInfo& disk, const std::vector<FileInfo>& file
                      "files");
   if (show_erased) text += ", " + std::to_string(erased) + " erased";
   text += ", " + count_text(disk.free_slots, "free slot", "free slots") + ", " +
+          std::to_string(used_kib(disk.used_sectors)) + " K used, " +
           std::to_string(kib(disk.free_sectors)) + " K free\n";
   return text;
 }
@@ -325,6 +333,8 @@ std::string info_text(const DiskInfo& disk, const ImageForm* form) {
   table.add({"free slots", std::to_string(disk.free_slots)});
   table.add({"free sectors", std::to_string(disk.free_sectors)});
   table.add({"free", std::to_string(kib(disk.free_sectors)) + " K"});
+  table.add({"used sectors", std::to_string(disk.used_sectors)});
+  table.add({"used", std::to_string(used_kib(disk.used_sectors)) + " K"});
   table.add({"bootable", disk.bootable ? "yes" : "no"});
   if (form != nullptr &&
       (form->layout != ImageLayout::kPlain || form->container != ImageContainer::kNone)) {

@@ -64,6 +64,8 @@ Json reference_listing_json(const std::string& path, const DiskInfo& disk,
   object["free_slots"] = disk.free_slots;
   object["free_sectors"] = disk.free_sectors;
   object["free_kib"] = disk.free_sectors / 2;
+  object["used_sectors"] = disk.used_sectors;
+  object["used_kib"] = (disk.used_sectors + 1) / 2;
   return object;
 }
 
@@ -74,6 +76,8 @@ Json reference_info_json(const std::string& path, const DiskInfo& disk) {
   object["free_slots"] = disk.free_slots;
   object["free_sectors"] = disk.free_sectors;
   object["free_kib"] = disk.free_sectors / 2;
+  object["used_sectors"] = disk.used_sectors;
+  object["used_kib"] = (disk.used_sectors + 1) / 2;
   object["bootable"] = disk.bootable;
   return object;
 }
@@ -231,7 +235,8 @@ TEST(FileListing, JsonFieldsAreNullWhenInformationIsMissing) {
             R"({"slot":0,"name":"F","path":"F","directory":null,"type":8,"type_name":"SPECIAL",)"
             R"("length":0,"sectors":0,)"
             R"("start":null,"execute":null,"autorun":null,"hidden":false,"protected":false,)"
-            R"("date":null}],"free_slots":0,"free_sectors":0,"free_kib":0})");
+            R"("date":null}],"free_slots":0,"free_sectors":0,"free_kib":0,)"
+            R"("used_sectors":0,"used_kib":0})");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ int run_mkdir(const CommandArgs& args) {
                      "dskutil mkdir");
   std::string image;
   std::string argument;
+  app.add_read_form();
   app.add_option("IMAGE", image, "the image")->required();
   app.add_option("DIR", argument, "the directory to make")->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;

@@ -15,6 +15,7 @@ int run_rmdir(const CommandArgs& args) {
   std::string image;
   std::vector<std::string> arguments;
   app.add_flag("-f,--force", force, "remove protected directories too");
+  app.add_read_form();
   app.add_option("IMAGE", image, "the image")->required();
   app.add_option("DIR", arguments, "the directories, DIR or DIR/NAME")
       ->required();

@@ -169,3 +169,25 @@ TEST(ListedFreeSectors, CountsAsTheListingDoesOnShortAndLongDirectories) {
         << int(kind);
   }
 }
+
+namespace {
+
+// Used and free space together are the room files have, on any directory length: the used
+// sectors are those the maps hold, an erased file's map included, as the store counts them.
+TEST(DiskInfo, UsedAndFreeSectorsMakeTheRoomFilesHave) {
+  for (int kind : {0, 1, 6, 35, int{kSamdosKind}}) {
+    FixtureImage image;
+    image.set_kind(static_cast<std::uint8_t>(kind));
+    DiskInfo empty = disk_info(image.disk());
+    EXPECT_EQ(empty.used_sectors, 0) << kind;
+    image.store("A", pattern_bytes(3000, 1));  // 6 sectors
+    int erased = image.store("B", pattern_bytes(30, 2));
+    image.store("C", {});
+    image.erase(erased);  // its map cleared: its sector is free again
+    DiskInfo info = disk_info(image.disk());
+    EXPECT_EQ(info.used_sectors, 7) << kind;
+    EXPECT_EQ(info.used_sectors + info.free_sectors, empty.free_sectors) << kind;
+  }
+}
+
+}  // namespace
