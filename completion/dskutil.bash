@@ -19,7 +19,7 @@ _dskutil_options() {
     rm | rmdir) echo "-f --form --help" ;;
     mkdir) echo "--form --help" ;;
     pack) echo "-f --help" ;;
-    cp) echo "-f --help" ;;
+    cp) echo "-f --dir --help" ;;
     label) echo "--clear --form --help" ;;
     attr) echo "--hidden --visible --protected --unprotected --form --help" ;;
     new) echo "-f --samdos --dir-tracks --label --form --help" ;;

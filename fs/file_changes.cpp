@@ -167,6 +167,19 @@ Status store_file(DiskImage& disk, const DosName& name, std::span<const std::uin
   return {};
 }
 
+void place_copied_file(DiskImage& disk, int slot, int directory) {
+  DirectoryEntry entry = directory_slot(disk, slot);
+  if (!lies_in_tree(entry_type(entry))) return;
+  if (directory >= 0) {
+    place_stored_file(disk, slot, directory);
+    return;
+  }
+  std::uint8_t now = entry_parent_directory(entry);
+  if (now == kTopLevel || now == kTopLevelToo || directories_refused(disk)) return;
+  set_entry_parent_directory(entry, kTopLevel);
+  disk.unsaved = true;
+}
+
 Status erase_file(DiskImage& disk, int index, bool force) {
   DirectoryEntry entry = directory_slot(disk, index);
   if (is_protected(entry) && !force)

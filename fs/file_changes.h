@@ -65,6 +65,13 @@ std::optional<int> find_in_use_name(DiskImage& disk, const DosName& name,
 Status store_file(DiskImage& disk, const DosName& name, std::span<const std::uint8_t> data,
                          const StoreOptions& options = {});
 
+// Byte 254 of a file copied from another disk into slot `slot`, for it to lie in the directory
+// at slot `directory` (-1 the top level): that directory's number, as a store into it writes.
+// At the top level the byte stays where it reads as the top level there (0 or 255, or any byte
+// on a disk that has no directories) and is 0 otherwise, so that a number that placed the file
+// on its own disk places it nowhere here. The other computer's files keep their byte.
+void place_copied_file(DiskImage& disk, int slot, int directory);
+
 // Erases the file in slot `index`: status byte 0 and its map cleared, so that its sectors can
 // be stored over; its name, first sector, length and every other byte stay for undelete.
 // A protected file needs force.

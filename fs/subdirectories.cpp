@@ -200,6 +200,19 @@ std::optional<std::string> holding_refused(DiskImage& disk, const DirectoryTree&
          ", is an earlier directory's too, so nothing can lie in it";
 }
 
+std::optional<std::uint8_t> free_directory_number(DiskImage& disk) {
+  std::vector<bool> used(kNumbers, false);
+  each_directory_slot(disk, [&](DirectoryEntry entry, int) {
+    if (entry_status(entry) == kStatusFree) return true;
+    if (is_directory_type(entry_type(entry))) used[entry_directory_number(entry)] = true;
+    if (lies_in_tree(entry_type(entry))) used[entry_parent_directory(entry)] = true;
+    return true;
+  });
+  for (int number = kFirstDirectoryNumber; number <= kLastDirectoryNumber; ++number)
+    if (!used[static_cast<std::size_t>(number)]) return static_cast<std::uint8_t>(number);
+  return std::nullopt;
+}
+
 Result<int> make_directory(DiskImage& disk, const DosName& name, int parent) {
   if (std::optional<std::string> refused = directories_refused(disk))
     return fail(ChangeFault::kBadDirectory, *refused);
@@ -208,18 +221,8 @@ Result<int> make_directory(DiskImage& disk, const DosName& name, int parent) {
     return fail(ChangeFault::kNoSuchDirectory, *refused);
   if (find_name_in_directory(disk, tree, parent, name))
     return fail(ChangeFault::kNameTaken, "a file of that name is there already");
-  // The lowest number that no directory has and no entry names, so that the new directory
-  // takes in no file that named a missing one.
-  std::vector<bool> used(kNumbers, false);
-  each_directory_slot(disk, [&](DirectoryEntry entry, int) {
-    if (entry_status(entry) == kStatusFree) return true;
-    if (is_directory_type(entry_type(entry))) used[entry_directory_number(entry)] = true;
-    if (lies_in_tree(entry_type(entry))) used[entry_parent_directory(entry)] = true;
-    return true;
-  });
-  int number = kFirstDirectoryNumber;
-  while (number <= kLastDirectoryNumber && used[static_cast<std::size_t>(number)]) ++number;
-  if (number > kLastDirectoryNumber)
+  std::optional<std::uint8_t> number = free_directory_number(disk);
+  if (!number)
     return fail(ChangeFault::kDirectoryFull, "every directory number, 1 to 254, is in use");
   std::optional<int> slot = first_free_slot(disk);
   if (!slot) return fail(ChangeFault::kDirectoryFull, "the directory is full");
@@ -237,7 +240,7 @@ Result<int> make_directory(DiskImage& disk, const DosName& name, int parent) {
   set_entry_status(entry, kTypeDirectory);
   set_entry_name(entry, name);
   set_entry_first_sector(entry, kDirectoryPlaceholderTrack, kDirectoryPlaceholderSector);
-  set_entry_directory_number(entry, static_cast<std::uint8_t>(number));
+  set_entry_directory_number(entry, *number);
   set_entry_parent_directory(entry, number_of_directory(disk, parent));
   disk.unsaved = true;
   return *slot;

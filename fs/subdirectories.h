@@ -91,9 +91,12 @@ std::optional<std::string> directories_refused(const DiskImage& disk);
 std::optional<std::string> holding_refused(DiskImage& disk, const DirectoryTree& tree,
                                            int directory);
 
+// The number a new directory takes: the lowest, 1 to 254, that no directory has and no entry
+// names, so that it takes in no file that named a missing one. None when every one is used.
+std::optional<std::uint8_t> free_directory_number(DiskImage& disk);
+
 // Makes an empty directory named `name` inside the directory at slot `parent` (-1 the top
-// level), in the first free slot, with the lowest number that no directory has and no entry
-// names. Refused, with the image unchanged, where directories_refused or holding_refused says
+// level), in the first free slot, with the number free_directory_number gives. Refused, with the image unchanged, where directories_refused or holding_refused says
 // so, when the name is taken in that directory, the directory is full or every number is used. Returns its slot.
 Result<int> make_directory(DiskImage& disk, const DosName& name, int parent);
 

@@ -267,7 +267,7 @@ TEST(Cp, RefusalsNameEveryFileAndLeaveTheDestinationAsItWas) {
       {{"cp", "src.dsk", "HUGE", "SMALL=S2", "dest.dsk"}, 1,
        {"dest.dsk: HUGE: no room on the disk for its 700000 bytes\n"}},
       {{"cp", "src.dsk", "SMALL=X", "OTHER=x", "dest.dsk"}, 1,
-       {"src.dsk: x: two files would be copied to this name: SMALL and OTHER\n"}},
+       {"dest.dsk: x: two files would be copied to this name: SMALL and OTHER\n"}},
       {{"cp", "src.dsk", "SMALL", "OTHER", "full.dsk"}, 1,
        {"full.dsk: SMALL: the directory is full\n", "full.dsk: OTHER: the directory is full\n"}},
       {{"cp", "src.dsk", "SMALL", "short.dsk"}, 1, {"short.dsk: not a disk image: 1000 bytes"}},
@@ -348,6 +348,158 @@ TEST(Cp, EitherCopiesEveryFileOrChangesNothing) {
     expect_copied_or_unchanged({"cp", "-f", "src.dsk", "*", "dest.dsk"}, what + " -f");
   }
   EXPECT_GT(copied_whole, 0);
+}
+
+// The one in-use entry a path names in an image, as its 256 bytes.
+EntryBytes entry_at(const Bytes& bytes, const std::string& path) {
+  FixtureImage image(bytes);
+  std::vector<FileInfo> files = find_files(image.disk(), path);
+  EntryBytes entry{};
+  if (files.size() != 1) {
+    ADD_FAILURE() << path << ": " << files.size() << " entries";
+    return entry;
+  }
+  std::ranges::copy(image.slot(files[0].index), entry.begin());
+  return entry;
+}
+
+// An entry's bytes but where it lies: its own number (250), the directory holding it (254),
+// its first sector, sector count and map, and the disk's own bytes in the first slot.
+EntryBytes but_place(const std::string& image_name, const Bytes& bytes, const std::string& path) {
+  FixtureImage image(bytes);
+  std::vector<FileInfo> files = find_files(image.disk(), path);
+  if (files.size() != 1) {
+    ADD_FAILURE() << image_name << ": " << path << ": " << files.size() << " entries";
+    return {};
+  }
+  std::optional<KeptFile> kept = read_kept_file(image.disk(), files[0].index);
+  if (!kept) return {};
+  for (std::size_t at = 0; at < kEntrySize; ++at)
+    if (is_disk_area_byte(at)) kept->entry[at] = 0;
+  return kept->entry;
+}
+
+// Files and whole directories copied out of a subdirectory, into one, and onto a disk where
+// the source's directory number names another directory: each lands where it was sent, with
+// byte 254 saying so, and the disk checks clean.
+TEST(Cp, CopiesFilesAndTreesBetweenDirectories) {
+  TempDir dir;
+  subdirectory_image(true).save(dir.file("dir.mgt"));
+  write_file(dir.file("note"), std::string("a note"));
+  ASSERT_EQ(dsk(dir, {"mkdir", "dir.mgt", "subdir/deeper"}).exit_code, 0);
+  ASSERT_EQ(dsk(dir, {"put", "--dir", "subdir/deeper", "dir.mgt", "note"}).exit_code, 0);
+  Bytes source = read_file(dir.file("dir.mgt"));
+  ASSERT_EQ(dsk(dir, {"new", "plain.mgt"}).exit_code, 0);
+  ASSERT_EQ(dsk(dir, {"new", "other.mgt"}).exit_code, 0);
+  ASSERT_EQ(dsk(dir, {"mkdir", "other.mgt", "box"}).exit_code, 0);  // number 1, as subdir's
+  auto cat = [&](const std::string& image, const std::string& name) {
+    ProgramRun run = dsk(dir, {"cat", image, name});
+    EXPECT_EQ(run.exit_code, 0) << image << " " << name << "\n" << run.err;
+    return run.out;
+  };
+  auto expect_clean = [&](const std::string& image) {
+    ProgramRun run = dsk(dir, {"check", image});
+    EXPECT_EQ(run.exit_code, 0) << image << "\n" << run.out << run.err;
+  };
+
+  // Out of the directory: at the top level, byte 254 0, even where number 1 is a directory.
+  for (const std::string image : {"plain.mgt", "other.mgt"}) {
+    ProgramRun run = dsk(dir, {"cp", "dir.mgt", "SUBDIR/c*", image});
+    ASSERT_EQ(run.exit_code, 0) << image << "\n" << run.err;
+    Bytes bytes = read_file(dir.file(image));
+    EXPECT_EQ(entry_at(bytes, "code")[kEntryParentDirectory], 0) << image;
+    EXPECT_TRUE(find_files(FixtureImage(bytes).disk(), "box/code").empty()) << image;
+    EXPECT_TRUE(but_place(image, bytes, "code") == but_place("dir.mgt", source, "subdir/code"));
+    EXPECT_EQ(cat(image, "code"), "hello");
+    expect_clean(image);
+  }
+
+  // Into a directory, by --dir or NAME=DIR/NEW.
+  ProgramRun run = dsk(dir, {"cp", "--dir", "box", "dir.mgt", "subdir/code", "other.mgt"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  run = dsk(dir, {"cp", "dir.mgt", "subdir/deeper/note=box/again", "other.mgt"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  Bytes other = read_file(dir.file("other.mgt"));
+  EXPECT_EQ(entry_at(other, "box/code")[kEntryParentDirectory], 1);
+  EXPECT_EQ(cat("other.mgt", "box/code"), "hello");
+  EXPECT_EQ(cat("other.mgt", "box/again"), "a note");
+  expect_clean("other.mgt");
+
+  // A whole tree, into the top level and into box: new numbers, the lowest free, and every
+  // other byte of each entry kept, the DIR entry's 232 to 235 among them.
+  run = dsk(dir, {"cp", "--dir", "box", "dir.mgt", "subdir", "other.mgt"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  run = dsk(dir, {"cp", "dir.mgt", "subdir", "other.mgt"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  other = read_file(dir.file("other.mgt"));
+  expect_clean("other.mgt");
+  struct Placed {
+    std::string path;
+    int number;  // byte 250 of a directory
+    int parent;  // byte 254
+  };
+  for (const Placed& placed : {Placed{"box/subdir", 2, 1}, Placed{"box/subdir/deeper", 3, 2},
+                               Placed{"subdir", 4, 0}, Placed{"subdir/deeper", 5, 4}}) {
+    EntryBytes entry = entry_at(other, placed.path);
+    EXPECT_EQ(entry[kEntryDirectoryNumber], placed.number) << placed.path;
+    EXPECT_EQ(entry[kEntryParentDirectory], placed.parent) << placed.path;
+  }
+  EXPECT_EQ(entry_at(other, "subdir")[kEntryBdosMark], 0x21);
+  for (const std::string prefix : {"", "box/"})
+    for (const std::string path : {"subdir", "subdir/code", "subdir/deeper", "subdir/deeper/note"})
+      EXPECT_TRUE(but_place("other.mgt", other, prefix + path) == but_place("dir.mgt", source, path))
+          << prefix + path;
+  EXPECT_EQ(entry_at(other, "box/subdir/deeper/note")[kEntryParentDirectory], 3);
+  EXPECT_EQ(cat("other.mgt", "box/subdir/deeper/note"), "a note");
+  EXPECT_EQ(cat("other.mgt", "subdir/code"), "hello");
+  EXPECT_EQ(dsk(dir, {"ls", "other.mgt"}).out, dsk(dir, {"ls", "other.mgt"}).out);
+
+  // A plain copy onto a SAMDOS disk keeps every byte; a directory cannot go there.
+  ASSERT_EQ(dsk(dir, {"new", "--samdos", "sam.dsk"}).exit_code, 0);
+  run = dsk(dir, {"cp", "other.mgt", "code", "sam.dsk"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(but_place("sam.dsk", read_file(dir.file("sam.dsk")), "code") ==
+              but_place("other.mgt", other, "code"));
+  EXPECT_EQ(entry_at(read_file(dir.file("sam.dsk")), "code")[kEntryParentDirectory], 0);
+
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> messages;  // each somewhere in standard error
+  };
+  const std::string samdos = "the disk is one that only SAMDOS reads";
+  const Case cases[] = {
+      {{"cp", "--dir", "box", "dir.mgt", "subdir/code", "sam.dsk"}, 1,
+       {"sam.dsk: box: " + samdos}},
+      {{"cp", "dir.mgt", "subdir/code", "subdir", "sam.dsk"}, 1,
+       {"sam.dsk: subdir: a directory cannot be copied here: " + samdos}},
+      {{"cp", "-f", "dir.mgt", "subdir", "subdir/code=box", "other.mgt"}, 1,
+       {"other.mgt: subdir: a directory of this name is on the disk; -f replaces files only\n",
+        "other.mgt: box: a directory of this name is on the disk; -f replaces files only\n"}},
+      {{"cp", "-f", "dir.mgt", "subdir=code", "other.mgt"}, 1,
+       {"other.mgt: code: a file of this name is on the disk; a directory does not replace it\n"}},
+      {{"cp", "dir.mgt", "subdir/code", "other.mgt"}, 1,
+       {"other.mgt: code: a file of this name is on the disk; -f replaces it\n"}},
+      {{"cp", "--dir", "box", "dir.mgt", "subdir/code", "other.mgt"}, 1,
+       {"other.mgt: code: a file of this name is in that directory; -f replaces it\n"}},
+      {{"cp", "--dir", "nowhere", "dir.mgt", "subdir/code", "other.mgt"}, 1,
+       {"other.mgt: nowhere: no such directory\n"}},
+      {{"cp", "dir.mgt", "code", "subdir/none", "other.mgt"}, 1,
+       {"dir.mgt: code: no such file\n", "dir.mgt: subdir/none: no such file\n"}},
+      {{"cp", "--dir", "box", "dir.mgt", "subdir/code=box/x", "other.mgt"}, 2,
+       {"'subdir/code=box/x': give the directory in --dir or in NAME=DIR/NEW, not both"}},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, Bytes> before;
+    for (const std::string& name : names_in(dir)) before[name] = read_file(dir.file(name));
+    run = dsk(dir, c.args);
+    std::string what = c.args[c.args.size() - 2] + " " + c.args.back();
+    EXPECT_EQ(run.exit_code, c.status) << what << "\n" << run.err;
+    for (const std::string& message : c.messages)
+      EXPECT_NE(run.err.find(message), std::string::npos) << what << "\n" << run.err;
+    for (const auto& [name, bytes] : before)
+      EXPECT_TRUE(read_file(dir.file(name)) == bytes) << what << ": " << name;
+  }
 }
 
 TEST(Label, SetsAndClearsTheLabelAndRefusesASamdosDisk) {
