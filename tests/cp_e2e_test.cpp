@@ -299,6 +299,24 @@ std::vector<Kept> but_disk_area(std::vector<Kept> files) {
   return files;
 }
 
+// A directory numbered 1 in the first free slot, if there is one, at the top level; with `fill`
+// the first of this computer's files at the top level is moved into it.
+void add_directory_with_number_one(FixtureImage& image, const std::string& name, bool fill) {
+  std::optional<int> free;
+  std::optional<int> native;
+  for (int index = 0; index < slot_count(image.disk()); ++index) {
+    DirectoryEntry slot = image.slot(index);
+    if (slot[kEntryStatus] == 0) {
+      if (!free && index > 0) free = index;
+    } else if (!native && (slot[kEntryStatus] & 0x3F) >= 16 && (slot[kEntryStatus] & 0x3F) != 21) {
+      native = index;
+    }
+  }
+  if (!free) return;
+  add_directory_entry(image, *free, name, 1, 0);
+  if (fill && native) image.slot(*native)[kEntryParentDirectory] = 1;
+}
+
 // Over random images on both sides: cp of every file either copies each with all it keeps or
 // refuses with the image byte for byte. Done again, every file is refused by name; with -f
 // each replaces its copy, or nothing changes.
@@ -310,6 +328,10 @@ TEST(Cp, EitherCopiesEveryFileOrChangesNothing) {
     FixtureImage source = random_filled_image(static_cast<std::uint32_t>(seed));
     if (list_files(source.disk(), false).empty()) continue;
     FixtureImage dest = random_filled_image(static_cast<std::uint32_t>(seed + 1000));
+    // A directory holding the first of this computer's files in the source, and in the
+    // destination another with its number, which a copy's byte 254 must not lead into.
+    add_directory_with_number_one(source, "TREE", true);
+    add_directory_with_number_one(dest, "BOX", false);
     source.save(dir.file("src.dsk"));
     dest.save(dir.file("dest.dsk"));
     std::vector<Kept> sources = but_disk_area(kept_files(source.bytes()));
@@ -330,6 +352,13 @@ TEST(Cp, EitherCopiesEveryFileOrChangesNothing) {
       EXPECT_EQ(dsk(dir, {"check", "dest.dsk"}).exit_code,
                 dsk(dir, {"check", "src.dsk"}).exit_code)
           << what;
+      // Each file where it was in the source, its directories with it.
+      std::set<std::string> copied_paths;
+      for (const json& file : json::parse(dsk(dir, {"ls", "--json", "dest.dsk"}).out)["files"])
+        copied_paths.insert(file["path"].get<std::string>());
+      for (const json& file : json::parse(dsk(dir, {"ls", "--json", "src.dsk"}).out)["files"])
+        EXPECT_TRUE(copied_paths.contains(file["path"].get<std::string>()))
+            << what << ": " << file["path"];
       return true;
     };
     std::string what = "seed " + std::to_string(seed);
@@ -340,11 +369,14 @@ TEST(Cp, EitherCopiesEveryFileOrChangesNothing) {
     EXPECT_EQ(again.exit_code, 1) << what;
     EXPECT_TRUE(read_file(dir.file("dest.dsk")) == before) << what;
     json listing = json::parse(dsk(dir, {"ls", "--json", "src.dsk"}).out);
-    for (const json& file : listing["files"])
-      EXPECT_NE(again.err.find("dest.dsk: " + file["name"].get<std::string>() +
-                               ": a file of this name is on the disk; -f replaces it\n"),
+    for (const json& file : listing["files"]) {
+      if (!file["directory"].is_null()) continue;  // inside a directory not copied again
+      std::string why = file["type"] == 21 ? ": a directory of this name is on the disk; -f replaces files only\n"
+                                              : ": a file of this name is on the disk; -f replaces it\n";
+      EXPECT_NE(again.err.find("dest.dsk: " + file["name"].get<std::string>() + why),
                 std::string::npos)
           << what << ": " << file["name"] << "\n" << again.err;
+    }
     expect_copied_or_unchanged({"cp", "-f", "src.dsk", "*", "dest.dsk"}, what + " -f");
   }
   EXPECT_GT(copied_whole, 0);
