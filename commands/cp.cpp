@@ -325,7 +325,8 @@ int run_cp(const CommandArgs& args) {
   app.add_option("DEST", destination, "the image to copy to")->required();
   app.fill_last_positionals_first();
   app.footer("'cp IMAGE OLD NEW' copies OLD to NEW within IMAGE when NEW is no host file.\n"
-             "Copied within one image, every file needs a new name: cp IMAGE A=B C=D IMAGE.\n"
+             "Within one image a copy needs a new name or another directory:\n"
+             "cp IMAGE A=B C=D IMAGE, or cp --dir DIR IMAGE A IMAGE.\n"
              "A directory is copied with all it holds, under a new number.");
   if (std::optional<int> status = parse_options(app, args)) return *status;
   Result<std::string> directory = parse_path_argument(into);
