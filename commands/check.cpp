@@ -15,8 +15,9 @@
 
 namespace {
 
-std::string finding_line(const std::string& image, const Finding& finding) {
-  return line_start(image, finding.name) + severity_name(finding.severity) + ": " +
+std::string finding_line(const std::string& image, const std::optional<std::string>& path,
+                         const Finding& finding) {
+  return line_start(image, path) + severity_name(finding.severity) + ": " +
          message_text(finding.message) + "\n";
 }
 
@@ -32,12 +33,15 @@ std::string summary_line(const std::string& image, const std::vector<Finding>& f
          count(Severity::kWarning, "warning") + ", " + count(Severity::kNote, "note") + "\n";
 }
 
-void write_finding_json(JsonWriter& json, const Finding& finding) {
+void write_finding_json(JsonWriter& json, const std::optional<std::string>& path,
+                        const Finding& finding) {
   json.begin_object();
   json.member("severity", severity_name(finding.severity));
   json.member("code", finding.code);
   if (finding.name) json.member("name", shown_name(*finding.name));
   else json.member("name", nullptr);
+  if (path) json.member("path", *path);
+  else json.member("path", nullptr);
   json.member("slot", finding.slot);
   json.member("message", message_text(finding.message));
   json.end_object();
@@ -64,11 +68,13 @@ bool check_one(const BatchImage& image, bool json, bool& problems) {
   std::vector<Finding> findings = check_image(*image.disk);
   add_odd_track_findings(image.form, findings);
   problems = problems || has_problems(findings);
+  DirectoryTree tree = read_directory_tree(*image.disk);
+  auto path = [&](const Finding& finding) { return finding_path(*image.disk, tree, finding); };
   if (json) {
     JsonWriter line;
     begin_image_object(line, image);
     line.key("findings").begin_array();
-    for (const Finding& finding : findings) write_finding_json(line, finding);
+    for (const Finding& finding : findings) write_finding_json(line, path(finding), finding);
     line.end_array();
     line.end_object();
     write_json_line(line);
@@ -76,7 +82,7 @@ bool check_one(const BatchImage& image, bool json, bool& problems) {
   }
   std::string text;
   std::string label = batch_label(image);
-  for (const Finding& finding : findings) text += finding_line(label, finding);
+  for (const Finding& finding : findings) text += finding_line(label, path(finding), finding);
   print_text(text + summary_line(label, findings));
   return true;
 }

@@ -18,7 +18,6 @@
 #include "commands/output.h"
 #include "content/basic_tokens.h"
 #include "fs/file_changes.h"
-#include "fs/foreign_files.h"
 #include "host/host_file.h"
 
 namespace {
@@ -63,6 +62,8 @@ Result<std::uint8_t> parse_type(const std::string& text) {
   std::optional<std::uint32_t> number = parse_number(text, kTypeMask);
   if (!number || *number == 0)
     return fail("--type '" + text + "': a type is code, screen or a number from 1 to 63");
+  if (std::optional<std::string> refused = type_refused_for_store(static_cast<std::uint8_t>(*number)))
+    return fail("--type " + text + ": " + *refused);
   return static_cast<std::uint8_t>(*number);
 }
 
@@ -168,7 +169,7 @@ int run_put(const CommandArgs& args) {
   app.add_option("--as NAME", as, "the name to store one FILE under (needed for -)");
   app.add_flag("--basic", basic, "FILE is a BASIC program's text listing: store it as a program");
   app.add_option("--autorun LINE", autorun, "with --basic: the line the program runs from when loaded");
-  app.add_option("--type", type, "code (the default), screen, or a type number 1 to 63");
+  app.add_option("--type", type, "code (the default), screen, or a type number 14 to 63, not 21");
   app.add_option("--mode N", mode, "the screen mode of a screen file, 1 to 4 (default 4)")
       ->check_range(1, kScreenModes);
   app.add_option("--load ADDR", load, "the start address, 16384 to 524287 (decimal or 0x-hex)");
@@ -207,10 +208,6 @@ int run_put(const CommandArgs& args) {
     Result<FileDate> put_date = parse_put_date(date);
     if (!put_date) return app.usage_error(put_date.failure().message);
     options.date = *put_date;
-    // Types 1 to 13 keep the other computer's fields there, and no date.
-    if (is_foreign_type(options.type))
-      return app.usage_error("--date is for this computer's types; type " +
-                             std::to_string(options.type) + " keeps no date");
   }
   if (basic && (app.count("--type") > 0 || mode != 0 || options.start || options.execute))
     return app.usage_error("--basic stores BASIC programs: no --type, --mode, --load or --exec");

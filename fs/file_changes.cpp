@@ -6,7 +6,17 @@
 #include <cstring>
 
 #include "fs/allocation.h"
+#include "fs/foreign_files.h"
 #include "fs/subdirectories.h"
+
+std::optional<std::string> type_refused_for_store(std::uint8_t type) {
+  if (is_foreign_type(type))
+    return "type " + std::to_string(type) +
+           " is one of the other computer's, whose files keep their length and addresses "
+           "elsewhere: such a file is copied whole from an image, not stored from bytes";
+  if (is_directory_type(type)) return std::string("type 21 is a directory, which holds no data");
+  return std::nullopt;
+}
 
 namespace {
 
@@ -39,6 +49,8 @@ bool address_in_range(std::optional<std::uint32_t> address) {
 Status check_store_options(const StoreOptions& options) {
   if ((options.type & kTypeMask) != options.type || options.type == kStatusFree)
     return fail(ChangeFault::kBadType, "a file type is 1 to 63");
+  if (std::optional<std::string> refused = type_refused_for_store(options.type))
+    return fail(ChangeFault::kBadType, *refused);
   if (options.type == kTypeScreen &&
       (options.screen_mode < 1 || options.screen_mode > kScreenModes))
     return fail(ChangeFault::kBadType, "a screen mode is 1 to 4");

@@ -56,6 +56,11 @@ struct StoreOptions {
 std::optional<int> find_in_use_name(DiskImage& disk, const DosName& name,
                                     std::optional<int> except = std::nullopt);
 
+// Why a file of this type cannot be stored from bytes alone, or none when it can: the other
+// computer's types 1 to 13 keep their length and addresses elsewhere and lay out their data
+// otherwise, and a directory (type 21) owns no data.
+std::optional<std::string> type_refused_for_store(std::uint8_t type);
+
 // Stores data as a new file. With default options the image is byte for byte what S makes:
 // same slot, sectors, entry and header bytes. Another type clears the entry's type
 // information (bytes 221 to 231; a SCREEN$ file gets its mode there); addresses go into both
