@@ -3,6 +3,7 @@
 
 #include "commands/host_io.h"
 #include "commands/image_files.h"
+#include "commands/listing_text.h"
 #include "commands/file_choice.h"
 #include "commands/name_text.h"
 #include "commands/options.h"
@@ -10,19 +11,6 @@
 #include "content/basic_listing.h"
 #include "fs/basic_file.h"
 #include "fs/file_data.h"
-
-namespace {
-
-// Where a damaged program stopped the listing, for the message.
-std::string stop_text(const ProgramListing& listing) {
-  const ListingStop& stop = *listing.stop;
-  std::string where = stop.line ? "line " + std::to_string(*stop.line) : std::string("after the last line");
-  return "the program is damaged at " + where + " (byte " + std::to_string(stop.offset) +
-         " of its data): " + stop.message + "; " + std::to_string(listing.lines) +
-         (listing.lines == 1 ? " line" : " lines") + " listed";
-}
-
-}  // namespace
 
 int run_list(const CommandArgs& args) {
   CommandOptions app("Lists a BASIC program as text: one line for each program line, which put "
@@ -67,7 +55,7 @@ int run_list(const CommandArgs& args) {
     return kExitFailed;
   }
   if (listing.stop) {
-    report_error(image, shown_name(file.name), stop_text(listing));
+    report_error(image, shown_name(file.name), listing_stop_text(listing));
     return kExitFailed;
   }
   return kExitOk;
