@@ -128,6 +128,11 @@ export class Program {
 const $ = (id) => document.getElementById(id);
 let program;
 let state = { all: false, sort: null, descending: false, listing: null, file: null };
+// What the page shows, in the program's own JSON, for its tests and the curious.
+if (typeof window !== 'undefined') window.dskutilState = state;
+
+// Each opening of a disk or a file ends here, however it went (the tests wait for it).
+function answered() { window.dskutilAnswered = true; }
 
 function say(text) { $('message').textContent = text || ''; }
 function note(text) { $('note').textContent = text || ''; }
@@ -156,6 +161,7 @@ async function openFile(file) {
   note('');
   if (file.size > program.mostInput()) {
     say(`${file.name}: ${file.size} bytes: larger than this page opens (at most ${program.mostInput()} bytes)`);
+    answered();
     return;
   }
   const bytes = new Uint8Array(await file.arrayBuffer());
@@ -166,6 +172,7 @@ async function openFile(file) {
     list.replaceChildren(...answer.shown_members.map((shown, i) => new Option(shown, String(i))));
     $('members').hidden = false;
     list.focus();
+    answered();
     return;
   }
   opened(answer);
@@ -174,6 +181,7 @@ async function openFile(file) {
 function opened(answer) {
   if (answer.error) {
     say(answer.error);
+    answered();
     return;
   }
   note((answer.warnings || []).join('\n'));
@@ -182,6 +190,7 @@ function opened(answer) {
   const name = answer.name || '';
   $('download-name').value = name.replace(/(\.gz|\.zip)$/i, '').replace(/\.[^.]*$/, '') || 'disk';
   show();
+  answered();
 }
 
 const columns = [
@@ -363,6 +372,7 @@ function openEntry(index) {
   if (answer.error) {
     $('file-error').textContent = answer.error;
     view.scrollIntoView({ block: 'nearest' });
+    answered();
     return;
   }
   if (answer.kind === 'basic') {
@@ -387,10 +397,12 @@ function openEntry(index) {
     $('dump-more').hidden = answer.bytes.length <= kDumpShown;
   }
   view.scrollIntoView({ block: 'nearest' });
+  answered();
 }
 
 // After a change: the answer's message, or the disk shown again with the open file.
 function changed(answer, keepFile = true) {
+  answered();
   if (answer.error) {
     say(answer.error);
     return false;
@@ -435,8 +447,9 @@ async function putFiles(files) {
     });
     if (answer.error) {
       program.restore(unsaved);
-      say(answer.error);
       show();
+      say(answer.error);
+      answered();
       return;
     }
   }
@@ -447,7 +460,7 @@ function download(sameForm) {
   let name = '';
   if (!sameForm) name = $('download-name').value.trim() + $('download-form').value;
   const answer = program.download(sameForm, name, $('download-lossy').checked);
-  if (answer.error) { say(answer.error); return; }
+  if (answer.error) { say(answer.error); answered(); return; }
   if (sameForm) program.saved();
   offer(hostName(answer.text.split('/').pop()), answer.bytes);
   show();
@@ -459,8 +472,8 @@ function wire() {
     if (file) openFile(file);
     event.target.value = '';
   });
+  // The chooser stays while the zip's disks are open, to open another of them.
   $('member-open').addEventListener('click', () => {
-    $('members').hidden = true;
     opened(program.openMember(Number($('member-list').value)));
   });
   $('new-form').addEventListener('submit', (event) => {
@@ -470,7 +483,7 @@ function wire() {
     const tracks = system === 'masterdos' ? Number($('new-tracks').value) : 0;
     const answer = program.newDisk($('new-name').value, system === 'samdos', tracks,
       system === 'masterdos' ? $('new-label').value : '');
-    if (answer.error) { say(answer.error); return; }
+    if (answer.error) { say(answer.error); answered(); return; }
     opened({ name: $('new-name').value });
   });
   $('show-erased').addEventListener('change', (event) => { state.all = event.target.checked; show(); });
@@ -508,6 +521,7 @@ function wire() {
     $('repair-lines').textContent = answer.text;
     $('repair-lines').hidden = false;
     show();
+    answered();
   });
   $('download-same').addEventListener('click', () => download(true));
   $('download-as').addEventListener('submit', (event) => { event.preventDefault(); download(false); });
