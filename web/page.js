@@ -127,7 +127,7 @@ export class Program {
 
 const $ = (id) => document.getElementById(id);
 let program;
-let state = { all: false, sort: null, descending: false, listing: null, file: null };
+let state = { all: false, sort: null, descending: false, listing: null, file: null, shown: 0 };
 // What the page shows, in the program's own JSON, for its tests and the curious.
 if (typeof window !== 'undefined') window.dskutilState = state;
 
@@ -157,6 +157,8 @@ function hostName(name) {
 }
 
 async function openFile(file) {
+  const started = performance.now();
+  state.started = started;
   say('');
   note('');
   if (file.size > program.mostInput()) {
@@ -176,6 +178,8 @@ async function openFile(file) {
     return;
   }
   opened(answer);
+  // From the file handed over to its listing on the page, for the benchmark.
+  window.dskutilTimings = { open: performance.now() - started };
 }
 
 function opened(answer) {
@@ -251,7 +255,13 @@ function show() {
     if (i < listing.findings.length) item.className = listing.findings[i].severity;
     return item;
   }));
-  showMap();
+  // The map, some thousands of elements, is drawn after the listing is on the screen.
+  const shown = ++state.shown;
+  setTimeout(() => {
+    if (shown !== state.shown) return;
+    showMap();
+    window.dskutilTimings = { ...window.dskutilTimings, map: performance.now() - (state.started ?? 0) };
+  }, 0);
 }
 
 function showTable() {
@@ -314,10 +324,10 @@ function showTable() {
 }
 
 function showMap() {
-  const svg = new DOMParser().parseFromString(program.map(), 'image/svg+xml').documentElement;
-  // The picture's own style sheet is the page's (page.css): the policy allows no inline style.
-  for (const style of svg.querySelectorAll('style')) style.remove();
-  $('map').replaceChildren(document.importNode(svg, true));
+  // map --svg's picture, made by the program with every name in it escaped for XML. Its own
+  // style sheet gives way to the page's (page.css): the policy allows no inline style.
+  const svg = program.map().replace(/^<\?xml[^>]*>\s*/, '').replace(/<style>[^<]*<\/style>\s*/, '');
+  $('map').innerHTML = svg;
 }
 
 function entryOf(index) {

@@ -30,7 +30,7 @@ function pseudoRandom(size, seed) {
   const bytes = new Uint8Array(size);
   let x = seed;
   for (let i = 0; i < size; i++) {
-    x = (x * 1103515245 + 12345) >>> 0;
+    x = (Math.imul(x, 1103515245) + 12345) >>> 0;
     bytes[i] = x >>> 24;
   }
   return bytes;
@@ -136,7 +136,8 @@ describe('opening', () => {
     assert.equal(check.status, 1);
     assert.deepEqual(await page.$$eval('#findings li', (items) => items.map((i) => i.textContent)),
       check.stdout.toString().trim().split('\n'));
-    // The map is map --svg's picture.
+    // The map is map --svg's picture, drawn just after the listing.
+    await page.waitForFunction(() => window.dskutilTimings?.map !== undefined);
     const svg = dskutilOk(fixtures.folder, 'map', '--svg', '-', 'broken.mgt').stdout.toString();
     const rects = (svg.match(/<rect /g) || []).length;
     assert.equal(await page.$$eval('#map svg rect', (r) => r.length), rects);

@@ -45,7 +45,7 @@ function chromiumPath() {
 export async function startBrowser() {
   const profile = mkdtempSync(path.join(tmpdir(), 'dskutil-chromium-'));
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--force-color-profile=srgb'];
+    '--disable-component-update', '--disable-sync', '--force-color-profile=srgb', '--no-proxy-server'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath(), headless: true, args, acceptDownloads: true,
