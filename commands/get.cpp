@@ -11,6 +11,7 @@
 #include "commands/name_text.h"
 #include "commands/options.h"
 #include "commands/output.h"
+#include "fs/file_data.h"
 #include "fs/file_info.h"
 #include "fs/names.h"
 #include "host/host_file.h"
@@ -32,14 +33,27 @@ std::string path_in(const std::string& folder, const std::string& name) {
 // Copies each file into folder under its safe host name, or to output when that is given.
 // False when any could not be copied.
 bool copy_files(DiskImage& disk, const std::string& image, const std::vector<FileInfo>& files,
-                const std::string& folder, const std::string& output, bool force) {
+                const std::string& folder, const std::string& output, bool force, bool salvage) {
   bool ok = true;
   // The host files this call has written: -f replaces files that were there before, never
   // one copied from another file of the disk a moment ago (two entries of one name, or names
   // that differ only in case on a host that ignores case).
   std::set<std::string> written;
   for (const FileInfo& file : files) {
-    std::optional<std::vector<std::uint8_t>> data = file_data(disk, image, file);
+    // A damaged file is copied, with --salvage, as far as its chain can be read.
+    ChainData read = read_file_chain(disk, directory_slot(disk, file.index));
+    std::optional<std::vector<std::uint8_t>> data;
+    if (!read.fault) {
+      data = std::move(read.data);
+    } else if (salvage) {
+      report_error(image, shown_name(file.name),
+                   salvaged_file_text(*read.fault, read.data.size(), file.length));
+      ok = false;
+      data = std::move(read.data);
+    } else {
+      report_error(image, shown_name(file.name),
+                   damaged_file_text(*read.fault, "nothing is copied (--salvage copies what can be read)"));
+    }
     std::string path =
         output.empty() ? path_in(folder, safe_host_name(trimmed_name(file.name))) : output;
     if (data && written.contains(folded_path(path)) && host_path_exists(path)) {
@@ -62,10 +76,12 @@ bool copy_files(DiskImage& disk, const std::string& image, const std::vector<Fil
 
 int run_get(const CommandArgs& args) {
   CommandOptions app("Copies files out of an image into host files named after them.", "dskutil get");
-  bool force = false;
+  bool force = false, salvage = false;
   std::string folder, output, image;
   std::vector<std::string> arguments;
   app.add_flag("-f,--force", force, "replace host files that exist");
+  app.add_flag("--salvage", salvage,
+               "of a file whose sector chain is damaged, copy the bytes before the break");
   app.add_option("-C,--directory", folder, "the folder to write into (default: this one)");
   app.add_option("-o,--output", output, "the host file for one file; - for standard output");
   add_image_and_names(app, image, arguments);
@@ -94,6 +110,6 @@ int run_get(const CommandArgs& args) {
       return kExitFailed;
     }
   }
-  if (!copy_files(disk, image, files, folder, output, force)) ok = false;
+  if (!copy_files(disk, image, files, folder, output, force, salvage)) ok = false;
   return ok ? kExitOk : kExitFailed;
 }

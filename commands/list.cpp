@@ -1,6 +1,7 @@
 // list: a BASIC program as a text listing, through the lister of the content library.
 #include "commands/commands.h"
 
+#include "commands/copy_out.h"
 #include "commands/host_io.h"
 #include "commands/image_files.h"
 #include "commands/listing_text.h"
@@ -39,13 +40,12 @@ int run_list(const CommandArgs& args) {
                  "not a BASIC program (" + type_name(file.type) + "); nothing is listed");
     return kExitFailed;
   }
-  std::optional<std::vector<std::uint8_t>> data =
-      read_file_contents(disk, directory_slot(disk, file.index));
-  if (!data) {
-    report_error(image, shown_name(file.name), "the sector chain is damaged; nothing is listed");
+  ChainData read = read_file_chain(disk, directory_slot(disk, file.index));
+  if (read.fault) {
+    report_error(image, shown_name(file.name), damaged_file_text(*read.fault, "nothing is listed"));
     return kExitFailed;
   }
-  ProgramListing listing = list_program(*data);
+  ProgramListing listing = list_program(read.data);
   if (output.empty() || output == kStandardOutput) {
     print_text(listing.text);
   } else if (!write_host_file(image, file, output,

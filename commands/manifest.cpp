@@ -299,12 +299,25 @@ std::optional<Archive> archive_of_image(DiskImage& disk, ManifestError& error) {
   archive.disk_area = read_disk_area(disk);
   std::vector<DosName> names;
   for (const FileInfo& info : list_files(disk, false)) {
-    std::optional<KeptFile> file = read_kept_file(disk, info.index);
-    if (!file) {
-      error = {shown_name(info.name), "cannot be read: its chain leaves the image"};
-      return std::nullopt;
+    std::optional<ChainFault> fault;
+    KeptFile file = *read_kept_file(disk, info.index, &fault);
+    if (fault) {
+      DamagedFile damaged{.name = shown_name(info.name),
+                          .fault = *fault,
+                          .length = data_layout(directory_slot(disk, info.index)).length,
+                          .kept = file.data.size(),
+                          .left_out = {}};
+      // The length fields follow the bytes kept, as pack sets them from a file's size.
+      ManifestFile kept{.host_name = "", .shown_name = damaged.name, .file = std::move(file)};
+      std::vector<std::uint8_t> data = std::move(kept.file.data);
+      ManifestError why;
+      bool held = set_file_data(kept, std::move(data), why);
+      if (!held) damaged.left_out = why.message;
+      archive.damaged.push_back(std::move(damaged));
+      if (!held) continue;
+      file = std::move(kept.file);
     }
-    archive.files.push_back({"", std::move(*file)});
+    archive.files.push_back({"", std::move(file)});
     names.push_back(info.name);
   }
   std::vector<std::string> hosts = distinct_host_names(names);

@@ -34,15 +34,29 @@ struct ArchivedFile {
   KeptFile file;
 };
 
+// A file whose chain has a fault: what of it the archive keeps.
+struct DamagedFile {
+  std::string name;  // as shown
+  ChainFault fault;
+  std::uint64_t length = 0;  // the bytes its entry gives
+  std::uint64_t kept = 0;    // the bytes read before the break
+  // Why the file is not in the archive at all, where its type cannot hold what was read.
+  std::string left_out;
+};
+
 // Everything of a disk that unpack keeps: the disk's bytes of the first slot and its files.
 struct Archive {
   DiskArea disk_area{};
   std::vector<ArchivedFile> files;
+  std::vector<DamagedFile> damaged;  // in directory order
 };
 
 // The in-use files of the image in directory order (up to the end mark, as D lists them),
-// each with its data and a host name told apart from the others. None when the disk is not one
-// that can be unpacked or a file cannot be read.
+// each with its data and a host name told apart from the others. A file whose chain has a
+// fault is kept with the bytes read before the break, and with its length (and its header's,
+// where the header agreed) set to theirs, so that the manifest says what the folder holds and
+// pack makes a sound file of it; each such file is named in `damaged`. None when the disk is
+// not one that can be unpacked.
 std::optional<Archive> archive_of_image(DiskImage& disk, ManifestError& error);
 
 // Host names for disk names, in order: safe_host_name, and where that name (with a to z folded)

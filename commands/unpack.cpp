@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "commands/copy_out.h"
 #include "commands/host_io.h"
 #include "commands/image_files.h"
 #include "commands/host_name_guard.h"
@@ -47,7 +48,7 @@ bool write_archive(const fs::path& folder, const Archive& archive, const std::st
                                    manifest.size()));
 }
 
-int unpack(const std::string& image, const std::string& dir, bool force);
+int unpack(const std::string& image, const std::string& dir, bool force, bool salvage);
 
 }  // namespace
 
@@ -55,25 +56,50 @@ int run_unpack(const CommandArgs& args) {
   CommandOptions app("Writes the files of an image into a folder, with manifest.json, which keeps every\n"
                      "byte of their directory entries and headers, so that pack makes the disk again.",
                      "dskutil unpack");
-  bool force = false;
+  bool force = false, salvage = false;
   std::string image;
   std::string dir;
   app.add_flag("-f,--force", force, "write into a folder that is not empty");
+  app.add_flag("--salvage", salvage,
+               "of a file whose sector chain is damaged, write the bytes before the break");
   app.add_option("IMAGE", image, "the image")->required();
   app.add_option("DIR", dir, "the folder to create")->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  return guarded(dir, [&] { return unpack(image, dir, force); });
+  return guarded(dir, [&] { return unpack(image, dir, force, salvage); });
 }
 
 namespace {
 
-int unpack(const std::string& image, const std::string& dir, bool force) {
+// Names each damaged file: what salvage keeps of it, or with no salvage only its fault.
+void report_damaged(const std::string& image, const Archive& archive, bool salvage) {
+  for (const DamagedFile& file : archive.damaged) {
+    if (!salvage)
+      report_error(image, file.name, chain_fault_text(file.fault));
+    else if (!file.left_out.empty())
+      report_error(image, file.name,
+                   damaged_file_text(file.fault, "it is left out: " + file.left_out));
+    else
+      report_error(image, file.name, salvaged_file_text(file.fault, file.kept, file.length));
+  }
+}
+
+int unpack(const std::string& image, const std::string& dir, bool force, bool salvage) {
   DiskImage disk;
   if (!read_command_image(image, disk)) return kExitFailed;
   ManifestError why;
   std::optional<Archive> archive = archive_of_image(disk, why);
   if (!archive) {
     report_error(image, why.name, why.message);
+    return kExitFailed;
+  }
+  if (!archive->damaged.empty() && !salvage) {
+    report_damaged(image, *archive, false);
+    std::size_t count = archive->damaged.size();
+    report_error(image, "",
+                 (count == 1 ? std::string("a file's sector chain is damaged")
+                             : std::to_string(count) + " files' sector chains are damaged") +
+                     "; nothing is unpacked (--salvage writes every file, and of a damaged one "
+                     "the bytes before the break)");
     return kExitFailed;
   }
   std::string manifest = manifest_text(disk, *archive);
@@ -85,7 +111,8 @@ int unpack(const std::string& image, const std::string& dir, bool force) {
     if (created) fs::remove_all(folder, ignored);
     return kExitFailed;
   }
-  return kExitOk;
+  report_damaged(image, *archive, true);
+  return archive->damaged.empty() ? kExitOk : kExitFailed;
 }
 
 }  // namespace

@@ -10,10 +10,11 @@ _dskutil_options() {
   case $1 in
     ls) echo "-a --json --help" ;;
     info | check) echo "--json --help" ;;
-    get) echo "-f -C -o --help" ;;
+    get) echo "-f -C -o --salvage --help" ;;
     put) echo "--as --type --mode --load --exec --replace --basic --autorun --help" ;;
     list) echo "-f -o --help" ;;
-    rm | unpack | pack) echo "-f --help" ;;
+    unpack) echo "-f --salvage --help" ;;
+    rm | pack) echo "-f --help" ;;
     attr) echo "--hidden --visible --protected --unprotected --help" ;;
     new) echo "-f --samdos --dir-tracks --label --form --help" ;;
     convert) echo "-f --form --lossy --help" ;;

@@ -374,36 +374,33 @@ Result<Picture> draw_screen_file(const DiskImage& disk, DirectoryEntry entry,
   const std::uint8_t type = entry_type(entry);
   if (!is_screen_type(type))
     return fail("not a screen file: its type is " + type_name(type));
-  const Failure damaged = fail("the sector chain is damaged");
-  if (type == kForeignScreen) {
-    std::optional<std::vector<std::uint8_t>> data = read_file_contents(disk, entry);
-    if (!data) return damaged;
-    return draw_foreign_screen(*data, frame);
+  if (type == kForeignScreen || screen_packing(entry) == ScreenPacking::kPlain) {
+    ChainData read = read_file_chain(disk, entry);
+    if (read.fault) return fail(chain_fault_text(*read.fault));
+    if (type == kForeignScreen) return draw_foreign_screen(read.data, frame);
+    return draw_screen(screen_mode(entry), read.data, frame);
   }
   const int mode = screen_mode(entry);
   const ScreenPacking packing = screen_packing(entry);
-  if (packing == ScreenPacking::kPlain) {
-    std::optional<std::vector<std::uint8_t>> data = read_file_contents(disk, entry);
-    if (!data) return damaged;
-    return draw_screen(mode, *data, frame);
-  }
   if (packing == ScreenPacking::kUnknown)
     return fail("the screen is packed in a way not known (flag bits 10)");
 
   // A packed screen is everything on its chain after the header: the length stays the
-  // unpacked one. A chain that breaks off gives what it reached.
+  // unpacked one, so the chain's own end is the data's. A chain that breaks off gives the
+  // sectors before the break, and is damaged only where the packed bytes stop short there.
   ChainWalk chain = walk_chain(disk, entry_first_track(entry), entry_first_sector_number(entry));
-  if (chain.end == ChainWalk::End::kBadFirst) return damaged;
-  std::optional<std::vector<std::uint8_t>> packed =
-      read_chain_data(disk, entry, chain.sectors.size() * kSectorDataSize - kHeaderSize,
-                      kHeaderSize);
-  if (!packed) return damaged;
+  std::uint64_t reached = chain.sectors.size();
+  std::optional<ChainFault> fault =
+      chain_fault(disk, chain, reached + (chain.end == ChainWalk::End::kTerminated ? 0 : 1));
+  std::uint64_t readable = fault ? fault->readable : reached;
+  if (readable == 0) return fail(chain_fault_text(*fault));
+  ChainData packed = read_chain(disk, entry, readable * kSectorDataSize - kHeaderSize, kHeaderSize);
   Result<std::vector<std::uint8_t>> plain =
       packing == ScreenPacking::kBytes
-          ? unpack_byte_screen(*packed, entry_length(entry))
-          : unpack_nibble_screen(*packed, sl::kScreenBytes[mode - 1]);
+          ? unpack_byte_screen(packed.data, entry_length(entry))
+          : unpack_nibble_screen(packed.data, sl::kScreenBytes[mode - 1]);
   if (!plain) {
-    if (chain.end != ChainWalk::End::kTerminated) return damaged;
+    if (fault) return fail(chain_fault_text(*fault));
     return std::move(plain).failure();
   }
   return draw_screen(mode, *plain, frame);

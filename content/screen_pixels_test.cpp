@@ -470,8 +470,11 @@ TEST(ScreenFile, RefusalsFromTheDisk) {
   EXPECT_EQ(refusal(1), "the file has 14335 bytes, fewer than the 14336 bytes of screen memory "
                         "of a mode 2 screen");
   EXPECT_EQ(refusal(2), "not a screen file: its type is CODE");
-  EXPECT_EQ(refusal(3), "the sector chain is damaged");
-  EXPECT_EQ(refusal(4), "the sector chain is damaged");
+  // A broken chain is worded as check words it.
+  EXPECT_EQ(refusal(3), "the link after track 11 sector 10 names no sector (track 90 sector 1); "
+                        "the chain has 1 sector where the length needs 49");
+  EXPECT_EQ(refusal(4), "the link after track 16 sector 9 names no sector (track 90 sector 1); "
+                        "the chain has 1 sector where the length needs 2");
   EXPECT_EQ(refusal(5), "the packed data ends before the screen does");
   EXPECT_EQ(refusal(6), "the file has 6000 bytes, fewer than the 6912 bytes of screen memory "
                         "of a ZX SCREEN$ screen");

@@ -95,46 +95,47 @@ void check_header(DiskImage& disk, const FileInfo& info, DirectoryEntry entry, F
 
 // The chain against the length, the directory, the map and the sector count, as the walk
 // found them.
-void check_chain(const FileWalk& file, const SectorSet& directory, FileReport& report) {
-  auto [stop_track, stop_sector] = file.chain_stop;
-  if (file.chain_end == ChainWalk::End::kBadFirst) {
-    report.add(Severity::kError, "first_sector_invalid",
-               {"the first sector, track " + number(stop_track) + " sector " + number(stop_sector) +
-                ", is not on the disk"});
-    return;
+const char* fault_code(ChainFault::Kind kind) {
+  switch (kind) {
+    case ChainFault::Kind::kBadFirst: return "first_sector_invalid";
+    case ChainFault::Kind::kBadLink: return "link_invalid";
+    case ChainFault::Kind::kLoop: return "chain_loop";
+    case ChainFault::Kind::kIntoDirectory: return "chain_in_directory";
+    case ChainFault::Kind::kShort: break;
   }
-  if (file.into_directory)
+  return "chain_short";
+}
+
+void check_chain(const FileWalk& file, const SectorSet& directory, FileReport& report) {
+  // A fault that keeps the data from reading whole, in the words every reader gives it.
+  if (file.fault) {
+    report.add(Severity::kError, fault_code(file.fault->kind), {chain_fault_text(*file.fault)});
+    if (file.fault->kind == ChainFault::Kind::kBadFirst) return;
+  }
+  bool into_directory_first = file.fault && file.fault->kind == ChainFault::Kind::kIntoDirectory;
+  // Past the length, a run into the directory still claims the directory's sectors.
+  if (file.into_directory && !into_directory_first)
     report.add(Severity::kError, "chain_in_directory",
-               {"the chain runs into the directory at " +
-                sector_text(file.into_directory->first, file.into_directory->second)});
+               {chain_fault_text({.kind = ChainFault::Kind::kIntoDirectory, .at = *file.into_directory})});
   std::uint64_t needed = file.needed;
   std::uint64_t have = file.chain_length;
-  auto [last_track, last_sector] = file.chain_last;
-  std::string bad_link = "the link after " + sector_text(last_track, last_sector) +
-                         " names no sector (track " + number(stop_track) + " sector " +
-                         number(stop_sector) + ")";
-  std::string loop = "the chain loops back to " + sector_text(stop_track, stop_sector);
-  std::string counts = "the chain has " + plural(static_cast<std::int64_t>(have), "sector") +
-                       " where the length needs " + number(static_cast<std::int64_t>(needed));
   if (have < needed) {
-    switch (file.chain_end) {
-      case ChainWalk::End::kBadLink:
-        report.add(Severity::kError, "link_invalid", {bad_link + "; " + counts});
-        break;
-      case ChainWalk::End::kLoop:
-        report.add(Severity::kError, "chain_loop", {loop + "; " + counts});
-        break;
-      default:
-        report.add(Severity::kError, "chain_short",
-                   {"the chain ends after " + plural(static_cast<std::int64_t>(have), "sector") +
-                    " where the length needs " + number(static_cast<std::int64_t>(needed))});
+    // Behind a run into the directory, the chain's end is a fault of its own.
+    if (into_directory_first) {
+      ChainFault end = chain_end_fault(file.chain_end, file.chain_stop, file.chain_last, have, needed);
+      report.add(Severity::kError, fault_code(end.kind), {chain_fault_text(end)});
     }
     return;
   }
+  auto [stop_track, stop_sector] = file.chain_stop;
+  auto [last_track, last_sector] = file.chain_last;
   if (file.chain_end == ChainWalk::End::kBadLink)
-    report.add(Severity::kWarning, "chain_not_ended", {"past the length, " + bad_link});
+    report.add(Severity::kWarning, "chain_not_ended",
+               {"past the length, the link after " + sector_text(last_track, last_sector) +
+                " names no sector (track " + number(stop_track) + " sector " + number(stop_sector) + ")"});
   else if (file.chain_end == ChainWalk::End::kLoop)
-    report.add(Severity::kWarning, "chain_not_ended", {"past the length, " + loop});
+    report.add(Severity::kWarning, "chain_not_ended",
+               {"past the length, the chain loops back to " + sector_text(stop_track, stop_sector)});
   else if (have > needed)
     report.add(Severity::kWarning, "chain_long",
                {"the chain goes on past the length: it has " +

@@ -72,6 +72,7 @@ FileWalk walk_file(DiskImage& disk, FileInfo info, bool after_end, const SectorS
         break;
       }
     file.needed = needed_sectors(file.rules, file.info.length);
+    file.fault = chain_fault(disk, chain, file.needed);
     file.on_chain = chain_sectors(chain.sectors);
   }
   return file;
@@ -92,14 +93,6 @@ FileRules file_rules(std::uint8_t type) {
 
 std::uint64_t needed_sectors(const FileRules& rules, std::uint64_t length) {
   return chain_sector_count(length, rules.data_offset);
-}
-
-bool is_directory_sector(const DiskImage& disk, TrackNumber track, SectorNumber sector) {
-  if (track < kBaseDirectoryTracks) return true;
-  int tracks = directory_tracks(disk);
-  if (tracks <= kBaseDirectoryTracks) return false;
-  std::optional<int> position = map_position(track, sector);
-  return position && *position >= 1 && *position < (tracks - kBaseDirectoryTracks) * kSectorsPerTrack;
 }
 
 DiskWalk walk_disk(DiskImage& disk) {
@@ -134,7 +127,7 @@ bool chain_covers_length(const FileWalk& file) {
 }
 
 bool chain_broken(const FileWalk& file) {
-  return file.rules.chained && (!chain_covers_length(file) || file.into_directory);
+  return file.rules.chained && (file.fault || file.into_directory);
 }
 
 SectorSet chain_not_in_map(const FileWalk& file, const SectorSet& directory) {

@@ -26,10 +26,6 @@ FileRules file_rules(std::uint8_t type);
 // The sectors a file of `length` bytes needs on its chain: at least the first.
 std::uint64_t needed_sectors(const FileRules& rules, std::uint64_t length);
 
-// Whether a sector belongs to the directory: tracks 0 to 3, and on a longer directory the
-// rest of its tracks from track 4 sector 2.
-bool is_directory_sector(const DiskImage& disk, TrackNumber track, SectorNumber sector);
-
 // For each sector of the image by its number, the slot index of the first in-use file whose
 // map or chain holds it; -1 for none.
 std::vector<int> sector_owners(DiskImage& disk);
@@ -49,6 +45,7 @@ struct FileWalk {
   // The first sector of the chain, in chain order, that belongs to the directory.
   std::optional<std::pair<TrackNumber, SectorNumber>> into_directory;
   std::uint64_t needed = 0;  // the sectors its length needs on the chain
+  std::optional<ChainFault> fault;  // chain_fault: what keeps its data from reading whole
   SectorSet in_map;
   SectorSet on_chain;
 };
@@ -66,8 +63,8 @@ DiskWalk walk_disk(DiskImage& disk);
 
 // Whether the file has a chain that reaches its length (even if it goes on past it).
 bool chain_covers_length(const FileWalk& file);
-// Whether the file has a chain that is broken: its first sector or a link off the disk, a loop
-// or an end before the length, or a run into the directory.
+// Whether the file has a chain that is broken: a fault, or a run into the directory past the
+// length.
 bool chain_broken(const FileWalk& file);
 // For a chain that covers the length: its sectors outside the directory that the map lacks,
 // and the map's sectors that are not on it. Empty otherwise.

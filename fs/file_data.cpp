@@ -16,8 +16,15 @@ std::optional<std::vector<std::uint8_t>> read_file_data(const DiskImage& disk,
   return read_chain_data(disk, entry, entry_length(entry), kHeaderSize);
 }
 
+ChainData read_file_chain(const DiskImage& disk, DirectoryEntry entry) {
+  DataLayout layout = data_layout(entry);
+  if (!layout.chained) return {.data = *read_foreign_file_data(disk, entry), .fault = std::nullopt};
+  return read_chain(disk, entry, layout.length, layout.has_header ? kHeaderSize : 0);
+}
+
 std::optional<std::vector<std::uint8_t>> read_file_contents(const DiskImage& disk,
                                                             DirectoryEntry entry) {
-  if (is_foreign_type(entry_type(entry))) return read_foreign_file_data(disk, entry);
-  return read_file_data(disk, entry);
+  ChainData read = read_file_chain(disk, entry);
+  if (read.fault) return std::nullopt;
+  return std::move(read.data);
 }

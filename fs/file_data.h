@@ -17,10 +17,15 @@ std::optional<int> find_slot_by_name(DiskImage& disk, const DosName& name);
 
 // The data bytes of the file that `entry` describes: the length the entry gives, taken from
 // the first sector after its header and then along the chain of links, no further than the
-// length needs. None when the first sector or a link that must be followed names no sector
-// of the image. The work is bounded by the length, so a chain that loops cannot hang it.
+// length needs. None when the chain has a fault (chain_fault): a loop, a link that names no
+// sector, a run into the directory or an end before the length. Bounded by the disk's sectors.
 std::optional<std::vector<std::uint8_t>> read_file_data(const DiskImage& disk,
                                                         DirectoryEntry entry);
+
+// The data that the one-shot commands copy out, with the chain's fault (chain_fault): the
+// whole data of a sound file, and of a damaged one the bytes before the break, cut there. A file
+// of whole sectors (types 8 and 12) has no chain and no fault.
+ChainData read_file_chain(const DiskImage& disk, DirectoryEntry entry);
 
 // The data bytes that the one-shot commands copy out: for the native types exactly what
 // read_file_data gives (the bytes the menu's L gives), and for the other computer's types 1 to 13

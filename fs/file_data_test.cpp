@@ -139,24 +139,26 @@ TEST(ReadFileData, LinkOutsideTheImageOnlyMattersWhenTheLengthNeedsIt) {
   }
 }
 
-TEST(ReadFileData, ChainThatLoopsStopsWhenTheLengthIsUsedUp) {
+// A chain that loops is damaged, as L and every command read it: nothing round the loop is
+// taken for data, and what can be salvaged is the sector before the loop.
+TEST(ReadFileData, ChainThatLoopsIsDamagedWhateverTheLength) {
   FixtureImage image;
   Bytes sector = pattern_bytes(kSectorSize, 7);
   std::span<std::uint8_t> bytes = sector_bytes(image.disk(), 5, 3);
   std::copy(sector.begin(), sector.end(), bytes.begin());
   set_link(image, 5, 3, 5, 3);  // the sector links to itself
   // The largest length an entry can state: 255 pages and 65535 more bytes.
-  const std::uint32_t length = 255 * kPageSize + 65535;
   DirectoryEntry entry = bare_entry(image, 0, 5, 3);
   entry[kEntryLengthPages] = 255;
   write_le16(entry, kEntryLengthRemainder, 65535);
-  std::optional<std::vector<std::uint8_t>> data = read_file_data(image.disk(), entry);
-  ASSERT_TRUE(data.has_value());
-  ASSERT_EQ(data->size(), length);
-  EXPECT_TRUE(std::equal(data->begin(), data->begin() + 501, bytes.begin() + 9));
-  EXPECT_TRUE(std::equal(data->begin() + 501, data->begin() + 1011, bytes.begin()));
-  std::size_t last = (length - 501) % 510;  // the bytes taken from the last pass
-  EXPECT_TRUE(std::equal(data->end() - 5, data->end(), bytes.begin() + last - 5));
+  EXPECT_FALSE(read_file_data(image.disk(), entry).has_value());
+  ChainData read = read_file_chain(image.disk(), entry);
+  ASSERT_TRUE(read.fault.has_value());
+  EXPECT_EQ(read.fault->kind, ChainFault::Kind::kLoop);
+  EXPECT_EQ(chain_fault_text(*read.fault),
+            "the chain loops back to track 5 sector 3; the chain has 1 sector where the length "
+            "needs " + std::to_string(chain_sector_count(255 * kPageSize + 65535, kHeaderSize)));
+  EXPECT_EQ(read.data, Bytes(bytes.begin() + 9, bytes.begin() + 510));
 }
 
 TEST(ReadFileData, FollowsTheChainInLinkOrderNotMapOrder) {

@@ -55,8 +55,7 @@ std::uint64_t layout_sector_count(const DataLayout& layout);
 // The positions set in an entry's map, out of 1560.
 int map_sector_count(DirectoryEntry entry);
 
-// The data bytes of a file of types 1 to 13, laid out as data_layout says. None when the first
-// sector or a link that the length needs names no sector of the image, as for the native
-// types; whole-sector files cannot fail. The work is bounded by the length.
+// The data bytes of a file of types 1 to 13, laid out as data_layout says. None when the chain
+// has a fault (chain_fault), as for the native types; whole-sector files cannot fail.
 std::optional<std::vector<std::uint8_t>> read_foreign_file_data(const DiskImage& disk,
                                                                 DirectoryEntry entry);

@@ -184,17 +184,18 @@ TEST(ForeignFiles, FirstSectorOutsideTheImageIsRefusedExceptForWholeSectorFiles)
   }
 }
 
-TEST(ForeignFiles, ChainThatLoopsStopsAtTheLargestLength) {
+TEST(ForeignFiles, ChainThatLoopsIsDamagedAtTheLargestLength) {
   FixtureImage image;
   add_foreign_file(image, 0, kForeignCreate, "LOOP", pattern_bytes(100, 2),
                    FixtureImage::data_sectors(1), {.length = 255 * 65536 + 65535});
   std::span<std::uint8_t> first = sector_bytes(image.disk(), 4, 1);
   first[kLinkTrack] = 4;  // the sector links to itself
   first[kLinkSector] = 1;
-  std::optional<std::vector<std::uint8_t>> got = read_file_contents(image.disk(), image.slot(0));
-  ASSERT_TRUE(got.has_value());
-  EXPECT_EQ(got->size(), 255u * 65536 + 65535);
-  EXPECT_TRUE(std::equal(got->begin() + 510, got->begin() + 1020, first.begin()));
+  EXPECT_FALSE(read_file_contents(image.disk(), image.slot(0)).has_value());
+  ChainData read = read_file_chain(image.disk(), image.slot(0));
+  ASSERT_TRUE(read.fault.has_value());
+  EXPECT_EQ(read.fault->kind, ChainFault::Kind::kLoop);
+  EXPECT_EQ(read.data, Bytes(first.begin(), first.begin() + 510));  // no header: from byte 0
 }
 
 TEST(ForeignFiles, WholeSectorFileReadsEveryMapPositionUpToTheLast) {

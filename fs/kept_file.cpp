@@ -43,20 +43,31 @@ void write_whole_sectors(DiskImage& disk, std::span<const std::uint8_t> data,
 
 }  // namespace
 
-std::optional<KeptFile> read_kept_file(DiskImage& disk, int index) {
+std::optional<KeptFile> read_kept_file(DiskImage& disk, int index,
+                                       std::optional<ChainFault>* fault) {
   DirectoryEntry entry = directory_slot(disk, index);
-  std::optional<std::vector<std::uint8_t>> data = read_file_contents(disk, entry);
-  if (!data) return std::nullopt;
+  ChainData read = read_file_chain(disk, entry);
+  if (read.fault && !fault) return std::nullopt;
+  if (fault) *fault = read.fault;
   KeptFile file;
   std::ranges::copy(entry, file.entry.begin());
   clear_entry_placement(file.entry);
-  // A file with a header has read its first sector, so that sector is in the image.
   if (data_layout(entry).has_header) {
-    std::span<const std::uint8_t> first =
-        sector_bytes(std::as_const(disk), entry_first_track(entry), entry_first_sector_number(entry));
-    file.header = header_bytes(first);
+    // A first sector that is not the file's to read gives no header: a native one is made
+    // of the entry's fields, the other computer's is left zero.
+    if (read.fault && read.fault->readable == 0) {
+      if (!is_foreign_type(entry_type(entry))) {
+        set_header_type(file.header, entry_type(entry));
+        copy_length_to_header(entry, file.header);
+        copy_start_to_header(entry, file.header);
+      }
+    } else {
+      std::span<const std::uint8_t> first =
+          sector_bytes(std::as_const(disk), entry_first_track(entry), entry_first_sector_number(entry));
+      file.header = header_bytes(first);
+    }
   }
-  file.data = std::move(*data);
+  file.data = std::move(read.data);
   return file;
 }
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "fs/chain.h"
 #include "fs/directory.h"
 #include "fs/file_changes.h"
 #include "fs/file_info.h"
@@ -25,9 +26,12 @@ struct KeptFile {
 };
 
 // The file in slot `index`: its entry without positions, its header and its data as
-// read_file_contents reads them, by the file's own layout. None when the first sector or the
-// chain leaves the image.
-std::optional<KeptFile> read_kept_file(DiskImage& disk, int index);
+// read_file_contents reads them, by the file's own layout. None when its chain has a fault
+// (chain_fault), unless `fault` is given: then it is set, and the file has the bytes before the
+// break, its fields as they were, and, where not even its first sector can be read (off the
+// disk or in the directory), a native file's header made of the entry's type, length and start.
+std::optional<KeptFile> read_kept_file(DiskImage& disk, int index,
+                                       std::optional<ChainFault>* fault = nullptr);
 
 // The disk's bytes in the first slot: 210 to 219, then 250 to 255.
 using DiskArea = std::array<std::uint8_t, kDiskAreaSize>;

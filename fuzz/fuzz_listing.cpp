@@ -1,13 +1,20 @@
 // The fuzz target of listing and reading: a damaged image listed as ls and info list it (erased
 // entries too), and every listed file read as get reads it. It aborts when a file that can be
 // read has another length than the listing gives, or when the text for people holds a control
-// byte other than the line feed. Nothing is changed, so the image is not copied.
+// byte other than the line feed. Each file's chain is judged once for every reader: it aborts
+// when get's bytes disagree with that judgement (a sound file short, a damaged one whole, or the
+// bytes salvage keeps other than those along the links up to the break), or when check does not
+// report the fault as an error in the same words. Nothing is changed, so the image is not copied.
+#include <algorithm>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "commands/file_listing.h"
+#include "fs/check.h"
 #include "fs/disk_info.h"
 #include "fs/file_data.h"
+#include "fs/foreign_files.h"
 #include "fs/file_info.h"
 #include "fuzz/damaged_image.h"
 #include "fuzz/property_failure.h"
@@ -20,6 +27,35 @@ bool has_control_byte(const std::string& text) {
   return false;
 }
 
+// The first `count` data bytes along the links from the entry's first sector, without judging
+// them: what a read that trusts every link gives.
+std::vector<std::uint8_t> along_links(const DiskImage& disk, DirectoryEntry entry, std::size_t count) {
+  std::vector<std::uint8_t> data;
+  std::size_t start = data_layout(entry).has_header ? kHeaderSize : 0;
+  TrackNumber track = entry_first_track(entry);
+  SectorNumber sector = entry_first_sector_number(entry);
+  while (data.size() < count) {
+    std::span<const std::uint8_t> bytes = sector_bytes(disk, track, sector);
+    if (bytes.empty()) fail("the bytes salvage keeps run past a link that names no sector");
+    std::size_t take = std::min(count - data.size(), kSectorDataSize - start);
+    data.insert(data.end(), bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                bytes.begin() + static_cast<std::ptrdiff_t>(start + take));
+    track = bytes[kLinkTrack];
+    sector = bytes[kLinkSector];
+    start = 0;
+  }
+  return data;
+}
+
+// Whether check reports the fault of the file in slot `index` as an error in the readers' words.
+bool checked_alike(const std::vector<Finding>& findings, int index, const ChainFault& fault) {
+  std::string words = chain_fault_text(fault);
+  return std::ranges::any_of(findings, [&](const Finding& finding) {
+    return finding.index == index && finding.severity == Severity::kError &&
+           finding.message.size() == 1 && std::get<std::string>(finding.message[0]) == words;
+  });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -27,10 +63,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   disk.recognise_bdos = true;  // as the one-shot commands read an image
   DiskInfo info = disk_info(disk);
   std::vector<FileInfo> files = list_files(disk, true);
+  std::vector<Finding> findings = check_image(disk);
   for (const FileInfo& file : files) {
     if (file.erased) continue;
-    auto contents = read_file_contents(disk, directory_slot(disk, file.index));
+    DirectoryEntry entry = directory_slot(disk, file.index);
+    auto contents = read_file_contents(disk, entry);
     if (contents && contents->size() != file.length) fail("get gave another length than ls lists");
+    ChainData read = read_file_chain(disk, entry);
+    if (contents.has_value() == read.fault.has_value()) fail("get and salvage judge a chain apart");
+    if (!read.fault) continue;
+    if (read.data.size() >= file.length && !read.data.empty())
+      fail("a damaged file's salvaged bytes are all of its length");
+    if (read.data != along_links(disk, entry, read.data.size()))
+      fail("salvage kept bytes that are not those along the links");
+    if (!checked_alike(findings, file.index, *read.fault))
+      fail("check does not report a reader's chain fault in the same words");
   }
   if (has_control_byte(listing_text(info, files, true))) fail("ls printed a control byte");
   if (has_control_byte(info_text(info))) fail("info printed a control byte");

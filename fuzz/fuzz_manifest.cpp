@@ -1,5 +1,6 @@
 // The fuzz target of unpack and pack, in memory: the archive of a damaged image (its files and
-// the manifest unpack writes) packed into a new image, as pack makes it from the folder. It
+// the manifest unpack writes, a file with a damaged chain salvaged up to the break, as unpack
+// --salvage writes it) packed into a new image, as pack makes it from the folder. It
 // aborts when the manifest unpack wrote is not one that pack reads, when pack refuses it for
 // anything but the room on the disk or a first file of types 1 to 13 that the disk's label
 // would cut, or, where pack made an image, when unpacking that image gives other file data or

@@ -51,7 +51,7 @@ void add_files(FixtureImage& image, int first_slot, int count, std::size_t lengt
 // Damaged images built with the fixture builder, each with a host file to store and names to
 // look for, in the input format of damaged_image.h.
 std::vector<Seed> damaged_images() {
-  std::vector<Seed> seeds(12);
+  std::vector<Seed> seeds(13);
   seeds[0].file = "empty-masterdos";
   seeds[0].host_length = 0;
 
@@ -116,6 +116,14 @@ std::vector<Seed> damaged_images() {
   for (int position = 0; position < kSide0MapPositions - 1; ++position)
     map_set(entry_map(seeds[11].image.slot(0)), position);
   seeds[11].host_length = 2000;
+
+  seeds[12].file = "late-loop-and-directory";  // a loop after a thousand sectors
+  SectorList long_chain = FixtureImage::data_sectors(1200);
+  seeds[12].image.add_file(0, "LONG", pattern_bytes(501 + 1199 * 510, 12), long_chain);
+  seeds[12].image.set_link(long_chain[999], long_chain[500]);
+  seeds[12].image.add_file(1, "INTODIR", pattern_bytes(2000, 13), FixtureImage::data_sectors(4, 1200));
+  seeds[12].image.set_link(FixtureImage::data_sectors(4, 1200)[1], {2, 7});
+  seeds[12].load_name = "LONG";
   return seeds;
 }
 

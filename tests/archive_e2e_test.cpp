@@ -611,7 +611,11 @@ TEST(Archive, UnpackRefusesAndLeavesNoHalfFolder) {
   longer.save(dir.file("longer.dsk"));
   run = run_command({"unpack", "longer.dsk", "w"}, "", dir.path().string());
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "dskutil: longer.dsk: create: cannot be read: its chain leaves the image\n");
+  EXPECT_EQ(run.err, "dskutil: longer.dsk: create: the chain ends after 2 sectors where the length "
+                     "needs 4\n"
+                     "dskutil: longer.dsk: a file's sector chain is damaged; nothing is unpacked "
+                     "(--salvage writes every file, and of a damaged one the bytes before the "
+                     "break)\n");
   EXPECT_FALSE(file_exists(dir.file("w")));
 
   // A chain that leaves the image: nothing is written, not even the folder.
@@ -624,7 +628,11 @@ TEST(Archive, UnpackRefusesAndLeavesNoHalfFolder) {
   broken.save(dir.file("broken.dsk"));
   run = run_command({"unpack", "broken.dsk", "y"}, "", dir.path().string());
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "dskutil: broken.dsk: intro: cannot be read: its chain leaves the image\n");
+  EXPECT_EQ(run.err, "dskutil: broken.dsk: intro: the link after track 8 sector 1 names no sector "
+                     "(track 90 sector 2); the chain has 1 sector where the length needs 2\n"
+                     "dskutil: broken.dsk: a file's sector chain is damaged; nothing is unpacked "
+                     "(--salvage writes every file, and of a damaged one the bytes before the "
+                     "break)\n");
   EXPECT_FALSE(file_exists(dir.file("y")));
 }
 

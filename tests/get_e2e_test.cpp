@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -208,9 +210,12 @@ TEST(GetCommand, FailuresExitWithTheirStatusAndWriteNothing) {
   };
   const std::vector<Case> cases = {
       {{"get", "image.dsk", "BROKEN"}, 1,
-       "dskutil: image.dsk: BROKEN: the sector chain is damaged; nothing is copied\n"},
+       "dskutil: image.dsk: BROKEN: the link after track 4 sector 4 names no sector (track 90 "
+       "sector 5); the chain has 2 sectors where the length needs 3; nothing is copied "
+       "(--salvage copies what can be read)\n"},
       {{"cat", "image.dsk", "BROKEN"}, 1,
-       "dskutil: image.dsk: BROKEN: the sector chain is damaged; nothing is copied\n"},
+       "dskutil: image.dsk: BROKEN: the link after track 4 sector 4 names no sector (track 90 "
+       "sector 5); the chain has 2 sectors where the length needs 3; nothing is copied\n"},
       {{"get", "image.dsk", "MISSING"}, 1, "dskutil: image.dsk: MISSING: no such file\n"},
       {{"cat", "image.dsk", "MISSING"}, 1, "dskutil: image.dsk: MISSING: no such file\n"},
       {{"get", "-o", "out", "image.dsk", "GOOD*"}, 1,
@@ -271,16 +276,34 @@ TEST(GetCommand, DamagedImagesGiveWholeFilesOrNone) {
     }
     image.slot(20)[kEntryStatus] = 0;
     image.slot(20)[kEntryName] = 0;
+    image.slot(0)[kEntryKind] = 0;  // four directory tracks, so that the files lie outside them
     image.save(dir.file("image.dsk"));
     ProgramRun listed = run_command({"ls", "--json", "image.dsk"}, "", dir.path().string());
     ProgramRun run = run_command({"get", "image.dsk", "F*"}, "", dir.path().string());
     EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 1) << run.err;
+    // Each refusal gives the fault in the words of check's finding for the file.
+    std::map<std::string, std::string> chain_errors;
+    ProgramRun checked = run_command({"check", "--json", "image.dsk"}, "", dir.path().string());
+    nlohmann::json report = nlohmann::json::parse(checked.out);
+    for (const nlohmann::json& finding : report["findings"]) {
+      static const std::set<std::string> kChainFaults = {
+          "first_sector_invalid", "link_invalid", "chain_loop", "chain_short", "chain_in_directory"};
+      if (kChainFaults.contains(finding["code"].get<std::string>()))
+        chain_errors.emplace(finding["name"].get<std::string>(), finding["message"].get<std::string>());
+    }
     nlohmann::json files = nlohmann::json::parse(listed.out)["files"];
     ASSERT_EQ(files.size(), 20u);
     int copied = 0;
     for (const nlohmann::json& file : files) {
       std::string name = file["name"];
-      bool refused = run.err.find(": " + name + ": the sector chain is damaged") != std::string::npos;
+      std::size_t at = run.err.find(": " + name + ": ");
+      bool refused = at != std::string::npos;
+      if (refused) {
+        std::string line = run.err.substr(at + name.size() + 4);
+        line = line.substr(0, line.find('\n'));
+        ASSERT_TRUE(chain_errors.contains(name)) << seed << " " << name << ": " << line;
+        EXPECT_EQ(line, chain_errors[name] + "; nothing is copied (--salvage copies what can be read)");
+      }
       EXPECT_NE(file_exists(dir.file(name)), refused) << seed << " " << name << run.err;
       refusals += refused;
       if (!refused) {

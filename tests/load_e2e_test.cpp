@@ -140,6 +140,10 @@ TEST(Load, DamagedChainWritesNoFileAndLeavesAnExistingOneAsItWas) {
       {"second sector on track 100", 2000, 1, 100, 1},
       {"third sector is sector 0", 2000, 2, 4, 0},
       {"last sector on track 208", 2000, 3, 208, 2},
+      // Read on round a loop or through the directory, the file would come out as other bytes.
+      {"third sector links back to the first", 2000, 2, 4, 1},
+      {"third sector links to itself", 2000, 3, 4, 3},
+      {"second sector lies in the directory", 2000, 1, 2, 1},
   };
   for (const Case& c : cases) {
     TempDir dir;
