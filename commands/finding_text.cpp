@@ -69,3 +69,15 @@ void write_finding_json(JsonWriter& json, const Finding& finding) {
   json.member("message", message_text(finding.message));
   json.end_object();
 }
+
+std::string damaged_file_text(const ChainFault& fault, std::string_view done) {
+  return chain_fault_text(fault) + "; " + std::string(done);
+}
+
+std::string salvaged_file_text(const ChainFault& fault, std::uint64_t kept, std::uint64_t length) {
+  if (kept == 0)
+    return chain_fault_text(fault) + "; none of its " + std::to_string(length) +
+           " bytes can be read";
+  return chain_fault_text(fault) + "; the first " + std::to_string(kept) + " of its " +
+         std::to_string(length) + " bytes are kept, " + std::to_string(length - kept) + " lost";
+}

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <optional>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/json_writer.h"
+#include "fs/chain.h"
 #include "fs/names.h"
 #include "fs/check.h"
 #include "image/image_forms.h"
@@ -30,3 +33,10 @@ std::string check_summary_line(const std::string& image, const std::vector<Findi
 
 // A finding as check --json writes it: severity, code, name, slot and message.
 void write_finding_json(JsonWriter& json, const Finding& finding);
+
+// A damaged file's message: the fault as check words it, then what the command did about it,
+// as in "...; nothing is copied".
+std::string damaged_file_text(const ChainFault& fault, std::string_view done);
+
+// A salvaged file's message: the fault, and how much of the file's `length` bytes was kept.
+std::string salvaged_file_text(const ChainFault& fault, std::uint64_t kept, std::uint64_t length);

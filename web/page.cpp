@@ -29,6 +29,7 @@
 #include "content/png_image.h"
 #include "content/screen_pixels.h"
 #include "fs/basic_file.h"
+#include "fs/chain.h"
 #include "fs/check.h"
 #include "fs/directory.h"
 #include "fs/disk_info.h"
@@ -311,20 +312,28 @@ PAGE_EXPORT(page_file) int page_file(int index) {
   std::optional<FileInfo> file = file_at(index);
   if (!file) return answer_error(error_text(p.name, "", "no such file"));
   std::string shown = shown_name(file->name);
-  std::optional<std::vector<std::uint8_t>> data =
-      read_file_contents(p.disk, directory_slot(p.disk, file->index));
+  ChainData read = read_file_chain(p.disk, directory_slot(p.disk, file->index));
   JsonWriter& json = p.json;
   json.clear();
   json.begin_object();
   json.member("name", shown);
   json.member("type", file->type);
   json.member("type_name", type_name(file->type));
-  if (!data) {
-    // get's words for a chain it cannot follow.
-    json.member("error", error_text(p.name, shown, "the sector chain is damaged; nothing is copied"));
+  if (read.fault) {
+    // get's words for a damaged file, and get --salvage's for what it keeps of it: the bytes
+    // before the break come back, to be shown and saved as --salvage saves them.
+    json.member("error", error_text(p.name, shown,
+                                    damaged_file_text(*read.fault, "nothing is copied (--salvage "
+                                                                   "copies what can be read)")));
+    json.member("salvage", error_text(p.name, shown,
+                                      salvaged_file_text(*read.fault, read.data.size(), file->length)));
+    json.member("kind", "data");
+    json.member("length", read.data.size());
     json.end_object();
+    p.bytes = std::move(read.data);
     return kStatusFailed;
   }
+  std::optional<std::vector<std::uint8_t>> data = std::move(read.data);
   json.member("length", data->size());
   if (file->type == kTypeBasic) {
     ProgramListing listing = list_program(*data);
@@ -396,7 +405,8 @@ PAGE_EXPORT(page_restore) int page_restore(int unsaved) {
   return answer_ok();
 }
 
-// Stores the bytes handed in as a file named argument 0 (a NAME as put --as takes it): CODE
+// Stores the bytes handed in as a file named argument 0 (a NAME as put --as takes it; when it
+// is empty, the host file's name, argument 1, as put takes it): CODE
 // at `start` (or put's 32768 when negative) with execute address `execute` (none when
 // negative), or with `basic` the bytes as a BASIC program's text, tokenised as put --basic
 // does, autorunning from line `execute` when it is not negative. Argument 1 is the host
@@ -406,7 +416,10 @@ PAGE_EXPORT(page_put) int page_put(int basic, int start, int execute, int replac
   if (!has_disk()) return answer_error("no disk is open");
   std::string given = argument(0);
   std::string host_name = argument(1);
-  Result<DosName> name = new_file_name(given);
+  // A typed name is a NAME argument, as --as takes it; the host file's own name is taken byte
+  // for byte, as put takes it without --as.
+  Result<DosName> name =
+      given.empty() ? new_file_name(host_name, shown_argument(host_name)) : new_file_name(given);
   if (!name) return answer_error(name.failure().message);
   std::vector<std::uint8_t> data = std::move(p.input);
   p.input = {};

@@ -94,7 +94,7 @@ export class Program {
   map() { this.call('page_map'); return decoder.decode(this.bytes()); }
   file(index) {
     const answer = this.call('page_file', index);
-    if (!answer.error) answer.bytes = this.bytes();
+    answer.bytes = this.bytes();
     return answer;
   }
   png(index, second) {
@@ -369,18 +369,29 @@ function openEntry(index) {
   const view = $('file-view');
   view.hidden = false;
   $('file-title').textContent = entry.name + ` (${entry.erased ? 'erased' : entry.type_name})`;
-  for (const id of ['listing', 'screens', 'dump', 'dump-more', 'get-listing', 'get-png1', 'get-png2']) $(id).hidden = true;
+  for (const id of ['listing', 'screens', 'dump', 'dump-more', 'get-listing', 'get-png1', 'get-png2', 'get-salvage']) $(id).hidden = true;
   $('file-error').textContent = '';
   $('rename-to').value = entry.name;
   $('flag-hidden').checked = entry.hidden;
   $('flag-protected').checked = entry.protected;
   $('undelete').hidden = !entry.erased;
   for (const id of ['rename', 'set-flags', 'erase']) $(id).disabled = entry.erased;
+  // Every field the listing gives of the file, as ls --json names it.
+  $('file-fields').replaceChildren(...Object.entries(entry).flatMap(([field, value]) => {
+    const dt = document.createElement('dt'); dt.textContent = field;
+    const dd = document.createElement('dd'); dd.textContent = value === null ? '-' : String(value);
+    return [dt, dd];
+  }));
   const answer = program.file(index);
   state.file = { index, entry, answer };
-  $('get-bytes').disabled = !!answer.error;
+  $('get-bytes').hidden = !!answer.error;
   if (answer.error) {
+    // A damaged file: get's words, and what get --salvage keeps of it.
     $('file-error').textContent = answer.error;
+    $('get-salvage').hidden = false;
+    $('dump').textContent = hexDump(answer.bytes, kDumpShown);
+    $('dump').hidden = answer.bytes.length === 0;
+    $('dump-more').hidden = answer.bytes.length <= kDumpShown;
     view.scrollIntoView({ block: 'nearest' });
     answered();
     return;
@@ -452,7 +463,7 @@ async function putFiles(files) {
   program.keep();
   for (const file of files) {
     const bytes = new Uint8Array(await file.arrayBuffer());
-    const answer = program.put(given || file.name, file.name, bytes, {
+    const answer = program.put(given, file.name, bytes, {
       basic, start: start ?? -1, execute: (basic ? autorun : execute) ?? -1, replace: $('put-replace').checked,
     });
     if (answer.error) {
@@ -504,6 +515,11 @@ function wire() {
   $('get-bytes').addEventListener('click', () => {
     const f = state.file;
     if (f && !f.answer.error) offer(hostName(f.entry.name), f.answer.bytes);
+  });
+  $('get-salvage').addEventListener('click', () => {
+    const f = state.file;
+    note(f.answer.salvage);
+    offer(hostName(f.entry.name), f.answer.bytes);
   });
   $('get-listing').addEventListener('click', () => {
     const f = state.file;

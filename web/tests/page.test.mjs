@@ -71,8 +71,11 @@ before(async () => {
   writeFileSync(fixtures.file('cut.mgt.gz'), gz.subarray(0, gz.length >> 1));
   writeFileSync(fixtures.file('junk.bin'), pseudoRandom(5000, 3));
   writeFileSync(fixtures.file('bomb.mgt.gz'), gzipSync(Buffer.alloc(40 << 20), { level: 9 }));
+  // The first file's chain broken after its first sector: the link there names no track.
   const broken = readFileSync(fixtures.file('base.mgt'));
-  broken[13] = 90;  // the first entry's first track: none of the disk's
+  const [track, sector] = [broken[13], broken[14]];
+  const first = (((track & 127) * 2 + (track >> 7)) * 10 + sector - 1) * 512;
+  broken[first + 510] = 90;
   writeFileSync(fixtures.file('broken.mgt'), broken);
   browser = await startBrowser();
 });
@@ -141,6 +144,43 @@ describe('opening', () => {
     const svg = dskutilOk(fixtures.folder, 'map', '--svg', '-', 'broken.mgt').stdout.toString();
     const rects = (svg.match(/<rect /g) || []).length;
     assert.equal(await page.$$eval('#map svg rect', (r) => r.length), rects);
+  });
+});
+
+// Drops a host file on the element, as a file dragged from the desktop is dropped.
+async function dropFile(page, selector, name, bytes) {
+  await page.evaluate(() => { window.dskutilAnswered = false; });
+  await page.evaluate(([selector, name, bytes]) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(bytes)], name));
+    document.querySelector(selector).dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, [selector, name, Array.from(bytes)]);
+  await page.waitForFunction(() => window.dskutilAnswered === true);
+}
+
+describe('dropping', () => {
+  test('a disk dropped on the page opens; a file dropped on the table is added as put adds it', async () => {
+    const page = await newPage();
+    await dropFile(page, 'header', 'base.mgt.gz', readFileSync(fixtures.file('base.mgt.gz')));
+    const [expected] = jsonLines(dskutilOk(fixtures.folder, 'ls', '--json', 'base.mgt.gz'));
+    assert.deepEqual((await pageListing(page)).ls, expected);
+    await page.selectOption('#put-kind', 'code');
+    // A host name longer than a disk's names is refused, as put refuses it.
+    await dropFile(page, '#files', 'dropped.bin', readFileSync(fixtures.file('code.bin')));
+    writeFileSync(fixtures.file('dropped.mgt'), readFileSync(fixtures.file('base.mgt')));
+    writeFileSync(fixtures.file('dropped.bin'), readFileSync(fixtures.file('code.bin')));
+    const refused = dskutil(fixtures.folder, 'put', 'dropped.mgt', 'dropped.bin');
+    assert.equal(refused.status, 2);
+    assert.equal(await page.textContent('#message'), refused.stderr.split('\n')[0].replace(/^dskutil: put: /, ''));
+    assert.deepEqual((await pageListing(page)).ls, expected);
+    await dropFile(page, '#files', 'drop.bin', readFileSync(fixtures.file('code.bin')));
+    assert.equal(await page.textContent('#message'), '');
+    writeFileSync(fixtures.file('drop.bin'), readFileSync(fixtures.file('code.bin')));
+    dskutilOk(fixtures.folder, 'put', 'dropped.mgt', 'drop.bin');
+    const [after] = jsonLines(dskutilOk(fixtures.folder, 'ls', '--json', 'dropped.mgt'));
+    const shown = (await pageListing(page)).ls;
+    assert.deepEqual(shown.files, after.files);
+    assert.equal(shown.free_sectors, after.free_sectors);
   });
 });
 
@@ -363,6 +403,13 @@ describe('bad input', () => {
     const get = dskutil(fixtures.folder, 'get', '-o', '-', 'broken.mgt', 'code.bin');
     assert.equal(get.status, 1);
     assert.equal(await page.textContent('#file-error'), get.stderr.trim().replace(/^dskutil: /, ''));
+    // What get --salvage keeps of it, with its words.
+    const salvage = dskutil(fixtures.folder, 'get', '--salvage', '-o', '-', 'broken.mgt', 'code.bin');
+    assert.equal(salvage.status, 1);
+    assert.ok(salvage.stdout.length > 0);
+    const kept = await download(page, () => page.click('#get-salvage'));
+    assert.deepEqual(kept.bytes, salvage.stdout);
+    assert.equal(await page.textContent('#note'), salvage.stderr.trim().replace(/^dskutil: /, ''));
     assert.deepEqual(pageErrors, []);
   });
 });
