@@ -38,28 +38,57 @@ export async function loadProgram(url = 'dskutil.wasm') {
 
 // The program from the bytes of dskutil.wasm.
 export async function programFrom(bytes) {
-  let instance;
-  const imports = { wasi_snapshot_preview1: systemCalls(() => instance.exports.memory) };
-  ({ instance } = await WebAssembly.instantiate(bytes, imports));
-  instance.exports._initialize();
-  return new Program(instance.exports);
+  const module = await WebAssembly.compile(bytes);
+  return new Program(module, await instantiate(module));
 }
 
-// The calls of page.cpp with the JavaScript values the page has.
+async function instantiate(module) {
+  let instance;
+  const imports = { wasi_snapshot_preview1: systemCalls(() => instance.exports.memory) };
+  instance = await WebAssembly.instantiate(module, imports);
+  instance.exports._initialize();
+  return instance.exports;
+}
+
+// The calls of page.cpp with the JavaScript values the page has. Should the program ever stop
+// on a fault of its own (a WebAssembly trap), the call answers with that, a fresh program with
+// no disk open takes its place, and onStop is told.
 export class Program {
-  constructor(exports) { this.x = exports; }
+  constructor(module, exports) {
+    this.module = module;
+    this.x = exports;
+    this.onStop = () => {};
+  }
+  guarded(work) {
+    if (!this.x) return { error: "the page's program is starting again", stopped: true };
+    try {
+      return work();
+    } catch (error) {
+      if (!(error instanceof WebAssembly.RuntimeError)) throw error;
+      this.x = null;
+      instantiate(this.module).then((exports) => { this.x = exports; });
+      this.onStop();
+      return { error: `the page's program stopped (${error.message}); no disk is open`, stopped: true };
+    }
+  }
   memory() { return new Uint8Array(this.x.memory.buffer); }
-  mostInput() { return this.x.page_most_input(); }
+  mostInput() { return this.x ? this.x.page_most_input() : 0; }
+  // Hands over a file's bytes; false when they are more than the program takes. With no
+  // program (it is starting again), true: the call itself answers so.
   giveBytes(bytes) {
-    const at = this.x.page_input(bytes.length);
+    if (!this.x) return true;
+    const at = this.guarded(() => this.x.page_input(bytes.length));
+    if (typeof at !== 'number') return true;
     if (at === 0 && bytes.length > 0) return false;
     this.memory().set(bytes, at);
     return true;
   }
   giveArguments(...texts) {
+    if (!this.x) return;
     const parts = texts.map((text) => encoder.encode(text ?? ''));
     const size = parts.reduce((sum, part) => sum + part.length + 1, 0);
-    const at = this.x.page_arguments(size);
+    const at = this.guarded(() => this.x.page_arguments(size));
+    if (typeof at !== 'number') return;
     const memory = this.memory();
     let offset = at;
     for (const part of parts) {
@@ -69,16 +98,20 @@ export class Program {
     }
   }
   answer() {
-    const text = decoder.decode(this.memory().slice(this.x.page_answer(), this.x.page_answer() + this.x.page_answer_size()));
+    const at = this.x.page_answer();
+    const text = decoder.decode(this.memory().slice(at, at + this.x.page_answer_size()));
     return text ? JSON.parse(text) : {};
   }
   bytes() {
+    if (!this.x) return new Uint8Array(0);
     const at = this.x.page_bytes();
     return this.memory().slice(at, at + this.x.page_bytes_size());
   }
   call(name, ...numbers) {
-    this.x[name](...numbers);
-    return this.answer();
+    return this.guarded(() => {
+      this.x[name](...numbers);
+      return this.answer();
+    });
   }
   open(name, bytes) {
     if (!this.giveBytes(bytes)) return { error: `${name}: ${bytes.length} bytes: larger than this page opens (at most ${this.mostInput()} bytes)` };
@@ -91,7 +124,10 @@ export class Program {
     return this.call('page_new', samdos ? 1 : 0, tracks);
   }
   listing(all) { return this.call('page_listing', all ? 1 : 0); }
-  map() { this.call('page_map'); return decoder.decode(this.bytes()); }
+  map() {
+    const answer = this.call('page_map');
+    return answer.error ? '' : decoder.decode(this.bytes());
+  }
   file(index) {
     const answer = this.call('page_file', index);
     answer.bytes = this.bytes();
@@ -120,7 +156,7 @@ export class Program {
     if (!answer.error) answer.bytes = this.bytes();
     return answer;
   }
-  saved() { this.x.page_saved(); }
+  saved() { this.guarded(() => this.x.page_saved()); }
 }
 
 // ---- The page itself.
@@ -573,6 +609,10 @@ async function start() {
     say(`the page's program cannot be loaded: ${error.message}`);
     return;
   }
+  program.onStop = () => {
+    $('disk').hidden = true;
+    state.listing = null;
+  };
   wire();
   document.body.dataset.ready = 'yes';
 }
