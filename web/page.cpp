@@ -530,8 +530,8 @@ PAGE_EXPORT(page_repair) int page_repair() {
 }
 
 // The disk as a file: with `same`, in the form it came in (only its sectors' data new, as a
-// change writes it back), otherwise in the form that the name in argument 0 says, as convert
-// writes it (refused for a file with odd tracks unless `lossy`, as convert refuses it).
+// change writes it back), otherwise in the form that the name in argument 0 says (its layout
+// argument 1 when given, as --form gives it), as convert writes it (refused for a file with odd tracks unless `lossy`, as convert refuses it).
 PAGE_EXPORT(page_download) int page_download(int same, int lossy) {
   Page& p = page();
   if (!has_disk()) return answer_error("no disk is open");
@@ -550,7 +550,14 @@ PAGE_EXPORT(page_download) int page_download(int same, int lossy) {
             (odd.size() == 1 ? " is" : " are") +
             " not ten 512-byte sectors numbered 1 to 10, and would be lost; --lossy converts "
             "without them"));
-  p.bytes = encode_new_image(image_bytes(p.disk), form_of_name(name), name);
+  ImageForm form = form_of_name(name);
+  // The layout --form gives, for the one a name cannot say (the older DSK).
+  if (std::string layout = argument(1); same == 0 && !layout.empty()) {
+    std::optional<ImageLayout> named = layout_named(layout);
+    if (!named) return answer_error("--form '" + layout + "': no such layout");
+    form.layout = *named;
+  }
+  p.bytes = encode_new_image(image_bytes(p.disk), form, name);
   return answer_ok(name);
 }
 

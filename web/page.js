@@ -150,8 +150,8 @@ export class Program {
   flags(index, hidden, protect) { return this.call('page_flags', index, hidden, protect); }
   undelete(index) { return this.call('page_undelete', index); }
   repair() { return this.call('page_repair'); }
-  download(sameForm, name = '', lossy = false) {
-    this.giveArguments(name);
+  download(sameForm, name = '', lossy = false, layout = '') {
+    this.giveArguments(name, layout);
     const answer = this.call('page_download', sameForm ? 1 : 0, lossy ? 1 : 0);
     if (!answer.error) answer.bytes = this.bytes();
     return answer;
@@ -515,8 +515,11 @@ async function putFiles(files) {
 
 function download(sameForm) {
   let name = '';
-  if (!sameForm) name = $('download-name').value.trim() + $('download-form').value;
-  const answer = program.download(sameForm, name, $('download-lossy').checked);
+  // An option's value is the name's ending, and the layout after a space where the ending does
+  // not say it (the older DSK).
+  const [ending, layout = ''] = $('download-form').value.split(' ');
+  if (!sameForm) name = $('download-name').value.trim() + ending;
+  const answer = program.download(sameForm, name, $('download-lossy').checked, layout);
   if (answer.error) { say(answer.error); answered(); return; }
   if (sameForm) program.saved();
   offer(hostName(answer.text.split('/').pop()), answer.bytes);

@@ -54,6 +54,9 @@ function(add_folder_tests name)
   add_executable(${name} ${FOLDER_TESTS_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${FOLDER_TESTS_LIBRARIES} wasm_test_support wasm_gtest)
   set_target_properties(${name} PROPERTIES SUFFIX ".wasm")
+  # Room for the largest test from the start: node 20's V8 was seen to fail now and then inside
+  # a garbage collection that growing a WebAssembly memory set off, a fault of its own.
+  target_link_options(${name} PRIVATE -Wl,--initial-memory=268435456)
   add_test(NAME wasm.${name} COMMAND ${name})
 endfunction()
 

@@ -383,6 +383,36 @@ describe('changes', () => {
   });
 });
 
+describe('downloads', () => {
+  test('the disk downloads in every other form as convert writes it, byte for byte', async () => {
+    const page = await newPage();
+    await openDisk(page, fixtures.file('base.edsk'));
+    const options = await page.$$eval('#download-form option', (o) => o.map((x) => x.value));
+    assert.ok(options.length >= 8);
+    for (const option of options) {
+      const [ending, layout] = option.split(' ');
+      await page.fill('#download-name', 'out');
+      await page.selectOption('#download-form', option);
+      const got = await download(page, () => page.click('#download-as button[type=submit]'));
+      assert.equal(got.name, `out${ending}`);
+      dskutilOk(fixtures.folder, 'convert', '-f', ...(layout ? ['--form', layout] : []), 'base.edsk', `out${ending}`);
+      if (!ending.endsWith('.zip')) {
+        assert.deepEqual(got.bytes, readFileSync(fixtures.file(`out${ending}`)), option);
+        continue;
+      }
+      // A zip's member carries the time it was written: the same image, in the same form.
+      writeFileSync(fixtures.file(`page${ending}`), got.bytes);
+      const [shown, made] = [`page${ending}`, `out${ending}`].map((name) => {
+        const [info] = jsonLines(dskutilOk(fixtures.folder, 'info', '--json', name));
+        dskutilOk(fixtures.folder, 'convert', '-f', name, `${name}.plain.mgt`);
+        return { ...info, image: null, plain: readFileSync(fixtures.file(`${name}.plain.mgt`)) };
+      });
+      assert.deepEqual(shown, made, option);
+      assert.equal(got.bytes.length, readFileSync(fixtures.file(`out${ending}`)).length, option);
+    }
+  });
+});
+
 describe('bad input', () => {
   test('a file that is no disk, a cut container, a bomb and a damaged file get the command\'s message', async () => {
     const page = await newPage();
