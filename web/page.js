@@ -488,19 +488,32 @@ async function putFiles(files) {
   const start = number($('put-start').value), execute = number($('put-exec').value);
   const autorun = number($('put-autorun').value);
   const given = $('put-name').value;
-  if (given && files.length > 1) { say('--as names one file; give one FILE'); return; }
-  if (basic && (start != null || execute != null)) { say('--basic stores BASIC programs: no --type, --mode, --load or --exec'); return; }
-  if (!basic && autorun != null) { say('--autorun is for --basic'); return; }
-  for (const [value, option] of [[start, '--load'], [execute, '--exec']])
-    if (Number.isNaN(value)) { say(`${option}: an address is 16384 to 524287 (decimal or 0x-hex)`); return; }
-  if (Number.isNaN(autorun)) { say("--autorun: a line number is 0 to 65279"); return; }
+  const refuse = (text) => { say(text); answered(); };
+  if (given && files.length > 1) return refuse('--as names one file; give one FILE');
+  if (basic && (start != null || execute != null)) return refuse('--basic stores BASIC programs: no --type, --mode, --load or --exec');
+  if (!basic && autorun != null) return refuse('--autorun is for --basic');
+  // put's words for a number it does not take, with the number as it was typed.
+  for (const [value, option, id] of [[start, '--load', 'put-start'], [execute, '--exec', 'put-exec']])
+    if (Number.isNaN(value) || (value != null && (value < 16384 || value > 524287))) {
+      say(`${option} '${$(id).value.trim()}': an address is 16384 to 524287 (decimal or 0x-hex)`);
+      answered();
+      return;
+    }
+  if (Number.isNaN(autorun) || autorun > 65279) {
+    say(`--autorun '${$('put-autorun').value.trim()}': a line number is 0 to 65279`);
+    answered();
+    return;
+  }
   // Every file is stored, or none: the image is kept first and put back on a refusal.
   const unsaved = state.listing?.unsaved;
   program.keep();
   for (const file of files) {
     const bytes = new Uint8Array(await file.arrayBuffer());
+    // A number past what the program takes is passed as the largest it takes, which it refuses
+    // with put's words for the option.
+    const given32 = (value) => (value == null ? -1 : Math.min(value, 0x7fffffff));
     const answer = program.put(given, file.name, bytes, {
-      basic, start: start ?? -1, execute: (basic ? autorun : execute) ?? -1, replace: $('put-replace').checked,
+      basic, start: given32(start), execute: given32(basic ? autorun : execute), replace: $('put-replace').checked,
     });
     if (answer.error) {
       program.restore(unsaved);

@@ -341,6 +341,22 @@ describe('changes', () => {
     assert.equal(put.status, 1);
     assert.equal(await page.textContent('#message'), put.stderr.trim().replace(/^dskutil: /, '').replace('refused.mgt', 'base.mgt'));
     assert.deepEqual((await pageListing(page)).ls, before);
+    // Addresses and lines out of range: put's usage errors, nothing stored.
+    for (const [kind, field, text, option] of [['code', '#put-start', '0xFFFFFFFF', '--load'],
+      ['code', '#put-exec', '100', '--exec'], ['basic', '#put-autorun', '65280', '--autorun']]) {
+      await page.selectOption('#put-kind', kind);
+      for (const id of ['#put-start', '#put-exec', '#put-autorun']) await page.fill(id, '');
+      await page.fill(field, text);
+      await page.setInputFiles('#put-files', fixtures.file(kind === 'basic' ? 'added.txt' : 'added.bin'));
+      await page.evaluate(() => { window.dskutilAnswered = false; });
+      await page.click('#put-form button[type=submit]');
+      await page.waitForFunction(() => window.dskutilAnswered === true);
+      const args = kind === 'basic' ? ['--basic', option, text] : [option, text];
+      const refused = dskutil(fixtures.folder, 'put', ...args, 'refused.mgt', kind === 'basic' ? 'added.txt' : 'added.bin');
+      assert.equal(refused.status, 2, text);
+      assert.equal(await page.textContent('#message'), refused.stderr.split('\n')[0].replace(/^dskutil: put: /, ''), text);
+      assert.deepEqual((await pageListing(page)).ls, before);
+    }
   });
 
   test('undelete and repair do what the commands do', async () => {
