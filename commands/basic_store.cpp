@@ -12,17 +12,15 @@
 
 int store_basic_listing(DiskImage& disk, const std::string& image, const std::string& path,
                         std::span<const std::uint8_t> text, const DosName& name,
-                        std::optional<std::uint16_t> autorun, bool replace) {
+                        const BasicStoreOptions& options) {
   Result<std::vector<std::uint8_t>> program = tokenise_listing(
       std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
   if (!program) {
     report_error(path + ":" + std::to_string(program.failure().line), "", program.failure().message);
     return kExitFailed;
   }
-  if (Status stored = store_basic_program(disk, name, *program,
-                                          {.autorun = autorun, .replace = replace});
-      !stored) {
-    report_error(image, shown_name(name), stored.failure().message + "; the image is left as it was");
+  if (Status stored = store_basic_program(disk, name, *program, options); !stored) {
+    report_error(image, shown_name(name), stored.failure().message);
     return kExitFailed;
   }
   return kExitOk;

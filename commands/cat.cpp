@@ -10,21 +10,29 @@
 #include "commands/output.h"
 
 int run_cat(const CommandArgs& args) {
-  CommandOptions app("Writes one file's data bytes to standard output.", "dskutil cat");
-  std::string image, argument;
-  app.add_option("IMAGE", image, "the image")->required();
-  app.add_option("NAME", argument, "the file: * and ? are wildcards, \\xHH any byte")
-      ->required();
+  CommandOptions app("Writes files' data bytes to standard output, in the order named.",
+                     "dskutil cat");
+  std::string image;
+  std::vector<std::string> arguments;
+  add_image_and_names(app, image, arguments);
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  Result<std::string> name = parse_name_argument(argument);
-  if (!name) return app.usage_error(name.failure().message);
+  Result<std::vector<std::string>> names = parse_name_arguments(arguments);
+  if (!names) return app.usage_error(names.failure().message);
 
   DiskImage disk;
   if (!read_command_image(image, disk)) return kExitFailed;
-  std::optional<FileInfo> file = single_matching_file(disk, image, *name, "cat writes one");
-  if (!file) return kExitFailed;
-  std::optional<std::vector<std::uint8_t>> data = file_data(disk, image, *file);
-  if (!data || !write_host_file(image, *file, kStandardOutput, *data, true))
-    return kExitFailed;
+  bool found = true;
+  std::vector<FileInfo> files = matching_files(disk, image, *names, found);
+  // Every file is read before any is written, so that the output is all of them or nothing.
+  std::vector<std::vector<std::uint8_t>> contents;
+  bool read_all = found;
+  for (const FileInfo& file : files) {
+    std::optional<std::vector<std::uint8_t>> data = file_data(disk, image, file);
+    if (data) contents.push_back(std::move(*data));
+    else read_all = false;
+  }
+  if (!read_all) return kExitFailed;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (!write_host_file(image, files[i], kStandardOutput, contents[i], true)) return kExitFailed;
   return kExitOk;
 }

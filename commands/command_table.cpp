@@ -24,11 +24,14 @@ constexpr std::array kCommands = {
     Command{"ls", "ls [-a] [--json] IMAGE...", "list the files", run_ls},
     Command{"info", "info [--json] IMAGE...", "the image as a whole", run_info},
     Command{"get", "get [-f] [-C DIR] [-o FILE] IMAGE NAME...", "copy files out", run_get},
-    Command{"cat", "cat IMAGE NAME", "a file's bytes to standard output", run_cat},
+    Command{"cat", "cat IMAGE NAME...", "files' bytes to standard output", run_cat},
     Command{"list", "list [-f] [-o FILE] IMAGE NAME", "a BASIC program as text", run_list},
     Command{"put", "put [OPTION...] IMAGE FILE...", "store host files", run_put},
     Command{"rm", "rm [-f] IMAGE NAME...", "erase files", run_rm},
     Command{"mv", "mv IMAGE OLD NEW", "rename a file", run_mv},
+    Command{"cp", "cp [-f] SRC NAME... DEST", "copy files to another image", run_cp},
+    Command{"label", "label IMAGE TEXT | --clear IMAGE", "set or clear the disk's label",
+            run_label},
     Command{"attr", "attr [OPTION...] IMAGE NAME...", "set or clear hidden and protected",
             run_attr},
     Command{"new", "new [OPTION...] IMAGE", "create an empty image", run_new},
@@ -43,8 +46,8 @@ constexpr std::array kCommands = {
             run_unpack},
     Command{"pack", "pack [-f] DIR IMAGE", "a folder's files into a new image",
             run_pack},
-    Command{"screen", "screen [OPTION...] IMAGE NAME",
-            "a screen file as a PNG picture", run_screen},
+    Command{"screen", "screen [OPTION...] IMAGE NAME...",
+            "screen files as PNG pictures", run_screen},
 };
 
 const Command* find_command(std::string_view name) {

@@ -13,6 +13,8 @@ int run_cat(const CommandArgs& args);
 int run_put(const CommandArgs& args);
 int run_rm(const CommandArgs& args);
 int run_mv(const CommandArgs& args);
+int run_cp(const CommandArgs& args);
+int run_label(const CommandArgs& args);
 int run_attr(const CommandArgs& args);
 int run_new(const CommandArgs& args);
 int run_convert(const CommandArgs& args);

@@ -48,7 +48,8 @@ std::string Table::text() const {
   return text;
 }
 
-// A date as text: YYYY-MM-DD, between, HH:MM, each field as %02d writes it.
+// A date as text: YYYY-MM-DD, between, HH:MM, and :SS where the date holds seconds, each
+// field as %02d writes it.
 struct DateText {
   char chars[64];
   std::size_t size = 0;
@@ -74,6 +75,10 @@ DateText format_date(const FileDate& date, char between) {
   put_number(text, date.hour, true);
   text.chars[text.size++] = ':';
   put_number(text, date.minute, true);
+  if (date.second) {
+    text.chars[text.size++] = ':';
+    put_number(text, *date.second, true);
+  }
   return text;
 }
 
@@ -114,6 +119,17 @@ std::string count_text(int count, const char* one, const char* many) {
 }
 
 int kib(int sectors) { return sectors / 2; }
+// Used space in kilobytes counts a half-used kilobyte as used.
+int used_kib(int sectors) { return (sectors + 1) / 2; }
+
+// The used and free space of ls and info, in JSON.
+void write_space_fields(JsonWriter& json, const DiskInfo& disk) {
+  json.member("free_slots", disk.free_slots);
+  json.member("free_sectors", disk.free_sectors);
+  json.member("free_kib", kib(disk.free_sectors));
+  json.member("used_sectors", disk.used_sectors);
+  json.member("used_kib", used_kib(disk.used_sectors));
+}
 
 // A file's name as escape_name shows it, escaped for JSON as well: escape_name leaves only
 // printable ASCII, in which JSON escapes the quote and the backslash of each \xHH.
@@ -203,6 +219,36 @@ std::string printable_path(std::string_view path) {
 
 std::string iso_date(const FileDate& date) { return date_text(date, 'T'); }
 
+std::optional<FileDate> parse_iso_date(std::string_view text, bool day_only, bool seconds) {
+  // Each field: its digits at its place, and the separator before it.
+  struct Field {
+    std::size_t at, digits;
+    char before;
+  };
+  constexpr Field kFields[] = {{0, 4, 0},   {5, 2, '-'},  {8, 2, '-'},
+                               {11, 2, 'T'}, {14, 2, ':'}, {17, 2, ':'}};
+  std::size_t count = text.size() == 10 && day_only ? 3
+                      : text.size() == 16           ? 5
+                      : text.size() == 19 && seconds ? 6
+                                                     : 0;
+  if (count == 0) return std::nullopt;
+  int values[6] = {};
+  for (std::size_t i = 0; i < count; ++i) {
+    const Field& field = kFields[i];
+    if (field.before != 0 && text[field.at - 1] != field.before) return std::nullopt;
+    for (std::size_t d = 0; d < field.digits; ++d) {
+      char c = text[field.at + d];
+      if (c < '0' || c > '9') return std::nullopt;
+      values[i] = values[i] * 10 + (c - '0');
+    }
+  }
+  FileDate date{.year = values[0], .month = values[1], .day = values[2], .hour = values[3],
+                .minute = values[4]};
+  if (count == 6) date.second = values[5];
+  if (!is_valid_date(date)) return std::nullopt;
+  return date;
+}
+
 void write_listing_json(JsonWriter& json, std::string_view path, const DiskInfo& disk,
                         const std::vector<FileInfo>& files, bool show_erased,
                         const ImageForm* form) {
@@ -211,9 +257,7 @@ void write_listing_json(JsonWriter& json, std::string_view path, const DiskInfo&
   json.key("files").begin_array();
   for (const FileInfo& file : files) write_file_json(json, file, show_erased);
   json.end_array();
-  json.member("free_slots", disk.free_slots);
-  json.member("free_sectors", disk.free_sectors);
-  json.member("free_kib", kib(disk.free_sectors));
+  write_space_fields(json, disk);
   write_form_fields(json, form);
   json.end_object();
 }
@@ -224,9 +268,7 @@ void write_info_json(JsonWriter& json, std::string_view path, const DiskInfo& di
   write_disk_fields(json, path, disk);
   json.member("serial", disk.serial);
   json.member("files", disk.files);
-  json.member("free_slots", disk.free_slots);
-  json.member("free_sectors", disk.free_sectors);
-  json.member("free_kib", kib(disk.free_sectors));
+  write_space_fields(json, disk);
   json.member("bootable", disk.bootable);
   write_form_fields(json, form);
   json.end_object();
@@ -247,6 +289,7 @@ std::string listing_text(const DiskInfo& disk, const std::vector<FileInfo>& file
                      "files");
   if (show_erased) text += ", " + std::to_string(erased) + " erased";
   text += ", " + count_text(disk.free_slots, "free slot", "free slots") + ", " +
+          std::to_string(used_kib(disk.used_sectors)) + " K used, " +
           std::to_string(kib(disk.free_sectors)) + " K free\n";
   return text;
 }
@@ -270,6 +313,8 @@ std::string info_text(const DiskInfo& disk, const ImageForm* form) {
   table.add({"free slots", std::to_string(disk.free_slots)});
   table.add({"free sectors", std::to_string(disk.free_sectors)});
   table.add({"free", std::to_string(kib(disk.free_sectors)) + " K"});
+  table.add({"used sectors", std::to_string(disk.used_sectors)});
+  table.add({"used", std::to_string(used_kib(disk.used_sectors)) + " K"});
   table.add({"bootable", disk.bootable ? "yes" : "no"});
   if (form != nullptr &&
       (form->layout != ImageLayout::kPlain || form->container != ImageContainer::kNone)) {

@@ -1,6 +1,7 @@
 // What ls and info show: the directory and the disk as text for people and as JSON.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +15,15 @@
 // A host path as text: control bytes (below 32, and 127) written \xHH, everything else kept.
 std::string printable_path(std::string_view path);
 
-// A date as ISO 8601 YYYY-MM-DDTHH:MM.
+// A date as ISO 8601 YYYY-MM-DDTHH:MM, with :SS after it where the date holds seconds (the
+// packed form's); ls shows the same with a space for the T.
 std::string iso_date(const FileDate& date);
+
+// A date as typed: YYYY-MM-DDTHH:MM, with :SS where `seconds` allows them and alone
+// YYYY-MM-DD (midnight) where `day_only` allows it; each field with its leading zeros. None for
+// any other text or for a day that is not in the calendar, an hour past 23 or a minute or
+// second past 59.
+std::optional<FileDate> parse_iso_date(std::string_view text, bool day_only, bool seconds);
 
 // The ls --json object of an image: image, system, label, directory_tracks, files (each
 // with slot, name, type, type_name, length, sectors, start, execute, autorun, hidden,

@@ -62,6 +62,8 @@ Json reference_listing_json(const std::string& path, const DiskInfo& disk,
   object["free_slots"] = disk.free_slots;
   object["free_sectors"] = disk.free_sectors;
   object["free_kib"] = disk.free_sectors / 2;
+  object["used_sectors"] = disk.used_sectors;
+  object["used_kib"] = (disk.used_sectors + 1) / 2;
   return object;
 }
 
@@ -72,6 +74,8 @@ Json reference_info_json(const std::string& path, const DiskInfo& disk) {
   object["free_slots"] = disk.free_slots;
   object["free_sectors"] = disk.free_sectors;
   object["free_kib"] = disk.free_sectors / 2;
+  object["used_sectors"] = disk.used_sectors;
+  object["used_kib"] = (disk.used_sectors + 1) / 2;
   object["bootable"] = disk.bootable;
   return object;
 }
@@ -228,7 +232,8 @@ TEST(FileListing, JsonFieldsAreNullWhenInformationIsMissing) {
             R"({"image":"d.dsk","system":"SAMDOS","label":null,"directory_tracks":0,"files":[)"
             R"({"slot":0,"name":"F","type":8,"type_name":"SPECIAL","length":0,"sectors":0,)"
             R"("start":null,"execute":null,"autorun":null,"hidden":false,"protected":false,)"
-            R"("date":null}],"free_slots":0,"free_sectors":0,"free_kib":0})");
+            R"("date":null}],"free_slots":0,"free_sectors":0,"free_kib":0,)"
+            R"("used_sectors":0,"used_kib":0})");
 }
 
 }  // namespace

@@ -58,3 +58,21 @@ std::string safe_host_name(std::span<const std::uint8_t> disk_name) {
   }
   return name;
 }
+
+std::string disk_name_of_host(std::string_view host_name) {
+  auto digit = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+  };
+  std::string name;
+  for (std::size_t i = 0; i < host_name.size(); ++i) {
+    int high = i + 2 < host_name.size() && host_name[i] == '%' ? digit(host_name[i + 1]) : -1;
+    int low = high >= 0 ? digit(host_name[i + 2]) : -1;
+    if (low < 0) {
+      name.push_back(host_name[i]);
+      continue;
+    }
+    name.push_back(static_cast<char>(high * 16 + low));
+    i += 2;
+  }
+  return name;
+}

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 // The name without trailing spaces, with every byte that a host could not keep in a file name
 // written as %HH (upper-case hex): bytes outside 32 to 126, the separators and the characters
@@ -12,3 +13,9 @@
 // without an extension, in any case) has its first letter escaped too, and an empty name is
 // "%20". Different disk names give different host names.
 std::string safe_host_name(std::span<const std::uint8_t> disk_name);
+
+// The disk name a host file name stands for: each %HH (upper-case hex) that safe_host_name
+// writes read back as its byte, every other byte as it is. So a file copied out and stored
+// again keeps its name: disk_name_of_host(safe_host_name(name)) is the name without its
+// trailing spaces (an empty name gives one space, which is the same name).
+std::string disk_name_of_host(std::string_view host_name);

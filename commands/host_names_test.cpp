@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,6 +34,30 @@ TEST(HostNames, DifferentNamesStayDifferent) {
       ++names;
     }
   EXPECT_EQ(static_cast<int>(seen.size()), names);
+}
+
+// Every name get writes comes back as the name put stores: each byte in each place, the
+// device names, trailing dots and spaces, and the empty name.
+TEST(HostNames, ReadBackAsTheDiskName) {
+  auto trimmed = [](std::string name) {
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name.empty() ? std::string(" ") : name;
+  };
+  std::vector<std::string> names = {"", "          ", "con", "LPT9.x", "A. .", "50%", "%41"};
+  for (int byte = 0; byte < 256; ++byte) {
+    std::string b(1, static_cast<char>(byte));
+    for (const std::string& name : {b, b + "END", "AB" + b, "A" + b + b + "Z"})
+      names.push_back(name);
+  }
+  for (const std::string& name : names)
+    EXPECT_EQ(disk_name_of_host(host(name)), trimmed(name)) << host(name);
+}
+
+TEST(HostNames, OtherPercentSignsStayAsTheyAre) {
+  for (const char* kept : {"50%OFF", "%2e", "%", "a%4", "%G0", "100%"})
+    EXPECT_EQ(disk_name_of_host(kept), kept);
+  EXPECT_EQ(disk_name_of_host("ST-CON%2E"), "ST-CON.");
+  EXPECT_EQ(disk_name_of_host("%2541"), "%41");
 }
 
 }  // namespace

@@ -13,9 +13,25 @@
 #include "fs/basic_file.h"
 #include "fs/file_data.h"
 
+namespace {
+
+// The listing of a BASIC program of either computer; none, reported, when its chain is damaged.
+std::optional<ProgramListing> program_listing(DiskImage& disk, const std::string& image,
+                                              const FileInfo& file) {
+  BasicFileListing listed = list_basic_file(disk, file);
+  if (listed.fault) {
+    report_error(image, shown_name(file.name), damaged_file_text(*listed.fault, "nothing is listed"));
+    return std::nullopt;
+  }
+  return std::move(listed.listing);
+}
+
+}  // namespace
+
 int run_list(const CommandArgs& args) {
   CommandOptions app("Lists a BASIC program as text: one line for each program line, which put "
-                     "--basic reads back to the same program.",
+                     "--basic reads back to the same program; or the other computer's BASIC (ZX "
+                     "BASIC) as that computer lists it.",
                      "dskutil list");
   std::string output, image, argument;
   bool force = false;
@@ -35,17 +51,14 @@ int run_list(const CommandArgs& args) {
   if (!found) return kExitFailed;
   const FileInfo& file = *found;
   // The type without the hidden and protected flags: those programs list as any other.
-  if (file.type != kTypeBasic) {
+  if (file.type != kTypeBasic && file.type != kForeignBasic) {
     report_error(image, shown_name(file.name),
                  "not a BASIC program (" + type_name(file.type) + "); nothing is listed");
     return kExitFailed;
   }
-  ChainData read = read_file_chain(disk, directory_slot(disk, file.index));
-  if (read.fault) {
-    report_error(image, shown_name(file.name), damaged_file_text(*read.fault, "nothing is listed"));
-    return kExitFailed;
-  }
-  ProgramListing listing = list_program(read.data);
+  std::optional<ProgramListing> listed = program_listing(disk, image, file);
+  if (!listed) return kExitFailed;
+  const ProgramListing& listing = *listed;
   if (output.empty() || output == kStandardOutput) {
     print_text(listing.text);
   } else if (!write_host_file(image, file, output,

@@ -2,11 +2,11 @@
 #include "commands/manifest.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
+#include "commands/file_listing.h"
 #include "commands/host_names.h"
 #include "commands/json_value.h"
 #include "commands/name_text.h"
@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kYearBase = 1900;
-constexpr int kLastYear = kYearBase + 255;
 constexpr std::int64_t kLastAutorunLine = 65534;  // 65535 stands for none
 // Written only for a native file whose header's type byte says another type than its entry:
 // the entry's type as unpacked, so that pack can tell a type left alone from one changed.
@@ -42,16 +40,9 @@ std::string folded(std::string text) {
   return text;
 }
 
-std::string date_text(const FileDate& date) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d", date.year, date.month, date.day,
-                date.hour, date.minute);
-  return text;
-}
-
 Json date_json(DirectoryEntry entry) {
   std::optional<FileDate> date = entry_date(entry);
-  return date ? Json(date_text(*date)) : Json(nullptr);
+  return date ? Json(iso_date(*date)) : Json(nullptr);
 }
 
 template <typename T>
@@ -157,20 +148,14 @@ void check_host_name(const std::string& name) {
 std::optional<FileDate> parse_date(const Json& value) {
   if (value.is_null()) return std::nullopt;
   const std::string& digits = text(value, "date");
-  FileDate date;
-  char tail = 0;
-  bool read = digits.size() == 16 &&
-              std::sscanf(digits.c_str(), "%4d-%2d-%2dT%2d:%2d%c", &date.year, &date.month,
-                          &date.day, &date.hour, &date.minute, &tail) == 5 &&
-              date_text(date) == digits;
-  if (!read || date.year < kYearBase || date.year > kLastYear || date.month < 1 ||
-      date.month > 12 || date.day < 1 || date.day > 31 || date.hour > 23 || date.minute > 59)
+  std::optional<FileDate> date = parse_iso_date(digits, false, true);
+  if (!date)
     throw Invalid{"date: '" + shown_argument(digits) +
-                  "' is not a date YYYY-MM-DDTHH:MM from 1900 to 2155"};
+                  "' is not a date YYYY-MM-DDTHH:MM from 1980 to 2079"};
   return date;
 }
 
-std::string shown(const std::optional<FileDate>& date) { return date ? date_text(*date) : ""; }
+std::string shown(const std::optional<FileDate>& date) { return date ? iso_date(*date) : ""; }
 
 // The addresses and the date: each given value that is not what the bytes already say goes
 // into the entry, and a changed start into the header too.
@@ -205,8 +190,20 @@ void apply_addresses(const Json& object, std::uint8_t type, DirectoryEntry entry
     if (line != entry_execute(entry).autorun_line) set_entry_autorun(entry, line);
   }
   if (auto found = object.find("date"); found != object.end()) {
-    std::optional<FileDate> date = parse_date(*found);
-    if (shown(date) != shown(entry_date(entry))) set_entry_date(entry, date);
+    // The date as the bytes say it keeps them, whatever their form; another is written in
+    // MasterDos form, which holds the years 1980 to 2079 and no seconds.
+    // A folder unpacked by an earlier release may give the date as that release read these
+    // bytes (the year byte as 1900 + byte, say 1925 for 2025): that too is the bytes' own.
+    std::optional<FileDate> first_read = entry_date_as_first_read(entry);
+    bool as_first_read =
+        found->is_string() && first_read && found->get<std::string>() == iso_date(*first_read);
+    std::optional<FileDate> date = as_first_read ? entry_date(entry) : parse_date(*found);
+    if (shown(date) != shown(entry_date(entry))) {
+      if (date && !is_writable_date(*date))
+        throw Invalid{"date: '" + shown(date) +
+                      "' cannot be written: a date is written from 1980 to 2079, without seconds"};
+      set_entry_date(entry, date);
+    }
   }
 }
 

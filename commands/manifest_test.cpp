@@ -146,6 +146,31 @@ TEST(Manifest, AValueLeftAsItWasKeepsItsOddBytes) {
   EXPECT_EQ(read_le16(changed->files[0].file.header, kHeaderStartOffset), 32769);
 }
 
+TEST(Manifest, ADateAsAnEarlierReleaseReadItKeepsItsBytes) {
+  // Bytes 04 0A 19 00 30 were once read as 1925-10-04 00:48; a folder unpacked then still says
+  // so, and packs to the same bytes. Another date that cannot be written is still refused.
+  std::string entry_hex(92, '0');  // entry bytes 210 to 255
+  entry_hex.replace((245 - 210) * 2, 10, "040a190030");
+  auto with_date = [&](const std::string& date) {
+    return R"({"version": 1, "system": "SAMDOS", "label": null, "serial": null,
+      "directory_tracks": 4, "disk": ")" + std::string(32, '0') + R"(", "files": [{"name": "A",
+      "file": "A", "type": 19, "hidden": false, "protected": false, "date": ")" + date +
+           R"(", "entry": ")" + entry_hex + R"(", "header": "130000008000000001"}]})";
+  };
+  for (const char* date : {"1925-10-04T00:48", "2025-10-04T00:48"}) {
+    ManifestError error;
+    std::optional<Manifest> manifest = parse_manifest(with_date(date), error);
+    ASSERT_TRUE(manifest) << date << ": " << error.message;
+    const auto& entry = manifest->files[0].file.entry;
+    EXPECT_EQ(std::vector<int>(entry.begin() + 245, entry.begin() + 250),
+              (std::vector<int>{4, 10, 25, 0, 48}))
+        << date;
+  }
+  ManifestError error;
+  EXPECT_FALSE(parse_manifest(with_date("1926-10-04T00:48"), error));
+  EXPECT_NE(error.message.find("date"), std::string::npos) << error.message;
+}
+
 // Found by the fuzzer: a number too large for a double threw from the JSON reader past the
 // manifest's own errors.
 TEST(Manifest, ANumberNoDoubleHoldsIsAnErrorOfTheManifest) {

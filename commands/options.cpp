@@ -83,6 +83,8 @@ CommandOptions::Option* CommandOptions::add_option(const std::string& names,
 
 void CommandOptions::footer(const std::string& text) { app_->footer(text); }
 
+void CommandOptions::fill_last_positionals_first() { app_->positionals_at_end(true); }
+
 std::size_t CommandOptions::count(const std::string& name) const { return app_->count(name); }
 
 int CommandOptions::usage_error(std::string_view message) const {

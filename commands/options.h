@@ -53,6 +53,9 @@ class CommandOptions {
                      const std::string& help);
   // The text after the options in the help.
   void footer(const std::string& text);
+  // The positional arguments declared after one that takes the rest are filled first, from
+  // the end: as in SRC NAME... DEST.
+  void fill_last_positionals_first();
 
   // How many times the option of that name was given.
   std::size_t count(const std::string& name) const;

@@ -4,9 +4,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 
 #include "commands/basic_store.h"
+#include "commands/file_listing.h"
 #include "commands/host_io.h"
+#include "commands/host_names.h"
 #include "commands/image_files.h"
 #include "commands/name_text.h"
 #include "commands/new_names.h"
@@ -14,6 +17,7 @@
 #include "commands/output.h"
 #include "content/basic_tokens.h"
 #include "fs/file_changes.h"
+#include "fs/foreign_files.h"
 #include "host/host_file.h"
 
 namespace {
@@ -89,10 +93,62 @@ std::optional<std::vector<std::uint8_t>> read_host_file(const std::string& image
   return data;
 }
 
+// The date of --date: now (the computer's local time, to the minute), YYYY-MM-DD (midnight)
+// or YYYY-MM-DDTHH:MM, one that the entry's MasterDos form can hold.
+Result<FileDate> parse_put_date(const std::string& text) {
+  std::optional<FileDate> date;
+  if (text == "now") {
+    std::time_t now = std::time(nullptr);
+    if (const std::tm* local = std::localtime(&now))
+      date = FileDate{.year = local->tm_year + 1900, .month = local->tm_mon + 1,
+                      .day = local->tm_mday, .hour = local->tm_hour, .minute = local->tm_min};
+    if (!date || !is_writable_date(*date))
+      return fail("--date now: the computer's clock gives no date from 1980 to 2079");
+    return *date;
+  }
+  date = parse_iso_date(text, true, false);
+  if (!date || !is_writable_date(*date))
+    return fail("--date '" + shown_argument(text) +
+                "': a date is now, YYYY-MM-DD or YYYY-MM-DDTHH:MM, from 1980 to 2079");
+  return *date;
+}
+
 struct PutFile {
   std::string path;
   DosName name;
 };
+
+// Where a FILE argument names its file's new name: FILE=NAME, split at the last '=' (a name
+// with '=' in it is written \x3D). An argument that is a host path as given is a FILE alone,
+// so a host file whose name holds '=' is stored under its own name.
+std::optional<std::size_t> name_separator(const std::string& argument) {
+  std::size_t equals = argument.rfind('=');
+  if (equals == std::string::npos || host_path_exists(argument)) return std::nullopt;
+  return equals;
+}
+
+// The file an argument names and the name it is stored under: the one --as gives, the one
+// after FILE=, or the host file's own base name with the escapes get writes read back. A
+// failure, in the words of a usage error, for a name that cannot be given.
+Result<PutFile> put_file(const std::string& argument, const std::optional<std::string>& as) {
+  std::optional<std::size_t> equals = as ? std::nullopt : name_separator(argument);
+  std::string path = equals ? argument.substr(0, *equals) : argument;
+  if (path.empty()) return fail("'" + shown_argument(argument) + "': FILE=NAME needs a FILE");
+  Result<DosName> name = [&]() -> Result<DosName> {
+    if (as) return new_file_name(*as);
+    if (equals) return new_file_name(argument.substr(*equals + 1));
+    if (path == kStandardInput) return fail("standard input (-) needs --as NAME");
+    // The host file's own name is taken byte for byte, but for the escapes get writes.
+    std::string base = host_base_name(path);
+    std::string own = disk_name_of_host(base);
+    if (own.size() > kDosNameSize)
+      return fail("'" + shown_argument(base) +
+                  "': a name has at most 10 bytes; name it with FILE=NAME or --as NAME");
+    return new_file_name(own, shown_argument(base));
+  }();
+  if (!name) return std::move(name).failure();
+  return PutFile{std::move(path), *name};
+}
 
 }  // namespace
 
@@ -103,9 +159,9 @@ int run_put(const CommandArgs& args) {
   std::string as, type, load, exec, image;
   int mode = 0;
   bool replace = false, basic = false;
-  std::string autorun;
+  std::string autorun, date;
   std::vector<std::string> paths;
-  app.add_option("--as", as, "the name to store one FILE under (needed for -)");
+  app.add_option("--as", as, "the name to store one FILE under");
   app.add_flag("--basic", basic, "FILE is a BASIC program's text listing: store it as a program");
   app.add_option("--autorun", autorun, "with --basic: the line the program runs from when loaded");
   app.add_option("--type", type, "code (the default), screen, or a type number 1 to 63");
@@ -114,8 +170,14 @@ int run_put(const CommandArgs& args) {
   app.add_option("--load", load, "the start address, 16384 to 524287 (decimal or 0x-hex)");
   app.add_option("--exec", exec, "the execute address, 16384 to 524287 (decimal or 0x-hex)");
   app.add_flag("--replace", replace, "replace a file of the same name");
+  app.add_option("--date", date, "the date of saving: now, YYYY-MM-DD or YYYY-MM-DDTHH:MM "
+                                 "(default: none, as the menu's S stores)");
   app.add_option("IMAGE", image, "the image")->required();
-  app.add_option("FILE", paths, "host files; - is standard input")->required();
+  app.add_option("FILE", paths,
+                 "host files (- is standard input);\nFILE=NAME stores FILE as NAME")
+      ->required();
+  app.footer("A FILE's own name is stored with the %HH escapes get writes read back.\n"
+             "FILE=NAME splits at the last '=', unless FILE=NAME is a host file's path.");
   if (std::optional<int> status = parse_options(app, args)) return *status;
 
   StoreOptions options;
@@ -134,6 +196,15 @@ int run_put(const CommandArgs& args) {
   Result<std::optional<std::uint32_t>> execute = parse_address(app, "--exec", exec);
   if (!execute) return app.usage_error(execute.failure().message);
   options.execute = *execute;
+  if (app.count("--date") > 0) {
+    Result<FileDate> put_date = parse_put_date(date);
+    if (!put_date) return app.usage_error(put_date.failure().message);
+    options.date = *put_date;
+    // Types 1 to 13 keep the other computer's fields there, and no date.
+    if (is_foreign_type(options.type))
+      return app.usage_error("--date is for this computer's types; type " +
+                             std::to_string(options.type) + " keeps no date");
+  }
   if (basic && (app.count("--type") > 0 || mode != 0 || options.start || options.execute))
     return app.usage_error("--basic stores BASIC programs: no --type, --mode, --load or --exec");
   if (app.count("--autorun") > 0 && !basic) return app.usage_error("--autorun is for --basic");
@@ -144,35 +215,60 @@ int run_put(const CommandArgs& args) {
     autorun_line = static_cast<std::uint16_t>(*line);
   }
   if (app.count("--as") > 0 && paths.size() > 1)
-    return app.usage_error("--as names one file; give one FILE");
+    return app.usage_error("--as names one file; give one FILE, or FILE=NAME for each");
+  std::optional<std::string> as_name;
+  if (app.count("--as") > 0) as_name = as;
+  // Every name that cannot be given is reported, not only the first.
   std::vector<PutFile> files;
+  std::vector<std::string> faults;
   for (const std::string& path : paths) {
-    if (path == kStandardInput && app.count("--as") == 0)
-      return app.usage_error("standard input (-) needs --as NAME");
-    // The host file's own name is taken byte for byte; --as is a NAME argument.
-    std::string base = host_base_name(path);
-    Result<DosName> name = app.count("--as") > 0 ? new_file_name(as)
-                                                 : new_file_name(base, shown_argument(base));
-    if (!name) return app.usage_error(name.failure().message);
-    files.push_back({path, *name});
+    Result<PutFile> file = put_file(path, as_name);
+    if (file) files.push_back(std::move(*file));
+    else faults.push_back(file.failure().message);
+  }
+  int standard_inputs = 0;
+  for (const PutFile& file : files) standard_inputs += file.path == kStandardInput;
+  if (standard_inputs > 1) faults.push_back("standard input (-) can be read once");
+  // Two files under one name: the second would be refused, or with --replace take the place
+  // of the first.
+  for (std::size_t i = 0; i < files.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (name_matches(files[i].name, files[j].name)) {
+        faults.push_back("'" + shown_name(files[i].name) + "' is the name of two files: " +
+                         shown_argument(files[j].path) + " and " + shown_argument(files[i].path));
+        break;
+      }
+  if (!faults.empty()) {
+    for (std::size_t i = 0; i + 1 < faults.size(); ++i) report_error("put", "", faults[i]);
+    return app.usage_error(faults.back());
   }
 
   return change_image(image, [&](DiskImage& disk) {
+    // Each file is tried, so that every one that cannot be stored is named; the image is
+    // written only when all of them are.
+    bool stored_all = true;
     for (const PutFile& file : files) {
       std::optional<std::vector<std::uint8_t>> data = read_host_file(image, file.path);
-      if (!data) return kExitFailed;
+      if (!data) {
+        stored_all = false;
+        continue;
+      }
       if (basic) {
-        int status = store_basic_listing(disk, image, file.path, *data, file.name, autorun_line,
-                                         replace);
-        if (status != kExitOk) return status;
+        stored_all = store_basic_listing(disk, image, file.path, *data, file.name,
+                                         {.autorun = autorun_line,
+                                          .replace = replace,
+                                          .date = options.date}) == kExitOk &&
+                     stored_all;
         continue;
       }
       if (Status stored = store_file(disk, file.name, *data, options); !stored) {
-        report_error(image, shown_name(file.name),
-                     stored.failure().message + "; the image is left as it was");
-        return kExitFailed;
+        report_error(image, shown_name(file.name), stored.failure().message);
+        stored_all = false;
       }
     }
-    return kExitOk;
+    if (stored_all) return kExitOk;
+    if (files.size() > 1) report_error(image, "", "nothing is stored; the image is left as it was");
+    else report_error(image, "", "the image is left as it was");
+    return kExitFailed;
   });
 }

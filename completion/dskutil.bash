@@ -3,7 +3,7 @@
 # is asked for; host files and folders where those are.
 # shellcheck shell=bash disable=SC2207  # compgen -W gives words without spaces, split as meant
 
-_dskutil_commands="ls info get cat list put rm mv attr new convert check map repair undelete unpack pack screen help"
+_dskutil_commands="ls info get cat list put rm mv cp label attr new convert check map repair undelete unpack pack screen help"
 
 # The options of each command, and those that take a value.
 _dskutil_options() {
@@ -11,10 +11,11 @@ _dskutil_options() {
     ls) echo "-a --json --help" ;;
     info | check) echo "--json --help" ;;
     get) echo "-f -C -o --salvage --help" ;;
-    put) echo "--as --type --mode --load --exec --replace --basic --autorun --help" ;;
+    put) echo "--as --type --mode --load --exec --replace --date --basic --autorun --help" ;;
     list) echo "-f -o --help" ;;
     unpack) echo "-f --salvage --help" ;;
-    rm | pack) echo "-f --help" ;;
+    rm | pack | cp) echo "-f --help" ;;
+    label) echo "--clear --help" ;;
     attr) echo "--hidden --visible --protected --unprotected --help" ;;
     new) echo "-f --samdos --dir-tracks --label --form --help" ;;
     convert) echo "-f --form --lossy --help" ;;
@@ -25,7 +26,7 @@ _dskutil_options() {
 }
 _dskutil_takes_value() {
   case $1 in
-    -C | -o | --as | --type | --mode | --load | --exec | --dir-tracks | --label | --form | --svg | --color | --autorun) return 0 ;;
+    -C | -o | --as | --type | --mode | --load | --exec | --dir-tracks | --label | --form | --svg | --color | --autorun | --date) return 0 ;;
   esac
   return 1
 }
@@ -41,7 +42,9 @@ _dskutil_argument_kind() {
     pack) if ((n == 0)); then echo dir; elif ((n == 1)); then echo image; fi ;;
     new | repair | map) if ((n == 0)); then echo image; fi ;;
     convert) if ((n <= 1)); then echo image; fi ;;
-    mv) if ((n == 0)); then echo image; fi ;;
+    mv | label) if ((n == 0)); then echo image; fi ;;
+    # SRC, then names inside it and DEST, an image, last.
+    cp) echo image ;;
     get | cat | list | rm | attr | undelete | screen) if ((n == 0)); then echo image; fi ;;
   esac
 }
@@ -86,6 +89,7 @@ _dskutil() {
       --color) COMPREPLY=($(compgen -W "auto always never" -- "$cur")) ;;
       --type) COMPREPLY=($(compgen -W "code screen" -- "$cur")) ;;
       --mode) COMPREPLY=($(compgen -W "1 2 3 4" -- "$cur")) ;;
+      --date) COMPREPLY=($(compgen -W "now" -- "$cur")) ;;
       --form) COMPREPLY=($(compgen -W "plain img sad edsk dsk" -- "$cur")) ;;
     esac
     return

@@ -48,7 +48,10 @@ Status store_basic_program(DiskImage& disk, const DosName& name,
                                   std::span<const std::uint8_t> program,
                                   const BasicStoreOptions& options) {
   std::vector<std::uint8_t> data = basic_file_data(program);
-  StoreOptions store{.type = kTypeBasic, .start = kBasicStartAddress, .replace = options.replace};
+  StoreOptions store{.type = kTypeBasic,
+                     .start = kBasicStartAddress,
+                     .replace = options.replace,
+                     .date = options.date};
   if (Status stored = store_file(disk, name, data, store); !stored) return stored;
   int index = *find_in_use_name(disk, name);
   DirectoryEntry entry = directory_slot(disk, index);

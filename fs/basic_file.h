@@ -39,6 +39,7 @@ std::vector<std::uint8_t> basic_file_data(std::span<const std::uint8_t> program)
 struct BasicStoreOptions {
   std::optional<std::uint16_t> autorun;
   bool replace = false;
+  std::optional<FileDate> date = std::nullopt;  // as StoreOptions has it
 };
 Status store_basic_program(DiskImage& disk, const DosName& name,
                                   std::span<const std::uint8_t> program,

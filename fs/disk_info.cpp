@@ -99,6 +99,10 @@ DiskInfo summarise(DiskImage& disk, std::vector<FileInfo>* files, bool include_e
   });
   reserve_directory_sectors(disk, used);
   info.free_sectors = free_sector_count(used);
+  // The sectors files can have at all, less the free ones.
+  SectorMap room{};
+  reserve_directory_sectors(disk, room);
+  info.used_sectors = free_sector_count(room) - info.free_sectors;
   info.bootable = is_bootable(disk);
   return info;
 }

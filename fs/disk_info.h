@@ -20,6 +20,7 @@ struct DiskInfo {
   int files = 0;         // the in-use files up to the end of the directory, as D counts them
   int free_slots = 0;    // slots a new file can take
   int free_sectors = 0;  // sectors a new file can take, from the maps as the store counts them
+  int used_sectors = 0;  // the rest of the sectors files can have: those the maps hold
   bool bootable = false;
 };
 

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "fs/allocation.h"
 #include "fs/file_info.h"
@@ -63,25 +67,65 @@ TEST(DiskInfo, BootMarkIgnoresCase) {
   EXPECT_FALSE(is_bootable(image.disk()));
 }
 
-TEST(FileInfo, DatesOnlyWhenEveryFieldIsInRange) {
+// Bytes 245 to 249 in each form, as the date they give ("" for none).
+TEST(FileInfo, DatesInEachFormAndOnlyWhenEveryFieldIsInRange) {
   struct Case {
-    std::uint8_t day, month, year, hour, minute;
-    bool valid;
+    std::array<std::uint8_t, 5> bytes;
+    const char* date;
   };
-  const Case cases[] = {{31, 12, 99, 23, 59, true}, {1, 1, 0, 0, 0, true},
-                        {255, 1, 90, 0, 0, false},  {0, 1, 90, 0, 0, false},
-                        {1, 13, 90, 0, 0, false},   {1, 1, 90, 24, 0, false},
-                        {1, 1, 90, 0, 60, false}};
+  const Case cases[] = {
+      // MasterDos: the year % 100, read as 1980 to 2079.
+      {{0x04, 0x0A, 0x19, 0x00, 0x30}, "2025-10-04 00:48"},
+      {{31, 12, 99, 23, 59}, "1999-12-31 23:59"},
+      {{1, 1, 80, 0, 0}, "1980-01-01 00:00"},
+      {{1, 1, 79, 0, 0}, "2079-01-01 00:00"},
+      {{1, 1, 0, 0, 0}, "2000-01-01 00:00"},
+      // BDOS plain: the year - 1900.
+      {{4, 10, 125, 0, 48}, "2025-10-04 00:48"},
+      {{31, 12, 255, 23, 59}, "2155-12-31 23:59"},
+      // BDOS packed: month in 246 after bit 7, hour and minute across 248 and 249, seconds / 2.
+      {{4, 0x80 | 10 << 3, 125, 0x00, 6 << 5 | 15}, "2025-10-04 00:48:30"},
+      {{31, 0x80 | 12 << 3 | 7, 99, 23 << 3 | 3, 7 << 5 | 29}, "1999-12-31 23:59:58"},
+      {{1, 0x80 | 1 << 3, 25, 0, 0}, "2025-01-01 00:00:00"},
+      // The calendar: leap years by the Gregorian rule, months of 30 days.
+      {{29, 2, 24, 0, 0}, "2024-02-29 00:00"},
+      {{29, 2, 100, 0, 0}, "2000-02-29 00:00"},
+      {{29, 2, 25, 0, 0}, ""},
+      {{29, 2, 200, 0, 0}, ""},  // 2100
+      {{31, 2, 25, 0, 0}, ""},
+      {{30, 4, 25, 0, 0}, "2025-04-30 00:00"},
+      {{31, 4, 25, 0, 0}, ""},
+      // No date, or a field out of range: none.
+      {{255, 1, 90, 0, 0}, ""},
+      {{0, 1, 90, 0, 0}, ""},
+      {{32, 1, 90, 0, 0}, ""},
+      {{1, 0, 90, 0, 0}, ""},
+      {{1, 13, 90, 0, 0}, ""},
+      {{1, 1, 90, 24, 0}, ""},
+      {{1, 1, 90, 0, 60}, ""},
+      {{1, 0x80, 25, 0, 0}, ""},              // packed month 0
+      {{1, 0x80 | 13 << 3, 25, 0, 0}, ""},    // packed month 13
+      {{1, 0x80 | 1 << 3, 25, 24 << 3, 0}, ""},      // packed hour 24
+      {{1, 0x80 | 1 << 3, 25, 4, 7 << 5}, ""},       // packed minute 60
+      {{1, 0x80 | 1 << 3, 25, 0, 30}, ""},           // packed second 60
+  };
   for (const Case& c : cases) {
     FixtureImage image;
     image.add_entry(0, 19, "F", 1, 10);
-    std::uint8_t* date = &image.slot(0)[kEntryDate];
-    date[0] = c.day, date[1] = c.month, date[2] = c.year, date[3] = c.hour, date[4] = c.minute;
+    std::ranges::copy(c.bytes, &image.slot(0)[kEntryDate]);
     std::optional<FileDate> got = file_info(image.disk(), 0, 0).date;
-    ASSERT_EQ(got.has_value(), c.valid) << int(c.day) << "/" << int(c.month);
+    std::string text;
     if (got) {
-      EXPECT_EQ(got->year, 1900 + c.year);
+      char buffer[32];
+      std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d", got->year, got->month,
+                    got->day, got->hour, got->minute);
+      text = buffer;
+      if (got->second) {
+        std::snprintf(buffer, sizeof buffer, ":%02d", *got->second);
+        text += buffer;
+      }
     }
+    EXPECT_EQ(text, c.date) << testing::PrintToString(c.bytes);
   }
 }
 
@@ -125,3 +169,25 @@ TEST(ListedFreeSectors, CountsAsTheListingDoesOnShortAndLongDirectories) {
         << int(kind);
   }
 }
+
+namespace {
+
+// Used and free space together are the room files have, on any directory length: the used
+// sectors are those the maps hold, an erased file's map included, as the store counts them.
+TEST(DiskInfo, UsedAndFreeSectorsMakeTheRoomFilesHave) {
+  for (int kind : {0, 1, 6, 35, int{kSamdosKind}}) {
+    FixtureImage image;
+    image.set_kind(static_cast<std::uint8_t>(kind));
+    DiskInfo empty = disk_info(image.disk());
+    EXPECT_EQ(empty.used_sectors, 0) << kind;
+    image.store("A", pattern_bytes(3000, 1));  // 6 sectors
+    int erased = image.store("B", pattern_bytes(30, 2));
+    image.store("C", {});
+    image.erase(erased);  // its map cleared: its sector is free again
+    DiskInfo info = disk_info(image.disk());
+    EXPECT_EQ(info.used_sectors, 7) << kind;
+    EXPECT_EQ(info.used_sectors + info.free_sectors, empty.free_sectors) << kind;
+  }
+}
+
+}  // namespace

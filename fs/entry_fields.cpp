@@ -5,10 +5,25 @@
 
 namespace {
 
-constexpr int kLastDay = 31;
 constexpr int kLastMonth = 12;
 constexpr int kLastHour = 23;
 constexpr int kLastMinute = 59;
+constexpr int kLastSecond = 59;
+constexpr int kYearBase = 1900;
+constexpr int kCenturyYearByte = 80;  // a year byte below it is in the next century
+constexpr int kCentury = 100;
+// The packed form's fields in bytes 246, 248 and 249.
+constexpr std::uint8_t kPackedMonthBits = 0x78;      // 246, shifted 3
+constexpr std::uint8_t kPackedMinuteLowBits = 0x07;  // 248, below the hour
+constexpr std::uint8_t kPackedMinuteHighBits = 0xE0; // 249, shifted 2 to minute bits 3 to 5
+constexpr std::uint8_t kPackedHalfSecondBits = 0x1F; // 249
+
+bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int days_in_month(int year, int month) {
+  constexpr int kDays[kLastMonth] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && is_leap_year(year) ? 29 : kDays[month - 1];
+}
 
 // The linear address of a page and offset: (page & 31) x 16384 + offset. Start and execute
 // addresses count from it, each less its own base.
@@ -128,16 +143,46 @@ bool is_erased_entry(DirectoryEntry entry) {
   return entry_status(entry) == kStatusFree && entry[kEntryName] != 0;
 }
 
-std::optional<FileDate> entry_date(DirectoryEntry entry) {
-  FileDate date{.year = kEntryYearBase + entry[kEntryDate + 2],
-                .month = entry[kEntryDate + 1],
-                .day = entry[kEntryDate],
-                .hour = entry[kEntryDate + 3],
-                .minute = entry[kEntryDate + 4]};
-  if (date.day < 1 || date.day > kLastDay || date.month < 1 || date.month > kLastMonth ||
-      date.hour > kLastHour || date.minute > kLastMinute)
+bool is_valid_date(const FileDate& date) {
+  return date.year >= kFirstDateYear && date.year <= kLastDateYear && date.month >= 1 &&
+         date.month <= kLastMonth && date.day >= 1 &&
+         date.day <= days_in_month(date.year, date.month) && date.hour >= 0 &&
+         date.hour <= kLastHour && date.minute >= 0 && date.minute <= kLastMinute &&
+         (!date.second || (*date.second >= 0 && *date.second <= kLastSecond));
+}
+
+std::optional<FileDate> entry_date(EntryView entry) {
+  const std::uint8_t* bytes = entry.data() + kEntryDate;
+  if (bytes[0] == 0 || bytes[0] == kNoDate) return std::nullopt;
+  int year_byte = bytes[2];
+  FileDate date{.year = kYearBase + year_byte + (year_byte < kCenturyYearByte ? kCentury : 0),
+                .day = bytes[0]};
+  if ((bytes[1] & kPackedDateMark) != 0) {
+    date.month = (bytes[1] & kPackedMonthBits) >> 3;
+    date.hour = bytes[3] >> 3;
+    date.minute = ((bytes[4] & kPackedMinuteHighBits) >> 2) | (bytes[3] & kPackedMinuteLowBits);
+    date.second = (bytes[4] & kPackedHalfSecondBits) * 2;
+  } else {
+    date.month = bytes[1];
+    date.hour = bytes[3];
+    date.minute = bytes[4];
+  }
+  if (!is_valid_date(date)) return std::nullopt;
+  return date;
+}
+
+std::optional<FileDate> entry_date_as_first_read(EntryView entry) {
+  const std::uint8_t* bytes = entry.data() + kEntryDate;
+  FileDate date{.year = kYearBase + bytes[2], .month = bytes[1], .day = bytes[0],
+                .hour = bytes[3], .minute = bytes[4]};
+  if (date.day < 1 || date.day > 31 || date.month < 1 || date.month > 12 || date.hour > 23 ||
+      date.minute > 59)
     return std::nullopt;
   return date;
+}
+
+bool is_writable_date(const FileDate& date) {
+  return is_valid_date(date) && date.year <= kLastWrittenDateYear && !date.second;
 }
 
 PageOffset start_page_offset(std::uint32_t address) {
@@ -184,7 +229,7 @@ void set_entry_date(DirectoryEntry entry, std::optional<FileDate> date) {
   }
   entry[kEntryDate] = static_cast<std::uint8_t>(date->day);
   entry[kEntryDate + 1] = static_cast<std::uint8_t>(date->month);
-  entry[kEntryDate + 2] = static_cast<std::uint8_t>(date->year - kEntryYearBase);
+  entry[kEntryDate + 2] = static_cast<std::uint8_t>(date->year % kCentury);
   entry[kEntryDate + 3] = static_cast<std::uint8_t>(date->hour);
   entry[kEntryDate + 4] = static_cast<std::uint8_t>(date->minute);
 }
@@ -356,6 +401,10 @@ std::uint16_t foreign_header_length_low(std::span<const std::uint8_t> header) {
 
 void set_foreign_header_length_low(std::span<std::uint8_t> header, std::uint16_t low) {
   write_le16(header, kForeignHeaderLength, low);
+}
+
+std::uint16_t foreign_header_program_length(std::span<const std::uint8_t> header) {
+  return read_le16(header, kForeignHeaderProgramLength);
 }
 
 bool is_disk_area_byte(std::size_t offset) {

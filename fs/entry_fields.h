@@ -85,15 +85,41 @@ bool is_erased_entry(DirectoryEntry entry);
 
 // A date and time of saving, only when every field is in range.
 struct FileDate {
-  int year = 0;  // 1900 + the year byte
+  int year = 0;
   int month = 0;
   int day = 0;
   int hour = 0;
   int minute = 0;
+  std::optional<int> second = std::nullopt;  // only the packed form holds seconds (even ones)
 };
 
-// The date of bytes 245 to 249; none unless day 1-31, month 1-12, hour 0-23 and minute 0-59.
-std::optional<FileDate> entry_date(DirectoryEntry entry);
+// The date of bytes 245 to 249, in whichever form the entry holds it. Byte 245 is the day;
+// 0 and 255 there mean no date. The plain form (MasterDos, and BDOS before its packed dates)
+// has month, year, hour and minute in 246 to 249; the packed form, marked by bit 7 of 246,
+// has the month in bits 3 to 6 of 246, the year in 247, the hour in the top 5 bits of 248,
+// the minute in the top 3 bits of 249 and the low 3 of 248, and the seconds / 2 in the low 5
+// bits of 249. The year byte reads as 1900 + byte, 100 more below 80 (MasterDos writes the
+// year % 100, BDOS the year - 1900). None unless the day is a day of that month (no 31
+// February, no 29 February outside a leap year), the hour 0-23, the minute and second 0-59.
+std::optional<FileDate> entry_date(EntryView entry);
+
+// The date that the first releases of this program read in the same bytes, which folders they
+// unpacked still carry: the plain form only, the year 1900 + the year byte, any day 1-31 with
+// month 1-12, hour 0-23 and minute 0-59. Only for knowing such a date as the bytes' own.
+std::optional<FileDate> entry_date_as_first_read(EntryView entry);
+
+// The years entry_date gives, and those a date written in MasterDos form reads back as.
+inline constexpr int kFirstDateYear = 1980;
+inline constexpr int kLastDateYear = 2155;
+inline constexpr int kLastWrittenDateYear = 2079;
+
+// Whether a date is one entry_date can give: a day of the calendar from 1980 to 2155, hour
+// 0-23, minute 0-59 and second, where given, 0-59.
+bool is_valid_date(const FileDate& date);
+
+// Whether set_entry_date can write `date` so that it reads back the same: a real day from
+// 1980 to 2079, hour 0-23, minute 0-59, and no seconds (the MasterDos form has none).
+bool is_writable_date(const FileDate& date);
 
 // The lowest and highest linear address a start or execute address may have.
 inline constexpr std::uint32_t kLowestAddress = 16384;
@@ -113,7 +139,9 @@ void set_entry_length(DirectoryEntry entry, std::uint32_t length);
 void set_entry_start(DirectoryEntry entry, std::uint32_t address);
 void set_entry_execute(DirectoryEntry entry, std::optional<std::uint32_t> address);  // none: 255
 void set_entry_autorun(DirectoryEntry entry, std::optional<std::uint16_t> line);
-void set_entry_date(DirectoryEntry entry, std::optional<FileDate> date);  // none: day 255
+// A date in MasterDos form (year % 100), which is_writable_date must accept; none writes 255
+// in the day byte and leaves the other four bytes.
+void set_entry_date(DirectoryEntry entry, std::optional<FileDate> date);
 
 
 // A value in page form at `offset`: byte 0 the value div 16384, bytes 1 and 2 the rest + 32768,
@@ -161,6 +189,9 @@ std::uint8_t foreign_execute_high(EntryView entry);
 // bytes 212 and 213 are copied.
 std::uint16_t foreign_header_length_low(std::span<const std::uint8_t> header);
 void set_foreign_header_length_low(std::span<std::uint8_t> header, std::uint16_t low);
+// Bytes 5 and 6 of a type 1 file's header: the length of its program part, the lines before
+// the variables.
+std::uint16_t foreign_header_program_length(std::span<const std::uint8_t> header);
 
 // The fields of a file's header, read as the entry's are.
 struct HeaderFields {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string_view>
+#include <tuple>
 
 #include "tests/fixture_image.h"
 
@@ -167,13 +169,31 @@ TEST(KeptFile, EncodersGiveWhatTheDecodersRead) {
     set_header_length(header, length);
     EXPECT_EQ(header_length(header), length);
   }
-  set_entry_date(basic, FileDate{.year = 2155, .month = 12, .day = 31, .hour = 23, .minute = 59});
-  std::optional<FileDate> date = entry_date(basic);
-  ASSERT_TRUE(date);
-  EXPECT_EQ(date->year, 2155);
-  EXPECT_EQ(date->day, 31);
+  // Dates go in MasterDos form (year % 100) and read back, over every year it can hold.
+  for (FileDate written : {FileDate{.year = 1980, .month = 1, .day = 1, .hour = 0, .minute = 0},
+                           FileDate{.year = 1999, .month = 12, .day = 31, .hour = 23, .minute = 59},
+                           FileDate{.year = 2000, .month = 2, .day = 29, .hour = 12, .minute = 0},
+                           FileDate{.year = 2079, .month = 12, .day = 31, .hour = 23, .minute = 59}}) {
+    ASSERT_TRUE(is_writable_date(written));
+    set_entry_date(basic, written);
+    EXPECT_EQ(basic[kEntryDate + 2], written.year % 100);
+    std::optional<FileDate> date = entry_date(basic);
+    ASSERT_TRUE(date);
+    EXPECT_EQ(std::tie(date->year, date->month, date->day, date->hour, date->minute),
+              std::tie(written.year, written.month, written.day, written.hour, written.minute));
+    EXPECT_FALSE(date->second);
+  }
+  set_entry_date(basic, FileDate{.year = 2025, .month = 10, .day = 4, .hour = 0, .minute = 48});
+  EXPECT_TRUE(std::equal(basic.begin() + kEntryDate, basic.begin() + kEntryDate + 5,
+                         std::array<std::uint8_t, 5>{4, 10, 25, 0, 48}.begin()));
   set_entry_date(basic, std::nullopt);
   EXPECT_FALSE(entry_date(basic));
+  // Years the form would read back as others, and seconds it has no room for, are not written.
+  EXPECT_FALSE(is_writable_date({.year = 1979, .month = 1, .day = 1, .hour = 0, .minute = 0}));
+  EXPECT_FALSE(is_writable_date({.year = 2080, .month = 1, .day = 1, .hour = 0, .minute = 0}));
+  EXPECT_FALSE(
+      is_writable_date({.year = 2025, .month = 1, .day = 1, .hour = 0, .minute = 0, .second = 0}));
+  EXPECT_FALSE(is_writable_date({.year = 2025, .month = 2, .day = 29, .hour = 0, .minute = 0}));
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ Status check_store_options(const StoreOptions& options) {
     return fail(ChangeFault::kBadType, "a screen mode is 1 to 4");
   if (!address_in_range(options.start) || !address_in_range(options.execute))
     return fail(ChangeFault::kBadAddress, "an address is 16384 to 524287");
+  if (options.date && !is_writable_date(*options.date))
+    return fail(ChangeFault::kBadDate, "a date is written from 1980 to 2079");
   return {};
 }
 
@@ -82,6 +84,7 @@ void apply_store_options(DirectoryEntry entry, std::span<std::uint8_t> header,
     set_header_start(header, *options.start);
   }
   if (options.execute) set_entry_execute(entry, *options.execute);
+  if (options.date) set_entry_date(entry, *options.date);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ enum class ChangeFault {
   kBadType,        // a type outside 1 to 63, or a screen mode outside 1 to 4
   kBadLabel,       // a label longer than 10 bytes or one that reads as none
   kBadDirectory,   // directory tracks outside 4 to 39
+  kBadDate,        // a date the entry cannot hold (is_writable_date)
 };
 
 // A change that is refused fails with one of these as its reason, and a message for people
@@ -40,6 +41,8 @@ struct StoreOptions {
   std::optional<std::uint32_t> execute = std::nullopt;  // linear; none: no execute address
   int screen_mode = 4;                   // SCREEN$ only: 1 to 4
   bool replace = false;  // erase an in-use file of the same name first (not a protected one)
+  // A date of saving written in MasterDos form; none leaves bytes 245 to 249 as S leaves them.
+  std::optional<FileDate> date = std::nullopt;
 };
 
 // The first in-use file whose name is `name` with a to z folded, passing over `except` and

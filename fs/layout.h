@@ -36,9 +36,9 @@ inline constexpr std::size_t kEntryLengthPages = 239;
 inline constexpr std::size_t kEntryLengthRemainder = 240;   // 2 bytes, little-endian
 inline constexpr std::size_t kEntryExecutePage = 242;
 inline constexpr std::size_t kEntryExecuteOffset = 243;     // 2 bytes, little-endian
-inline constexpr std::size_t kEntryDate = 245;  // day, month, year - 1900, hour, minute
-inline constexpr int kEntryYearBase = 1900;     // the year byte counts from it
-inline constexpr std::uint8_t kNoDate = 255;     // in the day byte
+inline constexpr std::size_t kEntryDate = 245;  // day, month, year, hour, minute (entry_date)
+inline constexpr std::uint8_t kNoDate = 255;     // in the day byte; 0 there is no date either
+inline constexpr std::uint8_t kPackedDateMark = 0x80;  // in the month byte: the packed form
 inline constexpr std::size_t kEntrySerial = 252;  // first slot of MasterDos: 2 bytes, little-endian
 inline constexpr std::size_t kEntryKind = 255;              // first slot only
 
@@ -117,6 +117,7 @@ inline constexpr std::size_t kForeignLength = 212;        // 2 bytes, little-end
 inline constexpr std::size_t kForeignHeaderCopyStart = 211;
 inline constexpr std::size_t kForeignStart = 214;         // 2 bytes, little-endian
 inline constexpr std::size_t kForeignArrayName = 216;     // arrays: the letter, 1 = a, low 6 bits
+inline constexpr std::size_t kForeignHeaderProgramLength = 5;  // type 1's header: 2 bytes, little-endian
 inline constexpr std::size_t kForeignExecuteField = 218;  // 2 bytes: execute address or autorun line
 inline constexpr std::size_t kForeignExecuteHigh = 219;   // the high byte of that field
 inline constexpr std::uint8_t kForeignNoAutorun = 255;    // BASIC: in byte 219

@@ -122,6 +122,10 @@ WriteFunction set_write_function(WriteFunction write);  // returns the one it re
 // one. Used to keep an existing host file that is not to be replaced.
 bool host_path_exists(const std::string& path);
 
+// Whether the two paths name one file (symbolic links followed): the same device and file
+// number. False when either cannot be asked.
+bool same_host_file(const std::string& a, const std::string& b);
+
 // Makes the folder at path and any folders above it that are missing, as `mkdir -p` does;
 // kCannotWrite, with the system's error, when one cannot be made or a file is in the way.
 Status make_folders(const std::string& path);

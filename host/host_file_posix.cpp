@@ -195,6 +195,12 @@ bool host_path_exists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
+bool same_host_file(const std::string& a, const std::string& b) {
+  struct stat first, second;
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 std::uint64_t other_hard_links(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink < 1) return 0;

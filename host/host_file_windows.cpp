@@ -158,6 +158,31 @@ bool host_path_exists(const std::string& path) {
   return !name.empty() && wide_path_exists(name);
 }
 
+namespace {
+
+// The volume and file index of the file at path; false when it cannot be opened or asked.
+bool identity_of(const std::string& path, BY_HANDLE_FILE_INFORMATION& information) {
+  std::wstring name = wide(path);
+  if (name.empty()) return false;
+  HANDLE handle = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  bool known = GetFileInformationByHandle(handle, &information) != 0;
+  CloseHandle(handle);
+  return known;
+}
+
+}  // namespace
+
+bool same_host_file(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION first, second;
+  return identity_of(a, first) && identity_of(b, second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
 std::uint64_t other_hard_links(const std::string& path) {
   std::wstring name = wide(path);
   if (name.empty()) return 0;

@@ -190,3 +190,81 @@ TEST(PutBasicCommand, StoresFromStandardInputWithAnAutorunLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The other computer's BASIC (type 1): keyword codes, and a disk holding its programs.
+constexpr std::uint8_t kZxPrint = 245, kZxGoTo = 236, kZxRem = 234, kZxRandomize = 249,
+                       kZxUsr = 192, kZxCls = 251;
+
+Bytes zx_bytes(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+Bytes zx_text(std::string_view plain) { return Bytes(plain.begin(), plain.end()); }
+
+// A type-1 file of `program` then `variables`, its header giving the program's length and
+// autorunning from line 10.
+void add_zx_program(FixtureImage& image, int slot, const std::string& name, const Bytes& program,
+                    const Bytes& variables, std::size_t skip) {
+  Bytes data = zx_bytes({program, variables});
+  add_foreign_file(image, slot, 1, name, data, FixtureImage::data_sectors(3, skip),
+                   {.length = static_cast<std::uint32_t>(data.size()),
+                    .start = 0x5CCB,
+                    .execute = 10,
+                    .program_length = static_cast<std::uint16_t>(program.size())});
+}
+
+TEST(ListCommand, ListsTheOtherComputersBasicAsItListsIt) {
+  TempDir dir;
+  FixtureImage image;
+  Bytes hello = zx_program({{10, zx_bytes({{kZxPrint}, zx_text("\"HELLO \x60\x7F\"")})},
+                            {20, zx_bytes({{kZxGoTo}, zx_number("10", 10)})}});
+  add_zx_program(image, 0, "hello", hello, {0x61, 0, 0, 1, 0, 0, 0x80}, 0);
+  // A loader: machine code after REM, with 13s and a byte 14 in it, and the call to it.
+  Bytes code = {0xF3, 0x0D, 0x3E, 0x0E, 0x01, 0x0D, 0x02, 0x03, 0x04, 0xC9, 0x0D};
+  Bytes loader = zx_program({{1, zx_bytes({{kZxRem}, code})},
+                             {10, zx_bytes({{kZxRandomize, kZxUsr}, zx_number("23760", 23760)})}});
+  add_zx_program(image, 1, "loader", loader, {}, 3);
+  // Damage: line 30's length runs past the program part.
+  Bytes damaged = zx_bytes({hello, {0, 30, 0x40, 0, kZxCls, 13}});
+  add_zx_program(image, 2, "damaged", damaged, {}, 6);
+  // A long program whose chain runs into the directory after its first sector.
+  Bytes long_program = zx_program({{10, zx_bytes({{kZxRem}, Bytes(600, 'x')})}});
+  add_zx_program(image, 3, "broken", long_program, {}, 9);
+  image.set_link(FixtureImage::data_sectors(1, 9)[0], {0, 1});
+  image.save(dir.file("zx.dsk"));
+
+  ProgramRun run = dsk(dir, {"ls", "zx.dsk"});
+  std::size_t row = run.out.find("\nhello ");
+  ASSERT_NE(row, std::string::npos) << run.out;
+  std::string line = run.out.substr(row + 1, run.out.find('\n', row + 1) - row - 1);
+  EXPECT_NE(line.find(" ZX BASIC "), std::string::npos) << line;
+  EXPECT_NE(line.find(" line 10 "), std::string::npos) << line;
+
+  run = dsk(dir, {"list", "zx.dsk", "hello"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "  10 PRINT \"HELLO \xC2\xA3\xC2\xA9\"\n  20 GO TO 10\n");
+
+  run = dsk(dir, {"list", "zx.dsk", "loader"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "   1 REM NEXT {13}><>{13}\n  10 RANDOMIZE USR 23760\n");
+
+  run = dsk(dir, {"list", "-o", "damaged.txt", "zx.dsk", "damaged"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(text_of(read_file(dir.file("damaged.txt"))), "  10 PRINT \"HELLO \xC2\xA3\xC2\xA9\"\n  20 GO TO 10\n");
+  EXPECT_EQ(run.err, "dskutil: zx.dsk: damaged: the program is damaged at line 30 (byte " +
+                         std::to_string(hello.size()) +
+                         " of its data): the line runs past the program's end; 2 lines listed\n");
+
+  run = dsk(dir, {"list", "zx.dsk", "broken"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.err.starts_with("dskutil: zx.dsk: broken: ")) << run.err;
+  EXPECT_TRUE(run.err.ends_with("; nothing is listed\n")) << run.err;
+}
+
+}  // namespace

@@ -94,3 +94,16 @@ Bytes without_procedure_addresses(const Bytes& program) {
   return kept;
 }
 
+
+Bytes zx_program(const std::vector<std::pair<std::uint16_t, Bytes>>& lines) {
+  Bytes program = basic_program(lines);
+  program.pop_back();  // no end marker: the program part's length ends it
+  return program;
+}
+
+Bytes zx_number(std::string_view digits, std::uint16_t value) {
+  Bytes bytes(digits.begin(), digits.end());
+  bytes.insert(bytes.end(), {14, 0, 0, static_cast<std::uint8_t>(value & 0xFF),
+                             static_cast<std::uint8_t>(value >> 8), 0});
+  return bytes;
+}

@@ -35,3 +35,11 @@ Bytes basic_program(const std::vector<std::pair<std::uint16_t, Bytes>>& lines);
 // Program bytes with the hidden bytes of each procedure call left out (and each line's length
 // with them): the computer rebuilds those bytes on every load, so a round trip may differ there.
 Bytes without_procedure_addresses(const Bytes& program);
+
+// The other computer's program lines (type 1): each line's number, length, body and line end,
+// with no end marker, as its program part holds them.
+Bytes zx_program(const std::vector<std::pair<std::uint16_t, Bytes>>& lines);
+
+// A number as that computer stores it in a line: its digits, byte 14, and 5 bytes of its value
+// in the small-integer form (0, sign, low byte, high byte, 0).
+Bytes zx_number(std::string_view digits, std::uint16_t value);

@@ -670,3 +670,95 @@ TEST(ChangeCommands, AFileNamedLikeTheLockIsKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// get writes a name the host could not keep with %HH escapes; put reads them back, so that
+// every file copied out and stored again has its own name.
+TEST(PutCommand, StoresTheNamesGetWrote) {
+  TempDir dir;
+  FixtureImage image;
+  const std::vector<std::string> names = {"ST-CON.", "a/b\\c:d", "50%",   "con",     "A. .",
+                                          "\x01\xff", "%41", "LPT1.txt", "plain"};
+  for (const std::string& name : names) image.store(name, pattern_bytes(name.size() * 10, 1));
+  image.save(dir.file("one.dsk"));
+  ASSERT_EQ(dsk(dir, {"get", "-C", "out", "one.dsk", "*"}).exit_code, 0);
+  EXPECT_TRUE(file_exists(dir.file("out/ST-CON%2E")));
+  ASSERT_EQ(dsk(dir, {"new", "two.dsk"}).exit_code, 0);
+  std::vector<std::string> put = {"put", "two.dsk"};
+  for (const std::string& host : names_in(dir.path() / "out")) put.push_back("out/" + host);
+  ProgramRun stored = dsk(dir, put);
+  ASSERT_EQ(stored.exit_code, 0) << stored.err;
+  auto listed = [&](const std::string& disk) {
+    std::map<std::string, std::string> files;  // name: data
+    json listing = ls_json(dir, disk);
+    for (const json& file : listing["files"]) {
+      std::string name = file["name"].get<std::string>();
+      files[name] = dsk(dir, {"cat", disk, name}).out;
+    }
+    return files;
+  };
+  EXPECT_EQ(listed("two.dsk"), listed("one.dsk"));
+}
+
+// FILE=NAME names each of several files; a host file whose own name holds '=' is stored under
+// it; a name that does not fit says how to give another.
+TEST(PutCommand, NamesSeveralFilesInOneCall) {
+  TempDir dir;
+  ASSERT_EQ(dsk(dir, {"new", "disk.dsk"}).exit_code, 0);
+  write_file(dir.file("resolv.conf"), pattern_bytes(100, 1));
+  write_file(dir.file("a=b"), pattern_bytes(200, 2));
+  write_file(dir.file("long-name.txt"), pattern_bytes(300, 3));
+  ProgramRun run = dsk(dir, {"put", "disk.dsk", "resolv.conf=RESOLV", "a=b",
+                             "long-name.txt=x\\x3Dy", "a=b=AB"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::map<std::string, int> lengths;
+  json listing = ls_json(dir, "disk.dsk");
+  for (const json& file : listing["files"])
+    lengths[file["name"].get<std::string>()] = file["length"].get<int>();
+  EXPECT_EQ(lengths, (std::map<std::string, int>{{"RESOLV", 100}, {"a=b", 200}, {"x=y", 300},
+                                                  {"AB", 200}}));
+
+  Bytes before = read_file(dir.file("disk.dsk"));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // all of standard error
+  };
+  const Case cases[] = {
+      {{"put", "disk.dsk", "resolv.conf"}, 2,
+       "dskutil: put: 'resolv.conf': a name has at most 10 bytes; name it with FILE=NAME or "
+       "--as NAME\nTry 'dskutil help put'.\n"},
+      {{"put", "disk.dsk", "resolv.conf", "long-name.txt", "a=b=TOOLONGNAME"}, 2,
+       "dskutil: put: 'resolv.conf': a name has at most 10 bytes; name it with FILE=NAME or "
+       "--as NAME\n"
+       "dskutil: put: 'long-name.txt': a name has at most 10 bytes; name it with FILE=NAME or "
+       "--as NAME\n"
+       "dskutil: put: 'TOOLONGNAME': a name has at most 10 bytes\nTry 'dskutil help put'.\n"},
+      {{"put", "disk.dsk", "resolv.conf=ONE", "a=b=one"}, 2,
+       "dskutil: put: 'one' is the name of two files: resolv.conf and a=b\n"
+       "Try 'dskutil help put'.\n"},
+      {{"put", "disk.dsk", "=NAME"}, 2,
+       "dskutil: put: '=NAME': FILE=NAME needs a FILE\nTry 'dskutil help put'.\n"},
+      // Every file that cannot be stored is named, and none is.
+      {{"put", "disk.dsk", "resolv.conf=RESOLV", "a=b=NEW", "missing=M", "long-name.txt=ab"}, 1,
+       "dskutil: disk.dsk: RESOLV: a file of this name is on the disk; --replace replaces it\n"
+       "dskutil: disk.dsk: missing: cannot open: "},
+  };
+  for (const Case& c : cases) {
+    ProgramRun refused = dsk(dir, c.args);
+    std::string what = c.args.back();
+    EXPECT_EQ(refused.exit_code, c.status) << what << "\n" << refused.err;
+    EXPECT_TRUE(refused.err.starts_with(c.err)) << what << "\n" << refused.err;
+    EXPECT_TRUE(read_file(dir.file("disk.dsk")) == before) << what;
+  }
+  ProgramRun several = dsk(dir, cases[4].args);
+  EXPECT_NE(several.err.find("dskutil: disk.dsk: ab: a file of this name is on the disk"),
+            std::string::npos)
+      << several.err;
+  EXPECT_TRUE(several.err.ends_with("dskutil: disk.dsk: nothing is stored; the image is left as "
+                                    "it was\n"))
+      << several.err;
+}
+
+}  // namespace

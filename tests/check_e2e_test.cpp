@@ -552,7 +552,7 @@ TEST(Undelete, LsAllShowsWhichErasedEntriesCanBeBroughtBack) {
             "ALPHA erased        1200    3 32768       - -     -\n"
             "BETA  recoverable    600    2 32768       - -     -\n"
             "GAMMA CODE          3000    6 32768       - -     -\n"
-            "1 file, 2 erased, 79 free slots, 777 K free\n");
+            "1 file, 2 erased, 79 free slots, 3 K used, 777 K free\n");
 
   run = run_command({"ls", "-a", "--json", "disk.dsk"}, "", dir.path().string());
   // In slot order: ALPHA cannot be brought back, BETA can, GAMMA is in use and has no such field.

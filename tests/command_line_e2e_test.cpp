@@ -13,8 +13,8 @@ TEST(CommandLine, HelpListsEveryCommandOnStandardOutput) {
     ProgramRun run = run_command(args);
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.err, "");
-    for (const char* command : {"ls", "info", "get", "cat", "put", "rm", "mv", "attr", "new",
-                                "check", "repair", "undelete", "unpack", "pack"})
+    for (const char* command : {"ls", "info", "get", "cat", "put", "rm", "mv", "cp", "label",
+                                "attr", "new", "check", "repair", "undelete", "unpack", "pack"})
       EXPECT_NE(run.out.find(std::string("  ") + command + " "), std::string::npos) << command;
   }
 }

@@ -139,6 +139,7 @@ void add_foreign_file(FixtureImage& image, int index, std::uint8_t type, const s
   write_le16(entry, kForeignLength, static_cast<std::uint16_t>(fields.length % kForeignLengthHighUnit));
   write_le16(entry, kForeignStart, fields.start);
   entry[kForeignArrayName] = fields.array_name;
+  if (fields.program_length != 0) write_le16(entry, kForeignArrayName, fields.program_length);
   write_le16(entry, kForeignExecuteField, fields.execute);
 
   std::size_t done = 0;

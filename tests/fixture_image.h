@@ -63,6 +63,7 @@ struct ForeignFileFields {
   std::uint16_t start = 0;    // 214 to 215
   std::uint8_t array_name = 0;  // 216
   std::uint16_t execute = 0;  // 218 to 219: the execute address or the autorun line
+  std::uint16_t program_length = 0;  // type 1: 216 to 217 (over array_name) when not 0
 };
 
 // Stores a file of type 1 to 13 as the other computer's system lays it out: the entry with the

@@ -79,6 +79,29 @@ TEST(GetCommand, CopiesEachLengthClassExactly) {
   EXPECT_EQ(names_in(dir).size(), 2u);  // image.dsk and out: nothing written beside them
 }
 
+// cat of several files writes each once, in the order the names give them.
+TEST(GetCommand, CatWritesSeveralFilesInTheOrderNamed) {
+  TempDir dir;
+  std::vector<StoredFile> files = files_of_each_length();
+  image_with(files, 600).save(dir.file("image.dsk"));
+  ASSERT_GE(files.size(), 3u);
+  std::vector<std::string> args = {"cat", "image.dsk"};
+  std::string expected;
+  for (auto file = files.rbegin(); file != files.rend(); ++file) {
+    args.push_back(file->name);
+    expected += text_of(file->data);
+  }
+  args.push_back("*");  // each file once: all of them are written already
+  ProgramRun run = run_command(args, "", dir.path().string());
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(run.raw_out == expected);
+  ProgramRun all = run_command({"cat", "image.dsk", "*"}, "", dir.path().string());
+  expected.clear();
+  for (const StoredFile& file : files) expected += text_of(file.data);
+  EXPECT_TRUE(all.raw_out == expected);
+}
+
 // What get writes is what the menu's L writes.
 TEST(GetCommand, GivesTheBytesTheMenuGives) {
   TempDir dir;
@@ -220,8 +243,12 @@ TEST(GetCommand, FailuresExitWithTheirStatusAndWriteNothing) {
       {{"cat", "image.dsk", "MISSING"}, 1, "dskutil: image.dsk: MISSING: no such file\n"},
       {{"get", "-o", "out", "image.dsk", "GOOD*"}, 1,
        "dskutil: image.dsk: GOOD*: matches 2 files; -o writes one\n"},
-      {{"cat", "image.dsk", "GOOD*"}, 1,
-       "dskutil: image.dsk: GOOD*: matches 2 files; cat writes one\n"},
+      // cat of several writes all of them or nothing.
+      {{"cat", "image.dsk", "GOOD*", "MISSING", "OTHER"}, 1,
+       "dskutil: image.dsk: MISSING: no such file\ndskutil: image.dsk: OTHER: no such file\n"},
+      {{"cat", "image.dsk", "GOOD", "BROKEN"}, 1,
+       "dskutil: image.dsk: BROKEN: the link after track 4 sector 4 names no sector (track 90 "
+       "sector 5); the chain has 2 sectors where the length needs 3; nothing is copied\n"},
       {{"get", "short.dsk", "GOOD"}, 1,
        "dskutil: short.dsk: not a disk image: 819199 bytes, where an image has 819200\n"},
       {{"cat", "missing.dsk", "GOOD"}, 1, "dskutil: missing.dsk: cannot open: "},
@@ -230,7 +257,6 @@ TEST(GetCommand, FailuresExitWithTheirStatusAndWriteNothing) {
        1,
        "dskutil: image.dsk: cannot make the folder 'image.dsk/sub': "},
       {{"get", "image.dsk"}, 2, "dskutil: get: NAME is required"},
-      {{"cat", "image.dsk", "GOOD", "GOOD2"}, 2, "dskutil: cat: "},
       {{"get", "image.dsk", "ELEVENBYTES"}, 2, "dskutil: get: 'ELEVENBYTES': a name has at most 10"},
       {{"get", "image.dsk", "GOOD", "\\x4"}, 2, "dskutil: get: '\\x4': a backslash"},
       {{"get", "-o", "a", "image.dsk", "GOOD", "GOOD2"}, 2,

@@ -98,7 +98,7 @@ TEST(ListCommand, ShowsEveryKindOfEntryAligned) {
   ProgramRun run = run_command({"ls", "work.dsk"}, "", dir.path().string());
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, rows + "9 files, 71 free slots, 779 K free\n");
+  EXPECT_EQ(run.out, rows + "9 files, 71 free slots, 1 K used, 779 K free\n");
 
   // -a adds the erased entry in its place, and counts it apart.
   run = run_command({"ls", "-a", "work.dsk"}, "", dir.path().string());
@@ -106,7 +106,7 @@ TEST(ListCommand, ShowsEveryKindOfEntryAligned) {
   std::vector<std::string> lines = lines_of(run.out);
   ASSERT_EQ(lines.size(), 13u) << run.out;
   EXPECT_EQ(lines[9], "OLD           erased          1200    3 -16384       - -     -");
-  EXPECT_EQ(lines[12], "9 files, 1 erased, 71 free slots, 779 K free");
+  EXPECT_EQ(lines[12], "9 files, 1 erased, 71 free slots, 1 K used, 779 K free");
   for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
   EXPECT_FALSE(has_control_bytes(run.out));
 }
@@ -259,12 +259,15 @@ TEST(InfoCommand, TextIsAlignedFigures) {
             "free slots       71\n"
             "free sectors     1558\n"
             "free             779 K\n"
+            "used sectors     2\n"
+            "used             1 K\n"
             "bootable         no\n");
   run = run_command({"info", "--json", "work.dsk"}, "", dir.path().string());
   EXPECT_EQ(run.out,
             "{\"image\":\"work.dsk\",\"system\":\"MasterDos\",\"label\":\"WORK\\\\x01\","
             "\"directory_tracks\":4,\"serial\":0,\"files\":9,\"free_slots\":71,"
-            "\"free_sectors\":1558,\"free_kib\":779,\"bootable\":false,\"form\":\"plain\","
+            "\"free_sectors\":1558,\"free_kib\":779,\"used_sectors\":2,\"used_kib\":1,"
+            "\"bootable\":false,\"form\":\"plain\","
             "\"container\":null,\"member\":null,\"odd_tracks\":[]}\n");
 }
 
@@ -314,8 +317,8 @@ TEST(ListCommand, PathsFromStandardInputAndBlocksHeadedByPath) {
   ProgramRun run = run_command({"ls", "-"}, "a.dsk\r\n\nb.dsk", dir.path().string());
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out,
-            "a.dsk:\nSAMDOS disk, no label\n0 files, 80 free slots, 780 K free\n"
-            "\nb.dsk:\nMasterDos disk, label B\n0 files, 80 free slots, 780 K free\n");
+            "a.dsk:\nSAMDOS disk, no label\n0 files, 80 free slots, 0 K used, 780 K free\n"
+            "\nb.dsk:\nMasterDos disk, label B\n0 files, 80 free slots, 0 K used, 780 K free\n");
   run = run_command({"info", "--json", "-"}, "a.dsk\nb.dsk\n", dir.path().string());
   std::vector<json> objects = json_lines(run.out);
   ASSERT_EQ(objects.size(), 2u);

@@ -216,6 +216,24 @@ TEST(ScreenCommand, PixelsOfEachModeAndPacking) {
     }
 }
 
+// Several screen files: each drawn to its own NAME.png; one that cannot be drawn is named and
+// the others are still written.
+TEST(ScreenCommand, SeveralFilesEachToItsOwnPicture) {
+  TempDir dir;
+  std::vector<ScreenCase> cases = {mode1_case(), mode3_case(), foreign_case()};
+  save_cases(cases, dir.file("screens.dsk"));
+  std::vector<std::string> args = {"screen", "screens.dsk"};
+  for (const ScreenCase& c : cases) args.push_back(c.name);
+  args.push_back("none");
+  ProgramRun run = run_command(args, "", dir.path().string());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "dskutil: screens.dsk: none: no such file\n");
+  for (const ScreenCase& c : cases)
+    EXPECT_TRUE(pixels_are(decode_png(read_file(dir.file(c.name + ".png"))), c.width, c.height,
+                           c.expected))
+        << c.name;
+}
+
 // The checks that can be done by hand: flash by the first frame unless --second-frame, and
 // line changes from their own line down.
 TEST(ScreenCommand, FlashFramesAndLineChanges) {
@@ -336,11 +354,13 @@ TEST(ScreenCommand, RefusalsWriteNothing) {
        "dskutil: screens.dsk: ZXSHORT: the file has 6911 bytes, fewer than the 6912 bytes of "
        "screen memory of a ZX SCREEN$ screen; nothing is written\n"},
       {{"screens.dsk", "none"}, 1, "dskutil: screens.dsk: none: no such file\n"},
-      {{"screens.dsk", "*SHORT"}, 1, "dskutil: screens.dsk: *SHORT: matches 2 files; screen draws one\n"},
+      {{"-o", "x.png", "screens.dsk", "*SHORT"}, 1,
+       "dskutil: screens.dsk: *SHORT: matches 2 files; -o writes one picture\n"},
       {{"small.dsk", "x"}, 1, ""},
       {{"screens.dsk"}, 2, "dskutil: screen: NAME is required\nTry 'dskutil help screen'.\n"},
       {{"--frame", "screens.dsk", "x"}, 2, ""},
-      {{"screens.dsk", "a", "b"}, 2, ""},
+      {{"-o", "x.png", "screens.dsk", "a", "b"}, 2,
+       "dskutil: screen: -o writes one picture; give one NAME\nTry 'dskutil help screen'.\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"screen"};

@@ -18,12 +18,12 @@
 
 #include "commands/file_listing.h"
 #include "commands/finding_text.h"
+#include "commands/host_names.h"
 #include "commands/json_writer.h"
 #include "commands/listing_text.h"
 #include "commands/map_pictures.h"
 #include "commands/name_text.h"
 #include "commands/new_names.h"
-#include "content/basic_listing.h"
 #include "content/basic_tokeniser.h"
 #include "content/basic_tokens.h"
 #include "content/png_image.h"
@@ -175,6 +175,17 @@ int open_file(const std::vector<std::uint8_t>& file, const std::string& name,
   return kStatusOk;
 }
 
+// The name a file is stored under, as put gives it: a typed name is a NAME argument, as --as
+// takes it; the host file's own name is taken byte for byte but for the escapes get writes.
+Result<DosName> put_name(const std::string& given, const std::string& host_name) {
+  if (!given.empty()) return new_file_name(given);
+  std::string own = disk_name_of_host(host_name);
+  if (own.size() > kDosNameSize)
+    return fail("'" + shown_argument(host_name) +
+                "': a name has at most 10 bytes; name it with Name (one file)");
+  return new_file_name(own, shown_argument(host_name));
+}
+
 // A change's failure as put, rm, mv and the others report it: the file's name and the reason.
 int change_failed(const std::string& name, const std::string& message) {
   return answer_error(error_text(page().name, name, message));
@@ -317,6 +328,7 @@ PAGE_EXPORT(page_file) int page_file(int index) {
   json.clear();
   json.begin_object();
   json.member("name", shown);
+  json.member("host_name", safe_host_name(trimmed_name(file->name)));
   json.member("type", file->type);
   json.member("type_name", type_name(file->type));
   if (read.fault) {
@@ -335,8 +347,15 @@ PAGE_EXPORT(page_file) int page_file(int index) {
   }
   std::optional<std::vector<std::uint8_t>> data = std::move(read.data);
   json.member("length", data->size());
-  if (file->type == kTypeBasic) {
-    ProgramListing listing = list_program(*data);
+  if (file->type == kTypeBasic || file->type == kForeignBasic) {
+    // Either computer's program, as list lists it.
+    BasicFileListing listed = list_basic_file(p.disk, *file);
+    if (!listed.listing)
+      return answer_error(error_text(
+          p.name, shown,
+          listed.fault ? damaged_file_text(*listed.fault, "nothing is listed")
+                       : std::string("the sector chain is damaged; nothing is listed")));
+    const ProgramListing& listing = *listed.listing;
     json.member("kind", "basic");
     json.member("listing", listing.text);
     if (listing.stop)
@@ -416,10 +435,7 @@ PAGE_EXPORT(page_put) int page_put(int basic, int start, int execute, int replac
   if (!has_disk()) return answer_error("no disk is open");
   std::string given = argument(0);
   std::string host_name = argument(1);
-  // A typed name is a NAME argument, as --as takes it; the host file's own name is taken byte
-  // for byte, as put takes it without --as.
-  Result<DosName> name =
-      given.empty() ? new_file_name(host_name, shown_argument(host_name)) : new_file_name(given);
+  Result<DosName> name = put_name(given, host_name);
   if (!name) return answer_error(name.failure().message);
   std::vector<std::uint8_t> data = std::move(p.input);
   p.input = {};
@@ -436,7 +452,7 @@ PAGE_EXPORT(page_put) int page_put(int basic, int start, int execute, int replac
     if (execute >= 0) options.autorun = static_cast<std::uint16_t>(execute);
     options.replace = replace != 0;
     if (Status stored = store_basic_program(p.disk, *name, *program, options); !stored)
-      return change_failed(shown, stored.failure().message + "; the image is left as it was");
+      return change_failed(shown, stored.failure().message);
     return answer_ok();
   }
   StoreOptions options;
@@ -451,8 +467,16 @@ PAGE_EXPORT(page_put) int page_put(int basic, int start, int execute, int replac
     *field = static_cast<std::uint32_t>(value);
   }
   if (Status stored = store_file(p.disk, *name, data, options); !stored)
-    return change_failed(shown, stored.failure().message + "; the image is left as it was");
+    return change_failed(shown, stored.failure().message);
   return answer_ok();
+}
+
+// The name page_put would store the file under (arguments as page_put takes them), shown, or
+// why it cannot be given: put checks every name before it stores any file.
+PAGE_EXPORT(page_put_name) int page_put_name() {
+  Result<DosName> name = put_name(argument(0), argument(1));
+  if (!name) return answer_error(name.failure().message);
+  return answer_ok(shown_name(*name));
 }
 
 // Renames the file in slot `index` to argument 0, as mv does.

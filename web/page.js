@@ -145,6 +145,7 @@ export class Program {
     this.giveArguments(name, hostName);
     return this.call('page_put', basic ? 1 : 0, start, execute, replace ? 1 : 0);
   }
+  putName(name, hostName) { this.giveArguments(name, hostName); return this.call('page_put_name'); }
   rename(index, name) { this.giveArguments(name); return this.call('page_rename', index); }
   erase(index, force) { return this.call('page_erase', index, force ? 1 : 0); }
   flags(index, hidden, protect) { return this.call('page_flags', index, hidden, protect); }
@@ -353,10 +354,8 @@ function showTable() {
     });
     return tr;
   }));
-  const erased = ls.files.filter((f) => f.erased).length;
-  const count = ls.files.length - erased;
-  $('summary').textContent = `${count} ${count === 1 ? 'file' : 'files'}` + (state.all ? `, ${erased} erased` : '') +
-    `, ${ls.free_slots} ${ls.free_slots === 1 ? 'free slot' : 'free slots'}, ${ls.free_kib} K free`;
+  // The summary as ls words it: the last line of its text.
+  $('summary').textContent = state.listing.listing.trimEnd().split('\n').at(-1);
 }
 
 function showMap() {
@@ -504,9 +503,24 @@ async function putFiles(files) {
     answered();
     return;
   }
-  // Every file is stored, or none: the image is kept first and put back on a refusal.
+  // Every name is checked before any file is stored, and each that cannot be given named.
+  const faults = [];
+  const names = [];
+  for (const file of files) {
+    const answer = program.putName(given, file.name);
+    if (answer.error) faults.push(answer.error);
+    else names.push([answer.text, file.name]);
+  }
+  names.forEach(([name, path], i) => {
+    const before = names.slice(0, i).find(([other]) => other.toLowerCase() === name.toLowerCase());
+    if (before) faults.push(`'${name}' is the name of two files: ${before[1]} and ${path}`);
+  });
+  if (faults.length) return refuse(faults.join('\n'));
+  // Every file is tried, so that each that cannot be stored is named; the disk keeps them only
+  // when all are stored, as put writes an image back.
   const unsaved = state.listing?.unsaved;
   program.keep();
+  const refusals = [];
   for (const file of files) {
     const bytes = new Uint8Array(await file.arrayBuffer());
     // A number past what the program takes is passed as the largest it takes, which it refuses
@@ -515,13 +529,16 @@ async function putFiles(files) {
     const answer = program.put(given, file.name, bytes, {
       basic, start: given32(start), execute: given32(basic ? autorun : execute), replace: $('put-replace').checked,
     });
-    if (answer.error) {
-      program.restore(unsaved);
-      show();
-      say(answer.error);
-      answered();
-      return;
-    }
+    if (answer.error) refusals.push(answer.error);
+  }
+  if (refusals.length) {
+    program.restore(unsaved);
+    show();
+    const image = state.listing?.ls.image ?? '';
+    refusals.push(`${image}: ${files.length > 1 ? 'nothing is stored; ' : ''}the image is left as it was`);
+    say(refusals.join('\n'));
+    answered();
+    return;
   }
   changed({ ok: true }, false);
 }
@@ -566,22 +583,22 @@ function wire() {
   });
   $('get-bytes').addEventListener('click', () => {
     const f = state.file;
-    if (f && !f.answer.error) offer(hostName(f.entry.name), f.answer.bytes);
+    if (f && !f.answer.error) offer(f.answer.host_name, f.answer.bytes);
   });
   $('get-salvage').addEventListener('click', () => {
     const f = state.file;
     note(f.answer.salvage);
-    offer(hostName(f.entry.name), f.answer.bytes);
+    offer(f.answer.host_name, f.answer.bytes);
   });
   $('get-listing').addEventListener('click', () => {
     const f = state.file;
-    offer(hostName(f.entry.name) + '.bas', encoder.encode(f.answer.listing));
+    offer(f.answer.host_name + '.bas', encoder.encode(f.answer.listing));
   });
   for (const [id, second] of [['get-png1', false], ['get-png2', true]]) {
     $(id).addEventListener('click', () => {
       const answer = program.png(state.file.index, second);
       if (answer.error) { say(answer.error); return; }
-      offer(hostName(state.file.entry.name) + (second ? '-2' : '') + '.png', answer.bytes);
+      offer(state.file.answer.host_name + (second ? '-2' : '') + '.png', answer.bytes);
     });
   }
   $('dump-more').addEventListener('click', () => {

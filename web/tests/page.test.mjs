@@ -77,6 +77,25 @@ before(async () => {
   const first = (((track & 127) * 2 + (track >> 7)) * 10 + sector - 1) * 512;
   broken[first + 510] = 90;
   writeFileSync(fixtures.file('broken.mgt'), broken);
+  // The other computer's BASIC (type 1), written into an empty disk as that computer's disk
+  // interface stores it: the entry's fields, the header copied from them, the program and its
+  // variables in one sector.
+  dskutilOk(f, 'new', 'zx.mgt');
+  const zx = readFileSync(fixtures.file('zx.mgt'));
+  const text = (s) => Array.from(s, (c) => c.charCodeAt(0));
+  const line = (n, body) => [n >> 8, n & 255, (body.length + 1) & 255, (body.length + 1) >> 8, ...body, 13];
+  const program = [...line(10, [245, ...text('"HELLO"')]), ...line(20, [236, ...text('10'), 14, 0, 0, 10, 0, 0])];
+  const data = [...program, 0x61, 0, 0, 1, 0, 0, 0x80];
+  zx[0] = 1;
+  text('zxprog    ').forEach((c, i) => { zx[1 + i] = c; });
+  [zx[12], zx[13], zx[14], zx[15]] = [1, 4, 1, 1];
+  zx.writeUInt16LE(data.length, 212);
+  zx.writeUInt16LE(0x5ccb, 214);
+  zx.writeUInt16LE(program.length, 216);
+  zx.writeUInt16LE(10, 218);
+  zx.copy(zx, 40960, 211, 220);
+  Buffer.from(data).copy(zx, 40960 + 9);
+  writeFileSync(fixtures.file('zx.mgt'), zx);
   browser = await startBrowser();
 });
 
@@ -98,7 +117,7 @@ describe('opening', () => {
   test('every form lists the files, fields and free space that ls --json gives', async () => {
     const page = await newPage();
     for (const name of ['base.mgt', 'base.img', 'base.sad', 'base.edsk', 'old.dsk', 'base.mgt.gz',
-      'base.mgt.zip', 'inner.zip', 'other.mgt']) {
+      'base.mgt.zip', 'inner.zip', 'other.mgt', 'zx.mgt']) {
       await openDisk(page, fixtures.file(name));
       assert.equal(await page.textContent('#message'), '', name);
       const [expected] = jsonLines(dskutilOk(fixtures.folder, 'ls', '--json', name));
@@ -171,7 +190,9 @@ describe('dropping', () => {
     writeFileSync(fixtures.file('dropped.bin'), readFileSync(fixtures.file('code.bin')));
     const refused = dskutil(fixtures.folder, 'put', 'dropped.mgt', 'dropped.bin');
     assert.equal(refused.status, 2);
-    assert.equal(await page.textContent('#message'), refused.stderr.split('\n')[0].replace(/^dskutil: put: /, ''));
+    // Its words, but for the way to give another name: the page's own field.
+    const words = (text) => text.replace(/; name it with .*/, '');
+    assert.equal(words(await page.textContent('#message')), words(refused.stderr.split('\n')[0].replace(/^dskutil: put: /, '')));
     assert.deepEqual((await pageListing(page)).ls, expected);
     await dropFile(page, '#files', 'drop.bin', readFileSync(fixtures.file('code.bin')));
     assert.equal(await page.textContent('#message'), '');
@@ -200,6 +221,17 @@ describe('files', () => {
     assert.equal(bas.bytes.toString(), expected);
     const bytes = await download(page, () => page.click('#get-bytes'));
     assert.deepEqual(bytes.bytes, dskutilOk(fixtures.folder, 'get', '-o', '-', 'base.mgt', 'prog').stdout);
+  });
+
+  test('the other computer\'s BASIC lists as list lists it', async () => {
+    const page = await newPage();
+    await openDisk(page, fixtures.file('zx.mgt'));
+    await page.evaluate(() => { window.dskutilAnswered = false; });
+    await page.click('#files tbody tr:nth-child(1) button.name');
+    await page.waitForFunction(() => window.dskutilAnswered === true);
+    const expected = dskutilOk(fixtures.folder, 'list', 'zx.mgt', 'zxprog').stdout.toString();
+    assert.ok(expected.includes('PRINT "HELLO"'));
+    assert.equal(await page.textContent('#listing'), expected);
   });
 
   test('a screen\'s two frames on the canvas are screen\'s PNG pictures, pixel for pixel', async () => {
@@ -339,7 +371,8 @@ describe('changes', () => {
     await page.waitForFunction(() => window.dskutilAnswered === true);
     const put = dskutil(fixtures.folder, 'put', 'refused.mgt', 'added.bin', 'big.bin');
     assert.equal(put.status, 1);
-    assert.equal(await page.textContent('#message'), put.stderr.trim().replace(/^dskutil: /, '').replace('refused.mgt', 'base.mgt'));
+    assert.equal(await page.textContent('#message'),
+      put.stderr.trim().split('\n').map((line) => line.replace(/^dskutil: /, '').replaceAll('refused.mgt', 'base.mgt')).join('\n'));
     assert.deepEqual((await pageListing(page)).ls, before);
     // Addresses and lines out of range: put's usage errors, nothing stored.
     for (const [kind, field, text, option] of [['code', '#put-start', '0xFFFFFFFF', '--load'],

@@ -1,0 +1,411 @@
+// End-to-end tests of cp and label: files copied between images of any forms with every byte
+// they keep, within one image under new names, and refusals that leave the destination as it
+// was; the disk's label set and cleared.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fs/entry_fields.h"
+#include "fs/file_info.h"
+#include "fs/kept_file.h"
+#include "fs/layout.h"
+#include "tests/fixture_image.h"
+#include "tests/program_runner.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using nlohmann::json;
+
+ProgramRun dsk(const TempDir& dir, const std::vector<std::string>& args,
+               const std::string& input = "") {
+  return run_command(args, input, dir.path().string());
+}
+
+// What a file keeps apart from where it lies: its entry without positions, header and data.
+struct Kept {
+  EntryBytes entry{};
+  HeaderBytes header{};
+  Bytes data;
+  bool operator==(const Kept&) const = default;
+};
+
+// The in-use files of an image in directory order, each as it keeps itself.
+std::vector<Kept> kept_files(const Bytes& bytes) {
+  FixtureImage image(bytes);
+  std::vector<Kept> files;
+  for (const FileInfo& info : list_files(image.disk(), false)) {
+    std::optional<KeptFile> file = read_kept_file(image.disk(), info.index);
+    if (!file) {
+      ADD_FAILURE() << "a file cannot be read back";
+      continue;
+    }
+    files.push_back({file->entry, file->header, file->data});
+  }
+  return files;
+}
+
+// The plain bytes of an image in any form, through convert.
+Bytes plain_bytes(const TempDir& dir, const std::string& image) {
+  std::filesystem::remove(dir.file("plain-copy.dsk"));
+  ProgramRun run = dsk(dir, {"convert", image, "plain-copy.dsk"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  return read_file(dir.file("plain-copy.dsk"));
+}
+
+// An image of one small file in the first slot, so that copies go into the slots after it
+// (a file of types 1 to 13 cannot take the first slot, whose bytes 210 to 219 are the disk's).
+FixtureImage image_with_first_file() {
+  FixtureImage image;
+  image.store("FIRST", pattern_bytes(100, 9));
+  return image;
+}
+
+// Every file of random disks, of every kind and with odd bytes in every field, copied to an
+// image in other forms keeps its entry (but where it lies), its header and its data.
+TEST(Cp, KeepsEveryByteOfEveryFileAcrossForms) {
+  int seeds = testing_windows_build() ? 4 : 12;
+  const char* forms[] = {"dest.mgt.gz", "dest.img", "dest.sad", "dest.edsk", "dest.dsk.zip"};
+  for (int seed = 1; seed <= seeds; ++seed) {
+    TempDir dir;
+    FixtureImage source = random_filled_image(static_cast<std::uint32_t>(seed));
+    if (list_files(source.disk(), false).empty()) continue;
+    source.save(dir.file("src.dsk"));
+    std::string dest = forms[seed % std::size(forms)];
+    ASSERT_EQ(dsk(dir, {"new", "--dir-tracks", "39", dest}).exit_code, 0);
+    write_file(dir.file("first"), pattern_bytes(100, 9));
+    ASSERT_EQ(dsk(dir, {"put", "--as", "FIRST", dest, "first"}).exit_code, 0);
+    ProgramRun run = dsk(dir, {"cp", "src.dsk", "*", dest});
+    std::string what = "seed " + std::to_string(seed) + " " + dest;
+    ASSERT_EQ(run.exit_code, 0) << what << "\n" << run.err;
+    EXPECT_EQ(run.out + run.err, "") << what;
+    std::vector<Kept> copied = kept_files(plain_bytes(dir, dest));
+    ASSERT_FALSE(copied.empty()) << what;
+    copied.erase(copied.begin());  // FIRST
+    EXPECT_TRUE(copied == kept_files(source.bytes())) << what;
+    ProgramRun check = dsk(dir, {"check", dest});
+    EXPECT_EQ(check.exit_code, 0) << what << "\n" << check.out;
+  }
+}
+
+// The friction that asked for cp: a BASIC program taken to another disk stays the program it
+// was, its listing and its bytes the same.
+TEST(Cp, BasicProgramStaysAProgramOnACompressedImage) {
+  TempDir dir;
+  ASSERT_EQ(dsk(dir, {"new", "a.dsk"}).exit_code, 0);
+  ASSERT_EQ(dsk(dir, {"new", "b.mgt.gz"}).exit_code, 0);
+  write_file(dir.file("prog.bas"), std::string("10 PRINT \"HELLO\"\n20 GOTO 10\n"));
+  ASSERT_EQ(dsk(dir, {"put", "--basic", "--autorun", "0", "--as", "PROG", "a.dsk", "prog.bas"})
+                .exit_code,
+            0);
+  ASSERT_EQ(dsk(dir, {"attr", "--protected", "a.dsk", "PROG"}).exit_code, 0);
+  ProgramRun copied = dsk(dir, {"cp", "a.dsk", "prog", "b.mgt.gz"});
+  ASSERT_EQ(copied.exit_code, 0) << copied.err;
+  ProgramRun from = dsk(dir, {"ls", "a.dsk"});
+  ProgramRun to = dsk(dir, {"ls", "b.mgt.gz"});
+  EXPECT_NE(to.out.find("PROG BASIC"), std::string::npos) << to.out;
+  EXPECT_NE(to.out.find("23765  line 0 P"), std::string::npos) << to.out;
+  EXPECT_EQ(to.out, from.out);
+  EXPECT_EQ(dsk(dir, {"list", "b.mgt.gz", "PROG"}).out, dsk(dir, {"list", "a.dsk", "PROG"}).out);
+  EXPECT_EQ(dsk(dir, {"cat", "b.mgt.gz", "PROG"}).out, dsk(dir, {"cat", "a.dsk", "PROG"}).out);
+}
+
+// -f replaces a file of the same name, in the room it frees; without -f, or over a protected
+// file, nothing is copied.
+TEST(Cp, ForceReplacesFilesOfTheSameName) {
+  TempDir dir;
+  FixtureImage source;
+  source.store("GAME", pattern_bytes(5000, 1));
+  source.store("DATA", pattern_bytes(300, 2));
+  source.save(dir.file("src.dsk"));
+  FixtureImage dest;
+  dest.store("game", pattern_bytes(700000, 3));  // the copy fits only where this one was
+  dest.store("KEEP", pattern_bytes(90000, 4));
+  dest.save(dir.file("dest.dsk"));
+  Bytes before = read_file(dir.file("dest.dsk"));
+
+  ProgramRun refused = dsk(dir, {"cp", "src.dsk", "DATA", "GAME", "dest.dsk"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.err,
+            "dskutil: dest.dsk: GAME: a file of this name is on the disk; -f replaces it\n"
+            "dskutil: dest.dsk: nothing is copied; the image is left as it was\n");
+  EXPECT_TRUE(read_file(dir.file("dest.dsk")) == before);
+
+  ProgramRun replaced = dsk(dir, {"cp", "-f", "src.dsk", "GAME", "DATA", "dest.dsk"});
+  ASSERT_EQ(replaced.exit_code, 0) << replaced.err;
+  json listing = json::parse(dsk(dir, {"ls", "--json", "dest.dsk"}).out);
+  std::set<std::string> names;
+  for (const json& file : listing["files"]) names.insert(file["name"].get<std::string>());
+  EXPECT_EQ(names, (std::set<std::string>{"GAME", "KEEP", "DATA"}));
+  EXPECT_EQ(dsk(dir, {"cat", "dest.dsk", "GAME"}).out, dsk(dir, {"cat", "src.dsk", "GAME"}).out);
+
+  ASSERT_EQ(dsk(dir, {"attr", "--protected", "dest.dsk", "KEEP"}).exit_code, 0);
+  before = read_file(dir.file("dest.dsk"));
+  ProgramRun guarded = dsk(dir, {"cp", "-f", "src.dsk", "DATA=KEEP", "dest.dsk"});
+  EXPECT_EQ(guarded.exit_code, 1);
+  EXPECT_NE(guarded.err.find("dest.dsk: KEEP: the file to be replaced is protected"),
+            std::string::npos)
+      << guarded.err;
+  EXPECT_TRUE(read_file(dir.file("dest.dsk")) == before);
+}
+
+// Within one image a copy needs a new name: `cp IMAGE OLD NEW`, or NAME=NEW for each file;
+// the image named twice, by one path or another, is the same image.
+TEST(Cp, WithinOneImageTakesNewNames) {
+  TempDir dir;
+  FixtureImage image;
+  image.store("ONE", pattern_bytes(1000, 1));
+  image.store("TWO", pattern_bytes(2000, 2));
+  image.save(dir.file("disk.dsk"));
+
+  ProgramRun single = dsk(dir, {"cp", "disk.dsk", "one", "THREE"});
+  ASSERT_EQ(single.exit_code, 0) << single.err;
+  ProgramRun several = dsk(dir, {"cp", "disk.dsk", "ONE=UNO", "TWO=DOS", "disk.dsk"});
+  ASSERT_EQ(several.exit_code, 0) << several.err;
+  ProgramRun equals = dsk(dir, {"cp", "disk.dsk", "TWO", "T=2"});  // a new name holding '='
+  ASSERT_EQ(equals.exit_code, 0) << equals.err;
+  std::vector<Kept> files = kept_files(read_file(dir.file("disk.dsk")));
+  ASSERT_EQ(files.size(), 6u);
+  auto same_but_name = [](Kept copy, const Kept& original) {
+    std::copy_n(original.entry.begin() + kEntryName, kEntryNameSize,
+                copy.entry.begin() + kEntryName);
+    return copy == original;
+  };
+  EXPECT_TRUE(same_but_name(files[2], files[0]));  // THREE
+  EXPECT_TRUE(same_but_name(files[3], files[0]));  // UNO
+  EXPECT_TRUE(same_but_name(files[4], files[1]));  // DOS
+  EXPECT_TRUE(same_but_name(files[5], files[1]));  // T=2
+  EXPECT_EQ(files[5].entry[kEntryName + 1], '=');
+  EXPECT_EQ(std::string(files[2].entry.begin() + kEntryName,
+                        files[2].entry.begin() + kEntryName + 5),
+            "THREE");
+
+  Bytes before = read_file(dir.file("disk.dsk"));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::string same = "copied within one image, a file needs a new name (NAME=NEW)";
+  const Case cases[] = {
+      {{"cp", "disk.dsk", "ONE", "disk.dsk"}, 1, "dskutil: disk.dsk: ONE: " + same + "\n"},
+      {{"cp", "disk.dsk", "ONE", "./disk.dsk"}, 1, "dskutil: disk.dsk: ONE: " + same + "\n"},
+      {{"cp", "disk.dsk", "ONE", "one"}, 1, "dskutil: disk.dsk: ONE: " + same + "\n"},
+      {{"cp", "disk.dsk", "*", "DOS=X", "disk.dsk"}, 1,
+       "dskutil: disk.dsk: ONE: " + same + "\ndskutil: disk.dsk: TWO: " + same +
+           "\ndskutil: disk.dsk: THREE: " + same + "\ndskutil: disk.dsk: UNO: " + same +
+           "\ndskutil: disk.dsk: DOS: " + same + "\ndskutil: disk.dsk: T=2: " + same + "\n"},
+      {{"cp", "disk.dsk", "ONE", "TWO"}, 1,
+       "dskutil: disk.dsk: TWO: a file of this name is on the disk; -f replaces it\n"
+       "dskutil: disk.dsk: nothing is copied; the image is left as it was\n"},
+      {{"cp", "disk.dsk", "T*=X", "disk.dsk"}, 1,
+       "dskutil: disk.dsk: T*: matches 3 files; a new name is for one\n"},
+      // A name with an image's ending, or a folder, is an image, and this one is missing.
+      {{"cp", "disk.dsk", "ONE", "other.dsk"}, 1, "dskutil: other.dsk: cannot open: "},
+      {{"cp", "disk.dsk", "ONE", "sub/x"}, 1, "dskutil: sub/x: cannot open: "},
+      {{"cp", "disk.dsk", "ONE"}, 2, "dskutil: cp: "},
+      {{"cp", "disk.dsk", "ONE=ELEVENBYTES", "disk.dsk"}, 2,
+       "dskutil: cp: 'ELEVENBYTES': a name has at most 10 bytes\n"},
+  };
+  for (const Case& c : cases) {
+    ProgramRun run = dsk(dir, c.args);
+    std::string what = c.args[2] + " " + c.args.back();
+    EXPECT_EQ(run.exit_code, c.status) << what << "\n" << run.err;
+    EXPECT_TRUE(run.err.starts_with(c.err)) << what << "\n" << run.err;
+    EXPECT_EQ(run.out, "") << what;
+    EXPECT_TRUE(read_file(dir.file("disk.dsk")) == before) << what;
+  }
+  EXPECT_EQ(names_in(dir), (std::set<std::string>{"disk.dsk"}));
+}
+
+// Each refusal names every file that caused it and leaves the destination byte for byte.
+TEST(Cp, RefusalsNameEveryFileAndLeaveTheDestinationAsItWas) {
+  TempDir dir;
+  FixtureImage source;
+  source.add_file(0, "SMALL", pattern_bytes(100, 1), FixtureImage::data_sectors(1));
+  source.add_file(1, "OTHER", pattern_bytes(200, 2), FixtureImage::data_sectors(1, 1));
+  source.add_file(2, "BROKEN", pattern_bytes(3000, 3), FixtureImage::data_sectors(6, 2));
+  source.add_file(3, "BROKEN2", pattern_bytes(3000, 4), FixtureImage::data_sectors(6, 8));
+  source.add_file(4, "HUGE", pattern_bytes(700000, 5), FixtureImage::data_sectors(1373, 14));
+  source.set_link(FixtureImage::data_sectors(6, 2)[2], {200, 30});
+  source.set_link(FixtureImage::data_sectors(6, 8)[2], {200, 30});
+  source.save(dir.file("src.dsk"));
+  FixtureImage dest;
+  dest.store("SMALL", pattern_bytes(10, 6));
+  dest.store("OTHER", pattern_bytes(10, 7));
+  dest.store("FILL", pattern_bytes(200000, 8));
+  dest.save(dir.file("dest.dsk"));
+  FixtureImage full;
+  for (int i = 0; i < slot_count(full.disk()); ++i) full.store("F" + std::to_string(i), {});
+  full.save(dir.file("full.dsk"));
+  write_file(dir.file("short.dsk"), Bytes(1000, 0));
+
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> messages;  // each somewhere in standard error
+  };
+  const Case cases[] = {
+      {{"cp", "src.dsk", "SMALL", "OTHER", "dest.dsk"}, 1,
+       {"dest.dsk: SMALL: a file of this name is on the disk; -f replaces it\n",
+        "dest.dsk: OTHER: a file of this name is on the disk; -f replaces it\n",
+        "dest.dsk: nothing is copied; the image is left as it was\n"}},
+      {{"cp", "src.dsk", "NONE", "SMALL=S2", "GONE", "dest.dsk"}, 1,
+       {"src.dsk: NONE: no such file\n", "src.dsk: GONE: no such file\n"}},
+      {{"cp", "src.dsk", "BROKEN*", "SMALL=S2", "dest.dsk"}, 1,
+       {"src.dsk: BROKEN: the link after track 4 sector 5 names no sector (track 200 sector 30); "
+        "the chain has 3 sectors where the length needs 6; it is not copied\n",
+        "src.dsk: BROKEN2: the link after track 5 sector 1 names no sector (track 200 sector 30); "
+        "the chain has 3 sectors where the length needs 6; it is not copied\n"}},
+      {{"cp", "src.dsk", "HUGE", "SMALL=S2", "dest.dsk"}, 1,
+       {"dest.dsk: HUGE: no room on the disk for its 700000 bytes\n"}},
+      {{"cp", "src.dsk", "SMALL=X", "OTHER=x", "dest.dsk"}, 1,
+       {"src.dsk: x: two files would be copied to this name: SMALL and OTHER\n"}},
+      {{"cp", "src.dsk", "SMALL", "OTHER", "full.dsk"}, 1,
+       {"full.dsk: SMALL: the directory is full\n", "full.dsk: OTHER: the directory is full\n"}},
+      {{"cp", "src.dsk", "SMALL", "short.dsk"}, 1, {"short.dsk: not a disk image: 1000 bytes"}},
+      {{"cp", "short.dsk", "SMALL", "dest.dsk"}, 1, {"short.dsk: not a disk image: 1000 bytes"}},
+      {{"cp", "--frob", "src.dsk", "SMALL", "dest.dsk"}, 2, {"dskutil: cp: "}},
+      {{"cp", "src.dsk", "A\\x4", "dest.dsk"}, 2, {"dskutil: cp: 'A\\x4': a backslash"}},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, Bytes> before;
+    for (const std::string& name : names_in(dir)) before[name] = read_file(dir.file(name));
+    ProgramRun run = dsk(dir, c.args);
+    std::string what = c.args[2] + " " + c.args.back();
+    EXPECT_EQ(run.exit_code, c.status) << what << "\n" << run.err;
+    for (const std::string& message : c.messages)
+      EXPECT_NE(run.err.find(message), std::string::npos) << what << "\n" << run.err;
+    EXPECT_EQ(run.out, "") << what;
+    for (const auto& [name, bytes] : before)
+      EXPECT_TRUE(read_file(dir.file(name)) == bytes) << what << ": " << name;
+    EXPECT_EQ(names_in(dir).size(), before.size()) << what;
+  }
+}
+
+// A copy in the first slot leaves the disk's own bytes there as they were: the files as they
+// keep themselves without those bytes.
+std::vector<Kept> but_disk_area(std::vector<Kept> files) {
+  for (Kept& file : files)
+    for (std::size_t at = 0; at < kEntrySize; ++at)
+      if (is_disk_area_byte(at)) file.entry[at] = 0;
+  return files;
+}
+
+// Over random images on both sides: cp of every file either copies each with all it keeps or
+// refuses with the image byte for byte. Done again, every file is refused by name; with -f
+// each replaces its copy, or nothing changes.
+TEST(Cp, EitherCopiesEveryFileOrChangesNothing) {
+  int seeds = testing_windows_build() ? 6 : 16;
+  int copied_whole = 0;
+  for (int seed = 1; seed <= seeds; ++seed) {
+    TempDir dir;
+    FixtureImage source = random_filled_image(static_cast<std::uint32_t>(seed));
+    if (list_files(source.disk(), false).empty()) continue;
+    FixtureImage dest = random_filled_image(static_cast<std::uint32_t>(seed + 1000));
+    source.save(dir.file("src.dsk"));
+    dest.save(dir.file("dest.dsk"));
+    std::vector<Kept> sources = but_disk_area(kept_files(source.bytes()));
+    auto expect_copied_or_unchanged = [&](const std::vector<std::string>& args,
+                                          const std::string& what) {
+      Bytes before = read_file(dir.file("dest.dsk"));
+      ProgramRun run = dsk(dir, args);
+      Bytes after = read_file(dir.file("dest.dsk"));
+      if (run.exit_code != 0) {
+        EXPECT_EQ(run.exit_code, 1) << what << "\n" << run.err;
+        EXPECT_TRUE(after == before) << what;
+        EXPECT_NE(run.err, "") << what;
+        return false;
+      }
+      std::vector<Kept> copied = but_disk_area(kept_files(after));
+      for (const Kept& file : sources)
+        EXPECT_NE(std::find(copied.begin(), copied.end(), file), copied.end()) << what;
+      EXPECT_EQ(dsk(dir, {"check", "dest.dsk"}).exit_code,
+                dsk(dir, {"check", "src.dsk"}).exit_code)
+          << what;
+      return true;
+    };
+    std::string what = "seed " + std::to_string(seed);
+    if (!expect_copied_or_unchanged({"cp", "src.dsk", "*", "dest.dsk"}, what)) continue;
+    ++copied_whole;
+    Bytes before = read_file(dir.file("dest.dsk"));
+    ProgramRun again = dsk(dir, {"cp", "src.dsk", "*", "dest.dsk"});
+    EXPECT_EQ(again.exit_code, 1) << what;
+    EXPECT_TRUE(read_file(dir.file("dest.dsk")) == before) << what;
+    json listing = json::parse(dsk(dir, {"ls", "--json", "src.dsk"}).out);
+    for (const json& file : listing["files"])
+      EXPECT_NE(again.err.find("dest.dsk: " + file["name"].get<std::string>() +
+                               ": a file of this name is on the disk; -f replaces it\n"),
+                std::string::npos)
+          << what << ": " << file["name"] << "\n" << again.err;
+    expect_copied_or_unchanged({"cp", "-f", "src.dsk", "*", "dest.dsk"}, what + " -f");
+  }
+  EXPECT_GT(copied_whole, 0);
+}
+
+TEST(Label, SetsAndClearsTheLabelAndRefusesASamdosDisk) {
+  TempDir dir;
+  ASSERT_EQ(dsk(dir, {"new", "disk.mgt.gz"}).exit_code, 0);
+  ASSERT_EQ(dsk(dir, {"put", "--as", "KEPT", "disk.mgt.gz", "disk.mgt.gz"}).exit_code, 0);
+  ProgramRun set = dsk(dir, {"label", "disk.mgt.gz", "My\\x01Disk"});
+  ASSERT_EQ(set.exit_code, 0) << set.err;
+  json info = json::parse(dsk(dir, {"info", "--json", "disk.mgt.gz"}).out);
+  EXPECT_EQ(info["system"], "MasterDos");
+  EXPECT_EQ(info["label"], "My\\x01Disk");
+  EXPECT_NE(dsk(dir, {"ls", "disk.mgt.gz"}).out.find("MasterDos disk, label My\\x01Disk\n"),
+            std::string::npos);
+  ASSERT_EQ(dsk(dir, {"label", "disk.mgt.gz", "TENBYTESXX"}).exit_code, 0);
+  EXPECT_EQ(json::parse(dsk(dir, {"info", "--json", "disk.mgt.gz"}).out)["label"], "TENBYTESXX");
+  ASSERT_EQ(dsk(dir, {"label", "--clear", "disk.mgt.gz"}).exit_code, 0);
+  Bytes cleared = plain_bytes(dir, "disk.mgt.gz");
+  for (std::size_t i = 0; i < kDiskNameSize; ++i)
+    EXPECT_EQ(cleared[kEntryDiskName + i]  /* slot 0 opens the image */, 0) << i;
+  EXPECT_EQ(json::parse(dsk(dir, {"info", "--json", "disk.mgt.gz"}).out)["label"], nullptr);
+  EXPECT_EQ(dsk(dir, {"cat", "disk.mgt.gz", "KEPT"}).exit_code, 0);
+
+  // Refusals: the image byte for byte as it was.
+  ASSERT_EQ(dsk(dir, {"new", "--samdos", "samdos.dsk"}).exit_code, 0);
+  FixtureImage foreign;
+  add_foreign_file(foreign, 0, 4, "SPECTRUM", pattern_bytes(100, 1),
+                   FixtureImage::data_sectors(1), {.length = 100, .start = 32768});
+  foreign.save(dir.file("foreign.dsk"));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"label", "samdos.dsk", "X"}, 1,
+       "dskutil: samdos.dsk: a SAMDOS disk (byte 255 of the first entry is 255) has no label; "
+       "the image is left as it was\n"},
+      {{"label", "--clear", "samdos.dsk"}, 1, "dskutil: samdos.dsk: a SAMDOS disk"},
+      {{"label", "foreign.dsk", "X"}, 1,
+       "dskutil: foreign.dsk: the first file is of the other computer's types 1 to 13"},
+      {{"label", "disk.mgt.gz", "ELEVENBYTES"}, 2, "dskutil: label: 'ELEVENBYTES': a label has"},
+      {{"label", "disk.mgt.gz", ""}, 2, "dskutil: label: '': a label has 1 to 10 bytes"},
+      {{"label", "disk.mgt.gz", "\\xFFX"}, 2, "dskutil: label: "},
+      {{"label", "disk.mgt.gz", "A\\x00B"}, 2, "dskutil: label: "},
+      {{"label", "disk.mgt.gz"}, 2, "dskutil: label: give the label's TEXT, or --clear\n"},
+      {{"label", "--clear", "disk.mgt.gz", "X"}, 2, "dskutil: label: give the label's TEXT"},
+      {{"label", "missing.dsk", "X"}, 1, "dskutil: missing.dsk: cannot open"},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, Bytes> before;
+    for (const std::string& name : names_in(dir)) before[name] = read_file(dir.file(name));
+    ProgramRun run = dsk(dir, c.args);
+    std::string what = c.args[1] + " " + c.args.back();
+    EXPECT_EQ(run.exit_code, c.status) << what << "\n" << run.err;
+    EXPECT_TRUE(run.err.starts_with(c.err)) << what << "\n" << run.err;
+    for (const auto& [name, bytes] : before)
+      EXPECT_TRUE(read_file(dir.file(name)) == bytes) << what << ": " << name;
+  }
+}
+
+}  // namespace
