@@ -46,17 +46,19 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part,
   DiskImage disk;
   ImagePartReader reader;
   std::string error;
-  auto read_one = [&](const std::string& path, ImageReader& image, std::string label) {
+  auto read_one = [&](const std::string& path, ImageReader& image, std::string label,
+                      bool zip_member) {
     bool read = reader.read(image, part, disk, error);
     if (read)
       for (const std::string& warning : image.warnings()) report_error(label, "", "warning: " + warning);
-    if (!visit(BatchImage{path, read ? &disk : nullptr, error, &image.form(), std::move(label)}))
+    if (!visit(BatchImage{path, read ? &disk : nullptr, error, &image.form(), std::move(label),
+                          zip_member}))
       status = kExitFailed;
   };
   each_path(images, [&](const std::string& path) {
     error.clear();
     ImageReader image;
-    Status opened = open_image_file(image, path, std::nullopt);
+    Status opened = open_image_argument(image, path);
     if (!opened) error = opened.failure().message;
     if (!opened && opened.failure().reason_as<ImageReason>() == ImageReason::kSeveralMembers) {
       // Each image member of the zip is an image of the batch, read from the zip as it was
@@ -65,19 +67,25 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part,
         const std::string& member = image.members()[which];
         error.clear();
         ImageReader one;
+        if (std::optional<ImageLayout> asked = asked_image_layout()) one.ask_layout(*asked);
         std::string label = path + ":" + shown_member(member);
         if (Status opened_one = one.open_member(image, which)) {
-          read_one(path, one, std::move(label));
+          read_one(path, one, std::move(label), true);
         } else {
           error = opened_one.failure().message;
           ImageForm form;
           form.container = ImageContainer::kZip;
           form.member = member;
-          if (!visit(BatchImage{path, nullptr, error, &form, std::move(label)})) status = kExitFailed;
+          if (!visit(BatchImage{path, nullptr, error, &form, std::move(label), true}))
+            status = kExitFailed;
         }
       }
+    } else if (opened && image.form().member && image_argument(path).member) {
+      // One member named as ARCHIVE:MEMBER: the archive is its path, as for each member of
+      // a zip listed whole.
+      read_one(image_argument(path).file, image, path, false);
     } else if (opened) {
-      read_one(path, image, path);
+      read_one(path, image, path, false);
     } else {
       if (!visit(BatchImage{path, nullptr, error, &image.form(), path})) status = kExitFailed;
     }

@@ -19,6 +19,8 @@ struct BatchImage {
   const ImageForm* form = nullptr;  // its form, as far as it was known
   // PATH, or PATH:MEMBER for a member of a zip, as text headings and messages show it.
   std::string label = {};
+  // One of the image members of a zip given whole, which text shows under its own heading.
+  bool zip_member = false;
 };
 
 // Calls visit for each image in order, one image in memory at a time; an argument "-" stands

@@ -30,7 +30,7 @@ constexpr std::array kCommands = {
     Command{"rm", "rm [-f] IMAGE NAME...", "erase files", run_rm},
     Command{"mv", "mv IMAGE OLD NEW", "rename a file", run_mv},
     Command{"cp", "cp [-f] SRC NAME... DEST", "copy files to another image", run_cp},
-    Command{"label", "label IMAGE TEXT | --clear IMAGE", "set or clear the disk's label",
+    Command{"label", "label IMAGE LABEL | --clear IMAGE", "set or clear the disk's label",
             run_label},
     Command{"attr", "attr [OPTION...] IMAGE NAME...", "set or clear hidden and protected",
             run_attr},
@@ -63,18 +63,27 @@ void print_help() {
       "       dskutil help [COMMAND] | dskutil COMMAND --help | dskutil --version\n"
       "\n"
       "commands:\n";
+  // The summaries in one column after the usages; a usage too long for it has its summary
+  // on the line below, and every line stays within 80 columns.
+  constexpr std::size_t kWidestUsage = 44;
   std::size_t width = 0;
-  for (const Command& command : kCommands) width = std::max(width, command.usage.size());
   for (const Command& command : kCommands)
-    text.append("  ")
-        .append(command.usage)
-        .append(width + 2 - command.usage.size(), ' ')
-        .append(command.summary)
-        .append("\n");
-  text +=
-      "\n"
-      "A NAME is matched with a to z folded; * and ? are wildcards; \\xHH stands for any byte.\n"
-      "Exit status: 0 done, 1 something could not be done, 2 the command line is wrong.\n";
+    if (command.usage.size() <= kWidestUsage) width = std::max(width, command.usage.size());
+  std::size_t summary_at = 2 + width + 2;
+  for (const Command& command : kCommands) {
+    std::string line = "  " + std::string(command.usage);
+    if (command.usage.size() > width)
+      line += "\n" + wrapped_text(command.summary, summary_at, summary_at);
+    else
+      line += wrapped_text(command.summary, summary_at, summary_at).substr(line.size());
+    text += line;
+  }
+  text += "\n" +
+          wrapped_text("An IMAGE may be ARCHIVE:MEMBER, one image of a zip; --form FORM reads it "
+                       "in a form its name does not say. A NAME is matched with a to z folded; * "
+                       "and ? are wildcards; \\xHH is any byte.",
+                       0, 0) +
+          "Exit status: 0 done, 1 something could not be done, 2 the command line is wrong.\n";
   print_text(text);
 }
 

@@ -18,6 +18,7 @@ int run_convert(const CommandArgs& args) {
   app.add_flag("--lossy", lossy,
                "convert an image with tracks this file system cannot hold, losing what they hold "
                "beyond ten 512-byte sectors");
+  app.add_read_form("--from FORM", "IN");
   app.add_option("IN", in, "the image to read")->required();
   app.add_option("OUT", out, "the image file to write")->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;

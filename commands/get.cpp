@@ -82,8 +82,8 @@ int run_get(const CommandArgs& args) {
   app.add_flag("-f,--force", force, "replace host files that exist");
   app.add_flag("--salvage", salvage,
                "of a file whose sector chain is damaged, copy the bytes before the break");
-  app.add_option("-C,--directory", folder, "the folder to write into (default: this one)");
-  app.add_option("-o,--output", output, "the host file for one file; - for standard output");
+  app.add_option("-C,--directory DIR", folder, "the folder to write into (default: this one)");
+  app.add_option("-o,--output FILE", output, "the host file for one file; - for standard output");
   add_image_and_names(app, image, arguments);
   if (std::optional<int> status = parse_options(app, args)) return *status;
   Result<std::vector<std::string>> parsed = parse_name_arguments(arguments);

@@ -21,9 +21,9 @@ int each_image(const std::vector<std::string>& images, ImagePart part, bool json
   bool first = true;
   return for_each_image(images, part, [&](const BatchImage& image) {
     if (image.disk == nullptr) return report_unread(image, json);
-    // A zip of several images shows each under its heading PATH:MEMBER.
-    bool member = image.form != nullptr && image.form->member && batch_label(image) != image.path;
-    if (headed || (!json && member))
+    // A zip of several images shows each under its heading PATH:MEMBER; one named as
+    // PATH:MEMBER is shown as any one image is.
+    if (headed || (!json && image.zip_member))
       print_text((first ? "" : "\n") + printable_path(batch_label(image)) + ":\n");
     first = false;
     show(image, *image.disk);

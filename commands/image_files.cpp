@@ -2,6 +2,7 @@
 // one-shot commands.
 #include "commands/image_files.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "commands/host_io.h"
@@ -52,26 +53,84 @@ Status HostImageFile::reopen() {
   return {};
 }
 
+namespace {
+
+std::optional<ImageLayout> asked_layout;
+
+// Whether a colon at `at` of the argument follows a drive letter, as in C:\x.dsk.
+bool after_drive_letter(const std::string& argument, std::size_t at) {
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  return at == 1 && letter(argument[0]) && argument.size() > 2 &&
+         (argument[2] == '\\' || argument[2] == '/');
+}
+
+}  // namespace
+
+void ask_image_layout(std::optional<ImageLayout> layout) { asked_layout = layout; }
+
+std::optional<ImageLayout> asked_image_layout() { return asked_layout; }
+
+ImageArgument image_argument(const std::string& argument) {
+  if (host_path_exists(argument)) return {argument, std::nullopt};
+  for (std::size_t colon = argument.find(':'); colon != std::string::npos;
+       colon = argument.find(':', colon + 1)) {
+    if (colon == 0 || colon + 1 == argument.size() || after_drive_letter(argument, colon))
+      continue;
+    std::string archive = argument.substr(0, colon);
+    if (host_path_exists(archive)) return {archive, argument.substr(colon + 1)};
+  }
+  return {argument, std::nullopt};
+}
+
 Status open_image_file(ImageReader& reader, const std::string& path,
                        const std::optional<std::string>& member) {
   Result<std::unique_ptr<HostImageFile>> file = HostImageFile::open(path);
   if (!file) return std::move(file).failure();
+  if (asked_layout) reader.ask_layout(*asked_layout);
   return reader.open(std::move(*file), path, member);
 }
 
+Status open_image_argument(ImageReader& reader, const std::string& argument) {
+  ImageArgument image = image_argument(argument);
+  if (!image.member) return open_image_file(reader, image.file, std::nullopt);
+  // The zip's image members, from a first look at it: the member is named as stored or as
+  // a listing shows it (a byte outside 32 to 126 as \xHH).
+  ImageReader look;
+  Status looked = open_image_file(look, image.file, std::nullopt);
+  if (!looked && looked.failure().reason_as<ImageReason>() != ImageReason::kSeveralMembers)
+    return looked;
+  if (look.form().container != ImageContainer::kZip)
+    return fail("not a zip, so there is no member '" + shown_member(*image.member) +
+                "' in it");
+  const std::vector<std::string>& members = look.members();
+  auto named = std::ranges::find(members, *image.member);
+  if (named == members.end())
+    named = std::ranges::find_if(
+        members, [&](const std::string& member) { return shown_member(member) == *image.member; });
+  if (named == members.end()) {
+    std::string held;
+    for (const std::string& member : members) held += (held.empty() ? "" : ", ") + shown_member(member);
+    return fail("the zip has no disk image '" + shown_member(*image.member) + "'" +
+                (held.empty() ? "" : "; it holds " + held));
+  }
+  return open_image_file(reader, image.file, *named);
+}
 
-std::string several_members_text(const std::vector<std::string>& members) {
+
+std::string several_members_text(const std::string& path,
+                                 const std::vector<std::string>& members) {
   std::string text = "the zip holds " + std::to_string(members.size()) + " disk images (";
   for (std::size_t i = 0; i < members.size(); ++i)
     text += (i > 0 ? ", " : "") + shown_member(members[i]);
-  return text + "); this command takes a zip of one";
+  return text + "); name one as PATH:MEMBER, " + path + ":" +
+         (members.empty() ? "" : shown_member(members[0]));
 }
 
 bool open_one_image(const std::string& path, ImageReader& reader, std::string& error) {
-  Status opened = open_image_file(reader, path, std::nullopt);
+  Status opened = open_image_argument(reader, path);
   if (opened) return true;
   error = opened.failure().reason_as<ImageReason>() == ImageReason::kSeveralMembers
-              ? several_members_text(reader.members())
+              ? several_members_text(path, reader.members())
               : opened.failure().message;
   return false;
 }
@@ -118,7 +177,8 @@ int change_image(const std::string& path, const std::function<int(DiskImage&)>& 
   // Held from before the read until the new image is in place, so that a change made by
   // another command at the same time comes wholly before or wholly after this one.
   ImageLock lock;
-  if (!take_image_lock(path, lock)) return kExitFailed;
+  std::string file_path = image_argument(path).file;
+  if (!take_image_lock(file_path, lock)) return kExitFailed;
   DiskImage disk;
   ImageReader reader;
   std::string error;
@@ -135,12 +195,12 @@ int change_image(const std::string& path, const std::function<int(DiskImage&)>& 
     return kExitFailed;
   }
   // The new image is a new file under the old name: the image's other names keep the old one.
-  if (std::uint64_t links = other_hard_links(path))
+  if (std::uint64_t links = other_hard_links(file_path))
     report_error(path, "",
                  "warning: the image has " + std::to_string(links) + " other hard link" +
                      (links == 1 ? "" : "s") + ", which keep" + (links == 1 ? "s" : "") +
                      " the old image");
-  if (Status written = replace_host_file(path, *file); !written) {
+  if (Status written = replace_host_file(file_path, *file); !written) {
     report_error(path, "",
                  "cannot write the image: " + written.failure().message + "; it is left as it was");
     return kExitFailed;

@@ -36,9 +36,30 @@ class HostImageFile : public FileReader {
   std::uint64_t size_ = 0;
 };
 
-// Opens the image file at path in reader (member as ImageReader::open takes it).
+// An image as a command line names it: a host file, and the zip member it is when the
+// argument is ARCHIVE:MEMBER, as ls heads a zip's images (bad.zip:b.dsk). A path that exists
+// as given is always the file itself; otherwise the archive is the shortest part before a
+// colon that exists, never a drive letter alone (C:\ or C:/).
+struct ImageArgument {
+  std::string file;
+  std::optional<std::string> member;
+};
+ImageArgument image_argument(const std::string& argument);
+
+// The layout --form asks every image of the command to be read in, over what each file's
+// name implies (ImageReader::ask_layout); none for the names'. parse_options sets it.
+void ask_image_layout(std::optional<ImageLayout> layout);
+std::optional<ImageLayout> asked_image_layout();
+
+// Opens the image file at path in reader (member as ImageReader::open takes it), in the
+// layout asked for.
 Status open_image_file(ImageReader& reader, const std::string& path,
                        const std::optional<std::string>& member);
+
+// Opens the image a command line names (image_argument): a member is found by its name as
+// stored or as listings show it, and a member of a file that is no zip is refused. A zip of
+// several images with none named fails with ImageReason::kSeveralMembers.
+Status open_image_argument(ImageReader& reader, const std::string& argument);
 
 // Reads the image at path for a command: the whole image, in any form (image/image_forms.h),
 // with BDOS directories recognised; a zip must hold exactly one image. A warning about the
@@ -50,12 +71,12 @@ bool read_image(const std::string& path, DiskImage& disk, std::string& error);
 // form (reader.encode) or its form reported.
 bool read_image(const std::string& path, ImageReader& reader, DiskImage& disk, std::string& error);
 
-// Takes the lock of the image at path (host/image_lock.h) into lock; false, reported, when the
+// Takes the lock of the image file at path (a host file, never ARCHIVE:MEMBER) (host/image_lock.h) into lock; false, reported, when the
 // image cannot be opened or locked. Then removes the temporary files that interrupted changes
 // of the image left beside it, saying how many on standard error.
 bool take_image_lock(const std::string& path, ImageLock& lock);
 
-// Locks the image (host/image_lock.h), reads it, lets change() alter it in memory and, when
+// Locks the image (host/image_lock.h; of ARCHIVE:MEMBER, the archive), reads it, lets change() alter it in memory and, when
 // change returns 0 and has marked the image unsaved, writes it back through the safe replace
 // (a temporary file beside it, synced, renamed over it), then lets the lock go. change reports
 // its own failures; failing to read or write is reported here. Returns the exit status: on any
@@ -82,5 +103,7 @@ Result<ImageForm> new_image_form(const std::string& path, const std::string& lay
 // why (naming the members of a zip of several) and the result is false.
 bool open_one_image(const std::string& path, ImageReader& reader, std::string& error);
 
-// The text of a zip with several image members, naming them, for a command that takes one.
-std::string several_members_text(const std::vector<std::string>& members);
+// The text of the zip at path with several image members, naming them, for a command that
+// takes one: and how to name one.
+std::string several_members_text(const std::string& path,
+                                 const std::vector<std::string>& members);

@@ -86,7 +86,10 @@ bool ImagePartReader::read_part(ImageReader& image, ImagePart part, DiskImage& d
   for (TrackNumber track = 1; track < tracks; ++track) {
     if (!read_range_of_image(sector_position(track, 1), kTrackSideSize)) return false;
   }
-  if (part == ImagePart::kDirectoryAndBoot && tracks <= kBootTrack)
-    return read_range_of_image(sector_position(kBootTrack, kBootSector), kSectorSize);
+  if (part == ImagePart::kDirectoryAndBoot && tracks <= kBootTrack &&
+      !read_range_of_image(sector_position(kBootTrack, kBootSector), kSectorSize))
+    return false;
+  // Whether the content agrees with the order the name gives, from the first tracks only.
+  image.look_at_order();
   return true;
 }

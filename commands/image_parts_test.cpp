@@ -82,6 +82,15 @@ TEST(ImagePartReader, ReadsTheDirectoryTracksTheFirstSlotNamesAndNothingElseShow
       if (part == ImagePart::kDirectoryAndBoot && c.tracks == 4)
         expected.push_back(kBootSectorRead);
       std::vector<ReadRecord> reads = recorded.take();
+      // A part of an image is followed by the look at its order: two sectors more, and no
+      // more than that, wherever the first entry says the directory ends.
+      if (part != ImagePart::kWhole && reads.size() == expected.size() + 2) {
+        for (std::size_t look = expected.size(); look < reads.size(); ++look) {
+          EXPECT_EQ(reads[look].size, static_cast<std::size_t>(kSectorSize));
+          EXPECT_LE(reads[look].offset + kSectorSize, kImageSize);
+        }
+        reads.resize(expected.size());
+      }
       EXPECT_EQ(reads, expected);
       Bytes block = block_of(disk), want = expected_block(file, expected);
       auto differ = std::mismatch(block.begin(), block.end(), want.begin());
@@ -144,13 +153,21 @@ TEST(ImagePartReader, EachCommandReadsOnlyWhatItShows) {
     first.insert(first.end(), second.begin(), second.end());
     return first;
   };
+  // After the directory, the look at the order: the sector where the first file would begin
+  // after a directory of the tracks the first entry tells, in either order. short.dsk's
+  // SAMDOS kind byte, read as a MasterDos one beside its label, tells 39.
+  auto looked = [](std::vector<ReadRecord> reads, std::size_t told) {
+    reads.push_back(ReadRecord{told * kCylinderSize, kSectorSize});
+    reads.push_back(ReadRecord{told * kTrackSideSize, kSectorSize});
+    return reads;
+  };
   struct Case {
     const char* command;
     std::vector<ReadRecord> reads;
   };
   const Case cases[] = {
-      {"ls", twice(directory_reads(4), directory_reads(10))},
-      {"info", twice(short_and_boot, directory_reads(10))},
+      {"ls", twice(looked(directory_reads(4), 39), looked(directory_reads(10), 10))},
+      {"info", twice(looked(short_and_boot, 39), looked(directory_reads(10), 10))},
       {"check", twice(kWholeReads, kWholeReads)},
   };
   for (const Case& c : cases) {

@@ -12,17 +12,18 @@ int run_label(const CommandArgs& args) {
                      "dskutil label");
   bool clear = false;
   std::string image;
-  // No argument holds a zero byte: this value is left only when no TEXT is given.
+  // No argument holds a zero byte: this value is left only when no LABEL is given.
   const std::string kNotGiven(1, '\0');
   std::string text = kNotGiven;
   app.add_flag("--clear", clear, "clear the label: the disk has none");
+  app.add_read_form();
   app.add_option("IMAGE", image, "the image")->required();
-  app.add_option("TEXT", text, "the label, 1 to 10 bytes; \\xHH is any byte");
+  app.add_option("LABEL", text, "the label, 1 to 10 bytes; \\xHH is any byte");
   app.footer("A SAMDOS disk (byte 255 of the first entry 255) has no label.");
   if (std::optional<int> status = parse_options(app, args)) return *status;
   bool given = text != kNotGiven;
   if (clear == given)
-    return app.usage_error("give the label's TEXT, or --clear");
+    return app.usage_error("give the LABEL, or --clear");
   std::vector<std::uint8_t> bytes;
   if (given) {
     Result<std::string> parsed = parse_name_argument(text);

@@ -36,8 +36,9 @@ int run_list(const CommandArgs& args) {
   std::string output, image, argument;
   bool force = false;
   app.add_flag("-f,--force", force, "replace a host file that exists");
-  app.add_option("-o,--output", output, "the host file to write the listing to; - (the "
+  app.add_option("-o,--output FILE", output, "the host file to write the listing to; - (the "
                                         "default) for standard output");
+  app.add_read_form();
   app.add_option("IMAGE", image, "the image")->required();
   app.add_option("NAME", argument, "the program: * and ? are wildcards, \\xHH any byte")
       ->required();

@@ -42,9 +42,10 @@ int run_map(const CommandArgs& args) {
       "dskutil map");
   std::string image, svg, colour = "auto";
   CommandOptions::Option* svg_option =
-      app.add_option("--svg", svg, "write the map as an SVG picture to FILE instead (- for standard output)");
-  app.add_option("--color", colour, "colour the text map: auto (at a terminal), always or never")
+      app.add_option("--svg FILE", svg, "write the map as an SVG picture to FILE instead (- for standard output)");
+  app.add_option("--color WHEN", colour, "colour the text map: auto (at a terminal), always or never")
       ->check_member({"auto", "always", "never"});
+  app.add_read_form();
   app.add_option("IMAGE", image, "the image")->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
 

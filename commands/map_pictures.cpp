@@ -232,10 +232,15 @@ std::string sector_words(const DiskMap& map, const SectorState& state) {
   return "";
 }
 
-// The class of a cell's symbol: white on the dark fills of the directory and of damage.
-std::string symbol_class(SectorUse use) {
-  return use == SectorUse::kDirectory || is_damage(use) ? "class=\"symbol on-dark\""
-                                                        : "class=\"symbol\"";
+// How a cell's symbol is drawn: small, centred, and never in the way of the tooltip of the
+// rectangle under it. Written as attributes, not CSS classes, which some renderers take for
+// nested drawing contexts (ImageMagick's own: "vector graphics nested too deeply").
+constexpr std::string_view kSymbolLook =
+    "font-family=\"monospace\" font-size=\"9\" text-anchor=\"middle\" pointer-events=\"none\"";
+
+// A symbol's colour: white on the dark fills of the directory and of damage.
+std::string symbol_fill(SectorUse use) {
+  return use == SectorUse::kDirectory || is_damage(use) ? "fill=\"white\"" : "";
 }
 
 std::string svg_text(int x, int y, std::string_view text, std::string_view extra = "") {
@@ -247,7 +252,7 @@ std::string svg_text(int x, int y, std::string_view text, std::string_view extra
 int side_top(int side) { return kGridTop + side * (kSectorsPerTrack * kCellHeight + kSideGap); }
 
 std::string svg_grid(const DiskMap& map) {
-  std::string out;
+  std::string out, symbols;
   out += svg_text(kGridLeft, kGridTop - 22, "cylinder");
   for (int cylinder = 0; cylinder < kCylinders; cylinder += 5)
     out += svg_text(kGridLeft + cylinder * kCellWidth + kCellWidth / 2, kGridTop - 6,
@@ -263,7 +268,7 @@ std::string svg_grid(const DiskMap& map) {
         const SectorState& state = sector_state(map, cylinder, side, sector);
         int x = kGridLeft + cylinder * kCellWidth;
         int y = top + (sector - 1) * kCellHeight;
-        out += "<rect class=\"sector\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
+        out += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
                "\" width=\"" + std::to_string(kCellWidth - 1) + "\" height=\"" +
                std::to_string(kCellHeight - 1) + "\" fill=\"" + svg_fill(state.use, state.file) +
                "\"><title>" +
@@ -271,23 +276,25 @@ std::string svg_grid(const DiskMap& map) {
                            sector_words(map, state)) +
                "</title></rect>\n";
         if (state.use != SectorUse::kFree)
-          out += svg_text(x + kCellWidth / 2, y + kCellHeight - 3, std::string(1, cell_symbol(state)),
-                          symbol_class(state.use));
+          symbols += svg_text(x + kCellWidth / 2, y + kCellHeight - 3,
+                              std::string(1, cell_symbol(state)), symbol_fill(state.use));
       }
   }
-  return out;
+  // The symbols after the rectangles, in one group that gives them their look.
+  return out + "<g " + std::string(kSymbolLook) + ">\n" + symbols + "</g>\n";
 }
 
 // The legend's lines: a swatch and its words. Returns where the lines end.
 int svg_legend(const DiskMap& map, int left, std::string& out) {
   int y = kGridTop;
   auto line = [&](SectorUse use, int file, char symbol, const std::string& words) {
-    out += "<rect class=\"swatch\" x=\"" + std::to_string(left) + "\" y=\"" + std::to_string(y) +
+    out += "<rect x=\"" + std::to_string(left) + "\" y=\"" + std::to_string(y) +
            "\" width=\"" + std::to_string(kCellWidth - 1) + "\" height=\"" +
            std::to_string(kCellHeight - 1) + "\" fill=\"" + svg_fill(use, file) + "\"/>\n";
     if (use != SectorUse::kFree)
       out += svg_text(left + kCellWidth / 2, y + kCellHeight - 3, std::string(1, symbol),
-                      symbol_class(use));
+                      std::string(kSymbolLook) + (symbol_fill(use).empty() ? "" : " ") +
+                          symbol_fill(use));
     out += svg_text(left + 2 * kCellWidth, y + kCellHeight - 2, words);
     y += kLegendLine;
   };
@@ -317,8 +324,6 @@ std::string map_svg(const DiskMap& map) {
       "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " +
       std::to_string(height) + "\" font-family=\"sans-serif\" font-size=\"12\">\n"
       "<title>map of the disk</title>\n"
-      "<style>.symbol { font-family: monospace; font-size: 9px; text-anchor: middle; "
-      "pointer-events: none; } .on-dark { fill: white; }</style>\n"
       "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
   return out + svg_grid(map) + legend + "</svg>\n";
 }

@@ -12,6 +12,7 @@
 int run_mv(const CommandArgs& args) {
   CommandOptions app("Renames a file.", "dskutil mv");
   std::string image, old_argument, new_argument;
+  app.add_read_form();
   app.add_option("IMAGE", image, "the image")->required();
   app.add_option("OLD", old_argument, "the file: a name or a pattern matching one file")
       ->required();

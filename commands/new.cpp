@@ -17,7 +17,7 @@ int run_new(const CommandArgs& args) {
   std::string label, image;
   app.add_flag("-f,--force", force, "replace a file that exists");
   app.add_flag("--samdos", samdos, "a SAMDOS disk (byte 255 of the first entry 255)");
-  app.add_option("--dir-tracks", tracks, "a MasterDos directory of N tracks, 4 to 39")
+  app.add_option("--dir-tracks N", tracks, "a MasterDos directory of N tracks, 4 to 39")
       ->check_range(kBaseDirectoryTracks, kMostMasterDosDirectoryTracks);
   app.add_option("--label", label, "the MasterDos disk label, at most 10 bytes");
   std::string form_option;

@@ -1,5 +1,6 @@
 // The options of a one-shot command: its flags, options and positional arguments, its help and
-// the usage errors of its command line. The option parser itself stays inside options.cpp.
+// the usage errors of its command line. The option parser itself stays inside options.cpp,
+// which also writes the help pages and words the parser's errors in the program's own voice.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace CLI {
@@ -18,13 +20,14 @@ class Option;
 
 // Each command declares its options on a CommandOptions named "dskutil COMMAND", for example
 //   CommandOptions app("Lists the files of images.", "dskutil ls");
-// and then parses its arguments with parse_options.
+// and then parses its arguments with parse_options. An option's names may end with the name
+// of its value in the help, as in "-o,--output FILE"; without one the value is named after
+// the long name (--load LOAD).
 class CommandOptions {
  public:
   // One flag, option or positional argument, as declared.
   class Option {
    public:
-    explicit Option(CLI::Option* option) : option_(option) {}
     // It must be given.
     Option* required();
     // Its value, a whole number, must lie from low to high.
@@ -35,7 +38,20 @@ class CommandOptions {
     std::size_t count() const;
 
    private:
-    CLI::Option* option_;
+    friend class CommandOptions;
+    friend std::optional<int> parse_options(CommandOptions& app,
+                                            const std::vector<std::string>& args);
+    CLI::Option* option_ = nullptr;
+    std::string names_;       // as the help shows them: "-o, --output"
+    std::string value_name_;  // FILE; empty for a flag
+    std::string help_;
+    bool positional_ = false;
+    bool many_ = false;  // takes the rest of the arguments
+    bool required_ = false;
+    int* number_ = nullptr;  // a whole number, read from text_ once parsed
+    std::string text_;
+    std::optional<std::pair<int, int>> range_;
+    std::vector<std::string> words_;
   };
 
   CommandOptions(const std::string& description, const std::string& name);
@@ -45,12 +61,17 @@ class CommandOptions {
 
   // A flag such as "-f,--force".
   Option* add_flag(const std::string& names, bool& value, const std::string& help);
-  // An option such as "-o,--output", or a positional argument such as "IMAGE".
+  // An option such as "-o,--output FILE", or a positional argument such as "IMAGE".
   Option* add_option(const std::string& names, std::string& value, const std::string& help);
   Option* add_option(const std::string& names, int& value, const std::string& help);
   // A positional argument that takes the rest of the arguments.
   Option* add_option(const std::string& names, std::vector<std::string>& values,
                      const std::string& help);
+  // --form FORM (or names): the form every image the command reads is read in, over the
+  // one its name implies (commands/image_files.h ask_image_layout).
+  // image names what is read, in the help.
+  void add_read_form(const std::string& names = "--form FORM",
+                     const std::string& image = "the image");
   // The text after the options in the help.
   void footer(const std::string& text);
   // The positional arguments declared after one that takes the rest are filled first, from
@@ -64,11 +85,21 @@ class CommandOptions {
   // returns the exit status 2.
   int usage_error(std::string_view message) const;
 
+  // The help page: usage, description, arguments and options, every line within 80 columns.
+  std::string help() const;
+
  private:
   friend std::optional<int> parse_options(CommandOptions& app,
                                           const std::vector<std::string>& args);
+  Option& declare(CLI::Option* option, const std::string& names, const std::string& help);
+  // The usage error for a command line the parser refused, or for the arguments it left.
+  std::string parse_error_text(const std::string& parser_text) const;
+  std::string command() const;  // ls, of "dskutil ls"
 
   std::unique_ptr<CLI::App> app_;
+  std::string description_, name_, footer_;
+  std::string read_form_;
+  const Option* read_form_option_ = nullptr;
   std::deque<Option> options_;  // stable addresses for the pointers handed out
 };
 
@@ -83,3 +114,9 @@ void add_image_and_names(CommandOptions& app, std::string& image,
 // Parses a command's options. Returns none when the command is to go on; otherwise the exit
 // status (0 after --help, which prints the command's help; 2 after an error, reported).
 std::optional<int> parse_options(CommandOptions& app, const std::vector<std::string>& args);
+
+// Text wrapped at spaces into lines of at most width columns, each line after the first
+// begun with indent spaces (the first with first_indent); every line ends with a line feed.
+// A blank line in text parts paragraphs; a single line feed is a space.
+std::string wrapped_text(std::string_view text, std::size_t first_indent, std::size_t indent,
+                         std::size_t width = 80);

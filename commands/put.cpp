@@ -161,17 +161,18 @@ int run_put(const CommandArgs& args) {
   bool replace = false, basic = false;
   std::string autorun, date;
   std::vector<std::string> paths;
-  app.add_option("--as", as, "the name to store one FILE under");
+  app.add_option("--as NAME", as, "the name to store one FILE under (needed for -)");
   app.add_flag("--basic", basic, "FILE is a BASIC program's text listing: store it as a program");
-  app.add_option("--autorun", autorun, "with --basic: the line the program runs from when loaded");
+  app.add_option("--autorun LINE", autorun, "with --basic: the line the program runs from when loaded");
   app.add_option("--type", type, "code (the default), screen, or a type number 1 to 63");
-  app.add_option("--mode", mode, "the screen mode of a screen file, 1 to 4 (default 4)")
+  app.add_option("--mode N", mode, "the screen mode of a screen file, 1 to 4 (default 4)")
       ->check_range(1, kScreenModes);
-  app.add_option("--load", load, "the start address, 16384 to 524287 (decimal or 0x-hex)");
-  app.add_option("--exec", exec, "the execute address, 16384 to 524287 (decimal or 0x-hex)");
+  app.add_option("--load ADDR", load, "the start address, 16384 to 524287 (decimal or 0x-hex)");
+  app.add_option("--exec ADDR", exec, "the execute address, 16384 to 524287 (decimal or 0x-hex)");
   app.add_flag("--replace", replace, "replace a file of the same name");
   app.add_option("--date", date, "the date of saving: now, YYYY-MM-DD or YYYY-MM-DDTHH:MM "
                                  "(default: none, as the menu's S stores)");
+  app.add_read_form();
   app.add_option("IMAGE", image, "the image")->required();
   app.add_option("FILE", paths,
                  "host files (- is standard input);\nFILE=NAME stores FILE as NAME")

@@ -12,6 +12,7 @@ int run_repair(const CommandArgs& args) {
   CommandOptions app("Mends what check finds where that can be done without guessing.",
                      "dskutil repair");
   std::string path;
+  app.add_read_form();
   app.add_option("IMAGE", path, "the image")->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
   std::string text;

@@ -56,12 +56,13 @@ int run_screen(const CommandArgs& args) {
   std::string output, image;
   std::vector<std::string> arguments;
   app.add_flag("-f,--force", force, "replace a host file that exists");
-  app.add_option("-o,--output", output,
-                 "the PNG of one file; - for standard output");
+  app.add_option("-o,--output FILE", output,
+                 "the PNG of one file (default: NAME.png here); - for standard output");
   app.add_flag("--second-frame", second_frame,
                "draw the other frame of flashing colours and cells");
+  app.add_read_form();
   app.add_option("IMAGE", image, "the image")->required();
-  app.add_option("NAME", arguments, "the screen files: * and ? are wildcards")
+  app.add_option("NAME", arguments, "the screen files: * and ? are wildcards, \\xHH any byte")
       ->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
   Result<std::vector<std::string>> names = parse_name_arguments(arguments);

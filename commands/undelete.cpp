@@ -16,6 +16,7 @@ int run_undelete(const CommandArgs& args) {
                      "dskutil undelete");
   std::string path;
   std::vector<std::string> names;
+  app.add_read_form();
   app.add_option("IMAGE", path, "the image")->required();
   app.add_option("NAME", names, "the erased files")->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;

@@ -62,6 +62,7 @@ int run_unpack(const CommandArgs& args) {
   app.add_flag("-f,--force", force, "write into a folder that is not empty");
   app.add_flag("--salvage", salvage,
                "of a file whose sector chain is damaged, write the bytes before the break");
+  app.add_read_form();
   app.add_option("IMAGE", image, "the image")->required();
   app.add_option("DIR", dir, "the folder to create")->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;

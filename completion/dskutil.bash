@@ -1,6 +1,7 @@
 # bash completion for dskutil: the command names, each command's options, and image files
 # (*.dsk, *.mgt, *.img, *.sad, *.edsk, each perhaps .gz, and *.zip, in any case) where an image
-# is asked for; host files and folders where those are.
+# is asked for; host files and folders where those are; and the names of the files inside the
+# image where a NAME is, as `dskutil ls --names IMAGE` gives them.
 # shellcheck shell=bash disable=SC2207  # compgen -W gives words without spaces, split as meant
 
 _dskutil_commands="ls info get cat list put rm mv cp label attr new convert check map repair undelete unpack pack screen help"
@@ -8,31 +9,35 @@ _dskutil_commands="ls info get cat list put rm mv cp label attr new convert chec
 # The options of each command, and those that take a value.
 _dskutil_options() {
   case $1 in
-    ls) echo "-a --json --help" ;;
-    info | check) echo "--json --help" ;;
-    get) echo "-f -C -o --salvage --help" ;;
-    put) echo "--as --type --mode --load --exec --replace --date --basic --autorun --help" ;;
-    list) echo "-f -o --help" ;;
-    unpack) echo "-f --salvage --help" ;;
-    rm | pack | cp) echo "-f --help" ;;
-    label) echo "--clear --help" ;;
-    attr) echo "--hidden --visible --protected --unprotected --help" ;;
+    ls) echo "-a --names --json --form --help" ;;
+    info | check) echo "--json --form --help" ;;
+    get) echo "-f -C -o --salvage --form --help" ;;
+    cat | mv | repair | undelete) echo "--form --help" ;;
+    put) echo "--as --type --mode --load --exec --replace --date --basic --autorun --form --help" ;;
+    list) echo "-f -o --form --help" ;;
+    unpack) echo "-f --salvage --form --help" ;;
+    rm) echo "-f --form --help" ;;
+    pack) echo "-f --help" ;;
+    cp) echo "-f --help" ;;
+    label) echo "--clear --form --help" ;;
+    attr) echo "--hidden --visible --protected --unprotected --form --help" ;;
     new) echo "-f --samdos --dir-tracks --label --form --help" ;;
-    convert) echo "-f --form --lossy --help" ;;
-    map) echo "--svg --color --help" ;;
-    screen) echo "-f -o --second-frame --help" ;;
+    convert) echo "-f --form --from --lossy --help" ;;
+    map) echo "--svg --color --form --help" ;;
+    screen) echo "-f -o --second-frame --form --help" ;;
     *) echo "--help" ;;
   esac
 }
 _dskutil_takes_value() {
   case $1 in
-    -C | -o | --as | --type | --mode | --load | --exec | --dir-tracks | --label | --form | --svg | --color | --autorun | --date) return 0 ;;
+    -C | -o | --as | --type | --mode | --load | --exec | --dir-tracks | --label | --form | --from | --svg | --color | --autorun | --date) return 0 ;;
   esac
   return 1
 }
 
 # What the argument in place `n` (0 the first after the command's options) of a command is:
-# image, file, dir, or nothing to complete (a name inside the image).
+# image, file, dir, name (a file inside the image), erased (an erased file inside it), or
+# nothing to complete.
 _dskutil_argument_kind() {
   local command=$1 n=$2
   case $command in
@@ -42,11 +47,33 @@ _dskutil_argument_kind() {
     pack) if ((n == 0)); then echo dir; elif ((n == 1)); then echo image; fi ;;
     new | repair | map) if ((n == 0)); then echo image; fi ;;
     convert) if ((n <= 1)); then echo image; fi ;;
-    mv | label) if ((n == 0)); then echo image; fi ;;
+    mv) if ((n == 0)); then echo image; elif ((n == 1)); then echo name; fi ;;
+    label) if ((n == 0)); then echo image; fi ;;
     # SRC, then names inside it and DEST, an image, last.
     cp) echo image ;;
-    get | cat | list | rm | attr | undelete | screen) if ((n == 0)); then echo image; fi ;;
+    cat | get | rm | attr | screen) if ((n == 0)); then echo image; else echo name; fi ;;
+    list) if ((n == 0)); then echo image; elif ((n == 1)); then echo name; fi ;;
+    undelete) if ((n == 0)); then echo image; else echo erased; fi ;;
   esac
+}
+
+# Fills COMPREPLY with the names inside the image $2 that begin with $1 (a to z folded, as a
+# NAME matches), quoted for the command line; $3 is -a for erased files too, and $4 the
+# --form given, if any. dskutil (or the program _dskutil_program names) is asked quietly: an
+# image it cannot read offers nothing.
+_dskutil_names() {
+  local cur=$1 image=$2 all=$3 form=$4 name
+  local IFS=$'\n'
+  # The image as typed: a leading ~ and backslashed spaces as the shell would take them.
+  image=${image/#\~/$HOME}
+  image=${image//\\ / }
+  local -a asked=(ls --names)
+  [[ -n $all ]] && asked+=(-a)
+  [[ -n $form ]] && asked+=(--form "$form")
+  COMPREPLY=()
+  for name in $("${_dskutil_program:-dskutil}" "${asked[@]}" -- "$image" 2>/dev/null); do
+    [[ ${name,,} == "${cur,,}"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
+  done
 }
 
 # Fills COMPREPLY with the folders that begin with $1 and, unless $2 is dir, with the files of
@@ -90,7 +117,7 @@ _dskutil() {
       --type) COMPREPLY=($(compgen -W "code screen" -- "$cur")) ;;
       --mode) COMPREPLY=($(compgen -W "1 2 3 4" -- "$cur")) ;;
       --date) COMPREPLY=($(compgen -W "now" -- "$cur")) ;;
-      --form) COMPREPLY=($(compgen -W "plain img sad edsk dsk" -- "$cur")) ;;
+      --form | --from) COMPREPLY=($(compgen -W "plain img sad edsk dsk" -- "$cur")) ;;
     esac
     return
   fi
@@ -99,18 +126,25 @@ _dskutil() {
     return
   fi
 
-  # Count the arguments before this one, passing over options and their values.
-  local i n=0
+  # Count the arguments before this one, passing over options and their values; keep the
+  # first (the image) and the --form given.
+  local i n=0 image="" form=""
   for ((i = 2; i < COMP_CWORD; ++i)); do
     if _dskutil_takes_value "${COMP_WORDS[i]}"; then
+      [[ ${COMP_WORDS[i]} == --form ]] && form=${COMP_WORDS[i + 1]}
       ((++i))
     elif [[ ${COMP_WORDS[i]} != -* || ${COMP_WORDS[i]} == - ]]; then
+      ((n == 0)) && image=${COMP_WORDS[i]}
       ((++n))
     fi
   done
   local kind
   kind=$(_dskutil_argument_kind "$command" "$n")
-  if [[ -n $kind ]]; then _dskutil_paths "$cur" "$kind"; fi
+  case $kind in
+    name) _dskutil_names "$cur" "$image" "" "$form" ;;
+    erased) _dskutil_names "$cur" "$image" -a "$form" ;;
+    ?*) _dskutil_paths "$cur" "$kind" ;;
+  esac
 }
 
 complete -F _dskutil dskutil

@@ -192,32 +192,42 @@ std::string list_line_body(std::span<const std::uint8_t> body) {
   return text;
 }
 
-ProgramListing list_program(std::span<const std::uint8_t> data) {
-  ProgramListing listing;
-  std::size_t at = 0;
+bool list_stored_line(std::span<const std::uint8_t> program, std::size_t& at, int width,
+                      std::string (*body_text)(std::span<const std::uint8_t>),
+                      const StoredLineWords& words, ProgramListing& listing) {
   auto stop = [&](std::optional<std::uint16_t> line, std::string message) {
     listing.stop = ListingStop{at, line, std::move(message)};
-    return listing;
+    return false;
   };
+  if (program.size() - at < kBasicLineHeaderSize) return stop(std::nullopt, words.header_cut);
+  auto number = static_cast<std::uint16_t>(program[at] << 8 | program[at + 1]);
+  std::size_t length = program[at + 2] | static_cast<std::size_t>(program[at + 3]) << 8;
+  std::size_t body = at + kBasicLineHeaderSize;
+  if (length > program.size() - body) return stop(number, words.runs_past);
+  if (length == 0 || program[body + length - 1] != kBasicLineEnd)
+    return stop(number, "the line does not end with a line end byte (13)");
+  char number_text[8];
+  std::snprintf(number_text, sizeof number_text, "%*u", width, static_cast<unsigned>(number));
+  listing.text += number_text;
+  listing.text += ' ';
+  listing.text += body_text(program.subspan(body, length - 1));
+  listing.text += '\n';
+  ++listing.lines;
+  at = body + length;
+  return true;
+}
+
+ProgramListing list_program(std::span<const std::uint8_t> data) {
+  constexpr StoredLineWords kWords{"the program runs past its data: a line's header is cut short",
+                                   "the line runs past the program's data"};
+  ProgramListing listing;
+  std::size_t at = 0;
   while (true) {
-    if (at >= data.size()) return stop(std::nullopt, "the program runs past its data: no end marker");
+    if (at >= data.size()) {
+      listing.stop = ListingStop{at, std::nullopt, "the program runs past its data: no end marker"};
+      return listing;
+    }
     if (data[at] == kBasicEndMarker) return listing;
-    if (data.size() - at < kBasicLineHeaderSize)
-      return stop(std::nullopt, "the program runs past its data: a line's header is cut short");
-    auto number = static_cast<std::uint16_t>(data[at] << 8 | data[at + 1]);
-    std::size_t length = data[at + 2] | static_cast<std::size_t>(data[at + 3]) << 8;
-    std::size_t body = at + kBasicLineHeaderSize;
-    if (length > data.size() - body)
-      return stop(number, "the line runs past the program's data");
-    if (length == 0 || data[body + length - 1] != kBasicLineEnd)
-      return stop(number, "the line does not end with a line end byte (13)");
-    char number_text[8];
-    std::snprintf(number_text, sizeof number_text, "%5u", static_cast<unsigned>(number));
-    listing.text += number_text;
-    listing.text += ' ';
-    listing.text += list_line_body(data.subspan(body, length - 1));
-    listing.text += '\n';
-    ++listing.lines;
-    at = body + length;
+    if (!list_stored_line(data, at, 5, list_line_body, kWords, listing)) return listing;
   }
 }

@@ -32,3 +32,17 @@ ProgramListing list_program(std::span<const std::uint8_t> data);
 
 // One line's body (without its line end) as the listing writes it.
 std::string list_line_body(std::span<const std::uint8_t> body);
+
+// Both computers store a program line alike: its number (2 bytes, high byte first), the length
+// of the rest (2 bytes, low byte first), the body and a line end (13), which the length counts.
+// What is said of a line that cannot be read, in the words of the program's kind.
+struct StoredLineWords {
+  const char* header_cut;  // fewer than 4 bytes are left for the line's header
+  const char* runs_past;   // the length runs past the program
+};
+// Appends the line at `at` of `program` to the listing, its number right-aligned in `width`
+// columns, a space, the body as `body_text` writes it and LF, and moves `at` past it; false,
+// with the listing's stop set, when the line cannot be read.
+bool list_stored_line(std::span<const std::uint8_t> program, std::size_t& at, int width,
+                      std::string (*body_text)(std::span<const std::uint8_t>),
+                      const StoredLineWords& words, ProgramListing& listing);

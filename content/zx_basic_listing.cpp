@@ -3,15 +3,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <string_view>
 
 namespace {
 
-constexpr std::uint8_t kLineEnd = 13;
 constexpr std::uint8_t kNumberMark = 14;      // then 5 bytes of the number's value, hidden
 constexpr std::size_t kHiddenNumberSize = 5;
-constexpr std::size_t kLineHeaderSize = 4;    // number (high byte first), length
 constexpr std::uint8_t kFirstColourControl = 16;  // INK to OVER: one parameter byte each
 constexpr std::uint8_t kLastColourControl = 21;
 constexpr std::uint8_t kLastPositionControl = 23;  // AT and TAB: two parameter bytes
@@ -100,29 +97,11 @@ ProgramListing list_zx_program(std::span<const std::uint8_t> data, std::size_t p
   std::span<const std::uint8_t> program = data.first(std::min(program_length, data.size()));
   ProgramListing listing;
   std::size_t at = 0;
-  auto stop = [&](std::optional<std::uint16_t> line, std::string message) {
-    listing.stop = ListingStop{at, line, std::move(message)};
-    return listing;
-  };
-  while (at < program.size()) {
-    if (program.size() - at < kLineHeaderSize)
-      return stop(std::nullopt, "a line's header runs past the program's end");
-    auto number = static_cast<std::uint16_t>(program[at] << 8 | program[at + 1]);
-    std::size_t length = program[at + 2] | static_cast<std::size_t>(program[at + 3]) << 8;
-    std::size_t body = at + kLineHeaderSize;
-    if (length > program.size() - body) return stop(number, "the line runs past the program's end");
-    if (length == 0 || program[body + length - 1] != kLineEnd)
-      return stop(number, "the line does not end with a line end byte (13)");
-    char number_text[8];
-    std::snprintf(number_text, sizeof number_text, "%4u", static_cast<unsigned>(number));
-    listing.text += number_text;
-    listing.text += ' ';
-    listing.text += list_zx_line_body(program.subspan(body, length - 1));
-    listing.text += '\n';
-    ++listing.lines;
-    at = body + length;
-  }
+  constexpr StoredLineWords kWords{"a line's header runs past the program's end",
+                                   "the line runs past the program's end"};
+  while (at < program.size())
+    if (!list_stored_line(program, at, 4, list_zx_line_body, kWords, listing)) return listing;
   if (program_length > data.size())
-    return stop(std::nullopt, "the file's data ends before the program's length");
+    listing.stop = ListingStop{at, std::nullopt, "the file's data ends before the program's length"};
   return listing;
 }

@@ -2,6 +2,7 @@
 #include "image/form_side_major.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -25,13 +26,16 @@ int directory_tracks_told(std::span<const std::uint8_t> bytes) {
   return std::clamp(kBaseTracks + bytes[kKindByte], kBaseTracks, kMostTracks);
 }
 
-bool first_file_at(std::span<const std::uint8_t> bytes, std::size_t sector_start, int tracks) {
-  if (bytes[kLinkAt + sector_start] == tracks && bytes[kLinkAt + sector_start + 1] == 2)
-    return true;
-  std::span<const std::uint8_t> copy = bytes.subspan(kHeaderCopy, kHeaderCopySize);
+// Whether sector is the first file's first: its link names the sector after it, or its first bytes are the header copy the first entry keeps.
+bool first_file_at(std::span<const std::uint8_t> entry, std::span<const std::uint8_t> sector,
+                   int tracks) {
+  if (sector[kLinkAt] == tracks && sector[kLinkAt + 1] == 2) return true;
+  std::span<const std::uint8_t> copy = entry.subspan(kHeaderCopy, kHeaderCopySize);
   return std::ranges::any_of(copy, [](std::uint8_t byte) { return byte != 0; }) &&
-         std::equal(copy.begin(), copy.end(), bytes.begin() + static_cast<std::ptrdiff_t>(sector_start));
+         std::equal(copy.begin(), copy.end(), sector.begin());
 }
+
+constexpr std::size_t kEntryBytes = 256;
 
 }  // namespace
 
@@ -50,12 +54,24 @@ LayoutPlan side_major_plan(std::uint64_t base) {
   return plan;
 }
 
-OrderEvidence order_evidence(std::span<const std::uint8_t> bytes) {
+OrderEvidence order_evidence(const OrderBytesRead& read) {
   OrderEvidence evidence;
-  if (bytes.size() < kImageSize || (bytes[0] == 0 && bytes[1] == 0)) return evidence;
-  int tracks = directory_tracks_told(bytes);
-  evidence.plain = first_file_at(bytes, static_cast<std::size_t>(tracks) * kCylinderSize, tracks);
-  evidence.side_major =
-      first_file_at(bytes, static_cast<std::size_t>(tracks) * kTrackSideSize, tracks);
+  std::array<std::uint8_t, kEntryBytes> entry{};
+  if (!read(0, entry) || (entry[0] == 0 && entry[1] == 0)) return evidence;
+  int tracks = directory_tracks_told(entry);
+  auto first_file_from = [&](std::size_t sector_start) {
+    std::array<std::uint8_t, kSectorSize> sector{};
+    return read(sector_start, sector) && first_file_at(entry, sector, tracks);
+  };
+  evidence.plain = first_file_from(static_cast<std::size_t>(tracks) * kCylinderSize);
+  evidence.side_major = first_file_from(static_cast<std::size_t>(tracks) * kTrackSideSize);
   return evidence;
+}
+
+OrderEvidence order_evidence(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kImageSize) return {};
+  return order_evidence([&](std::size_t offset, std::span<std::uint8_t> into) {
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), into.size(), into.begin());
+    return true;
+  });
 }

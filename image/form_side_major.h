@@ -3,7 +3,9 @@
 // content suggests is only evidence, for a warning.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "image/form_layout.h"
@@ -19,3 +21,9 @@ struct OrderEvidence {
   bool side_major = false;
 };
 OrderEvidence order_evidence(std::span<const std::uint8_t> bytes);
+// The same from the three pieces it reads, fetched by read(offset, into) from the file's
+// 819200 bytes (false when they cannot be had): the first entry, and the sector each order
+// puts first after the directory. A look at the first tracks, for a command that reads only
+// the directory.
+using OrderBytesRead = std::function<bool(std::size_t offset, std::span<std::uint8_t> into)>;
+OrderEvidence order_evidence(const OrderBytesRead& read);

@@ -165,11 +165,14 @@ Status ImageReader::open_file(const std::optional<std::string>& member) {
   if (Status sniffed = sniff(*file_, first); !sniffed) return sniffed;
   // A plain image's first bytes are its first entry's, which can spell any form's signature:
   // a file of exactly an image's size is taken for another form only when it is one whole.
+  // A plain or side-major file asked for is taken as one.
+  bool order_asked = asked_ == ImageLayout::kPlain || asked_ == ImageLayout::kSideMajor;
   if (weigh_exact_size_ && !member && file_->known_size() == kImageSize &&
       looks_like_another_form(first)) {
-    Result<const std::vector<std::uint8_t>*> all = file_->whole();
+    Result<const std::vector<std::uint8_t>*> all =
+        order_asked ? fail("the order is asked for") : file_->whole();
     if (!all || !decodes_completely(**all, name_, member)) {
-      plan_ = &plan_of(names_side_major(name_) ? ImageLayout::kSideMajor : ImageLayout::kPlain);
+      plan_ = &plan_of(order_of_name());
       form_.layout = plan_->layout;
       return {};
     }
@@ -265,11 +268,39 @@ Status ImageReader::choose_layout(std::span<const std::uint8_t> first) {
   } else {
     std::optional<std::uint64_t> size = layout_bytes_->known_size();
     if (size && *size != kImageSize) return fail(not_an_image_text(*size));
-    plan_ = &plan_of(names_side_major(name_) ? ImageLayout::kSideMajor : ImageLayout::kPlain);
+    plan_ = &plan_of(order_of_name());
   }
   form_.layout = plan_->layout;
   form_.odd_tracks = plan_->odd_tracks;
+  if (asked_ && form_.layout != *asked_)
+    return fail(std::string("the file is not in the form asked for (") + layout_name(*asked_) +
+                "): it is " + layout_name(form_.layout));
   return {};
+}
+
+ImageLayout ImageReader::order_of_name() const {
+  if (asked_ == ImageLayout::kPlain || asked_ == ImageLayout::kSideMajor) return *asked_;
+  return names_side_major(name_) ? ImageLayout::kSideMajor : ImageLayout::kPlain;
+}
+
+void ImageReader::warn_of_order(const OrderEvidence& evidence) {
+  bool asked = asked_.has_value();
+  if (form_.layout == ImageLayout::kPlain && evidence.side_major && !evidence.plain)
+    warnings_.push_back(std::string("the content looks side-major (as .img files are), but ") +
+                        (asked ? "the plain order is asked for" : "the name does not end .img") +
+                        ": read in the plain order");
+  if (form_.layout == ImageLayout::kSideMajor && evidence.plain && !evidence.side_major)
+    warnings_.push_back(std::string("the content looks plain (cylinder by cylinder), but ") +
+                        (asked ? "img is asked for" : "the name ends .img") + ": read side-major");
+}
+
+void ImageReader::look_at_order() {
+  warnings_.clear();
+  if (form_.layout != ImageLayout::kPlain && form_.layout != ImageLayout::kSideMajor) return;
+  // The pieces are read as the file holds them, before any order is applied.
+  warn_of_order(order_evidence([&](std::size_t offset, std::span<std::uint8_t> into) {
+    return layout_bytes_->read(offset, into).ok();
+  }));
 }
 
 Status ImageReader::read(std::size_t offset, std::span<std::uint8_t> into) {
@@ -341,17 +372,8 @@ Status ImageReader::read_whole(std::span<std::uint8_t, kImageSize> into) {
   }
   // The readers of a zip's other members may still read the file.
   if (reader_ && reader_.use_count() == 1) reader_->close();
-  if (form_.layout == ImageLayout::kPlain || form_.layout == ImageLayout::kSideMajor) {
-    OrderEvidence evidence = order_evidence(bytes);
-    if (form_.layout == ImageLayout::kPlain && evidence.side_major && !evidence.plain)
-      warnings_.push_back(
-          "the content looks side-major (as .img files are), but the name does not end .img: "
-          "read in the plain order");
-    if (form_.layout == ImageLayout::kSideMajor && evidence.plain && !evidence.side_major)
-      warnings_.push_back(
-          "the content looks plain (cylinder by cylinder), but the name ends .img: read "
-          "side-major");
-  }
+  if (form_.layout == ImageLayout::kPlain || form_.layout == ImageLayout::kSideMajor)
+    warn_of_order(order_evidence(bytes));
   return {};
 }
 

@@ -18,6 +18,7 @@
 #include "image/disk_image.h"
 #include "image/form_bytes.h"
 #include "image/form_layout.h"
+#include "image/form_side_major.h"
 
 enum class ImageContainer { kNone, kGzip, kZip };
 
@@ -68,6 +69,10 @@ class ImageReader {
   // sharing its file and its parsed directory: a batch reads a zip of many images with one
   // parse of it, and finds each member without a search. `zip` must outlive this reader.
   Status open_member(const ImageReader& zip, std::size_t which);
+  // Reads the file in this layout, whatever its name implies, before open: plain or img sets
+  // the order of a file of 819200 bytes (and takes one that spells another form's signature
+  // as it is); sad, edsk or dsk must be what the content is, or open fails.
+  void ask_layout(ImageLayout layout) { asked_ = layout; }
   const ImageForm& form() const { return form_; }
   // The names of a zip's image members, in its order; empty for any other file.
   const std::vector<std::string>& members() const { return members_; }
@@ -77,8 +82,12 @@ class ImageReader {
   // The whole image, with every check of the form and its containers made. The file is
   // closed after it (encode opens a zip again for its other members).
   Status read_whole(std::span<std::uint8_t, kImageSize> into);
-  // After read_whole: warnings about the file (the order the content suggests).
+  // After read_whole, or look_at_order: warnings about the file (the order the content
+  // suggests).
   const std::vector<std::string>& warnings() const { return warnings_; }
+  // For a reader of only part of the image: the same warnings from a look at the first
+  // tracks (the first entry and the sector each order puts after the directory).
+  void look_at_order();
   // After read_whole: the bytes of the file with its image replaced by `image`, in the same
   // form; a Failure when a changed sector lies on an odd track.
   Result<std::vector<std::uint8_t>> encode(std::span<const std::uint8_t, kImageSize> image);
@@ -92,6 +101,9 @@ class ImageReader {
   Status open_zip_entry(std::size_t entry_index, std::vector<std::uint8_t>& first);
   Status finish_open(std::span<const std::uint8_t> first);
   Status choose_layout(std::span<const std::uint8_t> first);
+  // The order of 819200 bytes: the one asked for, or the name's.
+  ImageLayout order_of_name() const;
+  void warn_of_order(const OrderEvidence& evidence);
   // The file, when it is read through a FileReader; shared with the readers of a zip's other
   // members (open_member), and then closed only by the last of them.
   std::shared_ptr<FileReader> reader_;
@@ -111,6 +123,7 @@ class ImageReader {
   const std::vector<std::uint8_t>* whole_ = nullptr;
   std::vector<std::string> warnings_;
   bool weigh_exact_size_ = true;  // false in decodes_completely's trial
+  std::optional<ImageLayout> asked_;
 };
 
 // A new file holding image in the given form (form_of_name's, its layout perhaps chosen).

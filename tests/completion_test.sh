@@ -3,7 +3,8 @@
 # (the forms' names, perhaps .gz, and .zip, in any case, and folders to reach them) in the places
 # that take an image.
 # Usage: completion_test.sh COMPLETION_SCRIPT WORK_DIR [PROGRAM]
-# With PROGRAM, each command's options are also compared with those its --help lists.
+# With PROGRAM, each command's options are also compared with those its --help lists, and the
+# names inside an image are completed by asking it.
 set -u
 script=$1 work=$2 program=${3:-}
 rm -rf "$work"
@@ -37,7 +38,7 @@ expect "dskutil" "--v" "--version"
 expect "dskutil help" "p" "pack put"
 expect "dskutil ls" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
 expect "dskutil ls a.dsk" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
-expect "dskutil ls" "-" "--help --json -a"
+expect "dskutil ls" "-" "--form --help --json --names -a"
 expect "dskutil ls" "sub" "sub dir"
 expect "dskutil info" "sub dir/" "sub dir/d.dsk"
 expect "dskutil get" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
@@ -45,7 +46,7 @@ expect "dskutil get a.dsk" "" ""
 expect "dskutil get -C" "" "images.dsk sub dir"
 expect "dskutil get -C out" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
 expect "dskutil get -o" "c" "c.txt"
-expect "dskutil put" "--" "--as --autorun --basic --date --exec --help --load --mode --replace --type"
+expect "dskutil put" "--" "--as --autorun --basic --date --exec --form --help --load --mode --replace --type"
 expect "dskutil put --date" "" "now"
 expect "dskutil put --date now" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
 expect "dskutil put --basic --autorun" "" ""
@@ -57,10 +58,11 @@ expect "dskutil put a.dsk" "c" "c.txt"
 expect "dskutil put a.dsk c.txt" "n" "notes.dskx"
 expect "dskutil put --type" "" "code screen"
 expect "dskutil put --mode" "" "1 2 3 4"
-expect "dskutil attr" "--" "--help --hidden --protected --unprotected --visible"
+expect "dskutil attr" "--" "--form --help --hidden --protected --unprotected --visible"
 expect "dskutil new" "-" "--dir-tracks --form --help --label --samdos -f"
 expect "dskutil new --form" "" "dsk edsk img plain sad"
-expect "dskutil convert" "-" "--form --help --lossy -f"
+expect "dskutil convert" "-" "--form --from --help --lossy -f"
+expect "dskutil convert --from" "" "dsk edsk img plain sad"
 expect "dskutil convert a.dsk" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
 expect "dskutil new --label" "" ""
 expect "dskutil unpack a.dsk" "" "images.dsk sub dir"
@@ -69,17 +71,39 @@ expect "dskutil pack out" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.
 expect "dskutil mv a.dsk" "" ""
 expect "dskutil cp" "-" "--help -f"
 expect "dskutil cp a.dsk GAME" "e" "e.MGT.gz"
-expect "dskutil label" "-" "--clear --help"
+expect "dskutil label" "-" "--clear --form --help"
 expect "dskutil label" "B" "B.DSK"
 expect "dskutil label a.dsk" "" ""
-expect "dskutil map" "--" "--color --help --svg"
+expect "dskutil map" "--" "--color --form --help --svg"
 expect "dskutil map --color" "" "always auto never"
 expect "dskutil map --svg" "c" "c.txt"
 expect "dskutil map --svg out.svg" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
-expect "dskutil screen" "-" "--help --second-frame -f -o"
+expect "dskutil screen" "-" "--form --help --second-frame -f -o"
 expect "dskutil screen --second-frame" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
 expect "dskutil screen -o" "c" "c.txt"
 expect "dskutil screen -o x.png a.dsk" "" ""
+
+# The names inside an image, asked of the program: a to z folded, a name with a space quoted,
+# erased files for undelete, nothing past the arguments that are names, nothing for an image
+# that cannot be read.
+if [[ -n $program ]]; then
+  _dskutil_program=$program
+  "$program" new names.dsk && "$program" put --as ALPHA names.dsk c.txt &&
+    "$program" put --as ALPS names.dsk c.txt && "$program" put --as "MY GAME" names.dsk c.txt &&
+    "$program" put --as GONE names.dsk c.txt && "$program" rm names.dsk GONE ||
+    { echo "FAIL: the image of names could not be made"; failures=$((failures + 1)); }
+  expect "dskutil get names.dsk" "al" "ALPHA ALPS"
+  expect "dskutil get -f names.dsk ALPHA" "" "ALPHA ALPS MY\\ GAME"
+  expect "dskutil rm names.dsk" "my" "MY\\ GAME"
+  expect "dskutil cat --form plain names.dsk" "A" "ALPHA ALPS"
+  expect "dskutil cat names.dsk ALPHA" "" "ALPHA ALPS MY\\ GAME"
+  expect "dskutil list names.dsk ALPHA" "" ""
+  expect "dskutil mv names.dsk" "ALP" "ALPHA ALPS"
+  expect "dskutil mv names.dsk ALPHA" "" ""
+  expect "dskutil undelete names.dsk" "G" "GONE"
+  expect "dskutil get missing.dsk" "" ""
+  expect "dskutil get a.dsk" "" ""
+fi
 
 # Every option the completion offers is one the command takes, and every option the command takes
 # is offered (by its short or its long name).
@@ -87,7 +111,7 @@ if [[ -n $program ]]; then
   for command in $_dskutil_commands; do
     [[ $command == help ]] && continue
     offered=" $(_dskutil_options "$command") "
-    taken=$("$program" "$command" --help | grep -oE '^ +-[-a-zA-Z]+(,--[a-zA-Z-]+)?')
+    taken=$("$program" "$command" --help | grep -oE '^ +-[-a-zA-Z]+(, --[a-zA-Z-]+)?' | tr -d ' ')
     for word in $offered; do
       grep -qE "(^| |,)$word(,|$)" <<<"$taken" ||
         { echo "FAIL: $command: the completion offers $word, which --help does not list"; failures=$((failures + 1)); }

@@ -392,8 +392,8 @@ TEST(Label, SetsAndClearsTheLabelAndRefusesASamdosDisk) {
       {{"label", "disk.mgt.gz", ""}, 2, "dskutil: label: '': a label has 1 to 10 bytes"},
       {{"label", "disk.mgt.gz", "\\xFFX"}, 2, "dskutil: label: "},
       {{"label", "disk.mgt.gz", "A\\x00B"}, 2, "dskutil: label: "},
-      {{"label", "disk.mgt.gz"}, 2, "dskutil: label: give the label's TEXT, or --clear\n"},
-      {{"label", "--clear", "disk.mgt.gz", "X"}, 2, "dskutil: label: give the label's TEXT"},
+      {{"label", "disk.mgt.gz"}, 2, "dskutil: label: give the LABEL, or --clear\n"},
+      {{"label", "--clear", "disk.mgt.gz", "X"}, 2, "dskutil: label: give the LABEL"},
       {{"label", "missing.dsk", "X"}, 1, "dskutil: missing.dsk: cannot open"},
   };
   for (const Case& c : cases) {

@@ -294,7 +294,8 @@ TEST(Forms, AZipOfSeveralImagesIsABatchForListingAndRefusedByTheRest) {
         {"convert", "two.zip", "out.dsk"}}) {
     ProgramRun refused = dsk(dir, args);
     EXPECT_EQ(refused.exit_code, 1);
-    EXPECT_NE(refused.err.find("two.zip: the zip holds 2 disk images (a.mgt, b\\x01.img)"),
+    EXPECT_NE(refused.err.find("two.zip: the zip holds 2 disk images (a.mgt, b\\x01.img); name "
+                               "one as PATH:MEMBER, two.zip:a.mgt\n"),
               std::string::npos)
         << refused.err;
   }
@@ -358,6 +359,115 @@ TEST(Forms, BadInputIsRefusedWithTheReasonAndEveryFileLeftAsItWas) {
     EXPECT_EQ(names_in(dir), (std::set<std::string>{c.name, "host.bin"}) ) << "nothing written";
     std::filesystem::remove(dir.file(c.name));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// ARCHIVE:MEMBER names one image of a zip, as the listing heads it (the member's name as
+// stored or escaped as shown), for every command: reading it, and changing it with the zip
+// written back whole around it.
+TEST(Forms, AZipMemberIsNamedAsTheListingHeadsIt) {
+  TempDir dir;
+  const Bytes other = image_in_form(random_filled_image(3).bytes(), "b.img");
+  write_file(dir.file("two.zip"),
+             new_zip({{"a.mgt", fixture_disk(), true}, {"b\x01.img", other, true}}));
+  write_file(dir.file("plain.dsk"), fixture_disk());
+  ProgramRun ls = dsk(dir, {"ls", "--names", "two.zip:a.mgt"});
+  EXPECT_EQ(ls.exit_code, 0) << ls.err;
+  EXPECT_EQ(ls.out, "FIRST\nSECOND\nTHIRD\n");
+  // One image named is shown as any one image is, with no heading.
+  ProgramRun listed = dsk(dir, {"ls", "two.zip:a.mgt"});
+  EXPECT_TRUE(listed.out.starts_with("MasterDos disk, label FORMS\n")) << listed.out;
+  ProgramRun shown = dsk(dir, {"ls", "--json", "two.zip:b\\x01.img"});
+  EXPECT_EQ(shown.exit_code, 0) << shown.err;
+  json line = json::parse(shown.out);
+  EXPECT_EQ(line["image"], "two.zip");
+  EXPECT_EQ(line["member"], "b\\x01.img");
+  for (const char* command : {"get", "cat"}) {
+    std::vector<std::string> args = {command, "two.zip:a.mgt", "SECOND"};
+    if (std::string(command) == "get") args.insert(args.begin() + 1, {"-o", "-"});
+    ProgramRun read = dsk(dir, args);
+    EXPECT_EQ(read.exit_code, 0) << command << read.err;
+    EXPECT_TRUE(Bytes(read.raw_out.begin(), read.raw_out.end()) == pattern_bytes(20000, 2))
+        << command;
+  }
+  ProgramRun rm = dsk(dir, {"rm", "two.zip:a.mgt", "FIRST"});
+  EXPECT_EQ(rm.exit_code, 0) << rm.err;
+  EXPECT_EQ(dsk(dir, {"ls", "--names", "two.zip:a.mgt"}).out, "SECOND\nTHIRD\n");
+  EXPECT_EQ(dsk(dir, {"ls", "--json", "two.zip:b\\x01.img"}).out, shown.out)
+      << "the other member is kept";
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case refusals[] = {
+      {{"ls", "two.zip:c.dsk"},
+       "dskutil: two.zip:c.dsk: the zip has no disk image 'c.dsk'; it holds a.mgt, b\\x01.img\n"},
+      {{"get", "plain.dsk:a.mgt", "FIRST"},
+       "dskutil: plain.dsk:a.mgt: not a zip, so there is no member 'a.mgt' in it\n"},
+      {{"rm", "missing.zip:a.mgt", "FIRST"}, "dskutil: missing.zip:a.mgt: cannot open: "},
+  };
+  for (const Case& c : refusals) {
+    ProgramRun refused = dsk(dir, c.args);
+    EXPECT_EQ(refused.exit_code, 1) << c.error;
+    EXPECT_TRUE(refused.err.starts_with(c.error)) << refused.err;
+  }
+  // A path that exists as given is the file itself, colon and all (no such name on Windows).
+  if (!testing_windows_build()) {
+    write_file(dir.file("two.zip:a.mgt"), fixture_disk());
+    ProgramRun itself = dsk(dir, {"ls", "--json", "two.zip:a.mgt"});
+    EXPECT_EQ(json::parse(itself.out)["image"], "two.zip:a.mgt") << itself.out;
+    EXPECT_TRUE(json::parse(itself.out)["member"].is_null()) << itself.out;
+  }
+}
+
+// --form reads an image in the form asked for, whatever its name implies; ls and info, which
+// read only the directory, warn as the others do when the first tracks look the other way.
+TEST(Forms, FormOverridesTheOrderTheNameImplies) {
+  TempDir dir;
+  write_file(dir.file("side.dsk"), image_in_form(fixture_disk(), "side.img"));
+  write_file(dir.file("flat.img"), fixture_disk());
+  const std::string side_warning =
+      "dskutil: side.dsk: warning: the content looks side-major (as .img files are), but the "
+      "name does not end .img: read in the plain order\n";
+  const std::string flat_warning =
+      "dskutil: flat.img: warning: the content looks plain (cylinder by cylinder), but the name "
+      "ends .img: read side-major\n";
+  for (const char* command : {"ls", "info"}) {
+    EXPECT_EQ(dsk(dir, {command, "side.dsk"}).err, side_warning) << command;
+    EXPECT_EQ(dsk(dir, {command, "flat.img"}).err, flat_warning) << command;
+    ProgramRun asked = dsk(dir, {command, "--form", "img", "side.dsk"});
+    EXPECT_EQ(asked.exit_code, 0) << asked.err;
+    EXPECT_EQ(asked.err, "") << command;
+    EXPECT_EQ(dsk(dir, {command, "--form", "plain", "flat.img"}).err, "") << command;
+  }
+  EXPECT_EQ(dsk(dir, {"ls", "--names", "--form", "img", "side.dsk"}).out, "FIRST\nSECOND\nTHIRD\n");
+  ProgramRun got = dsk(dir, {"get", "--form", "img", "-o", "-", "side.dsk", "SECOND"});
+  EXPECT_EQ(got.err, "");
+  EXPECT_TRUE(Bytes(got.raw_out.begin(), got.raw_out.end()) == pattern_bytes(20000, 2));
+  // A change is written back in the order it was read in.
+  ProgramRun rm = dsk(dir, {"rm", "--form", "img", "side.dsk", "FIRST"});
+  EXPECT_EQ(rm.exit_code, 0) << rm.err;
+  ProgramRun after = dsk(dir, {"get", "--form", "img", "-o", "-", "side.dsk", "SECOND"});
+  EXPECT_TRUE(Bytes(after.raw_out.begin(), after.raw_out.end()) == pattern_bytes(20000, 2));
+  EXPECT_EQ(dsk(dir, {"ls", "--names", "--form", "img", "side.dsk"}).out, "SECOND\nTHIRD\n");
+  ProgramRun converted = dsk(dir, {"convert", "--from", "img", "side.dsk", "out.mgt"});
+  EXPECT_EQ(converted.exit_code, 0) << converted.err;
+  EXPECT_EQ(dsk(dir, {"ls", "--names", "out.mgt"}).out, "SECOND\nTHIRD\n");
+  EXPECT_EQ(dsk(dir, {"ls", "out.mgt"}).err, "");
+
+  ProgramRun not_sad = dsk(dir, {"ls", "--form", "sad", "flat.img"});
+  EXPECT_EQ(not_sad.exit_code, 1);
+  EXPECT_EQ(not_sad.err, "dskutil: flat.img: the file is not in the form asked for (sad): it is "
+                         "img\n");
+  ProgramRun unknown = dsk(dir, {"get", "--form", "tape", "side.dsk", "SECOND"});
+  EXPECT_EQ(unknown.exit_code, 2);
+  EXPECT_TRUE(unknown.err.starts_with(
+      "dskutil: get: --form takes plain, img, sad, edsk or dsk, not 'tape'\n"))
+      << unknown.err;
 }
 
 }  // namespace

@@ -349,10 +349,12 @@ TEST(Map, TheSvgHasARectangleForEachSectorNamingWhatIsThere) {
   collect(root, "rect", rectangles);
   std::map<std::string, std::string> tooltips;  // "track T sector S" -> the words after it
   for (const XmlElement* rectangle : rectangles) {
-    auto found = rectangle->attributes.find("class");
-    if (found == rectangle->attributes.end() || found->second != "sector") continue;
+    // A sector's rectangle is the one with a tooltip; the legend's swatches have none.
+    if (rectangle->children.empty()) continue;
     ASSERT_EQ(rectangle->children.size(), 1u);
     ASSERT_EQ(rectangle->children[0].name, "title");
+    EXPECT_EQ(rectangle->attributes.count("class"), 0u) << "no CSS class: not every renderer "
+                                                           "takes them";
     const std::string& title = rectangle->children[0].text;
     std::size_t colon = title.find(": ");
     ASSERT_NE(colon, std::string::npos) << title;

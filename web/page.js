@@ -359,10 +359,9 @@ function showTable() {
 }
 
 function showMap() {
-  // map --svg's picture, made by the program with every name in it escaped for XML. Its own
-  // style sheet gives way to the page's (page.css): the policy allows no inline style.
-  const svg = program.map().replace(/^<\?xml[^>]*>\s*/, '').replace(/<style>[^<]*<\/style>\s*/, '');
-  $('map').innerHTML = svg;
+  // map --svg's picture, made by the program with every name in it escaped for XML and every
+  // look given by attributes (the policy allows no style element).
+  $('map').innerHTML = program.map().replace(/^<\?xml[^>]*>\s*/, '');
 }
 
 function entryOf(index) {

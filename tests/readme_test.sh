@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The examples of README.md, run as a user would type them: every ```console block, in order,
+# in one fresh folder with the program on PATH as dskutil. A line beginning "$ " is a command;
+# the lines after it, to the next command or the block's end, are what it prints (standard
+# output and standard error as they come), where a line "..." stands for any lines. Shell
+# lines in an HTML comment beginning "<!-- setup" run first, unseen, to make the files the
+# examples start from. A "$ dskutil" line in any other block is an example that would not be
+# run, and fails the test.
+# Usage: readme_test.sh README WORK_DIR PROGRAM
+set -u
+readme=$1 work=$2 program=$3
+rm -rf "$work"
+mkdir -p "$work/bin" "$work/run"
+ln -s "$(cd "$(dirname "$program")" && pwd)/$(basename "$program")" "$work/bin/dskutil"
+export PATH="$work/bin:$PATH" NO_COLOR=1 LC_ALL=C TZ=UTC
+failures=0 commands=0
+
+# Whether the printed lines match the expected ones, "..." standing for any lines.
+matches() {
+  local -n want_=$1 got_=$2
+  local i=0 j=0
+  while ((i < ${#want_[@]})); do
+    if [[ ${want_[i]} == "..." ]]; then
+      ((i + 1 == ${#want_[@]})) && return 0
+      while ((j < ${#got_[@]})) && [[ ${got_[j]} != "${want_[i + 1]}" ]]; do ((++j)); done
+      ((j < ${#got_[@]})) || return 1
+      ((++i))
+      continue
+    fi
+    ((j < ${#got_[@]})) && [[ ${got_[j]} == "${want_[i]}" ]] || return 1
+    ((++i, ++j))
+  done
+  ((j == ${#got_[@]}))
+}
+
+command="" expected=()
+finish_command() {
+  [[ -z $command ]] && return
+  ((++commands))
+  local printed
+  printed=$(cd "$work/run" && bash -c "$command" 2>&1)
+  local printed_lines=()
+  [[ -n $printed ]] && mapfile -t printed_lines <<<"$printed"
+  if ! matches expected printed_lines; then
+    echo "FAIL: \$ $command"
+    echo "--- README shows:"
+    printf '%s\n' "${expected[@]}"
+    echo "--- the program printed:"
+    printf '%s\n' "${printed_lines[@]}"
+    failures=$((failures + 1))
+  fi
+  command="" expected=()
+}
+
+state=text line_number=0
+while IFS= read -r line || [[ -n $line ]]; do
+  ((++line_number))
+  case $state in
+    text)
+      if [[ $line == '```console' ]]; then
+        state=console
+      elif [[ $line == '<!-- setup'* ]]; then
+        state=setup
+      elif [[ $line == '```'* ]]; then
+        state=other
+      fi
+      ;;
+    setup)
+      if [[ $line == '-->' ]]; then
+        state=text
+      elif ! (cd "$work/run" && bash -c "$line") >/dev/null 2>&1; then
+        echo "FAIL: README.md:$line_number: the setup line failed: $line"
+        failures=$((failures + 1))
+      fi
+      ;;
+    console)
+      if [[ $line == '```' ]]; then
+        finish_command
+        state=text
+      elif [[ $line == '$ '* ]]; then
+        finish_command
+        command=${line#\$ }
+      elif [[ -n $command ]]; then
+        expected+=("$line")
+      fi
+      ;;
+    other)
+      if [[ $line == '```' ]]; then
+        state=text
+      elif [[ $line == '$ dskutil'* ]]; then
+        echo "FAIL: README.md:$line_number: an example outside a console block: $line"
+        failures=$((failures + 1))
+      fi
+      ;;
+  esac
+done <"$readme"
+
+((commands > 0)) || { echo "FAIL: no console examples found"; failures=$((failures + 1)); }
+((failures == 0)) || echo "$failures of the README's examples failed"
+((failures == 0))
