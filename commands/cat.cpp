@@ -27,6 +27,11 @@ int run_cat(const CommandArgs& args) {
   std::vector<std::vector<std::uint8_t>> contents;
   bool read_all = found;
   for (const FileInfo& file : files) {
+    if (file.type == kTypeDirectory) {
+      report_error(image, shown_name(file.name), "a directory, which has no bytes; get copies its files");
+      read_all = false;
+      continue;
+    }
     std::optional<std::vector<std::uint8_t>> data = file_data(disk, image, file);
     if (data) contents.push_back(std::move(*data));
     else read_all = false;

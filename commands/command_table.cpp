@@ -29,6 +29,8 @@ constexpr std::array kCommands = {
     Command{"put", "put [OPTION...] IMAGE FILE...", "store host files", run_put},
     Command{"rm", "rm [-f] IMAGE NAME...", "erase files", run_rm},
     Command{"mv", "mv IMAGE OLD NEW", "rename a file", run_mv},
+    Command{"mkdir", "mkdir IMAGE DIR", "make a directory", run_mkdir},
+    Command{"rmdir", "rmdir [-f] IMAGE DIR...", "remove empty directories", run_rmdir},
     Command{"cp", "cp [-f] SRC NAME... DEST", "copy files to another image", run_cp},
     Command{"label", "label IMAGE LABEL | --clear IMAGE", "set or clear the disk's label",
             run_label},

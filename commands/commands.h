@@ -12,6 +12,8 @@ int run_get(const CommandArgs& args);
 int run_cat(const CommandArgs& args);
 int run_put(const CommandArgs& args);
 int run_rm(const CommandArgs& args);
+int run_mkdir(const CommandArgs& args);
+int run_rmdir(const CommandArgs& args);
 int run_mv(const CommandArgs& args);
 int run_cp(const CommandArgs& args);
 int run_label(const CommandArgs& args);

@@ -5,6 +5,7 @@
 
 #include "commands/name_text.h"
 #include "commands/output.h"
+#include "fs/subdirectories.h"
 
 std::vector<FileInfo> matching_files(DiskImage& disk, const std::string& image,
                                      const std::vector<std::string>& names, bool& found) {
@@ -34,4 +35,26 @@ std::optional<FileInfo> single_matching_file(DiskImage& disk, const std::string&
     return std::nullopt;
   }
   return std::move(files[0]);
+}
+
+TargetPath split_target(const std::string& bytes) {
+  std::size_t slash = bytes.rfind('/');
+  if (slash == std::string::npos) return {"", bytes};
+  return {bytes.substr(0, slash), bytes.substr(slash + 1)};
+}
+
+std::optional<int> chosen_directory(DiskImage& disk, const std::string& image,
+                                    const std::string& path) {
+  if (path.empty()) return -1;
+  DirectoryTree tree = read_directory_tree(disk);
+  std::vector<std::string> parts = path_parts(path);
+  std::vector<int> matches;
+  for (int index : match_path(disk, tree, parts, false))
+    if (is_directory_type(entry_type(directory_slot(disk, index)))) matches.push_back(index);
+  if (matches.size() == 1) return matches[0];
+  report_error(image, shown_argument(path),
+               matches.empty() ? "no such directory"
+                               : "matches " + std::to_string(matches.size()) +
+                                     " directories; give one");
+  return std::nullopt;
 }

@@ -18,3 +18,17 @@ std::vector<FileInfo> matching_files(DiskImage& disk, const std::string& image,
 // than one (`only_one` says why that is refused, as in "cat writes one").
 std::optional<FileInfo> single_matching_file(DiskImage& disk, const std::string& image,
                                              const std::string& name, std::string_view only_one);
+
+// A NAME argument's bytes split at the last '/': the directory's path (empty for the top
+// level) and the name.
+struct TargetPath {
+  std::string directory;
+  std::string name;
+};
+TargetPath split_target(const std::string& bytes);
+
+// The one directory a path names (DIR, DIR/DIR, ...), as the slot index of its entry; -1 for an
+// empty path, the top level. None, reported as `dskutil: IMAGE: PATH: no such directory` (or
+// that it matches several), otherwise.
+std::optional<int> chosen_directory(DiskImage& disk, const std::string& image,
+                                    const std::string& path);

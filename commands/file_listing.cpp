@@ -100,7 +100,7 @@ std::string flags_text(const FileInfo& file) {
 }
 
 std::vector<std::string> file_row(const FileInfo& file) {
-  return {shown_name(file.name),
+  return {file_path_text(file, !file.erased),
           file.erased ? (file.recoverable ? "recoverable" : "erased") : type_name(file.type),
           std::to_string(file.length),
           std::to_string(file.sectors),
@@ -179,6 +179,9 @@ void write_file_json(JsonWriter& json, const FileInfo& file, bool show_erased) {
   json.begin_object();
   json.member("slot", file.slot);
   json.escaped_member("name", name_json(file).text());
+  json.member("path", file_path_text(file, false));
+  if (file.directories.empty()) json.member("directory", nullptr);
+  else json.member("directory", directory_path_text(file));
   json.member("type", file.type);
   if (const char* known = known_type_name(file.type)) json.escaped_member("type_name", known);
   else json.escaped_member("type_name", type_name(file.type));
@@ -218,6 +221,23 @@ std::string printable_path(std::string_view path) {
 }
 
 std::string iso_date(const FileDate& date) { return date_text(date, 'T'); }
+
+std::string directory_path_text(const FileInfo& file) {
+  std::string text;
+  for (const DosName& directory : file.directories) {
+    if (!text.empty()) text.push_back('/');
+    text += shown_name(directory);
+  }
+  return text;
+}
+
+std::string file_path_text(const FileInfo& file, bool mark_directory) {
+  std::string text = directory_path_text(file);
+  if (!text.empty()) text.push_back('/');
+  text += shown_name(file.name);
+  if (mark_directory && file.type == kTypeDirectory) text.push_back('/');
+  return text;
+}
 
 std::optional<FileDate> parse_iso_date(std::string_view text, bool day_only, bool seconds) {
   // Each field: its digits at its place, and the separator before it.

@@ -15,6 +15,12 @@
 // A host path as text: control bytes (below 32, and 127) written \xHH, everything else kept.
 std::string printable_path(std::string_view path);
 
+// A file's place as text: the directories that hold it and its name, each shown escaped and
+// joined by '/' (subdir/code); with mark_directory, a '/' after the name of a directory.
+std::string file_path_text(const FileInfo& file, bool mark_directory);
+// The directories that hold the file, as file_path_text joins them; empty at the top level.
+std::string directory_path_text(const FileInfo& file);
+
 // A date as ISO 8601 YYYY-MM-DDTHH:MM, with :SS after it where the date holds seconds (the
 // packed form's); ls shows the same with a space for the T.
 std::string iso_date(const FileDate& date);
@@ -26,7 +32,8 @@ std::string iso_date(const FileDate& date);
 std::optional<FileDate> parse_iso_date(std::string_view text, bool day_only, bool seconds);
 
 // The ls --json object of an image: image, system, label, directory_tracks, files (each
-// with slot, name, type, type_name, length, sectors, start, execute, autorun, hidden,
+// with slot, name, path (subdir/code), directory (the path of the directory holding it, or
+// null at the top level), type, type_name, length, sectors, start, execute, autorun, hidden,
 // protected, with show_erased erased, for an erased entry recoverable: whether undelete can
 // bring it back, and date), free_slots, free_sectors and free_kib.
 // With a form, the image's form as well, at the end: form, container, member and odd_tracks.

@@ -26,6 +26,8 @@ Json reference_file_json(const FileInfo& file, bool show_erased) {
   Json object;
   object["slot"] = file.slot;
   object["name"] = escape_name(trimmed_name(file.name));
+  object["path"] = file_path_text(file, false);
+  object["directory"] = file.directories.empty() ? Json(nullptr) : Json(directory_path_text(file));
   object["type"] = file.type;
   object["type_name"] = type_name(file.type);
   object["length"] = file.length;
@@ -230,7 +232,8 @@ TEST(FileListing, JsonFieldsAreNullWhenInformationIsMissing) {
   write_listing_json(line, "d.dsk", disk, {file}, false);
   EXPECT_EQ(line.text(),
             R"({"image":"d.dsk","system":"SAMDOS","label":null,"directory_tracks":0,"files":[)"
-            R"({"slot":0,"name":"F","type":8,"type_name":"SPECIAL","length":0,"sectors":0,)"
+            R"({"slot":0,"name":"F","path":"F","directory":null,"type":8,"type_name":"SPECIAL",)"
+            R"("length":0,"sectors":0,)"
             R"("start":null,"execute":null,"autorun":null,"hidden":false,"protected":false,)"
             R"("date":null}],"free_slots":0,"free_sectors":0,"free_kib":0,)"
             R"("used_sectors":0,"used_kib":0})");

@@ -14,6 +14,7 @@
 #include "fs/file_data.h"
 #include "fs/file_info.h"
 #include "fs/names.h"
+#include "fs/subdirectories.h"
 #include "host/host_file.h"
 
 namespace {
@@ -30,16 +31,53 @@ std::string path_in(const std::string& folder, const std::string& name) {
   return last == '/' || last == '\\' ? folder + name : folder + "/" + name;
 }
 
+// The files to copy, each with the folder it goes into: a directory's files go into a folder of
+// its name inside the one it goes into, and so on down its tree; the folders are made.
+struct Placed {
+  FileInfo file;
+  std::string folder;
+};
+
+bool place_files(DiskImage& disk, const std::string& image, const std::vector<FileInfo>& files,
+                 const std::string& folder, std::vector<Placed>& placed) {
+  DirectoryTree tree = read_directory_tree(disk);
+  std::vector<bool> visited(tree.parent.size(), false);
+  std::vector<std::pair<int, std::string>> pending;  // directories still to open
+  for (const FileInfo& file : files) {
+    if (file.type == kTypeDirectory) pending.emplace_back(file.index, folder);
+    else placed.push_back({file, folder});
+  }
+  // Each directory is opened once, so a damaged tree cannot make this go on.
+  for (std::size_t next = 0; next < pending.size(); ++next) {
+    auto [index, outer] = pending[next];
+    if (visited[static_cast<std::size_t>(index)]) continue;
+    visited[static_cast<std::size_t>(index)] = true;
+    std::string inner = path_in(outer, safe_host_name(trimmed_name(entry_name(directory_slot(disk, index)))));
+    if (Status made = make_folders(inner); !made) {
+      report_error(image, "", "cannot make the folder '" + inner + "': " + made.failure().message);
+      return false;
+    }
+    for (int held : directory_contents(disk, tree, index)) {
+      FileInfo info = file_info(disk, held, 0);
+      if (info.type == kTypeDirectory) pending.emplace_back(held, inner);
+      else placed.push_back({std::move(info), inner});
+    }
+  }
+  return true;
+}
+
 // Copies each file into folder under its safe host name, or to output when that is given.
 // False when any could not be copied.
-bool copy_files(DiskImage& disk, const std::string& image, const std::vector<FileInfo>& files,
+bool copy_files(DiskImage& disk, const std::string& image, const std::vector<FileInfo>& chosen,
                 const std::string& folder, const std::string& output, bool force, bool salvage) {
+  std::vector<Placed> files;
+  if (!place_files(disk, image, chosen, folder, files)) return false;
   bool ok = true;
   // The host files this call has written: -f replaces files that were there before, never
   // one copied from another file of the disk a moment ago (two entries of one name, or names
   // that differ only in case on a host that ignores case).
   std::set<std::string> written;
-  for (const FileInfo& file : files) {
+  for (const auto& [file, file_folder] : files) {
     // A damaged file is copied, with --salvage, as far as its chain can be read.
     ChainData read = read_file_chain(disk, directory_slot(disk, file.index));
     std::optional<std::vector<std::uint8_t>> data;
@@ -55,7 +93,7 @@ bool copy_files(DiskImage& disk, const std::string& image, const std::vector<Fil
                    damaged_file_text(*read.fault, "nothing is copied (--salvage copies what can be read)"));
     }
     std::string path =
-        output.empty() ? path_in(folder, safe_host_name(trimmed_name(file.name))) : output;
+        output.empty() ? path_in(file_folder, safe_host_name(trimmed_name(file.name))) : output;
     if (data && written.contains(folded_path(path)) && host_path_exists(path)) {
       report_error(image, shown_name(file.name),
                    "'" + path + "' was written from another file of this disk; it is kept");
@@ -98,6 +136,10 @@ int run_get(const CommandArgs& args) {
   if (!read_command_image(image, disk)) return kExitFailed;
   bool ok = true;
   std::vector<FileInfo> files = matching_files(disk, image, names, ok);
+  if (!output.empty() && files.size() == 1 && files[0].type == kTypeDirectory) {
+    report_error(image, shown_name(files[0].name), "a directory; -C writes its files into a folder");
+    return kExitFailed;
+  }
   if (!output.empty() && files.size() > 1) {
     report_error(image, shown_argument(names[0]),
                  "matches " + std::to_string(files.size()) + " files; -o writes one");

@@ -43,7 +43,7 @@ int run_list(const CommandArgs& args) {
   app.add_option("NAME", argument, "the program: * and ? are wildcards, \\xHH any byte")
       ->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  Result<std::string> name = parse_name_argument(argument);
+  Result<std::string> name = parse_path_argument(argument);
   if (!name) return app.usage_error(name.failure().message);
 
   DiskImage disk;

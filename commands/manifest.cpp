@@ -2,6 +2,7 @@
 #include "commands/manifest.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 #include "commands/json_value.h"
 #include "commands/name_text.h"
 #include "fs/file_info.h"
+#include "fs/subdirectories.h"
 #include "host/hex_digits.h"
 
 namespace {
@@ -61,7 +63,10 @@ Json file_json(const ArchivedFile& archived) {
   file["type"] = type;
   file["hidden"] = (status & kStatusHidden) != 0;
   file["protected"] = (status & kStatusProtected) != 0;
-  if (!is_foreign_type(type)) {
+  if (type == kTypeDirectory) {
+    // A directory has no addresses; its folder holds its files.
+    file["date"] = date_json(entry);
+  } else if (!is_foreign_type(type)) {
     file["start"] = entry_start_address(entry);
     ExecuteField execute = entry_execute(entry);
     if (type == kTypeBasic)
@@ -72,7 +77,8 @@ Json file_json(const ArchivedFile& archived) {
   }
   file["entry"] = hex(entry_kept_bytes(entry_bytes));
   file["header"] = hex(archived.file.header);
-  if (!is_foreign_type(type) && (header_type(archived.file.header) & kTypeMask) != type)
+  if (!is_foreign_type(type) && type != kTypeDirectory &&
+      (header_type(archived.file.header) & kTypeMask) != type)
     file[kHeaderDisagreed] = type;
   return file;
 }
@@ -135,13 +141,22 @@ std::string name_bytes(const Json& value, const char* name) {
   return std::move(*bytes);
 }
 
-// A host file name that stays inside the folder on either system.
+// A host file name that stays inside the folder on either system: plain names, joined by '/'
+// for a file in a directory's folder.
 void check_host_name(const std::string& name) {
   constexpr std::string_view kRefused = "/\\:*?\"<>|";
-  bool plain = !name.empty() && name != "." && name != ".." && name.back() != '.' &&
-               name.back() != ' ' && folded(name) != kManifestName;
-  for (char c : name)
-    if (c < 32 || c > 126 || kRefused.find(c) != std::string_view::npos) plain = false;
+  bool plain = !name.empty() && folded(name) != kManifestName;
+  std::size_t begin = 0;
+  while (plain) {
+    std::size_t slash = name.find('/', begin);
+    std::string part = name.substr(begin, slash == std::string::npos ? slash : slash - begin);
+    plain = !part.empty() && part != "." && part != ".." && part.back() != '.' &&
+            part.back() != ' ';
+    for (char c : part)
+      if (c < 32 || c > 126 || kRefused.find(c) != std::string_view::npos) plain = false;
+    if (slash == std::string::npos) break;
+    begin = slash + 1;
+  }
   if (!plain) throw Invalid{"file: '" + shown_argument(name) + "' is not a plain file name inside the folder"};
 }
 
@@ -232,6 +247,17 @@ ManifestFile parse_file(const Json& object) {
   if (auto found = object.find(kHeaderDisagreed); found != object.end())
     disagreed = integer(*found, kHeaderDisagreed, 0, kTypeMask);
 
+  if (type == kTypeDirectory) {
+    for (const char* own : {"start", "execute", "autorun"})
+      if (object.contains(own)) throw Invalid{std::string(own) + ": a directory has none"};
+    if (std::ranges::any_of(result.file.header, [](std::uint8_t byte) { return byte != 0; }))
+      throw Invalid{"header: a directory owns no sectors and has no header; give zeros"};
+    if (auto found = object.find("date"); found != object.end()) {
+      std::optional<FileDate> date = parse_date(*found);
+      if (shown(date) != shown(entry_date(bytes))) set_entry_date(bytes, date);
+    }
+    return result;
+  }
   if (is_foreign_type(type)) {
     // Types without a header of their own keep their first 9 data bytes in the data file.
     if (!stored_layout(type, 0).has_header &&
@@ -294,7 +320,7 @@ std::optional<Archive> archive_of_image(DiskImage& disk, ManifestError& error) {
   }
   Archive archive;
   archive.disk_area = read_disk_area(disk);
-  std::vector<DosName> names;
+  std::vector<FileInfo> listed;  // the files kept, in the archive's order
   for (const FileInfo& info : list_files(disk, false)) {
     std::optional<ChainFault> fault;
     KeptFile file = *read_kept_file(disk, info.index, &fault);
@@ -315,10 +341,46 @@ std::optional<Archive> archive_of_image(DiskImage& disk, ManifestError& error) {
       file = std::move(kept.file);
     }
     archive.files.push_back({"", std::move(file)});
-    names.push_back(info.name);
+    listed.push_back(info);
   }
-  std::vector<std::string> hosts = distinct_host_names(names);
-  for (std::size_t i = 0; i < hosts.size(); ++i) archive.files[i].host_name = hosts[i];
+  // Host names are told apart within each folder: the top one, and one for each directory
+  // (by its slot index), named after the directory in the folder of the one holding it.
+  std::map<int, std::vector<std::size_t>> in_folder;
+  std::map<int, std::size_t> listed_at;  // slot index -> position in listed
+  for (std::size_t i = 0; i < listed.size(); ++i) listed_at[listed[i].index] = i;
+  // A directory that is not listed (behind the end mark) has its files at the top.
+  for (FileInfo& info : listed)
+    if (!listed_at.contains(info.parent)) info.parent = -1;
+  for (std::size_t i = 0; i < listed.size(); ++i) in_folder[listed[i].parent].push_back(i);
+  std::map<int, std::string> folder_of;  // slot index of a directory -> its folder's path
+  // Outer folders first: a directory's path needs the one holding it, and its depth bounds it.
+  std::vector<std::size_t> order(listed.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto depth = [&](std::size_t i) {
+    std::size_t levels = 0;
+    for (int at = listed[i].parent; at >= 0 && levels <= listed.size(); at = listed[listed_at[at]].parent)
+      ++levels;
+    return levels;
+  };
+  std::vector<std::size_t> depths(listed.size());
+  for (std::size_t i = 0; i < listed.size(); ++i) depths[i] = depth(i);
+  std::ranges::stable_sort(order, {}, [&](std::size_t i) { return depths[i]; });
+  std::map<int, std::vector<std::string>> names_in;
+  for (auto& [parent, members] : in_folder) {
+    std::vector<DosName> names;
+    for (std::size_t i : members) names.push_back(listed[i].name);
+    names_in[parent] = distinct_host_names(names);
+  }
+  for (std::size_t i : order) {
+    const FileInfo& info = listed[i];
+    const std::vector<std::size_t>& members = in_folder[info.parent];
+    std::size_t position = static_cast<std::size_t>(std::ranges::find(members, i) - members.begin());
+    std::string host = names_in[info.parent][position];
+    auto outer = folder_of.find(info.parent);
+    if (outer != folder_of.end()) host = outer->second + "/" + host;
+    if (info.type == kTypeDirectory) folder_of[info.index] = host;
+    archive.files[i].host_name = host;
+  }
   return archive;
 }
 
@@ -450,6 +512,7 @@ bool set_file_data(ManifestFile& file, std::vector<std::uint8_t> data, ManifestE
   DirectoryEntry entry(file.file.entry);
   auto length = static_cast<std::uint32_t>(data.size());
   std::uint8_t type = entry_type(entry);
+  if (type == kTypeDirectory) return true;  // its folder holds its files, not data
   if (is_foreign_type(type)) {
     if (!set_foreign_length(entry, file.file.header, length)) {
       error = {file.shown_name,

@@ -18,7 +18,7 @@ int run_mv(const CommandArgs& args) {
       ->required();
   app.add_option("NEW", new_argument, "its new name, at most 10 bytes")->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  Result<std::string> old_parsed = parse_name_argument(old_argument);
+  Result<std::string> old_parsed = parse_path_argument(old_argument);
   if (!old_parsed) return app.usage_error(old_parsed.failure().message);
   const std::string& old_name = *old_parsed;
   Result<DosName> new_parsed = new_file_name(new_argument);

@@ -9,7 +9,9 @@ constexpr std::size_t kMostNameBytes = 10;
 
 }  // namespace
 
-Result<std::string> parse_name_argument(std::string_view argument) {
+namespace {
+
+Result<std::string> argument_bytes(std::string_view argument) {
   std::string bytes;
   for (std::size_t i = 0; i < argument.size(); ++i) {
     if (argument[i] != '\\') {
@@ -25,15 +27,37 @@ Result<std::string> parse_name_argument(std::string_view argument) {
     bytes.push_back(static_cast<char>(high * 16 + low));
     i += 3;
   }
-  if (bytes.size() > kMostNameBytes)
+  return bytes;
+}
+
+}  // namespace
+
+Result<std::string> parse_name_argument(std::string_view argument) {
+  Result<std::string> bytes = argument_bytes(argument);
+  if (bytes && bytes->size() > kMostNameBytes)
     return fail("'" + std::string(argument) + "': a name has at most 10 bytes");
+  return bytes;
+}
+
+Result<std::string> parse_path_argument(std::string_view argument) {
+  Result<std::string> bytes = argument_bytes(argument);
+  if (!bytes || bytes->size() <= kMostNameBytes) return bytes;
+  std::size_t begin = 0;
+  for (;;) {
+    std::size_t slash = bytes->find('/', begin);
+    std::size_t end = slash == std::string::npos ? bytes->size() : slash;
+    if (end - begin > kMostNameBytes)
+      return fail("'" + std::string(argument) + "': a name has at most 10 bytes");
+    if (slash == std::string::npos) break;
+    begin = slash + 1;
+  }
   return bytes;
 }
 
 Result<std::vector<std::string>> parse_name_arguments(const std::vector<std::string>& arguments) {
   std::vector<std::string> names;
   for (const std::string& argument : arguments) {
-    Result<std::string> name = parse_name_argument(argument);
+    Result<std::string> name = parse_path_argument(argument);
     if (!name) return std::move(name).failure();
     names.push_back(std::move(*name));
   }

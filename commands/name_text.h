@@ -15,7 +15,11 @@
 // A NAME argument as bytes: \xHH (either case) stands for one byte. A failure, worded as the
 // usage error, for a malformed escape or a name longer than 10 bytes.
 Result<std::string> parse_name_argument(std::string_view argument);
-// Each of several NAME arguments as bytes, in order; the first failure otherwise.
+// A NAME argument that may name a file inside a directory, DIR/NAME: as parse_name_argument,
+// but each part between the '/' bytes has at most 10 bytes.
+Result<std::string> parse_path_argument(std::string_view argument);
+// Each of several NAME arguments as parse_path_argument reads them, in order; the first
+// failure otherwise.
 Result<std::vector<std::string>> parse_name_arguments(const std::vector<std::string>& arguments);
 
 // A NAME argument as messages show it: its bytes escaped as in every output.

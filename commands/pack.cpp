@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "commands/host_io.h"
@@ -15,6 +16,8 @@
 #include "commands/output.h"
 #include "fs/file_changes.h"
 #include "fs/file_data.h"
+#include "fs/allocation.h"
+#include "fs/subdirectories.h"
 #include "host/host_file.h"
 
 namespace fs = std::filesystem;
@@ -40,7 +43,8 @@ bool report_store(const Status& stored, std::string_view where, std::string_view
 }
 
 // The files of the manifest, in its order, into the image.
-bool pack_manifest(const fs::path& folder, DiskImage& disk, std::set<std::string>& named) {
+bool pack_manifest(const fs::path& folder, DiskImage& disk, std::set<std::string>& named,
+                   std::map<std::string, int>& folders) {
   fs::path path = folder / kManifestName;
   std::string where = path.string();
   std::optional<std::vector<std::uint8_t>> text =
@@ -55,7 +59,15 @@ bool pack_manifest(const fs::path& folder, DiskImage& disk, std::set<std::string
     return false;
   }
   for (ManifestFile& file : manifest->files) {
-    fs::path data_path = folder / file.host_name;
+    if (entry_type(file.file.entry) == kTypeDirectory) {
+      // A directory's entry is all it keeps; its folder holds the files the manifest names.
+      std::optional<int> slot = first_free_slot(disk);
+      if (!report_store(store_kept_file(disk, file.file), where, file.shown_name, 0)) return false;
+      folders[file.host_name] = *slot;
+      named.insert(file.host_name);
+      continue;
+    }
+    fs::path data_path = folder / fs::path(file.host_name);
     std::error_code ignored;
     if (!fs::exists(data_path, ignored)) {
       report_error(where, file.shown_name,
@@ -79,15 +91,30 @@ bool pack_manifest(const fs::path& folder, DiskImage& disk, std::set<std::string
 }
 
 // The regular files of the folder that the manifest does not name, in name order, each stored
-// as put and the menu's S store a file.
-bool pack_others(const fs::path& folder, DiskImage& disk, const std::set<std::string>& named,
-                 bool has_manifest) {
+// as put and the menu's S store a file, into the directory at slot `directory` (-1 the top
+// level); then, in the same way, the folders of the directories the manifest made (`folders`,
+// by their host paths). `inside` is the folder's path from the top one, joined by '/', empty
+// for the top one.
+bool pack_others(const fs::path& top, const std::string& inside, DiskImage& disk,
+                 const std::set<std::string>& named, const std::map<std::string, int>& folders,
+                 bool has_manifest, int directory) {
+  fs::path folder = inside.empty() ? top : top / fs::path(inside);
   std::vector<fs::path> paths;
+  std::vector<std::string> subfolders;
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     std::string host = it->path().filename().string();
-    if (named.contains(host) || (has_manifest && host == kManifestName)) continue;
+    std::string relative = inside.empty() ? host : inside + "/" + host;
+    if (inside.empty() && has_manifest && host == kManifestName) continue;
     std::error_code ignored;
+    // A link is never followed: a folder could hold itself through one.
+    // Only a folder the manifest makes a directory of is one: any other is left out, as a
+    // folder always was, so that a folder without a manifest packs as the menu stores it.
+    if (it->is_directory(ignored) && !it->is_symlink(ignored) && folders.contains(relative)) {
+      subfolders.push_back(host);
+      continue;
+    }
+    if (named.contains(relative)) continue;
     if (!it->is_regular_file(ignored)) {
       report_error(folder.string(), shown_argument(host), "not a regular file; left out");
       continue;
@@ -99,6 +126,8 @@ bool pack_others(const fs::path& folder, DiskImage& disk, const std::set<std::st
     return false;
   }
   std::ranges::sort(paths, {}, [](const fs::path& path) { return path.filename().string(); });
+  std::ranges::sort(subfolders);
+  DirectoryTree tree = read_directory_tree(disk);
   for (const fs::path& path : paths) {
     std::string host = path.filename().string();
     std::optional<DosName> name = padded_name(host);
@@ -107,20 +136,28 @@ bool pack_others(const fs::path& folder, DiskImage& disk, const std::set<std::st
       report_error(folder.string(), shown, "a name has at most 10 bytes");
       return false;
     }
-    if (find_slot_by_name(disk, *name)) {
+    if (find_name_in_directory(disk, tree, directory, *name)) {
       report_error(folder.string(), shown, "a file of that name is on the disk already");
       return false;
     }
     std::optional<std::vector<std::uint8_t>> data =
         read_file_to_pack(path.string(), folder.string(), shown, (folder / shown).string());
     if (!data) return false;
-    if (Status stored = store_file(disk, *name, *data); !stored) {
+    StoreOptions options;
+    if (directory >= 0) options.directory = directory;
+    if (Status stored = store_file(disk, *name, *data, options); !stored) {
       report_error(folder.string(), shown, stored.failure().message);
       return false;
     }
+    tree = read_directory_tree(disk);
     report_error(folder.string(), shown,
                  has_manifest ? "not in the manifest; stored as CODE at 32768"
                               : "no manifest; stored as CODE at 32768");
+  }
+  for (const std::string& host : subfolders) {
+    std::string relative = inside.empty() ? host : inside + "/" + host;
+    int inner = folders.at(relative);
+    if (!pack_others(top, relative, disk, named, folders, has_manifest, inner)) return false;
   }
   return true;
 }
@@ -164,8 +201,9 @@ int pack(const std::string& dir, const std::string& image, bool force) {
   disk.loaded = true;
   std::set<std::string> named;
   bool has_manifest = fs::exists(folder / kManifestName, ignored);
-  if (has_manifest && !pack_manifest(folder, disk, named)) return kExitFailed;
-  if (!pack_others(folder, disk, named, has_manifest)) return kExitFailed;
+  std::map<std::string, int> folders;
+  if (has_manifest && !pack_manifest(folder, disk, named, folders)) return kExitFailed;
+  if (!pack_others(folder, "", disk, named, folders, has_manifest, -1)) return kExitFailed;
   // An image replaced with -f is locked as one being changed is, so that a change made at
   // the same time is not lost and its temporary file is not taken for a stale one.
   ImageLock lock;

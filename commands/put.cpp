@@ -9,6 +9,7 @@
 #include "commands/basic_store.h"
 #include "commands/file_listing.h"
 #include "commands/host_io.h"
+#include "commands/file_choice.h"
 #include "commands/host_names.h"
 #include "commands/image_files.h"
 #include "commands/name_text.h"
@@ -17,7 +18,6 @@
 #include "commands/output.h"
 #include "content/basic_tokens.h"
 #include "fs/file_changes.h"
-#include "fs/foreign_files.h"
 #include "host/host_file.h"
 
 namespace {
@@ -62,6 +62,8 @@ Result<std::uint8_t> parse_type(const std::string& text) {
   std::optional<std::uint32_t> number = parse_number(text, kTypeMask);
   if (!number || *number == 0)
     return fail("--type '" + text + "': a type is code, screen or a number from 1 to 63");
+  if (std::optional<std::string> refused = type_refused_for_store(static_cast<std::uint8_t>(*number)))
+    return fail("--type " + text + ": " + *refused);
   return static_cast<std::uint8_t>(*number);
 }
 
@@ -136,6 +138,9 @@ Result<PutFile> put_file(const std::string& argument, const std::optional<std::s
   if (path.empty()) return fail("'" + shown_argument(argument) + "': FILE=NAME needs a FILE");
   Result<DosName> name = [&]() -> Result<DosName> {
     if (as) return new_file_name(*as);
+    if (equals && argument.find('/', *equals) != std::string::npos)
+      return fail("'" + shown_argument(argument) +
+                  "': FILE=NAME names a file at one place; give a directory with --dir");
     if (equals) return new_file_name(argument.substr(*equals + 1));
     if (path == kStandardInput) return fail("standard input (-) needs --as NAME");
     // The host file's own name is taken byte for byte, but for the escapes get writes.
@@ -164,7 +169,7 @@ int run_put(const CommandArgs& args) {
   app.add_option("--as NAME", as, "the name to store one FILE under (needed for -)");
   app.add_flag("--basic", basic, "FILE is a BASIC program's text listing: store it as a program");
   app.add_option("--autorun LINE", autorun, "with --basic: the line the program runs from when loaded");
-  app.add_option("--type", type, "code (the default), screen, or a type number 1 to 63");
+  app.add_option("--type", type, "code (the default), screen, or a type number 14 to 63, not 21");
   app.add_option("--mode N", mode, "the screen mode of a screen file, 1 to 4 (default 4)")
       ->check_range(1, kScreenModes);
   app.add_option("--load ADDR", load, "the start address, 16384 to 524287 (decimal or 0x-hex)");
@@ -172,6 +177,8 @@ int run_put(const CommandArgs& args) {
   app.add_flag("--replace", replace, "replace a file of the same name");
   app.add_option("--date", date, "the date of saving: now, YYYY-MM-DD or YYYY-MM-DDTHH:MM "
                                  "(default: none, as the menu's S stores)");
+  std::string into;
+  app.add_option("--dir", into, "the directory to store into (or --as DIR/NAME)");
   app.add_read_form();
   app.add_option("IMAGE", image, "the image")->required();
   app.add_option("FILE", paths,
@@ -201,10 +208,6 @@ int run_put(const CommandArgs& args) {
     Result<FileDate> put_date = parse_put_date(date);
     if (!put_date) return app.usage_error(put_date.failure().message);
     options.date = *put_date;
-    // Types 1 to 13 keep the other computer's fields there, and no date.
-    if (is_foreign_type(options.type))
-      return app.usage_error("--date is for this computer's types; type " +
-                             std::to_string(options.type) + " keeps no date");
   }
   if (basic && (app.count("--type") > 0 || mode != 0 || options.start || options.execute))
     return app.usage_error("--basic stores BASIC programs: no --type, --mode, --load or --exec");
@@ -217,6 +220,15 @@ int run_put(const CommandArgs& args) {
   }
   if (app.count("--as") > 0 && paths.size() > 1)
     return app.usage_error("--as names one file; give one FILE, or FILE=NAME for each");
+  // The directory: --dir, or the part of --as before its last '/'.
+  Result<std::string> directory = parse_path_argument(into);
+  if (!directory) return app.usage_error(directory.failure().message);
+  if (std::size_t slash = as.rfind('/'); app.count("--as") > 0 && slash != std::string::npos) {
+    if (!directory->empty()) return app.usage_error("give the directory in --dir or in --as, not both");
+    directory = parse_path_argument(as.substr(0, slash));
+    if (!directory) return app.usage_error(directory.failure().message);
+    as = as.substr(slash + 1);
+  }
   std::optional<std::string> as_name;
   if (app.count("--as") > 0) as_name = as;
   // Every name that cannot be given is reported, not only the first.
@@ -245,6 +257,9 @@ int run_put(const CommandArgs& args) {
   }
 
   return change_image(image, [&](DiskImage& disk) {
+    std::optional<int> holder = chosen_directory(disk, image, *directory);
+    if (!holder) return kExitFailed;
+    options.directory = *holder;
     // Each file is tried, so that every one that cannot be stored is named; the image is
     // written only when all of them are.
     bool stored_all = true;
@@ -258,7 +273,8 @@ int run_put(const CommandArgs& args) {
         stored_all = store_basic_listing(disk, image, file.path, *data, file.name,
                                          {.autorun = autorun_line,
                                           .replace = replace,
-                                          .date = options.date}) == kExitOk &&
+                                          .date = options.date,
+                                          .directory = options.directory}) == kExitOk &&
                      stored_all;
         continue;
       }

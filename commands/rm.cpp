@@ -27,6 +27,12 @@ int run_rm(const CommandArgs& args) {
   return change_image(image, [&](DiskImage& disk) {
     bool ok = true;
     for (const FileInfo& file : matching_files(disk, image, names, ok)) {
+      // Erasing a directory's entry would leave its files naming a directory that is gone.
+      if (file.type == kTypeDirectory) {
+        report_error(image, shown_name(file.name), "a directory; rmdir removes it when empty");
+        ok = false;
+        continue;
+      }
       if (Status erased = erase_file(disk, file.index, force); !erased) {
         report_error(image, shown_name(file.name), erased.failure().message);
         ok = false;

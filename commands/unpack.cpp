@@ -41,8 +41,19 @@ bool prepare_folder(const fs::path& folder, bool force, bool& created) {
 }
 
 bool write_archive(const fs::path& folder, const Archive& archive, const std::string& manifest) {
-  for (const ArchivedFile& file : archive.files)
-    if (!write_folder_file((folder / file.host_name).string(), file.file.data)) return false;
+  for (const ArchivedFile& file : archive.files) {
+    // A directory is a folder of its name; the files it holds are written into it.
+    if (entry_type(file.file.entry) == kTypeDirectory) {
+      std::error_code error;
+      fs::create_directories(folder / fs::path(file.host_name), error);
+      if (error) {
+        report_error((folder / file.host_name).string(), "", "cannot create the folder: " + error.message());
+        return false;
+      }
+      continue;
+    }
+    if (!write_folder_file((folder / fs::path(file.host_name)).string(), file.file.data)) return false;
+  }
   return write_folder_file((folder / kManifestName).string(),
                          std::span(reinterpret_cast<const std::uint8_t*>(manifest.data()),
                                    manifest.size()));

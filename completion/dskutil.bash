@@ -4,7 +4,7 @@
 # image where a NAME is, as `dskutil ls --names IMAGE` gives them.
 # shellcheck shell=bash disable=SC2207  # compgen -W gives words without spaces, split as meant
 
-_dskutil_commands="ls info get cat list put rm mv cp label attr new convert check map repair undelete unpack pack screen help"
+_dskutil_commands="ls info get cat list put rm mv mkdir rmdir cp label attr new convert check map repair undelete unpack pack screen help"
 
 # The options of each command, and those that take a value.
 _dskutil_options() {
@@ -13,10 +13,11 @@ _dskutil_options() {
     info | check) echo "--json --form --help" ;;
     get) echo "-f -C -o --salvage --form --help" ;;
     cat | mv | repair | undelete) echo "--form --help" ;;
-    put) echo "--as --type --mode --load --exec --replace --date --basic --autorun --form --help" ;;
+    put) echo "--as --dir --type --mode --load --exec --replace --date --basic --autorun --form --help" ;;
     list) echo "-f -o --form --help" ;;
     unpack) echo "-f --salvage --form --help" ;;
-    rm) echo "-f --form --help" ;;
+    rm | rmdir) echo "-f --form --help" ;;
+    mkdir) echo "--form --help" ;;
     pack) echo "-f --help" ;;
     cp) echo "-f --help" ;;
     label) echo "--clear --form --help" ;;
@@ -30,7 +31,7 @@ _dskutil_options() {
 }
 _dskutil_takes_value() {
   case $1 in
-    -C | -o | --as | --type | --mode | --load | --exec | --dir-tracks | --label | --form | --from | --svg | --color | --autorun | --date) return 0 ;;
+    -C | -o | --as | --dir | --type | --mode | --load | --exec | --dir-tracks | --label | --form | --from | --svg | --color | --autorun | --date) return 0 ;;
   esac
   return 1
 }
@@ -48,10 +49,10 @@ _dskutil_argument_kind() {
     new | repair | map) if ((n == 0)); then echo image; fi ;;
     convert) if ((n <= 1)); then echo image; fi ;;
     mv) if ((n == 0)); then echo image; elif ((n == 1)); then echo name; fi ;;
-    label) if ((n == 0)); then echo image; fi ;;
+    label | mkdir) if ((n == 0)); then echo image; fi ;;
     # SRC, then names inside it and DEST, an image, last.
     cp) echo image ;;
-    cat | get | rm | attr | screen) if ((n == 0)); then echo image; else echo name; fi ;;
+    cat | get | rm | rmdir | attr | screen) if ((n == 0)); then echo image; else echo name; fi ;;
     list) if ((n == 0)); then echo image; elif ((n == 1)); then echo name; fi ;;
     undelete) if ((n == 0)); then echo image; else echo erased; fi ;;
   esac

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "fs/subdirectories.h"
+
 namespace {
 
 // The numeric variables of a program saved before it has made any of its own: 46 bytes of 255
@@ -51,9 +53,12 @@ Status store_basic_program(DiskImage& disk, const DosName& name,
   StoreOptions store{.type = kTypeBasic,
                      .start = kBasicStartAddress,
                      .replace = options.replace,
-                     .date = options.date};
+                     .date = options.date,
+                     .directory = options.directory};
   if (Status stored = store_file(disk, name, data, store); !stored) return stored;
-  int index = *find_in_use_name(disk, name);
+  int index = options.directory ? *find_name_in_directory(disk, read_directory_tree(disk),
+                                                          *options.directory, name)
+                                : *find_in_use_name(disk, name);
   DirectoryEntry entry = directory_slot(disk, index);
   std::span<std::uint8_t> header = sector_bytes(disk, entry_first_track(entry), entry_first_sector_number(entry));
   set_header_no_execute(header);

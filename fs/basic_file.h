@@ -40,6 +40,7 @@ struct BasicStoreOptions {
   std::optional<std::uint16_t> autorun;
   bool replace = false;
   std::optional<FileDate> date = std::nullopt;  // as StoreOptions has it
+  std::optional<int> directory = std::nullopt;  // as StoreOptions has it
 };
 Status store_basic_program(DiskImage& disk, const DosName& name,
                                   std::span<const std::uint8_t> program,

@@ -7,6 +7,7 @@
 
 #include "fs/allocation.h"
 #include "fs/disk_info.h"
+#include "fs/tree_check.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ void check_header(DiskImage& disk, const FileInfo& info, DirectoryEntry entry, F
   };
   differs("type", header.type, info.type);
   differs("length", header.length, info.length);
-  differs("start", header.start, info.start.value_or(0));
+  differs("start", header.start, entry_start_address(entry));
   if (!text.empty()) report.add(Severity::kWarning, "header_differs", {text});
 }
 
@@ -213,7 +214,10 @@ std::vector<Finding> check_image(DiskImage& disk) {
   check_directory_size(disk, findings);
   check_free_space(disk, findings);
   DiskWalk walk = walk_disk(disk);
-  std::map<DosName, int> first_named;  // folded name -> the slot of the first file so named
+  DirectoryTree tree = read_directory_tree(disk);
+  std::map<int, std::vector<Finding>> in_tree = tree_findings(disk, tree, walk);
+  // (the directory that holds it, folded name) -> the slot of the first file so named there
+  std::map<std::pair<int, DosName>, int> first_named;
   for (const FileWalk& file : walk.files) {
     const FileInfo& info = file.info;
     DirectoryEntry entry = directory_slot(disk, info.index);
@@ -222,7 +226,10 @@ std::vector<Finding> check_image(DiskImage& disk) {
       report.add(Severity::kWarning, "after_end_mark",
                  {"in use behind the end of the directory (slot " + number(info.slot) +
                   "), where the listing does not show it"});
-    auto [named, first] = first_named.try_emplace(folded(info.name), info.slot);
+    if (auto tree_found = in_tree.find(info.index); tree_found != in_tree.end())
+      findings.insert(findings.end(), tree_found->second.begin(), tree_found->second.end());
+    auto [named, first] = first_named.try_emplace(
+        std::pair{tree.parent[static_cast<std::size_t>(info.index)], folded(info.name)}, info.slot);
     if (!first)
       report.add(Severity::kWarning, "duplicate_name",
                  {"has the same name as the file in slot " + number(named->second) +

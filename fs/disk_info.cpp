@@ -114,6 +114,7 @@ DiskInfo disk_info(DiskImage& disk) { return summarise(disk, nullptr, false); }
 DirectorySummary directory_summary(DiskImage& disk, bool include_erased) {
   DirectorySummary summary;
   summary.disk = summarise(disk, &summary.files, include_erased);
+  place_files(disk, summary.files);
   return summary;
 }
 

@@ -84,6 +84,8 @@ FileWalk walk_file(DiskImage& disk, FileInfo info, bool after_end, const SectorS
 // system's, and types 8 and 12 are whole sectors in map order with no chain. Types 1 to 4 and
 // 7 start their data after a 9-byte header of their own; the others at the first byte.
 FileRules file_rules(std::uint8_t type) {
+  // A directory owns no sectors: its first sector is a placeholder, never read.
+  if (type == kTypeDirectory) return {.chained = false, .data_offset = 0, .has_header = false};
   if (!is_foreign_type(type)) return {};
   DataLayout layout = stored_layout(type, 0);
   return {.chained = layout.chained,

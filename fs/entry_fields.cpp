@@ -120,6 +120,18 @@ ExecuteField entry_execute(DirectoryEntry entry) {
           .autorun_line = std::nullopt};
 }
 
+std::uint8_t entry_directory_number(EntryView entry) { return entry[kEntryDirectoryNumber]; }
+
+void set_entry_directory_number(DirectoryEntry entry, std::uint8_t number) {
+  entry[kEntryDirectoryNumber] = number;
+}
+
+std::uint8_t entry_parent_directory(EntryView entry) { return entry[kEntryParentDirectory]; }
+
+void set_entry_parent_directory(DirectoryEntry entry, std::uint8_t number) {
+  entry[kEntryParentDirectory] = number;
+}
+
 std::span<std::uint8_t, kSectorMapSize> entry_map(DirectoryEntry entry) {
   return entry.subspan<kEntrySectorMap, kSectorMapSize>();
 }

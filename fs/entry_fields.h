@@ -80,6 +80,13 @@ std::span<const std::uint8_t, kEntryKeptSize> entry_kept_bytes(EntryView entry);
 
 std::span<std::uint8_t, kSectorMapSize> entry_map(DirectoryEntry entry);
 
+// A DIR entry's own number (byte 250), and the number of the directory that holds a native
+// entry (byte 254; 0 and 255 the top level).
+std::uint8_t entry_directory_number(EntryView entry);
+void set_entry_directory_number(DirectoryEntry entry, std::uint8_t number);
+std::uint8_t entry_parent_directory(EntryView entry);
+void set_entry_parent_directory(DirectoryEntry entry, std::uint8_t number);
+
 // An erased entry: status 0 with a name, so that its chain may still be followed.
 bool is_erased_entry(DirectoryEntry entry);
 

@@ -6,6 +6,17 @@
 #include <cstring>
 
 #include "fs/allocation.h"
+#include "fs/foreign_files.h"
+#include "fs/subdirectories.h"
+
+std::optional<std::string> type_refused_for_store(std::uint8_t type) {
+  if (is_foreign_type(type))
+    return "type " + std::to_string(type) +
+           " is one of the other computer's, whose files keep their length and addresses "
+           "elsewhere: such a file is copied whole from an image, not stored from bytes";
+  if (is_directory_type(type)) return std::string("type 21 is a directory, which holds no data");
+  return std::nullopt;
+}
 
 namespace {
 
@@ -38,6 +49,8 @@ bool address_in_range(std::optional<std::uint32_t> address) {
 Status check_store_options(const StoreOptions& options) {
   if ((options.type & kTypeMask) != options.type || options.type == kStatusFree)
     return fail(ChangeFault::kBadType, "a file type is 1 to 63");
+  if (std::optional<std::string> refused = type_refused_for_store(options.type))
+    return fail(ChangeFault::kBadType, *refused);
   if (options.type == kTypeScreen &&
       (options.screen_mode < 1 || options.screen_mode > kScreenModes))
     return fail(ChangeFault::kBadType, "a screen mode is 1 to 4");
@@ -49,16 +62,24 @@ Status check_store_options(const StoreOptions& options) {
 }
 
 // Erases every in-use file of the name, for a replacing store; refused for a protected one.
-Status erase_for_replace(DiskImage& disk, const DosName& name, bool replace,
+Status erase_for_replace(DiskImage& disk, const DosName& name, const StoreOptions& options,
                          ErasedEntries& erased) {
+  bool replace = options.replace;
+  std::optional<DirectoryTree> tree;
+  if (options.directory) tree = read_directory_tree(disk);
   // Each turn erases one in-use entry, so there are at most as many turns as slots.
   for (int turn = 0; turn <= slot_count(disk); ++turn) {
-    std::optional<int> index = find_in_use_name(disk, name);
+    std::optional<int> index = tree ? find_name_in_directory(disk, *tree, *options.directory, name)
+                                    : find_in_use_name(disk, name);
     if (!index) return {};
     DirectoryEntry entry = directory_slot(disk, *index);
     if (!replace)
       return fail(ChangeFault::kNameTaken,
-                  "a file of this name is on the disk; --replace replaces it");
+                  tree && *options.directory >= 0
+                      ? "a file of this name is in that directory; --replace replaces it"
+                      : "a file of this name is on the disk; --replace replaces it");
+    if (is_directory_type(entry_type(entry)))
+      return fail(ChangeFault::kNameTaken, "a directory has this name; a file cannot replace it");
     if (is_protected(entry))
       return fail(ChangeFault::kProtected, "the file to be replaced is protected");
     EntryBytes bytes;
@@ -87,6 +108,21 @@ void apply_store_options(DirectoryEntry entry, std::span<std::uint8_t> header,
   if (options.date) set_entry_date(entry, *options.date);
 }
 
+// Byte 254 of a stored file: the number of the directory it goes into. For the top level the
+// byte stays as the slot left it (as S leaves it) unless it names a directory that is there,
+// which would hold the file.
+void place_stored_file(DiskImage& disk, int slot, int directory) {
+  DirectoryEntry entry = directory_slot(disk, slot);
+  std::uint8_t number = number_of_directory(disk, directory);
+  std::uint8_t now = entry_parent_directory(entry);
+  if (directory >= 0) {
+    if (now != number) set_entry_parent_directory(entry, number);
+    return;
+  }
+  if (now == kTopLevel || now == kTopLevelToo) return;
+  if (read_directory_tree(disk).by_number[now] >= 0) set_entry_parent_directory(entry, kTopLevel);
+}
+
 }  // namespace
 
 std::optional<int> find_in_use_name(DiskImage& disk, const DosName& name,
@@ -105,7 +141,16 @@ Status store_file(DiskImage& disk, const DosName& name, std::span<const std::uin
                          const StoreOptions& options) {
   if (Status bad = check_store_options(options); !bad) return bad;
   ErasedEntries erased;
-  if (Status taken = erase_for_replace(disk, name, options.replace, erased); !taken) {
+  if (options.directory && *options.directory >= 0 &&
+      (*options.directory >= slot_count(disk) ||
+       entry_status(directory_slot(disk, *options.directory)) == kStatusFree ||
+       !is_directory_type(entry_type(directory_slot(disk, *options.directory)))))
+    return fail(ChangeFault::kNoSuchDirectory, "no such directory");
+  if (options.directory && *options.directory >= 0)
+    if (std::optional<std::string> refused =
+            holding_refused(disk, read_directory_tree(disk), *options.directory))
+      return fail(ChangeFault::kNoSuchDirectory, *refused);
+  if (Status taken = erase_for_replace(disk, name, options, erased); !taken) {
     erased.restore(disk);
     return taken;
   }
@@ -129,6 +174,7 @@ Status store_file(DiskImage& disk, const DosName& name, std::span<const std::uin
   apply_store_options(directory_slot(disk, *slot),
                       sector_bytes(disk, sectors->front().first, sectors->front().second),
                       options);
+  if (options.directory) place_stored_file(disk, *slot, *options.directory);
   disk.unsaved = true;
   return {};
 }
@@ -143,7 +189,9 @@ Status erase_file(DiskImage& disk, int index, bool force) {
 }
 
 Status rename_file(DiskImage& disk, int index, const DosName& new_name) {
-  if (find_in_use_name(disk, new_name, index))
+  // Names are told apart within one directory.
+  DirectoryTree tree = read_directory_tree(disk);
+  if (find_name_in_directory(disk, tree, tree.parent[static_cast<std::size_t>(index)], new_name, index))
     return fail(ChangeFault::kNameTaken, "another file has the new name");
   set_entry_name(directory_slot(disk, index), new_name);
   disk.unsaved = true;

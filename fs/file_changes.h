@@ -26,8 +26,10 @@ enum class ChangeFault {
   kBadAddress,     // a start or execute address outside 16384 to 524287
   kBadType,        // a type outside 1 to 63, or a screen mode outside 1 to 4
   kBadLabel,       // a label longer than 10 bytes or one that reads as none
-  kBadDirectory,   // directory tracks outside 4 to 39
+  kBadDirectory,   // directory tracks outside 4 to 39, or a disk that has no directories
   kBadDate,        // a date the entry cannot hold (is_writable_date)
+  kNotEmpty,       // a directory that holds files
+  kNoSuchDirectory,  // a directory to store into that is not there
 };
 
 // A change that is refused fails with one of these as its reason, and a message for people
@@ -43,12 +45,21 @@ struct StoreOptions {
   bool replace = false;  // erase an in-use file of the same name first (not a protected one)
   // A date of saving written in MasterDos form; none leaves bytes 245 to 249 as S leaves them.
   std::optional<FileDate> date = std::nullopt;
+  // The directory to store into: the slot index of its DIR entry, or -1 for the top level.
+  // Names are then compared within it alone, and byte 254 of the entry says where the file
+  // lies. None: as S stores, every in-use name on the disk compared, byte 254 as it is.
+  std::optional<int> directory = std::nullopt;
 };
 
 // The first in-use file whose name is `name` with a to z folded, passing over `except` and
 // over track 4 sector 1 on a long directory (data there, not entries). None when there is none.
 std::optional<int> find_in_use_name(DiskImage& disk, const DosName& name,
                                     std::optional<int> except = std::nullopt);
+
+// Why a file of this type cannot be stored from bytes alone, or none when it can: the other
+// computer's types 1 to 13 keep their length and addresses elsewhere and lay out their data
+// otherwise, and a directory (type 21) owns no data.
+std::optional<std::string> type_refused_for_store(std::uint8_t type);
 
 // Stores data as a new file. With default options the image is byte for byte what S makes:
 // same slot, sectors, entry and header bytes. Another type clears the entry's type
@@ -64,8 +75,8 @@ Status store_file(DiskImage& disk, const DosName& name, std::span<const std::uin
 // A protected file needs force.
 Status erase_file(DiskImage& disk, int index, bool force);
 
-// Renames the file in slot `index`; refused when another in-use file has the new name (the
-// file itself may take its own name in another case).
+// Renames the file in slot `index`; refused when another in-use file of the same directory has
+// the new name (the file itself may take its own name in another case).
 Status rename_file(DiskImage& disk, int index, const DosName& new_name);
 
 // Sets or clears bits 7 (hidden) and 6 (protected) of the status byte; none leaves a bit alone.

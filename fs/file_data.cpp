@@ -17,6 +17,8 @@ std::optional<std::vector<std::uint8_t>> read_file_data(const DiskImage& disk,
 }
 
 ChainData read_file_chain(const DiskImage& disk, DirectoryEntry entry) {
+  // A directory owns no sectors: it has no bytes, and no chain to be damaged.
+  if (entry_type(entry) == kTypeDirectory) return {.data = {}, .fault = std::nullopt};
   DataLayout layout = data_layout(entry);
   if (!layout.chained) return {.data = *read_foreign_file_data(disk, entry), .fault = std::nullopt};
   return read_chain(disk, entry, layout.length, layout.has_header ? kHeaderSize : 0);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "fs/foreign_files.h"
+#include "fs/subdirectories.h"
 
 namespace {
 
@@ -72,16 +73,47 @@ FileInfo file_info(DiskImage& disk, int index, int slot) {
     info.execute = fields.execute;
     info.date = std::nullopt;
   }
+  if (is_directory_type(info.type) && !info.erased) {
+    // A directory has no bytes and no addresses, whatever its length and address bytes hold.
+    info.length = 0;
+    info.start = std::nullopt;
+    info.execute = {};
+  }
+  if (info.start && *info.start < 0) info.start = std::nullopt;
+  if (info.execute.address && *info.execute.address < 0) info.execute.address = std::nullopt;
   return info;
+}
+
+namespace {
+
+void place_in_tree(DiskImage& disk, const DirectoryTree& tree, FileInfo& info) {
+  info.directories.clear();
+  info.parent = tree.parent[static_cast<std::size_t>(info.index)];
+  for (int above : holding_directories(tree, info.index)) {
+    DosName name;
+    std::ranges::copy(entry_name(directory_slot(disk, above)), name.begin());
+    info.directories.push_back(name);
+  }
+}
+
+}  // namespace
+
+void place_files(DiskImage& disk, std::vector<FileInfo>& files) {
+  if (files.empty()) return;
+  DirectoryTree tree = read_directory_tree(disk);
+  for (FileInfo& file : files) place_in_tree(disk, tree, file);
 }
 
 std::vector<FileInfo> list_files(DiskImage& disk, bool include_erased) {
   std::vector<FileInfo> files;
+  DirectoryTree tree = read_directory_tree(disk);
   each_slot(disk, [&](int index, int slot) {
     DirectoryEntry entry = directory_slot(disk, index);
     if (is_end_of_directory(entry)) return false;
-    if (entry_status(entry) != kStatusFree || include_erased)
+    if (entry_status(entry) != kStatusFree || include_erased) {
       files.push_back(file_info(disk, index, slot));
+      place_in_tree(disk, tree, files.back());
+    }
     return true;
   });
   return files;
@@ -99,12 +131,28 @@ int in_use_file_count(DiskImage& disk) {
 }
 
 std::vector<FileInfo> find_files(DiskImage& disk, std::string_view pattern, bool erased) {
+  DirectoryTree tree = read_directory_tree(disk);
+  std::vector<std::string> parts = path_parts(pattern);
+  std::vector<int> indexes = match_path(disk, tree, parts, erased);
+  if (parts.size() > 1 && pattern.size() <= kEntryNameSize) {
+    // A name with a '/' of its own, at the top level.
+    std::vector<int> whole = match_path(disk, tree, std::vector<std::string>{std::string(pattern)}, erased);
+    indexes.insert(indexes.end(), whole.begin(), whole.end());
+    std::ranges::sort(indexes);
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+  }
+  // Slots are counted as the directory walk counts them.
   std::vector<FileInfo> files;
-  each_slot(disk, [&](int index, int slot) {
-    DirectoryEntry entry = directory_slot(disk, index);
-    bool wanted = erased ? is_erased_entry(entry) : entry_status(entry) != kStatusFree;
-    if (wanted && name_matches_pattern(entry_name(entry), pattern))
+  std::size_t next = 0;
+  int slot = 0;
+  each_directory_slot(disk, [&](DirectoryEntry, int index) {
+    if (next == indexes.size()) return false;
+    if (indexes[next] == index) {
       files.push_back(file_info(disk, index, slot));
+      place_in_tree(disk, tree, files.back());
+      ++next;
+    }
+    ++slot;
     return true;
   });
   return files;

@@ -20,11 +20,18 @@ struct FileInfo {
   bool erased = false;
   std::uint32_t length = 0;
   int sectors = 0;
+  // None where the field cannot hold one: a directory's, or bytes that give a negative figure
+  // (an erased entry's leftovers, damage).
   std::optional<std::int32_t> start;
   ExecuteField execute;
   std::optional<FileDate> date;
   bool recoverable = false;  // an erased entry that undelete can bring back, where asked
   std::optional<BasicLengths> basic;  // BASIC programs: the program's and variables' lengths
+  // The names of the directories that hold the file, outermost first; empty at the top level.
+  // Filled by list_files and find_files, which read the tree of directories.
+  std::vector<DosName> directories;
+  // The slot index of the directory that holds it, -1 at the top level (as directories).
+  int parent = -1;
 };
 
 // The name a type is shown by: BASIC, CODE, SCREEN$ and so on, or "TYPE n" for a number that
@@ -40,9 +47,15 @@ FileInfo file_info(DiskImage& disk, int index, int slot);
 // with include_erased, the erased entries before the mark too.
 std::vector<FileInfo> list_files(DiskImage& disk, bool include_erased);
 
+// Fills in each file's directories and parent from the tree of directories, read once.
+void place_files(DiskImage& disk, std::vector<FileInfo>& files);
+
 // How many files list_files(disk, false) gives, counted without listing them.
 int in_use_file_count(DiskImage& disk);
 
 // The in-use files (or, with erased, the erased entries) whose names match the pattern, in
-// directory order; every slot of the directory is looked at, as the menu's L looks.
+// directory order; every slot of the directory is looked at, as the menu's L looks. A pattern
+// DIR/NAME (DIR/DIR/NAME and so on) matches within a directory, each part within one, and a
+// pattern without '/' the files at the top level. A pattern with '/' of at most 10 bytes also
+// matches a top-level file whose name holds the '/' itself.
 std::vector<FileInfo> find_files(DiskImage& disk, std::string_view pattern, bool erased = false);

@@ -258,7 +258,9 @@ TEST(ForeignFiles, RandomEntriesReadWhollyOrNotAtAll) {
       }
       std::optional<std::vector<std::uint8_t>> got = read_file_contents(image.disk(), entry);
       DataLayout layout = data_layout(entry);
-      if (got) {
+      if (got && entry_type(entry) == kTypeDirectory) {
+        EXPECT_TRUE(got->empty()) << "slot " << index;  // a directory owns no sectors
+      } else if (got) {
         EXPECT_EQ(got->size(), layout.length) << "slot " << index;
       }
       if (!layout.chained) {

@@ -41,11 +41,29 @@ void write_whole_sectors(DiskImage& disk, std::span<const std::uint8_t> data,
   }
 }
 
+// Every byte of `from` but the disk's own into the first slot; of those, a native file's byte
+// 254 (the directory that holds it) and a directory's byte 250 (its number) are the file's,
+// so that the first slot holds it where the others lie.
+void copy_entry_with_place(DirectoryEntry first, EntryView from) {
+  copy_entry_but_disk_area(first, from);
+  std::uint8_t type = entry_type(from);
+  if (type >= kFirstNativeType) set_entry_parent_directory(first, entry_parent_directory(from));
+  if (type == kTypeDirectory) set_entry_directory_number(first, entry_directory_number(from));
+}
+
 }  // namespace
 
 std::optional<KeptFile> read_kept_file(DiskImage& disk, int index,
                                        std::optional<ChainFault>* fault) {
   DirectoryEntry entry = directory_slot(disk, index);
+  if (entry_type(entry) == kTypeDirectory) {
+    // A directory owns no sectors: its entry is all it keeps.
+    if (fault) *fault = std::nullopt;
+    KeptFile directory;
+    std::ranges::copy(entry, directory.entry.begin());
+    clear_entry_placement(directory.entry);
+    return directory;
+  }
   ChainData read = read_file_chain(disk, entry);
   if (read.fault && !fault) return std::nullopt;
   if (fault) *fault = read.fault;
@@ -86,6 +104,17 @@ void write_disk_area(DiskImage& disk, const DiskArea& area) {
 
 Status store_kept_file(DiskImage& disk, const KeptFile& file) {
   std::uint8_t type = entry_type(file.entry);
+  if (type == kTypeDirectory) {
+    std::optional<int> slot = first_free_slot(disk);
+    if (!slot) return fail(StoreFault::kDirectoryFull, "the directory is full");
+    DirectoryEntry entry = directory_slot(disk, *slot);
+    if (*slot != 0) std::ranges::copy(file.entry, entry.begin());
+    else copy_entry_with_place(entry, file.entry);
+    clear_entry_placement(entry);
+    set_entry_first_sector(entry, kDirectoryPlaceholderTrack, kDirectoryPlaceholderSector);
+    disk.unsaved = true;
+    return {};
+  }
   DataLayout layout = stored_layout(type, static_cast<std::uint32_t>(file.data.size()));
   Result<Room> room = find_room(disk, layout_sector_count(layout));
   if (!room) return std::move(room).failure();
@@ -95,7 +124,7 @@ Status store_kept_file(DiskImage& disk, const KeptFile& file) {
     return fail(StoreFault::kDiskNameTaken,
                 "the first slot's bytes 210 to 219 are the disk's, and differ from the file's");
   if (room->slot != 0) std::ranges::copy(file.entry, entry.begin());
-  else copy_entry_but_disk_area(entry, file.entry);
+  else copy_entry_with_place(entry, file.entry);
   set_entry_sector_count(entry, static_cast<int>(room->sectors.size()));
   SectorMap map{};
   if (!room->sectors.empty()) {

@@ -30,6 +30,7 @@ struct KeptFile {
 // (chain_fault), unless `fault` is given: then it is set, and the file has the bytes before the
 // break, its fields as they were, and, where not even its first sector can be read (off the
 // disk or in the directory), a native file's header made of the entry's type, length and start.
+// A directory keeps its entry alone, no header and no data.
 std::optional<KeptFile> read_kept_file(DiskImage& disk, int index,
                                        std::optional<ChainFault>* fault = nullptr);
 
@@ -48,8 +49,10 @@ enum class StoreFault { kDirectoryFull = 1, kDiskFull, kDiskNameTaken };
 // after its header or from the first byte along a chain, or for the two whole-sector types in
 // whole 512-byte sectors with no links. The entry takes every kept byte as it is (status,
 // name, bytes 210 to 255) and only its positions from the store; the header, where the layout
-// has one, is the kept one. In the first slot the disk's own bytes stay as they are. Marks the
+// has one, is the kept one. In the first slot the disk's own bytes stay as they are, but for
+// where the file lies (a native file's byte 254, a directory's byte 250). Marks the
 // image unsaved. Nothing is changed unless the file is stored. A file of types 1 to 13 whose bytes
 // 210 to 219 differ from the disk's is not stored in the first slot (kDiskNameTaken), since
-// either its length or the disk's label would be lost.
+// either its length or the disk's label would be lost. A directory takes a slot and no sector:
+// its first sector is the placeholder track 0 sector 1.
 Status store_kept_file(DiskImage& disk, const KeptFile& file);

@@ -41,10 +41,12 @@ TEST(KeptFile, StoredAsTheStoreAllocatesWithEveryKeptByte) {
   EXPECT_EQ(two[kEntryFirstTrack], 6);
   EXPECT_EQ(two[kEntryFirstSector], 2);
 
-  // The first slot keeps the disk's label and system area; the rest is the file's.
+  // The first slot keeps the disk's label and system area but for byte 254, which says where
+  // a native file lies; the rest is the file's.
   for (std::size_t offset = kEntryKeptStart; offset < kEntrySize; ++offset) {
     std::uint8_t disk_byte = disk_bytes[offset - kEntryKeptStart];
-    EXPECT_EQ(one[offset], is_disk_area_byte(offset) ? disk_byte : first.entry[offset]) << offset;
+    bool disks = is_disk_area_byte(offset) && offset != kEntryParentDirectory;
+    EXPECT_EQ(one[offset], disks ? disk_byte : first.entry[offset]) << offset;
     EXPECT_EQ(two[offset], second.entry[offset]) << offset;
   }
   EXPECT_EQ(directory_tracks(image.disk()), 6);

@@ -39,6 +39,8 @@ inline constexpr std::size_t kEntryExecuteOffset = 243;     // 2 bytes, little-e
 inline constexpr std::size_t kEntryDate = 245;  // day, month, year, hour, minute (entry_date)
 inline constexpr std::uint8_t kNoDate = 255;     // in the day byte; 0 there is no date either
 inline constexpr std::uint8_t kPackedDateMark = 0x80;  // in the month byte: the packed form
+inline constexpr std::size_t kEntryDirectoryNumber = 250;  // a DIR entry: its own number
+inline constexpr std::size_t kEntryParentDirectory = 254;  // a native entry: the directory holding it
 inline constexpr std::size_t kEntrySerial = 252;  // first slot of MasterDos: 2 bytes, little-endian
 inline constexpr std::size_t kEntryKind = 255;              // first slot only
 
@@ -50,6 +52,17 @@ inline constexpr std::uint8_t kTypeStringArray = 18;
 inline constexpr std::uint8_t kTypeCode = 19;
 inline constexpr std::uint8_t kTypeScreen = 20;
 inline constexpr std::uint8_t kTypeDirectory = 21;
+inline constexpr std::uint8_t kFirstNativeType = 16;
+
+// Subdirectories: a DIR entry owns no sectors and is numbered 1 to 254 in byte 250; byte 254
+// of a native entry names the directory that holds it, 0 and 255 the top level. A DIR entry
+// points at track 0 sector 1, a placeholder that is never read.
+inline constexpr std::uint8_t kFirstDirectoryNumber = 1;
+inline constexpr std::uint8_t kLastDirectoryNumber = 254;
+inline constexpr std::uint8_t kTopLevel = 0;
+inline constexpr std::uint8_t kTopLevelToo = 255;
+inline constexpr std::uint8_t kDirectoryPlaceholderTrack = 0;
+inline constexpr std::uint8_t kDirectoryPlaceholderSector = 1;
 
 // A disk boots when track 4 sector 1 holds "BOOT" at bytes 256 to 259 (each byte AND 0x5F).
 inline constexpr std::size_t kBootMarkOffset = 256;

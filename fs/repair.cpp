@@ -5,6 +5,7 @@
 #include <set>
 
 #include "fs/file_changes.h"
+#include "fs/subdirectories.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ struct FileRepair {
 };
 
 // The fields that differ, named for the message: "type, length".
-std::string differing_fields(const HeaderFields& header, const FileInfo& info) {
+std::string differing_fields(const HeaderFields& header, const FileInfo& info,
+                             std::int32_t entry_start) {
   std::string fields;
   auto add = [&](bool differs, const char* name) {
     if (!differs) return;
@@ -41,7 +43,7 @@ std::string differing_fields(const HeaderFields& header, const FileInfo& info) {
   };
   add(header.type != info.type, "type");
   add(header.length != info.length, "length");
-  add(header.start != info.start.value_or(0), "start");
+  add(header.start != entry_start, "start");
   return fields;
 }
 
@@ -51,20 +53,21 @@ void mend_header(FileRepair& file, DirectoryEntry entry, const FileRules& rules,
                                                entry_first_sector_number(entry));
   HeaderFields header = read_header(first);
   const FileInfo& info = file.info;
-  std::string fields = differing_fields(header, info);
+  std::int32_t entry_start = entry_start_address(entry);
+  std::string fields = differing_fields(header, info, entry_start);
   if (fields.empty()) return;
   bool entry_agrees = needed_sectors(rules, info.length) == chain_length;
   bool header_agrees = needed_sectors(rules, header.length) == chain_length;
   if (entry_agrees) {
     if (header.type != info.type) set_header_type(first, info.type);
     if (header.length != info.length) copy_length_to_header(entry, first);
-    if (header.start != info.start.value_or(0)) copy_start_to_header(entry, first);
+    if (header.start != entry_start) copy_start_to_header(entry, first);
     file.say("header_from_entry",
              "header's " + fields + " rewritten from the entry, whose length agrees with the chain");
   } else if (header_agrees && header.type >= kTypeBasic) {
     if (header.type != info.type) set_entry_type(entry, header.type);
     if (header.length != info.length) copy_length_to_entry(first, entry);
-    if (header.start != info.start.value_or(0)) copy_start_to_entry(first, entry);
+    if (header.start != entry_start) copy_start_to_entry(first, entry);
     file.say("entry_from_header", "entry's " + fields +
                                       " set from the header, whose length agrees with the "
                                       "chain where the entry's does not");
@@ -136,7 +139,24 @@ std::optional<Message> undelete_refusal(DiskImage& disk, int index,
   if (!is_erased_entry(entry)) return Message{"is not an erased entry"};
   DosName name;
   std::ranges::copy(entry_name(entry), name.begin());
-  if (find_in_use_name(disk, name, index)) return Message{"a file of the same name is in use"};
+  // Names are told apart within the directory that holds the entry.
+  DirectoryTree tree = read_directory_tree(disk);
+  if (find_name_in_directory(disk, tree, tree.parent[static_cast<std::size_t>(index)], name, index))
+    return Message{"a file of the same name is in use"};
+  if (is_erased_directory(entry)) {
+    std::uint8_t number = entry_directory_number(entry);
+    if (number < kFirstDirectoryNumber || number > kLastDirectoryNumber)
+      return Message{"it was a directory, and its number " + std::to_string(number) +
+                     " is not from 1 to 254"};
+    if (tree.by_number[number] >= 0) {
+      DosName other;
+      std::ranges::copy(entry_name(directory_slot(disk, tree.by_number[number])), other.begin());
+      return Message{"it was directory number " + std::to_string(number) +
+                         ", which is now the directory ",
+                     other};
+    }
+    return std::nullopt;
+  }
   ChainWalk chain = walk_chain(disk, entry_first_track(entry), entry_first_sector_number(entry));
   auto [stop_track, stop_sector] = chain.stop;
   switch (chain.end) {
@@ -181,6 +201,12 @@ std::optional<Message> undelete_refusal(DiskImage& disk, int index,
 
 void undelete_file(DiskImage& disk, int index, std::vector<int>& owners) {
   DirectoryEntry entry = directory_slot(disk, index);
+  if (is_erased_directory(entry)) {
+    // A directory owns no sectors: its type is all there is to bring back.
+    set_entry_status(entry, kTypeDirectory);
+    disk.unsaved = true;
+    return;
+  }
   ChainWalk chain = walk_chain(disk, entry_first_track(entry), entry_first_sector_number(entry));
   std::span<const std::uint8_t> first =
       sector_bytes(disk, entry_first_track(entry), entry_first_sector_number(entry));

@@ -5,7 +5,9 @@
 //   - a put that completes can be read back whole under its name;
 //   - rm changes only the status byte and the map of its entry, mv only the name (and leaves
 //     no two files of that name), attr only the flag bits;
-//   - the first erased entry that undelete accepts comes back with no error of its own.
+//   - the first erased entry that undelete accepts comes back with no error of its own;
+//   - mkdir makes a directory that the tree places where asked, with a number of its own, and
+//     rmdir of a directory that holds a file is refused with every byte as it was.
 // The input's last byte chooses the change and its options.
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include "fs/file_data.h"
 #include "fs/file_info.h"
 #include "fs/repair.h"
+#include "fs/subdirectories.h"
 #include "fuzz/damaged_image.h"
 #include "fuzz/property_failure.h"
 
@@ -78,7 +81,12 @@ void check_entry_change(FuzzCase& fuzz, std::vector<std::uint8_t>& before, std::
         expect_unchanged(before, disk, "mv refused, yet the image changed");
       else if (!only_entry_bytes_changed(before, disk, index, kEntryName,
                                          kEntryName + kEntryNameSize) ||
-               find_in_use_name(disk, fuzz.store_name, index))
+               [&] {
+                 DirectoryTree tree = read_directory_tree(disk);
+                 return find_name_in_directory(disk, tree, tree.parent[static_cast<std::size_t>(index)],
+                                               fuzz.store_name, index)
+                     .has_value();
+               }())
         fail("mv changed more than the name, or two files now share it");
       break;
     default:
@@ -89,6 +97,33 @@ void check_entry_change(FuzzCase& fuzz, std::vector<std::uint8_t>& before, std::
         fail("attr changed more than the flag bits");
       break;
   }
+}
+
+// mkdir inside the directory the input names (or at the top level), then rmdir of the
+// directory that holds the file the input names.
+void check_directories(FuzzCase& fuzz, std::vector<std::uint8_t>& before) {
+  DiskImage& disk = fuzz.disk;
+  DirectoryTree tree = read_directory_tree(disk);
+  std::optional<int> named = find_in_use_name(disk, fuzz.load_name);
+  int parent = named && is_directory_type(entry_type(directory_slot(disk, *named))) ? *named : -1;
+  std::memcpy(before.data(), disk.bytes.get(), kImageSize);
+  Result<int> made = make_directory(disk, fuzz.store_name, parent);
+  if (!made) {
+    expect_unchanged(before, disk, "mkdir refused, yet the image changed");
+  } else {
+    tree = read_directory_tree(disk);
+    if (tree.parent[static_cast<std::size_t>(*made)] != parent)
+      fail("mkdir made a directory that lies elsewhere");
+    for (const TreeFault& fault : tree.faults)
+      if (fault.index == *made) fail("mkdir made a directory with a fault of its own");
+  }
+  named = find_in_use_name(disk, fuzz.load_name);
+  if (!named) return;
+  int holder = tree.parent[static_cast<std::size_t>(*named)];
+  if (holder < 0) return;
+  std::memcpy(before.data(), disk.bytes.get(), kImageSize);
+  if (remove_directory(disk, holder, true)) fail("rmdir removed a directory that holds a file");
+  expect_unchanged(before, disk, "rmdir refused, yet the image changed");
 }
 
 void check_undelete(DiskImage& disk) {
@@ -114,6 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint8_t choice = size > 0 ? data[size - 1] : 0;
   check_put(fuzz, before, choice);
   check_entry_change(fuzz, before, choice);
+  check_directories(fuzz, before);
   check_undelete(fuzz.disk);
   return 0;
 }

@@ -1,7 +1,8 @@
 // The fuzz target of listing and reading: a damaged image listed as ls and info list it (erased
 // entries too), and every listed file read as get reads it. It aborts when a file that can be
 // read has another length than the listing gives, or when the text for people holds a control
-// byte other than the line feed. Each file's chain is judged once for every reader: it aborts
+// byte other than the line feed, or when a file's path as the listing gives it (DIR/NAME) does
+// not find that file again. Each file's chain is judged once for every reader: it aborts
 // when get's bytes disagree with that judgement (a sound file short, a damaged one whole, or the
 // bytes salvage keeps other than those along the links up to the break), or when check does not
 // report the fault as an error in the same words. Nothing is changed, so the image is not copied.
@@ -16,6 +17,7 @@
 #include "fs/file_data.h"
 #include "fs/foreign_files.h"
 #include "fs/file_info.h"
+#include "fs/names.h"
 #include "fuzz/damaged_image.h"
 #include "fuzz/property_failure.h"
 
@@ -25,6 +27,24 @@ bool has_control_byte(const std::string& text) {
   for (unsigned char c : text)
     if ((c < 32 && c != '\n') || c == 127) return true;
   return false;
+}
+
+// The path of a file as typed: its directories' names and its own, trimmed, joined by '/'.
+// None when a part could not be typed back as one part (it holds '/', '*' or '?', or is
+// empty).
+std::optional<std::string> typed_path(const FileInfo& file) {
+  std::string path;
+  std::vector<DosName> parts = file.directories;
+  parts.push_back(file.name);
+  for (const DosName& part : parts) {
+    std::span<const std::uint8_t> name = trimmed_name(std::span<const std::uint8_t, kDosNameSize>(part));
+    if (name.empty()) return std::nullopt;
+    for (std::uint8_t byte : name)
+      if (byte == '/' || byte == '*' || byte == '?') return std::nullopt;
+    if (!path.empty()) path.push_back('/');
+    path.append(name.begin(), name.end());
+  }
+  return path;
 }
 
 // The first `count` data bytes along the links from the entry's first sector, without judging
@@ -80,6 +100,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fail("check does not report a reader's chain fault in the same words");
   }
   if (has_control_byte(listing_text(info, files, true))) fail("ls printed a control byte");
+  // Each listed file is found again by its path (the first few, which bounds the time).
+  std::size_t looked = 0;
+  for (const FileInfo& file : files) {
+    if (file.erased) continue;
+    if (looked++ == 8) break;
+    std::optional<std::string> path = typed_path(file);
+    if (!path) continue;
+    bool found = false;
+    for (const FileInfo& match : find_files(disk, *path)) found = found || match.index == file.index;
+    if (!found) fail("a file's path as ls gives it does not find it");
+  }
   if (has_control_byte(info_text(info))) fail("info printed a control byte");
   return 0;
 }

@@ -6,7 +6,8 @@
 // would cut, or, where pack made an image, when unpacking that image gives other file data or
 // a manifest that says anything else (so that packing that folder again makes the same image).
 // One difference is allowed, as pack makes it: the first file takes the first slot, whose
-// bytes 210 to 219 and 250 to 255 stay the disk's.
+// bytes 210 to 219 and 250 to 255 stay the disk's, but for where the file lies in the tree of
+// directories (a native file's byte 254, a directory's byte 250).
 // Besides, the input itself is read as a manifest, as pack reads one that a person edited, and
 // packed with empty files: that only has to run without a sanitizer report.
 #include <cstdlib>
@@ -104,6 +105,10 @@ void check_round_trip(DiskImage& disk) {
     EntryBytes& entry = as_read.files.front().file.entry;
     for (std::size_t offset = 0; offset < kEntrySize; ++offset)
       if (is_disk_area_byte(offset)) entry[offset] = first_slot[offset];
+    // Where the first file lies in the tree (a native file's byte 254, a directory's 250) is
+    // the file's, in the first slot too, and so the disk's bytes there follow it.
+    for (std::size_t offset : {kEntryDirectoryNumber, kEntryParentDirectory})
+      as_read.disk_area[kDiskNameSize + offset - kEntrySystemArea] = first_slot[offset];
   }
   // With the same manifest and data, packing that folder again makes this image again.
   if (!same_manifest(as_read, manifest_again))

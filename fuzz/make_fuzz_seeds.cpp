@@ -51,7 +51,7 @@ void add_files(FixtureImage& image, int first_slot, int count, std::size_t lengt
 // Damaged images built with the fixture builder, each with a host file to store and names to
 // look for, in the input format of damaged_image.h.
 std::vector<Seed> damaged_images() {
-  std::vector<Seed> seeds(13);
+  std::vector<Seed> seeds(15);
   seeds[0].file = "empty-masterdos";
   seeds[0].host_length = 0;
 
@@ -124,6 +124,24 @@ std::vector<Seed> damaged_images() {
   seeds[12].image.add_file(1, "INTODIR", pattern_bytes(2000, 13), FixtureImage::data_sectors(4, 1200));
   seeds[12].image.set_link(FixtureImage::data_sectors(4, 1200)[1], {2, 7});
   seeds[12].load_name = "LONG";
+
+  seeds[13].file = "subdirectory";  // the peer's disk, with a directory inside its directory
+  seeds[13].image = subdirectory_image(true);
+  add_directory_entry(seeds[13].image, 2, "deeper", 2, 1);
+  seeds[13].image.add_file(3, "inner", pattern_bytes(700, 12), FixtureImage::data_sectors(2, 1));
+  seeds[13].image.slot(3)[kEntryParentDirectory] = 2;
+  seeds[13].load_name = "subdir";
+  seeds[13].store_name = "code";
+
+  seeds[14].file = "directory-tree-faults";  // a loop, a number twice, one out of range, an orphan
+  add_directory_entry(seeds[14].image, 0, "a", 1, 2);
+  add_directory_entry(seeds[14].image, 1, "b", 2, 1);
+  add_directory_entry(seeds[14].image, 2, "twin", 2, 0);
+  add_directory_entry(seeds[14].image, 3, "none", 255, 0);
+  seeds[14].image.add_file(4, "orphan", pattern_bytes(300, 13), FixtureImage::data_sectors(1));
+  seeds[14].image.slot(4)[kEntryParentDirectory] = 99;
+  seeds[14].image.set_map_bit(2, {4, 5}, true);  // a directory that claims a sector
+  seeds[14].load_name = "b";
   return seeds;
 }
 

@@ -139,6 +139,24 @@ TEST(PutCommand, FilesOfEveryLengthClassRoundTripThroughGet) {
   EXPECT_TRUE(read_file(dir.file("whole.out")) == pattern_bytes(kWholeDisk, 9));
 }
 
+// The other computer's types keep their length elsewhere and lay their data out otherwise, and
+// a directory holds none: stored from bytes, each would read back wrong (a ZX BASIC file of
+// length 0), so put refuses them and the image is left alone.
+TEST(PutCommand, RefusesTypesWhoseFilesBytesAloneCannotMake) {
+  TempDir dir;
+  ASSERT_EQ(dsk(dir, {"new", "disk.dsk"}).exit_code, 0);
+  write_file(dir.file("data"), pattern_bytes(615, 3));
+  Bytes before = read_file(dir.file("disk.dsk"));
+  for (const char* type : {"1", "4", "8", "13", "21"}) {
+    ProgramRun run = dsk(dir, {"put", "--type", type, "--date", "now", "disk.dsk", "data"});
+    EXPECT_EQ(run.exit_code, 2) << type;
+    EXPECT_NE(run.err.find(std::string("--type ") + type + ": type " + type + " is"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(read_file(dir.file("disk.dsk")) == before) << type;
+  }
+}
+
 TEST(PutCommand, TypesAndAddressesRoundTripThroughLs) {
   struct Case {
     std::vector<std::string> options;
@@ -345,7 +363,10 @@ TEST(RmCommand, FreesTheSpaceForPutAndForTheMenu) {
 TEST(AttrCommand, ChangesOnlyTheFlagBitsAndProtectionGuardsRm) {
   TempDir dir;
   FixtureImage image(pattern_bytes(kImageSize, 5));
-  for (int index = 0; index < 4; ++index) image.add_entry(index, kTypeBasic, "P" + std::to_string(index), 0, 0);
+  for (int index = 0; index < 4; ++index) {
+    image.add_entry(index, kTypeBasic, "P" + std::to_string(index), 0, 0);
+    image.slot(index)[kEntryParentDirectory] = kTopLevel;  // not in a directory of the noise
+  }
   image.slot(4)[kEntryStatus] = 0;
   image.slot(4)[kEntryName] = 0;
   image.save(dir.file("disk.dsk"));

@@ -31,7 +31,7 @@ expect() {
   fi
 }
 
-all_commands="attr cat check convert cp get help info label list ls map mv new pack put repair rm screen undelete unpack"
+all_commands="attr cat check convert cp get help info label list ls map mkdir mv new pack put repair rm rmdir screen undelete unpack"
 expect "dskutil" "" "--help --version $all_commands"
 expect "dskutil" "u" "undelete unpack"
 expect "dskutil" "--v" "--version"
@@ -46,10 +46,13 @@ expect "dskutil get a.dsk" "" ""
 expect "dskutil get -C" "" "images.dsk sub dir"
 expect "dskutil get -C out" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
 expect "dskutil get -o" "c" "c.txt"
-expect "dskutil put" "--" "--as --autorun --basic --date --exec --form --help --load --mode --replace --type"
+expect "dskutil put" "--" "--as --autorun --basic --date --dir --exec --form --help --load --mode --replace --type"
 expect "dskutil put --date" "" "now"
 expect "dskutil put --date now" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
 expect "dskutil put --basic --autorun" "" ""
+expect "dskutil put --dir" "" ""
+expect "dskutil mkdir" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
+expect "dskutil rmdir a.dsk" "" ""
 expect "dskutil list" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
 expect "dskutil list -o" "c" "c.txt"
 expect "dskutil list a.dsk" "" ""

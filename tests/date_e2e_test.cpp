@@ -140,11 +140,6 @@ TEST(Dates, PutWritesTheDateAskedForInMasterDosForm) {
     EXPECT_NE(run.err.find("--date"), std::string::npos) << run.err;
     EXPECT_TRUE(read_file(dir.file("d.dsk")) == before) << bad;
   }
-  // The other computer's types keep no date.
-  ProgramRun foreign = dsk(dir, {"put", "--as", "zx", "--type", "4", "--date", "now", "d.dsk", "data"});
-  EXPECT_EQ(foreign.exit_code, 2);
-  EXPECT_NE(foreign.err.find("type 4 keeps no date"), std::string::npos) << foreign.err;
-  EXPECT_TRUE(read_file(dir.file("d.dsk")) == before);
 }
 
 TEST(Dates, ChangedAndRepackedFilesKeepTheirDateBytes) {

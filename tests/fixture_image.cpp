@@ -303,7 +303,7 @@ FixtureImage random_filled_image(std::uint32_t seed) {
   };
   bool many = tracks > kBaseDirectoryTracks && pick(0, 2) == 0;
   int files = many ? 85 : pick(0, 14);
-  const std::uint8_t types[] = {16, 17, 18, 19, 20, 21, 14, 40};
+  const std::uint8_t types[] = {16, 17, 18, 19, 20, 22, 14, 40};
   const std::string odd = std::string("ABCxyz%\\/ .~*") + '\x01' + '\x7f' + '\xff';
   int index = 0;
   for (int file = 0; file < files && index < slot_count(image.disk()); ++index) {
@@ -390,8 +390,52 @@ FixtureImage random_filled_image(std::uint32_t seed) {
                        static_cast<std::uint8_t>(pick(0, 59))});
     }
     if (index != 0) set_entry_bytes(image, index, kEntrySystemArea, some(kSystemAreaSize));
+    // Byte 254 says which directory holds the file: the top level, as either byte gives it.
+    entry[kEntryParentDirectory] = pick(0, 1) == 0 ? kTopLevel : kTopLevelToo;
   }
   return image;
+}
+
+namespace {
+
+Bytes hex_bytes(const std::string& text) {
+  Bytes bytes;
+  for (std::size_t i = 0; i + 1 < text.size();) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    bytes.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    i += 2;
+  }
+  return bytes;
+}
+
+}  // namespace
+
+FixtureImage subdirectory_image(bool driver_bytes) {
+  FixtureImage image;
+  image.add_entry(0, kTypeDirectory, "subdir", 0, 0);
+  set_entry_bytes(image, 0, kEntryFirstTrack, {0, 1});
+  set_entry_bytes(image, 0, kEntryDate, hex_bytes("04 0a 19 00 30 01 00 00 00 00 00"));
+  if (driver_bytes) set_entry_bytes(image, 0, kEntryBdosMark, hex_bytes("21 17 40 33"));
+  image.add_file(1, "code", kSubdirectoryCodeData, FixtureImage::data_sectors(1));
+  set_entry_bytes(image, 1, kEntryKeptStart,
+                  hex_bytes("00 13 05 00 00 80 ff ff 00 61 20 20 20 20 20 20 20 20 20 20 20 ff ff "
+                            "ff ff ff 61 00 80 00 05 00 02 00 80 04 0a 19 00 38 ff ff ff 00 01 00"));
+  // The header says what bytes 211 to 219 of the entry copy.
+  std::span<std::uint8_t> first = image.sector_data({4, 1});
+  Bytes header = hex_bytes("13 05 00 00 80 ff ff 00 61");
+  std::ranges::copy(header, first.begin());
+  return image;
+}
+
+void add_directory_entry(FixtureImage& image, int index, const std::string& name,
+                         std::uint8_t number, std::uint8_t parent) {
+  image.add_entry(index, kTypeDirectory, name, 0, 0);
+  set_entry_bytes(image, index, kEntryFirstTrack, {0, 1});
+  image.slot(index)[kEntryDirectoryNumber] = number;
+  image.slot(index)[kEntryParentDirectory] = parent;
 }
 
 FixtureImage mapped_damage_image() {

@@ -116,6 +116,20 @@ Bytes edsk_with_odd_tracks(const Bytes& image, std::vector<TrackNumber>& odd);
 // chain is whole and every map matches its chain.
 FixtureImage random_filled_image(std::uint32_t seed);
 
+// The MasterDos disk with one subdirectory of a peer's test disks, byte for byte in its two
+// entries and the CODE file's header: slot 0 the directory "subdir" (number 1, at the top
+// level, no sectors, first sector the placeholder track 0 sector 1, dated 4 October 2025
+// 00:48), slot 1 the 5-byte CODE file "code" on track 4 sector 1, held by directory 1. With
+// driver_bytes, bytes 232 to 235 of the directory hold 21 17 40 33, as on the peer's second
+// disk. The file's data is `code_data`.
+FixtureImage subdirectory_image(bool driver_bytes = false);
+inline const Bytes kSubdirectoryCodeData = {'h', 'e', 'l', 'l', 'o'};
+
+// A directory entry in slot `index`: type DIR, no sectors, the placeholder first sector, its
+// number in byte 250 and the directory that holds it in byte 254 (0 the top level).
+void add_directory_entry(FixtureImage& image, int index, const std::string& name,
+                         std::uint8_t number, std::uint8_t parent);
+
 // Three files and an erased entry, with each kind of damage the map of the disk shows:
 // ALPHA (slot 0, 3000 bytes on track 10 sectors 1 to 6) whose map lacks track 10 sector 3;
 // "B&<ETA>" (slot 1, 1200 bytes on track 20 sectors 1 to 3) whose map also holds track 10

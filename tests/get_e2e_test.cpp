@@ -299,6 +299,7 @@ TEST(GetCommand, DamagedImagesGiveWholeFilesOrNone) {
                  static_cast<std::uint16_t>(read_le16(entry, kEntryLengthRemainder) % 1500));
       entry[kEntryFirstTrack] = static_cast<std::uint8_t>(kMapFirstTrack + entry[kEntryFirstTrack] % 76);
       entry[kEntryFirstSector] = static_cast<std::uint8_t>(1 + entry[kEntryFirstSector] % 10);
+      entry[kEntryParentDirectory] = kTopLevel;  // not in a directory that the noise makes
     }
     image.slot(20)[kEntryStatus] = 0;
     image.slot(20)[kEntryName] = 0;

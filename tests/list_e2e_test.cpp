@@ -87,14 +87,14 @@ TEST(ListCommand, ShowsEveryKindOfEntryAligned) {
       "MasterDos disk, label WORK\\x01\n"
       "NAME          TYPE          LENGTH SECT  START EXECUTE FLAGS DATE\n"
       "LOADER        CODE            1000    2  32768   36921 -     2024-01-05 09:07\n"
-      "AUTO          BASIC            300    1 -16384 line 10 HP    -\n"
-      "NUMS          NUMBER ARRAY      50    1 -16384       - -     -\n"
-      "WORDS         STRING ARRAY      60    1 -16384  -32768 -     1999-12-31 23:59\n"
-      "PICTURE       SCREEN$        24617   49 -16384  -32768 -     -\n"
-      "SUB           DIR                0    1 -16384  -32768 -     -\n"
-      "ODD           TYPE 40            5    1 -16384       - P     -\n"
-      "BIG           CODE         4243455 8321 540671  -32768 -     -\n"
-      "\\x1B[2J\\x5Cok TYPE 14            7    1 -16384       - H     -\n";
+      "AUTO          BASIC            300    1      - line 10 HP    -\n"
+      "NUMS          NUMBER ARRAY      50    1      -       - -     -\n"
+      "WORDS         STRING ARRAY      60    1      -       - -     1999-12-31 23:59\n"
+      "PICTURE       SCREEN$        24617   49      -       - -     -\n"
+      "SUB/          DIR                0    1      -       - -     -\n"
+      "ODD           TYPE 40            5    1      -       - P     -\n"
+      "BIG           CODE         4243455 8321 540671       - -     -\n"
+      "\\x1B[2J\\x5Cok TYPE 14            7    1      -       - H     -\n";
   ProgramRun run = run_command({"ls", "work.dsk"}, "", dir.path().string());
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err, "");
@@ -105,7 +105,7 @@ TEST(ListCommand, ShowsEveryKindOfEntryAligned) {
   EXPECT_EQ(run.exit_code, 0);
   std::vector<std::string> lines = lines_of(run.out);
   ASSERT_EQ(lines.size(), 13u) << run.out;
-  EXPECT_EQ(lines[9], "OLD           erased          1200    3 -16384       - -     -");
+  EXPECT_EQ(lines[9], "OLD           erased          1200    3      -       - -     -");
   EXPECT_EQ(lines[12], "9 files, 1 erased, 71 free slots, 1 K used, 779 K free");
   for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
   EXPECT_FALSE(has_control_bytes(run.out));
@@ -127,12 +127,12 @@ TEST(ListCommand, JsonGivesEveryFieldAsNumbersAndNulls) {
   EXPECT_EQ(disk["free_sectors"], 1558);
   EXPECT_EQ(disk["free_kib"], 779);
   ASSERT_EQ(disk["files"].size(), 10u);
-  EXPECT_EQ(disk["files"][0], json::parse(R"({"slot":0,"name":"LOADER","type":19,
+  EXPECT_EQ(disk["files"][0], json::parse(R"({"slot":0,"name":"LOADER","path":"LOADER","directory":null,"type":19,
       "type_name":"CODE","length":1000,"sectors":2,"start":32768,"execute":36921,
       "autorun":null,"hidden":false,"protected":false,"erased":false,
       "date":"2024-01-05T09:07"})"));
-  EXPECT_EQ(disk["files"][1], json::parse(R"({"slot":1,"name":"AUTO","type":16,
-      "type_name":"BASIC","length":300,"sectors":1,"start":-16384,"execute":null,
+  EXPECT_EQ(disk["files"][1], json::parse(R"({"slot":1,"name":"AUTO","path":"AUTO","directory":null,"type":16,
+      "type_name":"BASIC","length":300,"sectors":1,"start":null,"execute":null,
       "autorun":10,"hidden":true,"protected":true,"erased":false,"date":null,
       "program_length":0,"variables_length":300})"));
   EXPECT_EQ(disk["files"][6]["type_name"], "TYPE 40");

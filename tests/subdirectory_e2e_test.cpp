@@ -1,0 +1,194 @@
+// Subdirectories through the built program: the listing, DIR/NAME arguments, copying a
+// directory out and back, storing into one, mkdir and rmdir, and what check says.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/fixture_image.h"
+#include "tests/program_runner.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+ProgramRun dsk(const TempDir& dir, const std::vector<std::string>& args) {
+  return run_command(args, "", dir.path().string());
+}
+
+TEST(Subdirectory, ListingShowsPathsAndCheckIsClean) {
+  TempDir dir;
+  subdirectory_image(true).save(dir.file("dir.mgt"));
+  ProgramRun run = dsk(dir, {"ls", "dir.mgt"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.out.find("subdir/     DIR       0    0     -       - -"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("subdir/code CODE      5    1 32768   32768 -"), std::string::npos) << run.out;
+  run = dsk(dir, {"ls", "--json", "dir.mgt"});
+  json files = json::parse(run.out)["files"];
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0]["start"], nullptr);
+  EXPECT_EQ(files[0]["execute"], nullptr);
+  EXPECT_EQ(files[0]["directory"], nullptr);
+  EXPECT_EQ(files[1]["path"], "subdir/code");
+  EXPECT_EQ(files[1]["directory"], "subdir");
+  run = dsk(dir, {"check", "dir.mgt"});
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  run = dsk(dir, {"cat", "dir.mgt", "SUBDIR/code"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "hello");
+  EXPECT_EQ(dsk(dir, {"cat", "dir.mgt", "code"}).exit_code, 1);  // not at the top level
+  run = dsk(dir, {"cat", "dir.mgt", "subdir"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("a directory"), std::string::npos) << run.err;
+}
+
+TEST(Subdirectory, UnpackAndPackGiveTheSameBytesAndGetMakesFolders) {
+  TempDir dir;
+  FixtureImage image = subdirectory_image(true);
+  image.save(dir.file("dir.mgt"));
+  write_file(dir.file("note"), std::string("a note"));
+  ASSERT_EQ(dsk(dir, {"mkdir", "dir.mgt", "subdir/deeper"}).exit_code, 0);
+  ASSERT_EQ(dsk(dir, {"put", "--dir", "subdir/deeper", "dir.mgt", "note"}).exit_code, 0);
+  ASSERT_EQ(dsk(dir, {"put", "--as", "subdir/code2", "dir.mgt", "note"}).exit_code, 0);
+  ASSERT_EQ(dsk(dir, {"put", "--as", "code", "dir.mgt", "note"}).exit_code, 0);  // another directory
+  Bytes disk = read_file(dir.file("dir.mgt"));
+  ProgramRun run = dsk(dir, {"unpack", "dir.mgt", "out"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(read_file(dir.file("out/subdir/code")) == kSubdirectoryCodeData);
+  EXPECT_EQ(read_file(dir.file("out/subdir/deeper/note")).size(), 6u);
+  run = dsk(dir, {"pack", "out", "again.mgt"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(read_file(dir.file("again.mgt")) == disk);
+
+  run = dsk(dir, {"get", "-C", "got", "dir.mgt", "*"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(read_file(dir.file("got/subdir/code")) == kSubdirectoryCodeData);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("got/subdir/deeper/note")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("got/code")));
+  EXPECT_EQ(dsk(dir, {"check", "dir.mgt"}).exit_code, 0);
+}
+
+TEST(Subdirectory, PackKeepsTheTreeWhenTheFirstSlotWasErased) {
+  // The first slot is erased, so that a directory and a file inside another take it on packing:
+  // where they lie is theirs, not the disk's bytes of that slot.
+  TempDir dir;
+  FixtureImage image;
+  image.add_entry(0, kStatusFree, "gone", 0, 0);
+  add_directory_entry(image, 1, "inner", 2, 1);
+  add_directory_entry(image, 2, "outer", 1, 0);
+  image.add_file(3, "deep", pattern_bytes(40, 3), FixtureImage::data_sectors(1));
+  image.slot(3)[kEntryParentDirectory] = 2;
+  image.save(dir.file("d.mgt"));
+  ASSERT_EQ(dsk(dir, {"unpack", "d.mgt", "out"}).exit_code, 0);
+  ASSERT_EQ(dsk(dir, {"pack", "out", "p.mgt"}).exit_code, 0);
+  ProgramRun run = dsk(dir, {"ls", "--json", "p.mgt"});
+  json listing = json::parse(run.out);
+  ASSERT_EQ(listing["files"].size(), 3u) << run.out;
+  EXPECT_EQ(listing["files"][0]["path"], "outer/inner");
+  EXPECT_EQ(listing["files"][2]["path"], "outer/inner/deep");
+  EXPECT_EQ(dsk(dir, {"check", "p.mgt"}).exit_code, 0);
+}
+
+TEST(Subdirectory, RefusedChangesLeaveTheImageUnchanged) {
+  TempDir dir;
+  subdirectory_image().save(dir.file("dir.mgt"));
+  write_file(dir.file("note"), std::string("x"));
+  Bytes before = read_file(dir.file("dir.mgt"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"rmdir", "dir.mgt", "subdir"}, "the directory is not empty"},
+      {{"rm", "dir.mgt", "subdir"}, "rmdir removes it"},
+      {{"mkdir", "dir.mgt", "subdir"}, "there already"},
+      {{"mkdir", "dir.mgt", "nowhere/x"}, "no such directory"},
+      {{"put", "--dir", "nowhere", "dir.mgt", "note"}, "no such directory"},
+      {{"rmdir", "dir.mgt", "subdir/code"}, "not a directory"},
+  };
+  for (const Case& c : cases) {
+    ProgramRun run = dsk(dir, c.args);
+    EXPECT_EQ(run.exit_code, 1) << c.args[0] << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_TRUE(read_file(dir.file("dir.mgt")) == before) << c.args[0];
+  }
+  // A disk that only SAMDOS reads takes none; one from new does, and rmdir takes it away again.
+  ASSERT_EQ(dsk(dir, {"new", "--samdos", "s.mgt"}).exit_code, 0);
+  Bytes samdos = read_file(dir.file("s.mgt"));
+  ProgramRun run = dsk(dir, {"mkdir", "s.mgt", "games"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("only SAMDOS reads"), std::string::npos) << run.err;
+  EXPECT_TRUE(read_file(dir.file("s.mgt")) == samdos);
+  ASSERT_EQ(dsk(dir, {"new", "n.mgt"}).exit_code, 0);
+  Bytes fresh = read_file(dir.file("n.mgt"));
+  ASSERT_EQ(dsk(dir, {"mkdir", "n.mgt", "games"}).exit_code, 0);
+  EXPECT_EQ(dsk(dir, {"check", "n.mgt"}).exit_code, 0);
+  ASSERT_EQ(dsk(dir, {"rmdir", "n.mgt", "games"}).exit_code, 0);
+  Bytes removed = read_file(dir.file("n.mgt"));
+  EXPECT_EQ(removed[0], 0);  // erased as rm erases: the status byte
+}
+
+TEST(Subdirectory, NamesAreOneDirectorysAndADirectoryComesBackWhole) {
+  TempDir dir;
+  subdirectory_image().save(dir.file("dir.mgt"));
+  write_file(dir.file("code"), std::string("top"));
+  // The same name at the top level and inside: two files, each found by its own path.
+  ASSERT_EQ(dsk(dir, {"put", "dir.mgt", "code"}).exit_code, 0);
+  EXPECT_EQ(dsk(dir, {"cat", "dir.mgt", "code"}).out, "top");
+  EXPECT_EQ(dsk(dir, {"cat", "dir.mgt", "subdir/code"}).out, "hello");
+  ASSERT_EQ(dsk(dir, {"mv", "dir.mgt", "subdir/code", "inner"}).exit_code, 0);
+  EXPECT_EQ(dsk(dir, {"cat", "dir.mgt", "subdir/inner"}).out, "hello");
+  ASSERT_EQ(dsk(dir, {"mv", "dir.mgt", "subdir/inner", "code"}).exit_code, 0);
+  // A BASIC program goes into a directory too, beside one of its name at the top level.
+  write_file(dir.file("in.bas"), std::string("10 PRINT \"IN\"\n"));
+  write_file(dir.file("top.bas"), std::string("10 PRINT \"TOP\"\n"));
+  ASSERT_EQ(dsk(dir, {"put", "--basic", "--as", "subdir/menu", "dir.mgt", "in.bas"}).exit_code, 0);
+  ASSERT_EQ(dsk(dir, {"put", "--basic", "--as", "menu", "dir.mgt", "top.bas"}).exit_code, 0);
+  EXPECT_NE(dsk(dir, {"list", "dir.mgt", "subdir/menu"}).out.find("PRINT \"IN\""), std::string::npos);
+  EXPECT_NE(dsk(dir, {"list", "dir.mgt", "menu"}).out.find("PRINT \"TOP\""), std::string::npos);
+  EXPECT_EQ(dsk(dir, {"check", "dir.mgt"}).exit_code, 0);
+
+  // rmdir erases an empty directory as rm erases a file; undelete brings it back, byte for byte.
+  ASSERT_EQ(dsk(dir, {"mkdir", "dir.mgt", "subdir/empty"}).exit_code, 0);
+  Bytes made = read_file(dir.file("dir.mgt"));
+  ASSERT_EQ(dsk(dir, {"rmdir", "dir.mgt", "subdir/empty"}).exit_code, 0);
+  EXPECT_EQ(dsk(dir, {"cat", "dir.mgt", "subdir/empty"}).exit_code, 1);
+  ProgramRun run = dsk(dir, {"undelete", "dir.mgt", "subdir/empty"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(read_file(dir.file("dir.mgt")) == made);
+
+  // A file added to an unpacked directory's folder goes into that directory.
+  ASSERT_EQ(dsk(dir, {"unpack", "dir.mgt", "out"}).exit_code, 0);
+  write_file(dir.file("out/subdir/empty/added"), std::string("new"));
+  run = dsk(dir, {"pack", "out", "again.mgt"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(dsk(dir, {"cat", "again.mgt", "subdir/empty/added"}).out, "new");
+}
+
+TEST(Subdirectory, CheckNamesWhatIsWrongWithTheTree) {
+  TempDir dir;
+  FixtureImage image;
+  add_directory_entry(image, 0, "d", 1, 2);
+  add_directory_entry(image, 1, "e", 2, 1);
+  add_directory_entry(image, 2, "twin", 2, 0);
+  image.add_file(3, "orphan", pattern_bytes(10, 1), FixtureImage::data_sectors(1));
+  image.slot(3)[kEntryParentDirectory] = 77;
+  image.save(dir.file("bad.mgt"));
+  Bytes before = read_file(dir.file("bad.mgt"));
+  ProgramRun run = dsk(dir, {"check", "--json", "bad.mgt"});
+  EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+  std::vector<std::string> codes;
+  json report = json::parse(run.out);
+  for (const json& finding : report["findings"]) codes.push_back(finding["code"]);
+  EXPECT_EQ(codes, (std::vector<std::string>{"directory_loop", "directory_loop",
+                                             "directory_number_twice", "directory_missing"}));
+  run = dsk(dir, {"ls", "--json", "bad.mgt"});
+  json listing = json::parse(run.out);
+  for (const json& file : listing["files"]) EXPECT_EQ(file["directory"], nullptr) << file;
+  EXPECT_EQ(dsk(dir, {"repair", "bad.mgt"}).exit_code, 1);
+  EXPECT_TRUE(read_file(dir.file("bad.mgt")) == before);
+}
+
+}  // namespace
