@@ -248,7 +248,8 @@ const columns = [
 // A file's cells as ls shows them.
 function cells(file) {
   return {
-    name: file.name,
+    // Its place among the directories, as ls shows it: a directory's name with a '/' after it.
+    name: (file.path ?? file.name) + (!file.erased && file.type === 21 ? '/' : ''),
     type: file.erased ? (file.recoverable ? 'recoverable' : 'erased') : file.type_name,
     length: file.length,
     sectors: file.sectors,

@@ -80,6 +80,11 @@ before(async () => {
   // The other computer's BASIC (type 1), written into an empty disk as that computer's disk
   // interface stores it: the entry's fields, the header copied from them, the program and its
   // variables in one sector.
+  // A disk with a subdirectory and a file in it.
+  dskutilOk(f, 'new', 'tree.mgt');
+  dskutilOk(f, 'put', 'tree.mgt', 'code.bin');
+  dskutilOk(f, 'mkdir', 'tree.mgt', 'sub');
+  dskutilOk(f, 'put', '--dir', 'sub', 'tree.mgt', 'pic.bin');
   dskutilOk(f, 'new', 'zx.mgt');
   const zx = readFileSync(fixtures.file('zx.mgt'));
   const text = (s) => Array.from(s, (c) => c.charCodeAt(0));
@@ -117,7 +122,7 @@ describe('opening', () => {
   test('every form lists the files, fields and free space that ls --json gives', async () => {
     const page = await newPage();
     for (const name of ['base.mgt', 'base.img', 'base.sad', 'base.edsk', 'old.dsk', 'base.mgt.gz',
-      'base.mgt.zip', 'inner.zip', 'other.mgt', 'zx.mgt']) {
+      'base.mgt.zip', 'inner.zip', 'other.mgt', 'zx.mgt', 'tree.mgt']) {
       await openDisk(page, fixtures.file(name));
       assert.equal(await page.textContent('#message'), '', name);
       const [expected] = jsonLines(dskutilOk(fixtures.folder, 'ls', '--json', name));
@@ -362,6 +367,17 @@ describe('changes', () => {
     const mv = dskutil(fixtures.folder, 'mv', 'refused.mgt', 'code.bin', 'PROG');
     assert.equal(mv.status, 1);
     assert.equal(await page.textContent('#message'), mv.stderr.trim().replace(/^dskutil: /, '').replace('refused.mgt', 'base.mgt'));
+    // A directory is not erased: rm's words.
+    await openDisk(page, fixtures.file('tree.mgt'));
+    await page.click('#files tbody tr:nth-child(2) button.name');
+    await page.evaluate(() => { window.dskutilAnswered = false; });
+    await page.click('#erase');
+    await page.waitForFunction(() => window.dskutilAnswered === true);
+    const rmdir = dskutil(fixtures.folder, 'rm', 'tree.mgt', 'sub');
+    assert.equal(rmdir.status, 1);
+    assert.equal(await page.textContent('#message'),
+      rmdir.stderr.trim().split('\n').map((line) => line.replace(/^dskutil: /, '')).join('\n'));
+    await openDisk(page, fixtures.file('base.mgt'));
     // Two files dropped, the second refused: neither is stored.
     writeFileSync(fixtures.file('big.bin'), pseudoRandom(800000, 5));
     await page.selectOption('#put-kind', 'code');
