@@ -18,11 +18,13 @@ bool check_one(const BatchImage& image, bool json, bool& problems) {
   std::vector<Finding> findings = check_image(*image.disk);
   add_odd_track_findings(image.form, findings);
   problems = problems || has_problems(findings);
+  DirectoryTree tree = read_directory_tree(*image.disk);
+  auto path = [&](const Finding& finding) { return finding_path(*image.disk, tree, finding); };
   if (json) {
     JsonWriter line;
     begin_image_object(line, image);
     line.key("findings").begin_array();
-    for (const Finding& finding : findings) write_finding_json(line, finding);
+    for (const Finding& finding : findings) write_finding_json(line, path(finding), finding);
     line.end_array();
     line.end_object();
     write_json_line(line);
@@ -30,7 +32,7 @@ bool check_one(const BatchImage& image, bool json, bool& problems) {
   }
   std::string text;
   std::string label = batch_label(image);
-  for (const Finding& finding : findings) text += finding_line(label, finding);
+  for (const Finding& finding : findings) text += finding_line(label, path(finding), finding);
   print_text(text + check_summary_line(label, findings));
   return true;
 }

@@ -1,6 +1,7 @@
 // Findings and actions as lines of text.
 #include "commands/finding_text.h"
 
+#include <algorithm>
 #include <map>
 #include <variant>
 
@@ -26,6 +27,26 @@ std::string line_start(const std::string& image, const std::optional<DosName>& n
   return text;
 }
 
+std::optional<std::string> finding_path(DiskImage& disk, const DirectoryTree& tree,
+                                        const Finding& finding) {
+  if (!finding.name) return std::nullopt;
+  std::string text;
+  if (finding.index && *finding.index >= 0 &&
+      static_cast<std::size_t>(*finding.index) < tree.parent.size())
+    for (int directory : holding_directories(tree, *finding.index)) {
+      DosName name;
+      std::ranges::copy(entry_name(directory_slot(disk, directory)), name.begin());
+      text += shown_name(name) + "/";
+    }
+  return text + shown_name(*finding.name);
+}
+
+std::string line_start(const std::string& image, const std::optional<std::string>& path) {
+  std::string text = printable_path(image) + ": ";
+  if (path) text += *path + ": ";
+  return text;
+}
+
 // A warning for each track of the file that this file system cannot hold: what the form
 // lacks there reads as zero, and a change that would write there is refused.
 void add_odd_track_findings(const ImageForm* form, std::vector<Finding>& findings) {
@@ -42,8 +63,9 @@ void add_odd_track_findings(const ImageForm* form, std::vector<Finding>& finding
   }
 }
 
-std::string finding_line(const std::string& image, const Finding& finding) {
-  return line_start(image, finding.name) + severity_name(finding.severity) + ": " +
+std::string finding_line(const std::string& image, const std::optional<std::string>& path,
+                         const Finding& finding) {
+  return line_start(image, path) + severity_name(finding.severity) + ": " +
          message_text(finding.message) + "\n";
 }
 
@@ -59,12 +81,15 @@ std::string check_summary_line(const std::string& image, const std::vector<Findi
          count(Severity::kWarning, "warning") + ", " + count(Severity::kNote, "note") + "\n";
 }
 
-void write_finding_json(JsonWriter& json, const Finding& finding) {
+void write_finding_json(JsonWriter& json, const std::optional<std::string>& path,
+                        const Finding& finding) {
   json.begin_object();
   json.member("severity", severity_name(finding.severity));
   json.member("code", finding.code);
   if (finding.name) json.member("name", shown_name(*finding.name));
   else json.member("name", nullptr);
+  if (path) json.member("path", *path);
+  else json.member("path", nullptr);
   json.member("slot", finding.slot);
   json.member("message", message_text(finding.message));
   json.end_object();

@@ -12,6 +12,7 @@
 #include "fs/chain.h"
 #include "fs/names.h"
 #include "fs/check.h"
+#include "fs/subdirectories.h"
 #include "image/image_forms.h"
 
 // A message of the library with the names in it shown as in every output.
@@ -20,19 +21,29 @@ std::string message_text(const Message& message);
 // "IMAGE: NAME: " or "IMAGE: " for the disk as a whole.
 std::string line_start(const std::string& image, const std::optional<DosName>& name);
 
+// The file a finding is about as ls names it, with the directories that hold it
+// (subdir/code); none for the disk as a whole. `tree` is the disk's, read once.
+std::optional<std::string> finding_path(DiskImage& disk, const DirectoryTree& tree,
+                                        const Finding& finding);
+
+// "IMAGE: PATH: " or "IMAGE: " for the disk as a whole.
+std::string line_start(const std::string& image, const std::optional<std::string>& path);
+
 // A warning for each track of the file that this file system cannot hold (the form's odd
 // tracks), added to the findings: what the form lacks there reads as zero, and a change that
 // would write there is refused. Nothing for no form.
 void add_odd_track_findings(const ImageForm* form, std::vector<Finding>& findings);
 
-// check's line for a finding: "IMAGE: NAME: severity: message".
-std::string finding_line(const std::string& image, const Finding& finding);
+// check's line for a finding: "IMAGE: PATH: severity: message", the path as finding_path gives it.
+std::string finding_line(const std::string& image, const std::optional<std::string>& path,
+                         const Finding& finding);
 
 // check's last line for an image: "IMAGE: no problems found", or the count of each severity.
 std::string check_summary_line(const std::string& image, const std::vector<Finding>& findings);
 
-// A finding as check --json writes it: severity, code, name, slot and message.
-void write_finding_json(JsonWriter& json, const Finding& finding);
+// A finding as check --json writes it: severity, code, name, path, slot and message.
+void write_finding_json(JsonWriter& json, const std::optional<std::string>& path,
+                        const Finding& finding);
 
 // A damaged file's message: the fault as check words it, then what the command did about it,
 // as in "...; nothing is copied".

@@ -307,14 +307,14 @@ TEST(Check, JsonGivesTheSameFindingsWithCodes) {
       run_command({"check", "--json", "disk.dsk", "sound.dsk", "none.dsk"}, "", dir.path().string());
   EXPECT_EQ(run.out,
             "{\"image\":\"disk.dsk\",\"findings\":["
-            "{\"severity\":\"warning\",\"code\":\"free_space_differs\",\"name\":null,\"slot\":null,"
+            "{\"severity\":\"warning\",\"code\":\"free_space_differs\",\"name\":null,\"path\":null,\"slot\":null,"
             "\"message\":\"the sector counts of the entries leave 1551 sectors free, the sector "
             "maps 1554\"},"
-            "{\"severity\":\"warning\",\"code\":\"map_extra\",\"name\":\"BETA\",\"slot\":1,"
+            "{\"severity\":\"warning\",\"code\":\"map_extra\",\"name\":\"BETA\",\"path\":\"BETA\",\"slot\":1,"
             "\"message\":\"1 sector in the map, from track 4 sector 3, not on the chain\"},"
-            "{\"severity\":\"warning\",\"code\":\"sector_count_differs\",\"name\":\"\\\\x01ODD\","
+            "{\"severity\":\"warning\",\"code\":\"sector_count_differs\",\"name\":\"\\\\x01ODD\",\"path\":\"\\\\x01ODD\","
             "\"slot\":2,\"message\":\"the sector count is 4, the chain has 1\"},"
-            "{\"severity\":\"error\",\"code\":\"cross_linked\",\"name\":\"BETA\",\"slot\":1,"
+            "{\"severity\":\"error\",\"code\":\"cross_linked\",\"name\":\"BETA\",\"path\":\"BETA\",\"slot\":1,"
             "\"message\":\"shares 1 sector, from track 4 sector 3, with ALPHA\"}]}\n"
             "{\"image\":\"sound.dsk\",\"findings\":[]}\n"
             "{\"image\":\"none.dsk\",\"error\":\"cannot open: No such file or directory\"}\n");

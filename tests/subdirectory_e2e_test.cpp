@@ -191,4 +191,22 @@ TEST(Subdirectory, CheckNamesWhatIsWrongWithTheTree) {
   EXPECT_TRUE(read_file(dir.file("bad.mgt")) == before);
 }
 
+// Two files of one name in two directories are told apart in what check says of them.
+TEST(Subdirectory, CheckNamesAFileByItsPath) {
+  TempDir dir;
+  FixtureImage image = subdirectory_image(true);
+  set_entry_sector_count(image.slot(1), 4);
+  image.save(dir.file("dir.mgt"));
+  ProgramRun run = dsk(dir, {"check", "dir.mgt"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.out.find("dir.mgt: subdir/code: warning: the sector count is 4"), std::string::npos)
+      << run.out;
+  run = dsk(dir, {"check", "--json", "dir.mgt"});
+  json finding, report = json::parse(run.out);
+  for (const json& found : report["findings"])
+    if (found["name"] == "code") finding = found;
+  EXPECT_EQ(finding["name"], "code");
+  EXPECT_EQ(finding["path"], "subdir/code") << run.out;
+}
+
 }  // namespace

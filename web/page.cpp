@@ -292,11 +292,14 @@ PAGE_EXPORT(page_listing) int page_listing(int all) {
   json.key("indexes").begin_array();
   for (const FileInfo& file : files) json.value(file.index);
   json.end_array();
+  DirectoryTree tree = read_directory_tree(p.disk);
+  auto path = [&](const Finding& finding) { return finding_path(p.disk, tree, finding); };
   json.key("findings").begin_array();
-  for (const Finding& finding : findings) write_finding_json(json, finding);
+  for (const Finding& finding : findings) write_finding_json(json, path(finding), finding);
   json.end_array();
   json.key("check_lines").begin_array();
-  for (const Finding& finding : findings) json.value(line_text(finding_line(p.name, finding)));
+  for (const Finding& finding : findings)
+    json.value(line_text(finding_line(p.name, path(finding), finding)));
   json.value(line_text(check_summary_line(p.name, findings)));
   json.end_array();
   json.member("listing", listing_text(info, files, all != 0));
