@@ -2,9 +2,11 @@
 #include "commands/finding_text.h"
 
 #include <algorithm>
+#include <map>
 #include <variant>
 
 #include "commands/file_listing.h"
+#include "commands/json_writer.h"
 #include "commands/name_text.h"
 
 std::string message_text(const Message& message) {
@@ -43,4 +45,64 @@ std::string line_start(const std::string& image, const std::optional<std::string
   std::string text = printable_path(image) + ": ";
   if (path) text += *path + ": ";
   return text;
+}
+
+// A warning for each track of the file that this file system cannot hold: what the form
+// lacks there reads as zero, and a change that would write there is refused.
+void add_odd_track_findings(const ImageForm* form, std::vector<Finding>& findings) {
+  if (form == nullptr) return;
+  for (TrackNumber track : form->odd_tracks) {
+    Finding finding;
+    finding.severity = Severity::kWarning;
+    finding.code = "odd_track";
+    finding.message = {"track " + std::to_string(track) +
+                       " of the file is not ten 512-byte sectors numbered 1 to 10 (copy "
+                       "protection, or sectors missing or odd): what it lacks reads as zero, and "
+                       "it is never written"};
+    findings.push_back(std::move(finding));
+  }
+}
+
+std::string finding_line(const std::string& image, const std::optional<std::string>& path,
+                         const Finding& finding) {
+  return line_start(image, path) + severity_name(finding.severity) + ": " +
+         message_text(finding.message) + "\n";
+}
+
+std::string check_summary_line(const std::string& image, const std::vector<Finding>& findings) {
+  if (findings.empty()) return printable_path(image) + ": no problems found\n";
+  std::map<Severity, std::size_t> counts;
+  for (const Finding& finding : findings) ++counts[finding.severity];
+  auto count = [&](Severity severity, const char* word) {
+    std::size_t n = counts[severity];
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+  };
+  return printable_path(image) + ": " + count(Severity::kError, "error") + ", " +
+         count(Severity::kWarning, "warning") + ", " + count(Severity::kNote, "note") + "\n";
+}
+
+void write_finding_json(JsonWriter& json, const std::optional<std::string>& path,
+                        const Finding& finding) {
+  json.begin_object();
+  json.member("severity", severity_name(finding.severity));
+  json.member("code", finding.code);
+  if (finding.name) json.member("name", shown_name(*finding.name));
+  else json.member("name", nullptr);
+  if (path) json.member("path", *path);
+  else json.member("path", nullptr);
+  json.member("slot", finding.slot);
+  json.member("message", message_text(finding.message));
+  json.end_object();
+}
+
+std::string damaged_file_text(const ChainFault& fault, std::string_view done) {
+  return chain_fault_text(fault) + "; " + std::string(done);
+}
+
+std::string salvaged_file_text(const ChainFault& fault, std::uint64_t kept, std::uint64_t length) {
+  if (kept == 0)
+    return chain_fault_text(fault) + "; none of its " + std::to_string(length) +
+           " bytes can be read";
+  return chain_fault_text(fault) + "; the first " + std::to_string(kept) + " of its " +
+         std::to_string(length) + " bytes are kept, " + std::to_string(length - kept) + " lost";
 }

@@ -3,11 +3,17 @@
 #pragma once
 
 #include <optional>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "commands/json_writer.h"
+#include "fs/chain.h"
 #include "fs/names.h"
 #include "fs/check.h"
 #include "fs/subdirectories.h"
+#include "image/image_forms.h"
 
 // A message of the library with the names in it shown as in every output.
 std::string message_text(const Message& message);
@@ -22,3 +28,26 @@ std::optional<std::string> finding_path(DiskImage& disk, const DirectoryTree& tr
 
 // "IMAGE: PATH: " or "IMAGE: " for the disk as a whole.
 std::string line_start(const std::string& image, const std::optional<std::string>& path);
+
+// A warning for each track of the file that this file system cannot hold (the form's odd
+// tracks), added to the findings: what the form lacks there reads as zero, and a change that
+// would write there is refused. Nothing for no form.
+void add_odd_track_findings(const ImageForm* form, std::vector<Finding>& findings);
+
+// check's line for a finding: "IMAGE: PATH: severity: message", the path as finding_path gives it.
+std::string finding_line(const std::string& image, const std::optional<std::string>& path,
+                         const Finding& finding);
+
+// check's last line for an image: "IMAGE: no problems found", or the count of each severity.
+std::string check_summary_line(const std::string& image, const std::vector<Finding>& findings);
+
+// A finding as check --json writes it: severity, code, name, path, slot and message.
+void write_finding_json(JsonWriter& json, const std::optional<std::string>& path,
+                        const Finding& finding);
+
+// A damaged file's message: the fault as check words it, then what the command did about it,
+// as in "...; nothing is copied".
+std::string damaged_file_text(const ChainFault& fault, std::string_view done);
+
+// A salvaged file's message: the fault, and how much of the file's `length` bytes was kept.
+std::string salvaged_file_text(const ChainFault& fault, std::uint64_t kept, std::uint64_t length);

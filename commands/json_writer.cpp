@@ -8,8 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/batch_progress.h"
-#include "commands/output.h"
 
 namespace {
 
@@ -219,15 +217,4 @@ void JsonWriter::value(const Json& json) {
       after_value_ = true;
       return;
   }
-}
-
-void write_json_line(JsonWriter& line) {
-  line.end_line();
-  print_text(line.text());
-}
-
-void print_json_line(const Json& object) {
-  JsonWriter line;
-  line.value(object);
-  write_json_line(line);
 }

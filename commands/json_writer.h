@@ -182,7 +182,8 @@ class JsonWriter {
   bool after_value_ = false;  // a value has been written in the open array or object
 };
 
-// The writer's text as one line of JSON Lines on standard output, its line feed added.
+// The writer's text as one line of JSON Lines on standard output, its line feed added. These
+// two are defined with the rest of standard output, in output.cpp.
 void write_json_line(JsonWriter& line);
 
 // One JSON object on one line of standard output. Text that is not UTF-8 (a host path, say)

@@ -4,41 +4,26 @@
 #include "commands/copy_out.h"
 #include "commands/host_io.h"
 #include "commands/image_files.h"
+#include "commands/listing_text.h"
 #include "commands/file_choice.h"
 #include "commands/name_text.h"
 #include "commands/options.h"
 #include "commands/output.h"
 #include "content/basic_listing.h"
-#include "content/zx_basic_listing.h"
 #include "fs/basic_file.h"
 #include "fs/file_data.h"
-#include "fs/kept_file.h"
 
 namespace {
-
-// Where a damaged program stopped the listing, for the message.
-std::string stop_text(const ProgramListing& listing) {
-  const ListingStop& stop = *listing.stop;
-  std::string where = stop.line ? "line " + std::to_string(*stop.line) : std::string("after the last line");
-  return "the program is damaged at " + where + " (byte " + std::to_string(stop.offset) +
-         " of its data): " + stop.message + "; " + std::to_string(listing.lines) +
-         (listing.lines == 1 ? " line" : " lines") + " listed";
-}
 
 // The listing of a BASIC program of either computer; none, reported, when its chain is damaged.
 std::optional<ProgramListing> program_listing(DiskImage& disk, const std::string& image,
                                               const FileInfo& file) {
-  std::optional<ChainFault> fault;
-  // Given somewhere to put the fault, the read gives a file whatever the chain holds.
-  std::optional<KeptFile> kept = read_kept_file(disk, file.index, &fault);
-  if (fault) {
-    report_error(image, shown_name(file.name), damaged_file_text(*fault, "nothing is listed"));
+  BasicFileListing listed = list_basic_file(disk, file);
+  if (listed.fault) {
+    report_error(image, shown_name(file.name), damaged_file_text(*listed.fault, "nothing is listed"));
     return std::nullopt;
   }
-  if (file.type != kForeignBasic) return list_program(kept->data);
-  // The other computer's program: the part its header gives the length of, before the
-  // variables.
-  return list_zx_program(kept->data, foreign_header_program_length(kept->header));
+  return std::move(listed.listing);
 }
 
 }  // namespace
@@ -84,7 +69,7 @@ int run_list(const CommandArgs& args) {
     return kExitFailed;
   }
   if (listing.stop) {
-    report_error(image, shown_name(file.name), stop_text(listing));
+    report_error(image, shown_name(file.name), listing_stop_text(listing));
     return kExitFailed;
   }
   return kExitOk;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands/batch_progress.h"
+#include "commands/json_writer.h"
 #include "host/host_file.h"
 
 namespace {
@@ -75,4 +76,16 @@ int close_standard_output(int status) {
   errno = 0;
   if (std::fclose(stdout) == 0) return status;
   return report_lost_output(status, errno);
+}
+
+// The JSON Lines of json_writer.h, written here with the rest of standard output.
+void write_json_line(JsonWriter& line) {
+  line.end_line();
+  print_text(line.text());
+}
+
+void print_json_line(const Json& object) {
+  JsonWriter line;
+  line.value(object);
+  write_json_line(line);
 }

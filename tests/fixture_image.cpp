@@ -5,17 +5,16 @@
 
 #include <algorithm>
 #include <random>
-#include <stdexcept>
 
 #include "fs/allocation.h"
 
 FixtureImage::FixtureImage() {
-  if (!allocate_image(disk_)) throw std::runtime_error("no memory for an image");
+  if (!allocate_image(disk_)) fixture_misuse("no memory for an image");
   disk_.loaded = true;
 }
 
 FixtureImage::FixtureImage(const Bytes& bytes) : FixtureImage() {
-  if (bytes.size() != kImageSize) throw std::invalid_argument("not the size of an image");
+  if (bytes.size() != kImageSize) fixture_misuse("not the size of an image");
   std::ranges::copy(bytes, image_bytes(disk_).begin());
 }
 
@@ -44,7 +43,7 @@ FixtureImage& FixtureImage::add_entry(int index, std::uint8_t status, const std:
 FixtureImage& FixtureImage::add_file(int index, const std::string& name, const Bytes& data,
                                      const SectorList& sectors, std::uint8_t status) {
   std::size_t count = file_sector_count(data.size());
-  if (sectors.size() < count) throw std::invalid_argument("not enough sectors for the file");
+  if (sectors.size() < count) fixture_misuse("not enough sectors for the file");
   add_entry(index, status, name, static_cast<int>(count), static_cast<std::uint32_t>(data.size()));
   DirectoryEntry entry = slot(index);
   entry[kEntryFirstTrack] = static_cast<std::uint8_t>(sectors[0].first);
@@ -126,9 +125,9 @@ void add_foreign_file(FixtureImage& image, int index, std::uint8_t type, const s
   std::size_t first = header ? kHeaderSize : 0;
   std::size_t room = whole_sectors ? kSectorSize : kSectorDataSize;
   if (whole_sectors && data.size() % kSectorSize != 0)
-    throw std::invalid_argument("whole-sector data must be a multiple of 512 bytes");
+    fixture_misuse("whole-sector data must be a multiple of 512 bytes");
   std::size_t count = foreign_sector_count(type, data.size());
-  if (sectors.size() < count) throw std::invalid_argument("not enough sectors for the file");
+  if (sectors.size() < count) fixture_misuse("not enough sectors for the file");
 
   image.add_entry(index, type, name, static_cast<int>(count), 0);
   DirectoryEntry entry = image.slot(index);
@@ -206,7 +205,7 @@ int FixtureImage::store(const std::string& name, const Bytes& data) {
   std::optional<DosName> dos_name = padded_name(name);
   std::optional<SectorList> sectors =
       allocate_sectors(used_sector_map(disk_), file_sector_count(data.size()));
-  if (!slot || !dos_name || !sectors) throw std::invalid_argument("the file cannot be stored");
+  if (!slot || !dos_name || !sectors) fixture_misuse("the file cannot be stored");
   write_new_file(disk_, *slot, *dos_name, data, *sectors);
   return *slot;
 }
@@ -228,7 +227,7 @@ FixtureImage& FixtureImage::set_link(std::pair<TrackNumber, SectorNumber> from,
 FixtureImage& FixtureImage::set_map_bit(int index, std::pair<TrackNumber, SectorNumber> sector,
                                         bool on) {
   std::optional<int> position = map_position(sector.first, sector.second);
-  if (!position) throw std::invalid_argument("the sector has no map position");
+  if (!position) fixture_misuse("the sector has no map position");
   std::span<std::uint8_t, kSectorMapSize> map = entry_map(slot(index));
   if (on)
     map_set(map, *position);
@@ -239,7 +238,7 @@ FixtureImage& FixtureImage::set_map_bit(int index, std::pair<TrackNumber, Sector
 
 std::span<std::uint8_t> FixtureImage::sector_data(std::pair<TrackNumber, SectorNumber> sector) {
   std::span<std::uint8_t> bytes = sector_bytes(disk_, sector.first, sector.second);
-  if (bytes.empty()) throw std::invalid_argument("no such sector");
+  if (bytes.empty()) fixture_misuse("no such sector");
   return bytes;
 }
 

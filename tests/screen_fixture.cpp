@@ -2,7 +2,6 @@
 #include "tests/screen_fixture.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace {
 
@@ -33,7 +32,7 @@ std::array<std::uint8_t, 16> startup_table(int mode) {
 Bytes screen_file_data(int mode, const Bytes& screen, const std::array<std::uint8_t, 16>& table_a,
                        const std::array<std::uint8_t, 16>& table_b,
                        const std::vector<TestLineChange>& changes) {
-  if (screen.size() != screen_memory(mode)) throw std::invalid_argument("not the mode's screen");
+  if (screen.size() != screen_memory(mode)) fixture_misuse("not the mode's screen");
   // The spare numbers: the four-colour set, or in mode 3 the normal entries 0 to 3 it displaced.
   Bytes spare = mode == 3 ? Bytes{0x00, 0x10, 0x20, 0x30} : Bytes{0x00, 0x11, 0x22, 0x7F};
   Bytes data = screen;
@@ -57,7 +56,7 @@ std::size_t cell_layout_offset(int y, int c) {
     for (int line = 0; line < 8; ++line)
       for (int cell_row = 0; cell_row < 8; ++cell_row, offset += 32)
         if (third * 64 + cell_row * 8 + line == y) return offset + static_cast<std::size_t>(c);
-  throw std::invalid_argument("no such row");
+  fixture_misuse("no such row");
 }
 
 Bytes byte_packed(const Bytes& plain) {
@@ -74,7 +73,7 @@ Bytes byte_packed(const Bytes& plain) {
       if (byte == kEscape) {
         // The escape itself is written twice, and the byte after it goes to the follow bytes.
         if (follow.size() == kMostFollow) break;
-        if (at + 1 == plain.size()) throw std::invalid_argument("the escape byte ends the data");
+        if (at + 1 == plain.size()) fixture_misuse("the escape byte ends the data");
         append(block, {kEscape, kEscape});
         follow.push_back(plain[at + 1]);
         at += 2;

@@ -4,10 +4,100 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <random>
+#include <stdexcept>
+#include <string_view>
 #include <utility>
+
+#if defined(__wasi__)
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <fstream>
+#endif
+
+[[noreturn]] void fixture_misuse(const char* what) {
+#if defined(__cpp_exceptions)
+  throw std::invalid_argument(what);
+#else
+  std::fprintf(stderr, "a fixture cannot be made: %s\n", what);
+  std::abort();
+#endif
+}
+
+#if defined(__wasi__)
+
+// The WebAssembly build of the library's tests, run under node: its C library reaches the
+// folders node hands it (/tmp), through the POSIX calls; its C++ library has no file streams
+// and none of std::filesystem's operations.
+
+TempDir::TempDir() {
+  static unsigned counter = 0;
+  for (;;) {
+    std::string candidate = "/tmp/dskutil-test-" + std::to_string(std::random_device()()) + "-" +
+                            std::to_string(counter++);
+    if (mkdir(candidate.c_str(), 0700) == 0) {
+      path_ = candidate;
+      return;
+    }
+    if (errno != EEXIST) {
+      std::fprintf(stderr, "cannot make a folder in /tmp: %s\n", std::strerror(errno));
+      std::abort();
+    }
+  }
+}
+
+TempDir::~TempDir() {
+  // The tests of the library make files only, one level deep.
+  for (const std::string& name : names_in(path_)) unlink((path_ / name).c_str());
+  rmdir(path_.c_str());
+}
+
+void write_file(const std::string& path, const Bytes& data) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr) << "cannot write " << path;
+  bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
+  ASSERT_TRUE(std::fclose(out) == 0 && written) << "cannot write " << path;
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  write_file(path, Bytes(text.begin(), text.end()));
+}
+
+Bytes read_file(const std::string& path) {
+  Bytes bytes;
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return bytes;
+  std::uint8_t buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  std::fclose(in);
+  return bytes;
+}
+
+bool file_exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+std::set<std::string> names_in(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  if (DIR* items = opendir(folder.c_str())) {
+    while (const dirent* item = readdir(items))
+      if (std::string_view(item->d_name) != "." && std::string_view(item->d_name) != "..")
+        names.insert(item->d_name);
+    closedir(items);
+  }
+  return names;
+}
+
+#else
 
 namespace fs = std::filesystem;
 
@@ -51,6 +141,15 @@ bool file_exists(const std::string& path) {
   return fs::exists(fs::symlink_status(path, ignored));
 }
 
+std::set<std::string> names_in(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& item : std::filesystem::directory_iterator(folder))
+    names.insert(item.path().filename().string());
+  return names;
+}
+
+#endif
+
 Bytes pattern_bytes(std::size_t size, std::uint32_t seed) {
   Bytes bytes(size);
   std::uint32_t state = seed * 2654435761u + 1;
@@ -61,14 +160,11 @@ Bytes pattern_bytes(std::size_t size, std::uint32_t seed) {
   return bytes;
 }
 
-std::set<std::string> names_in(const std::filesystem::path& folder) {
-  std::set<std::string> names;
-  for (const auto& item : std::filesystem::directory_iterator(folder))
-    names.insert(item.path().filename().string());
-  return names;
-}
-
 std::set<std::string> names_in(const TempDir& dir) { return names_in(dir.path()); }
+
+// The host file functions these stand in for are not in the WebAssembly build, whose host has
+// no files of its own; no test of the library uses them.
+#if !defined(__wasi__)
 
 namespace {
 
@@ -109,3 +205,5 @@ RecordedReads::RecordedReads(std::size_t fail_from) : before_(set_read_range_fun
 RecordedReads::~RecordedReads() { set_read_range_function(before_); }
 
 std::vector<ReadRecord> RecordedReads::take() { return std::exchange(recorded_reads, {}); }
+
+#endif

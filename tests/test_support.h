@@ -11,6 +11,11 @@
 
 using Bytes = std::vector<std::uint8_t>;
 
+// A fixture asked for what it cannot make: a fault in the test itself. Thrown as
+// std::invalid_argument where exceptions exist; where they do not (the WebAssembly build of the
+// library's tests), said on standard error before the test program stops.
+[[noreturn]] void fixture_misuse(const char* what);
+
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
  public:

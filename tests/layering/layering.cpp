@@ -16,9 +16,10 @@ struct Layer {
 };
 
 // From the bottom up. console/ is the menu's terminal, over host/ alone; program/ is the entry
-// over both front ends.
-const std::array<Layer, 8>& layers() {
-  static const std::array<Layer, 8> table = {{
+// over both front ends. web/ is the page, the third front end: over the library, and over those
+// sources of commands/ that word what it shows the same way (kNotForThePage names the others).
+const std::array<Layer, 9>& layers() {
+  static const std::array<Layer, 9> table = {{
       {"host", {}},
       {"image", {"host"}},
       {"fs", {"host", "image"}},
@@ -27,6 +28,7 @@ const std::array<Layer, 8>& layers() {
       {"commands", {"host", "image", "fs", "content"}},
       {"menu", {"host", "image", "fs", "content", "console"}},
       {"program", {"host", "image", "fs", "content", "console", "commands", "menu"}},
+      {"web", {"host", "image", "fs", "content", "commands"}},
   }};
   return table;
 }
@@ -35,6 +37,14 @@ const std::array<Layer, 8>& layers() {
 // their headers.
 constexpr std::array<std::string_view, 3> kHelperFolders = {"tests", "fuzz", "bench"};
 constexpr std::array<std::string_view, 2> kTestHelperFolders = {"tests", "fuzz"};
+
+// The headers of commands/ that the page may not include: the commands themselves, the option
+// parser, standard output and the host files, none of which a browser has.
+constexpr std::array<std::string_view, 11> kNotForThePage = {
+    "commands/commands.h",    "commands/command_table.h", "commands/options.h",
+    "commands/output.h",      "commands/batches.h",       "commands/batch_progress.h",
+    "commands/image_files.h", "commands/image_parts.h",   "commands/host_io.h",
+    "commands/copy_out.h",    "commands/new_image_claim.h"};
 
 const Layer* layer_named(std::string_view folder) {
   for (const Layer& layer : layers())
@@ -78,12 +88,26 @@ std::string first_folder(const std::string& header, const std::filesystem::path&
   return path.begin() == path.end() ? "" : path.begin()->string();
 }
 
-std::optional<std::string> refusal(const Layer& layer, bool test_file, const std::string& folder) {
+// The header as a path from the tree's root, as first_folder reads it.
+std::filesystem::path header_path(const std::string& header, const std::filesystem::path& file_folder) {
+  std::filesystem::path path(header);
+  const std::string first = path.begin() == path.end() ? "" : path.begin()->string();
+  if (first == "." || first == ".." || !path.has_parent_path())
+    path = (file_folder / path).lexically_normal();
+  return path;
+}
+
+std::optional<std::string> refusal(const Layer& layer, bool test_file, const std::string& folder,
+                                   const std::filesystem::path& header) {
+  const std::string own(layer.folder);
+  if (own == "web" && folder == "commands" &&
+      std::find(kNotForThePage.begin(), kNotForThePage.end(), header.generic_string()) !=
+          kNotForThePage.end())
+    return header.generic_string() + " runs commands, prints or opens host files: not for web/";
   if (folder == layer.folder) return std::nullopt;
   if (std::find(layer.may_include.begin(), layer.may_include.end(), folder) !=
       layer.may_include.end())
     return std::nullopt;
-  const std::string own(layer.folder);
   if (std::find(kHelperFolders.begin(), kHelperFolders.end(), folder) != kHelperFolders.end()) {
     if (test_file &&
         std::find(kTestHelperFolders.begin(), kTestHelperFolders.end(), folder) !=
@@ -94,6 +118,8 @@ std::optional<std::string> refusal(const Layer& layer, bool test_file, const std
   if (layer_named(folder) == nullptr) return std::nullopt;  // not the project's (CLI/, zlib.h)
   if ((own == "commands" && folder == "menu") || (own == "menu" && folder == "commands"))
     return "commands/ and menu/ never include each other";
+  if ((own == "web" && folder == "menu") || (own == "menu" && folder == "web"))
+    return "web/ and menu/ never include each other";
   return folder + "/ is not below " + own + "/";
 }
 
@@ -120,7 +146,8 @@ std::vector<LayeringViolation> find_layering_violations(const std::filesystem::p
       const std::optional<std::string> header = included_header(line);
       if (!header) continue;
       const std::string folder = first_folder(*header, relative.parent_path());
-      if (std::optional<std::string> reason = refusal(layer, test_file, folder))
+      if (std::optional<std::string> reason =
+              refusal(layer, test_file, folder, header_path(*header, relative.parent_path())))
         violations.push_back({relative.generic_string(), number, *header, *reason});
     }
   }

@@ -51,6 +51,17 @@ TEST(Layering, EachFolderMayIncludeOnlyWhatLiesBelowIt) {
       {"commands/a.cpp", "#include \"program/program.h\"", "program/ is not below commands/"},
       {"program/main.cpp", "#include \"commands/command_table.h\"", nullptr},
       {"program/main.cpp", "#include \"menu/menu.h\"", nullptr},
+      // The page: over the library and the commands' wording, never their host or option code.
+      {"web/page.cpp", "#include \"fs/repair.h\"", nullptr},
+      {"web/page.cpp", "#include \"commands/file_listing.h\"", nullptr},
+      {"web/page.cpp", "#include \"commands/options.h\"",
+       "commands/options.h runs commands, prints or opens host files: not for web/"},
+      {"web/page.cpp", "#include \"../commands/image_files.h\"",
+       "commands/image_files.h runs commands, prints or opens host files: not for web/"},
+      {"web/page.cpp", "#include \"menu/menu.h\"", "web/ and menu/ never include each other"},
+      {"web/page.cpp", "#include \"console/console.h\"", "console/ is not below web/"},
+      {"commands/a.cpp", "#include \"web/page.h\"", "web/ is not below commands/"},
+      {"fs/a.cpp", "#include \"web/page.h\"", "web/ is not below fs/"},
       // Angle brackets, spaces after the hash and paths through ".." are read as the compiler
       // reads them.
       {"fs/a.cpp", "#include <commands/options.h>", "commands/ is not below fs/"},
