@@ -7,6 +7,7 @@
 #include "commands/name_text.h"
 #include "commands/options.h"
 #include "commands/output.h"
+#include "fs/file_changes.h"
 #include "fs/subdirectories.h"
 
 int run_rmdir(const CommandArgs& args) {

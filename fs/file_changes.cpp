@@ -243,3 +243,50 @@ Status make_new_disk(DiskImage& disk, const NewDiskOptions& options) {
   disk.unsaved = true;
   return {};
 }
+
+Result<int> make_directory(DiskImage& disk, const DosName& name, int parent) {
+  if (std::optional<std::string> refused = directories_refused(disk))
+    return fail(ChangeFault::kBadDirectory, *refused);
+  DirectoryTree tree = read_directory_tree(disk);
+  if (std::optional<std::string> refused = holding_refused(disk, tree, parent))
+    return fail(ChangeFault::kNoSuchDirectory, *refused);
+  if (find_name_in_directory(disk, tree, parent, name))
+    return fail(ChangeFault::kNameTaken, "a file of that name is there already");
+  std::optional<std::uint8_t> number = free_directory_number(disk);
+  if (!number)
+    return fail(ChangeFault::kDirectoryFull, "every directory number, 1 to 254, is in use");
+  std::optional<int> slot = first_free_slot(disk);
+  if (!slot) return fail(ChangeFault::kDirectoryFull, "the directory is full");
+  DirectoryEntry entry = directory_slot(disk, *slot);
+  // The first slot also holds the disk's own bytes (its label and system area), which stay;
+  // any other slot is cleared of what an erased file left there.
+  EntryBytes kept{};
+  if (*slot == 0) std::ranges::copy(entry, kept.begin());
+  std::ranges::fill(entry, std::uint8_t{0});
+  if (*slot == 0) {
+    std::copy(kept.begin() + kEntryDiskName, kept.begin() + kEntryDiskName + kDiskNameSize,
+              entry.begin() + kEntryDiskName);
+    std::copy(kept.begin() + kEntrySystemArea, kept.end(), entry.begin() + kEntrySystemArea);
+  }
+  set_entry_status(entry, kTypeDirectory);
+  set_entry_name(entry, name);
+  set_entry_first_sector(entry, kDirectoryPlaceholderTrack, kDirectoryPlaceholderSector);
+  set_entry_directory_number(entry, *number);
+  set_entry_parent_directory(entry, number_of_directory(disk, parent));
+  disk.unsaved = true;
+  return *slot;
+}
+
+Status remove_directory(DiskImage& disk, int index, bool force) {
+  if (std::optional<std::string> refused = directories_refused(disk))
+    return fail(ChangeFault::kBadDirectory, *refused);
+  DirectoryTree tree = read_directory_tree(disk);
+  bool empty = true;
+  each_directory_slot(disk, [&](DirectoryEntry entry, int slot) {
+    if (entry_status(entry) != kStatusFree && tree.parent[static_cast<std::size_t>(slot)] == index)
+      empty = false;
+    return empty;
+  });
+  if (!empty) return fail(ChangeFault::kNotEmpty, "the directory is not empty");
+  return erase_file(disk, index, force);
+}

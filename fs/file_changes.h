@@ -101,3 +101,12 @@ struct NewDiskOptions {
 // tracks outside 4 to 39 or a label that is too long or starts with 0 or 255 (which read as
 // no label).
 Status make_new_disk(DiskImage& disk, const NewDiskOptions& options);
+
+// Makes an empty directory named `name` inside the directory at slot `parent` (-1 the top
+// level), in the first free slot, with the number free_directory_number gives. Refused, with the image unchanged, where directories_refused or holding_refused says
+// so, when the name is taken in that directory, the directory is full or every number is used. Returns its slot.
+Result<int> make_directory(DiskImage& disk, const DosName& name, int parent);
+
+// Removes the empty directory in slot `index` as a file is erased. Refused, with the image
+// unchanged, where directories_refused says so, when an in-use entry lies in it, or when it is protected and force is not set.
+Status remove_directory(DiskImage& disk, int index, bool force);

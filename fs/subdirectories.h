@@ -95,11 +95,3 @@ std::optional<std::string> holding_refused(DiskImage& disk, const DirectoryTree&
 // names, so that it takes in no file that named a missing one. None when every one is used.
 std::optional<std::uint8_t> free_directory_number(DiskImage& disk);
 
-// Makes an empty directory named `name` inside the directory at slot `parent` (-1 the top
-// level), in the first free slot, with the number free_directory_number gives. Refused, with the image unchanged, where directories_refused or holding_refused says
-// so, when the name is taken in that directory, the directory is full or every number is used. Returns its slot.
-Result<int> make_directory(DiskImage& disk, const DosName& name, int parent);
-
-// Removes the empty directory in slot `index` as a file is erased. Refused, with the image
-// unchanged, where directories_refused says so, when an in-use entry lies in it, or when it is protected and force is not set.
-Status remove_directory(DiskImage& disk, int index, bool force);
