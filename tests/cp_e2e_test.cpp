@@ -60,14 +60,6 @@ Bytes plain_bytes(const TempDir& dir, const std::string& image) {
   return read_file(dir.file("plain-copy.dsk"));
 }
 
-// An image of one small file in the first slot, so that copies go into the slots after it
-// (a file of types 1 to 13 cannot take the first slot, whose bytes 210 to 219 are the disk's).
-FixtureImage image_with_first_file() {
-  FixtureImage image;
-  image.store("FIRST", pattern_bytes(100, 9));
-  return image;
-}
-
 // Every file of random disks, of every kind and with odd bytes in every field, copied to an
 // image in other forms keeps its entry (but where it lies), its header and its data.
 TEST(Cp, KeepsEveryByteOfEveryFileAcrossForms) {
