@@ -346,9 +346,11 @@ TEST(Cp, EitherCopiesEveryFileOrChangesNothing) {
           << what;
       // Each file where it was in the source, its directories with it.
       std::set<std::string> copied_paths;
-      for (const json& file : json::parse(dsk(dir, {"ls", "--json", "dest.dsk"}).out)["files"])
-        copied_paths.insert(file["path"].get<std::string>());
-      for (const json& file : json::parse(dsk(dir, {"ls", "--json", "src.dsk"}).out)["files"])
+      // Each listing is held while its files are walked: the loop would outlive a temporary.
+      json dest_listing = json::parse(dsk(dir, {"ls", "--json", "dest.dsk"}).out);
+      json source_listing = json::parse(dsk(dir, {"ls", "--json", "src.dsk"}).out);
+      for (const json& file : dest_listing["files"]) copied_paths.insert(file["path"].get<std::string>());
+      for (const json& file : source_listing["files"])
         EXPECT_TRUE(copied_paths.contains(file["path"].get<std::string>()))
             << what << ": " << file["path"];
       return true;
