@@ -25,36 +25,36 @@ std::string folded_path(std::string path) {
   return path;
 }
 
-std::string path_in(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  char last = folder.back();
-  return last == '/' || last == '\\' ? folder + name : folder + "/" + name;
-}
+// The folders below the one given (-C, or the current one) that a file goes into, one name a
+// level.
+using FolderParts = std::vector<std::string>;
 
 // The files to copy, each with the folder it goes into: a directory's files go into a folder of
-// its name inside the one it goes into, and so on down its tree; the folders are made.
+// its name inside the one it goes into, and so on down its tree; the folders are made, below
+// the one given and never through a link there.
 struct Placed {
   FileInfo file;
-  std::string folder;
+  FolderParts folder;
 };
 
 bool place_files(DiskImage& disk, const std::string& image, const std::vector<FileInfo>& files,
-                 const std::string& folder, std::vector<Placed>& placed) {
+                 const std::string& base, std::vector<Placed>& placed) {
   DirectoryTree tree = read_directory_tree(disk);
   std::vector<bool> visited(tree.parent.size(), false);
-  std::vector<std::pair<int, std::string>> pending;  // directories still to open
+  std::vector<std::pair<int, FolderParts>> pending;  // directories still to open
   for (const FileInfo& file : files) {
-    if (file.type == kTypeDirectory) pending.emplace_back(file.index, folder);
-    else placed.push_back({file, folder});
+    if (file.type == kTypeDirectory) pending.emplace_back(file.index, FolderParts{});
+    else placed.push_back({file, {}});
   }
   // Each directory is opened once, so a damaged tree cannot make this go on.
   for (std::size_t next = 0; next < pending.size(); ++next) {
-    auto [index, outer] = pending[next];
+    auto [index, inner] = pending[next];
     if (visited[static_cast<std::size_t>(index)]) continue;
     visited[static_cast<std::size_t>(index)] = true;
-    std::string inner = path_in(outer, safe_host_name(trimmed_name(entry_name(directory_slot(disk, index)))));
-    if (Status made = make_folders(inner); !made) {
-      report_error(image, "", "cannot make the folder '" + inner + "': " + made.failure().message);
+    inner.push_back(safe_host_name(trimmed_name(entry_name(directory_slot(disk, index)))));
+    if (Status made = make_folders_below(base, inner); !made) {
+      report_error(image, "", "cannot make the folder '" + path_below(base, inner) +
+                                  "': " + made.failure().message);
       return false;
     }
     for (int held : directory_contents(disk, tree, index)) {
@@ -69,9 +69,9 @@ bool place_files(DiskImage& disk, const std::string& image, const std::vector<Fi
 // Copies each file into folder under its safe host name, or to output when that is given.
 // False when any could not be copied.
 bool copy_files(DiskImage& disk, const std::string& image, const std::vector<FileInfo>& chosen,
-                const std::string& folder, const std::string& output, bool force, bool salvage) {
+                const std::string& base, const std::string& output, bool force, bool salvage) {
   std::vector<Placed> files;
-  if (!place_files(disk, image, chosen, folder, files)) return false;
+  if (!place_files(disk, image, chosen, base, files)) return false;
   bool ok = true;
   // The host files this call has written: -f replaces files that were there before, never
   // one copied from another file of the disk a moment ago (two entries of one name, or names
@@ -92,16 +92,20 @@ bool copy_files(DiskImage& disk, const std::string& image, const std::vector<Fil
       report_error(image, shown_name(file.name),
                    damaged_file_text(*read.fault, "nothing is copied (--salvage copies what can be read)"));
     }
-    std::string path =
-        output.empty() ? path_in(file_folder, safe_host_name(trimmed_name(file.name))) : output;
-    if (data && written.contains(folded_path(path)) && host_path_exists(path)) {
+    // A name made from the disk's is written into the folder, never through a link there.
+    FolderParts parts = file_folder;
+    parts.push_back(safe_host_name(trimmed_name(file.name)));
+    std::string path = output.empty() ? path_below(base, parts) : output;
+    if (data && written.contains(folded_path(path)) &&
+        (output.empty() ? host_path_exists_below(base, parts) : host_path_exists(path))) {
       report_error(image, shown_name(file.name),
                    "'" + path + "' was written from another file of this disk; it is kept");
       data.reset();
     }
-    // A name made from the disk's is written into the folder, never through a link there.
-    LinkPolicy links = output.empty() ? LinkPolicy::kReplaceLink : LinkPolicy::kFollow;
-    if (!data || !write_host_file(image, file, path, *data, force, links)) {
+    bool copied = data && (output.empty()
+                               ? write_host_file_below(image, file, base, parts, *data, force)
+                               : write_host_file(image, file, path, *data, force));
+    if (!copied) {
       ok = false;
       continue;
     }

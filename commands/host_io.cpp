@@ -9,9 +9,10 @@
 #include "host/host_file.h"
 #include "image/disk_image.h"
 
-Status replace_host_file(const std::string& path, std::span<const std::uint8_t> data,
-                         LinkPolicy links) {
-  Result<OutputFile> output = open_output_file(path, links);
+namespace {
+
+// Writes data through an output opened for it, the failure worded for the commands.
+Status commit_opened(Result<OutputFile> output, std::span<const std::uint8_t> data) {
   if (!output) {
     const Failure& failure = output.failure();
     if (failure.reason_as<HostReason>() == HostReason::kNoTemporary)
@@ -21,6 +22,13 @@ Status replace_host_file(const std::string& path, std::span<const std::uint8_t> 
   if (Status written = commit_output_file(*output, data); !written)
     return fail(written.failure().message);
   return {};
+}
+
+}  // namespace
+
+Status replace_host_file(const std::string& path, std::span<const std::uint8_t> data,
+                         LinkPolicy links) {
+  return commit_opened(open_output_file(path, links), data);
 }
 
 namespace {
@@ -52,9 +60,26 @@ bool write_host_file(const std::string& image, const FileInfo& file, const std::
   return true;
 }
 
-bool write_folder_file(const std::string& path, std::span<const std::uint8_t> data) {
-  if (Status written = replace_host_file(path, data, LinkPolicy::kReplaceLink); !written) {
-    report_error(path, "", "cannot write: " + written.failure().message);
+bool write_host_file_below(const std::string& image, const FileInfo& file, const std::string& base,
+                           std::span<const std::string> parts, std::span<const std::uint8_t> data,
+                           bool replace) {
+  std::string path = path_below(base, parts);
+  if (!replace && host_path_exists_below(base, parts)) {
+    report_error(image, shown_name(file.name), "'" + path + "' exists; -f replaces it");
+    return false;
+  }
+  if (Status written = commit_opened(open_output_below(base, parts), data); !written) {
+    report_error(image, shown_name(file.name),
+                 "cannot write '" + path + "': " + written.failure().message);
+    return false;
+  }
+  return true;
+}
+
+bool write_folder_file(const std::string& base, std::span<const std::string> parts,
+                       std::span<const std::uint8_t> data) {
+  if (Status written = commit_opened(open_output_below(base, parts), data); !written) {
+    report_error(path_below(base, parts), "", "cannot write: " + written.failure().message);
     return false;
   }
   return true;

@@ -30,10 +30,17 @@ bool write_host_file(const std::string& image, const FileInfo& file, const std::
                      std::span<const std::uint8_t> data, bool replace,
                      LinkPolicy links = LinkPolicy::kFollow);
 
-// Writes one file of an unpacked folder through the safe replace, replacing a symbolic link
-// there rather than writing what it names; false, reported as
-// `dskutil: PATH: cannot write: message`, when it is not written.
-bool write_folder_file(const std::string& path, std::span<const std::uint8_t> data);
+// As write_host_file, for the file that parts name below the folder base (host_file.h: no link
+// below base is followed, and a link at the file's place is replaced).
+bool write_host_file_below(const std::string& image, const FileInfo& file, const std::string& base,
+                           std::span<const std::string> parts, std::span<const std::uint8_t> data,
+                           bool replace);
+
+// Writes one file of an unpacked folder, parts below base, through the safe replace, never
+// through a link below base; false, reported as `dskutil: PATH: cannot write: message`, when
+// it is not written.
+bool write_folder_file(const std::string& base, std::span<const std::string> parts,
+                       std::span<const std::uint8_t> data);
 
 // The whole of a host file for put, which stores it: none, reported as
 // `dskutil: IMAGE: PATH: message`, when it cannot be read or is larger than any disk.

@@ -41,9 +41,9 @@ bool write_picture(DiskImage& disk, const std::string& image, const FileInfo& fi
     report_error(image, shown_name(file.name), "the PNG picture cannot be made");
     return false;
   }
-  std::string path = output.empty() ? default_picture_path(file) : output;
-  LinkPolicy links = output.empty() ? LinkPolicy::kReplaceLink : LinkPolicy::kFollow;
-  return write_host_file(image, file, path, *png, force, links);
+  if (!output.empty()) return write_host_file(image, file, output, *png, force);
+  std::string name = default_picture_path(file);
+  return write_host_file_below(image, file, "", std::span(&name, 1), *png, force);
 }
 
 }  // namespace

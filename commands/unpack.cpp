@@ -40,23 +40,36 @@ bool prepare_folder(const fs::path& folder, bool force, bool& created) {
   return true;
 }
 
-bool write_archive(const fs::path& folder, const Archive& archive, const std::string& manifest) {
+// The levels of a file's place in the folder ("games/v1": "games", "v1").
+std::vector<std::string> folder_parts(const std::string& host_name) {
+  std::vector<std::string> parts;
+  std::string::size_type from = 0;
+  for (std::string::size_type slash; (slash = host_name.find('/', from)) != std::string::npos;
+       from = slash + 1)
+    parts.push_back(host_name.substr(from, slash - from));
+  parts.push_back(host_name.substr(from));
+  return parts;
+}
+
+// Every file and folder is written below the folder, never through a link met there.
+bool write_archive(const std::string& folder, const Archive& archive, const std::string& manifest) {
   for (const ArchivedFile& file : archive.files) {
+    std::vector<std::string> parts = folder_parts(file.host_name);
     // A directory is a folder of its name; the files it holds are written into it.
     if (entry_type(file.file.entry) == kTypeDirectory) {
-      std::error_code error;
-      fs::create_directories(folder / fs::path(file.host_name), error);
-      if (error) {
-        report_error((folder / file.host_name).string(), "", "cannot create the folder: " + error.message());
+      if (Status made = make_folders_below(folder, parts); !made) {
+        report_error(path_below(folder, parts), "",
+                     "cannot create the folder: " + made.failure().message);
         return false;
       }
       continue;
     }
-    if (!write_folder_file((folder / fs::path(file.host_name)).string(), file.file.data)) return false;
+    if (!write_folder_file(folder, parts, file.file.data)) return false;
   }
-  return write_folder_file((folder / kManifestName).string(),
-                         std::span(reinterpret_cast<const std::uint8_t*>(manifest.data()),
-                                   manifest.size()));
+  std::string manifest_name = kManifestName;
+  return write_folder_file(folder, std::span(&manifest_name, 1),
+                           std::span(reinterpret_cast<const std::uint8_t*>(manifest.data()),
+                                     manifest.size()));
 }
 
 int unpack(const std::string& image, const std::string& dir, bool force, bool salvage);
@@ -118,7 +131,7 @@ int unpack(const std::string& image, const std::string& dir, bool force, bool sa
   fs::path folder(dir);
   bool created = false;
   if (!prepare_folder(folder, force, created)) return kExitFailed;
-  if (!write_archive(folder, *archive, manifest)) {
+  if (!write_archive(dir, *archive, manifest)) {
     std::error_code ignored;
     if (created) fs::remove_all(folder, ignored);
     return kExitFailed;

@@ -105,13 +105,15 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     : file(std::exchange(other.file, nullptr)),
       target(std::move(other.target)),
       temporary(std::move(other.temporary)),
-      sync(other.sync) {
+      sync(other.sync),
+      folder(std::exchange(other.folder, kNoFolder)) {
   other.temporary.clear();
 }
 
 OutputFile::~OutputFile() {
   if (file != nullptr) std::fclose(file);
-  if (!temporary.empty()) remove_file(temporary);
+  if (!temporary.empty()) remove_file_in(folder, temporary);
+  release_folder(folder);
 }
 
 Result<OutputFile> open_output_file(const std::string& path, LinkPolicy links) {
@@ -147,11 +149,84 @@ Status commit_output_file(OutputFile& output, std::span<const std::uint8_t> data
   if (ok && output.sync) ok = sync_file(output.file);
   ok = std::fclose(std::exchange(output.file, nullptr)) == 0 && ok;
   if (ok && !output.temporary.empty()) {
-    ok = replace_file(output.temporary, output.target);
+    ok = replace_file_in(output.folder, output.temporary, output.target);
     if (ok) output.temporary.clear();
   }
   if (!ok) return host_failure(HostReason::kCannotWrite);
   return {};
+}
+
+std::string path_below(const std::string& base, std::span<const std::string> parts) {
+  std::string path = base;
+  for (const std::string& part : parts) {
+    if (!path.empty() && !is_folder_separator(path.back())) path += '/';
+    path += part;
+  }
+  return path;
+}
+
+namespace {
+
+// The folder that holds the last of parts, walked to as walk_folders does; the failure names
+// the part that stopped the walk.
+Result<HeldFolder> folder_of_parts(const std::string& base, std::span<const std::string> parts,
+                                   bool make) {
+  errno = 0;
+  HeldFolder held;
+  std::size_t stopped = 0;
+  switch (walk_folders(base, parts, make, held, stopped)) {
+    case WalkOutcome::kOpened:
+      return held;
+    case WalkOutcome::kLink:
+      return fail(HostReason::kLinkOnPath,
+                  "'" + path_below(base, parts.first(stopped + 1)) +
+                      "' is a symbolic link; nothing is written through it");
+    case WalkOutcome::kFailed:
+      break;
+  }
+  return host_failure(HostReason::kCannotWrite);
+}
+
+}  // namespace
+
+Status make_folders_below(const std::string& base, std::span<const std::string> parts) {
+  Result<HeldFolder> held = folder_of_parts(base, parts, true);
+  if (!held) return std::move(held).failure();
+  release_folder(held->handle);
+  return {};
+}
+
+Result<OutputFile> open_output_below(const std::string& base, std::span<const std::string> parts) {
+  if (parts.empty()) return fail(HostReason::kCannotWrite, "no file is named");
+  Result<HeldFolder> held = folder_of_parts(base, parts.first(parts.size() - 1), false);
+  if (!held) return std::move(held).failure();
+  OutputFile output;
+  output.folder = held->handle;  // let go of with the output
+  std::string name = held->prefix + parts.back();
+  errno = 0;
+  WriteTarget target = examine_target_in(output.folder, name);
+  if (target.kind == TargetKind::kRefused) return host_failure(HostReason::kCannotWrite);
+  if (target.kind == TargetKind::kSpecial)
+    return fail(HostReason::kNotRegular, "not a regular file; it is not written");
+  bool exists = target.kind == TargetKind::kRegular;
+  output.target = name;
+  output.sync = true;
+  output.file = create_temporary_in(output.folder, name, exists, output.temporary);
+  if (output.file == nullptr)
+    return host_failure(exists ? HostReason::kNoTemporary : HostReason::kCannotWrite);
+  return output;
+}
+
+bool host_path_exists_below(const std::string& base, std::span<const std::string> parts) {
+  if (parts.empty()) return false;
+  HeldFolder held;
+  std::size_t stopped = 0;
+  if (walk_folders(base, parts.first(parts.size() - 1), false, held, stopped) !=
+      WalkOutcome::kOpened)
+    return false;
+  bool found = exists_in(held.handle, held.prefix + parts.back());
+  release_folder(held.handle);
+  return found;
 }
 
 Status lock_image_file(const std::string& path, ImageLock& lock) {

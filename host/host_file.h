@@ -45,6 +45,8 @@ enum class HostReason {
                   // beside it (a folder the user cannot write to, no free inodes, a full disk)
   kCannotLock,    // an image file that was opened but could not be locked
   kCannotSetMode, // a stream that cannot be made to pass bytes unchanged
+  kLinkOnPath,    // a part of a path below a folder is a symbolic link, which is not followed;
+                  // the message names that part
 };
 
 // The system's text for an error number, or "unknown error" for none.
@@ -87,11 +89,16 @@ bool is_terminal(std::FILE* stream);
 // does anyway. False when the console cannot.
 bool enable_colour_sequences(std::FILE* stream);
 
+// The folder that an output's target and temporary are named in when it is held open (a
+// descriptor, on systems that have them); kNoFolder when they are paths.
+inline constexpr std::intptr_t kNoFolder = -1;
+
 struct OutputFile {
   std::FILE* file = nullptr;
   std::string target;     // the file that is written (a symbolic link's target, followed)
   std::string temporary;  // the file written first, renamed over target; empty when in place
   bool sync = false;      // whether the data is synced to disk before the file is closed
+  std::intptr_t folder = kNoFolder;  // the folder target and temporary are in, held open
   OutputFile() = default;
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&&) = delete;
@@ -117,6 +124,33 @@ Status commit_output_file(OutputFile& output, std::span<const std::uint8_t> data
 // It is std::fwrite; unit tests put another in its place to make a write fail part-way.
 using WriteFunction = std::size_t (*)(const std::uint8_t* data, std::size_t size, std::FILE* file);
 WriteFunction set_write_function(WriteFunction write);  // returns the one it replaces
+
+// Writing below a folder the user named. The files and folders a command makes there have
+// names it made itself (from a disk's names): `parts` are those names, one a folder level, none
+// with a separator in it. The folder itself is taken as the user named it, its links followed;
+// every part below it is opened without following a symbolic link, relative to the folder
+// above it where the system allows (openat on POSIX), so that a link planted anywhere on the
+// way, a folder as much as the file, never leads a write out of the folder. A link met on the
+// way is refused (kLinkOnPath, its path as the message); a link at the file's own place is
+// replaced by the new file, and what it names is left untouched. An empty base is the current
+// folder.
+
+// The path of parts below base, as messages show it: base, a separator, the parts joined.
+std::string path_below(const std::string& base, std::span<const std::string> parts);
+
+// Makes each folder of parts below base that is missing (base itself must be there);
+// kLinkOnPath, or kCannotWrite with the system's error when one cannot be made or a file is in
+// the way.
+Status make_folders_below(const std::string& base, std::span<const std::string> parts);
+
+// Prepares to write the file that parts name below base (the last part is the file, the others
+// folders that are there); kLinkOnPath, kCannotWrite, kNotRegular (a FIFO or device in the
+// file's place, which is not written) or kNoTemporary.
+Result<OutputFile> open_output_below(const std::string& base, std::span<const std::string> parts);
+
+// Whether anything is at the place that parts name below base, a link included, found without
+// following a link on the way. False when a part on the way is a link or missing.
+bool host_path_exists_below(const std::string& base, std::span<const std::string> parts);
 
 // Whether anything is at path: a file, a folder, a device or a symbolic link, even a broken
 // one. Used to keep an existing host file that is not to be replaced.

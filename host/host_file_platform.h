@@ -3,7 +3,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
+
+#include "host/host_file.h"
 
 // What every temporary file this program makes has in its name, after the target's name and a
 // dot, so that the clean-up after an interrupted change never takes another program's file
@@ -26,6 +29,46 @@ struct WriteTarget {
 // What writing to path would do; with follow false a symbolic link at path is a file to be
 // made in its place (kMissing), whatever it names.
 WriteTarget examine_write_target(const std::string& path, bool follow);
+
+// How walking down from a folder went.
+enum class WalkOutcome {
+  kOpened,  // the last folder is held
+  kLink,    // a part is a symbolic link
+  kFailed,  // a part cannot be opened or made, errno says why
+};
+
+// A folder reached by walking down: held open where the system can (`handle`), or known by its
+// path; `prefix` is what goes before a name in it to make the name the platform functions
+// below take ("" for a held folder, the folder's path and a separator otherwise).
+struct HeldFolder {
+  std::intptr_t handle = kNoFolder;
+  std::string prefix;
+};
+
+// Opens the folder base, its links followed, then each of parts below it without following a
+// link on any of them, making each missing one when make is set. `stopped` is the index of the
+// part that is a link or failed.
+WalkOutcome walk_folders(const std::string& base, std::span<const std::string> parts, bool make,
+                         HeldFolder& held, std::size_t& stopped);
+
+// Lets go of a folder that walk_folders opened (nothing for kNoFolder).
+void release_folder(std::intptr_t folder);
+
+// What writing to name in folder would do, no link followed: a link there is kMissing, a file
+// to be made in its place; a FIFO or device is kSpecial.
+WriteTarget examine_target_in(std::intptr_t folder, const std::string& name);
+
+// As create_temporary_beside, for a target named in folder; temporary_name is named in folder
+// too.
+std::FILE* create_temporary_in(std::intptr_t folder, const std::string& target, bool target_exists,
+                               std::string& temporary_name);
+
+// As replace_file and remove_file, for names in folder (kNoFolder: paths).
+bool replace_file_in(std::intptr_t folder, const std::string& from, const std::string& to);
+void remove_file_in(std::intptr_t folder, const std::string& name);
+
+// Whether anything, a link included, is at name in folder.
+bool exists_in(std::intptr_t folder, const std::string& name);
 
 // Creates a new, empty temporary file in the folder of target, with the permission bits that
 // target has (or that a new file would get), and opens it for binary writing. Returns nullptr

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <limits>
 
 #include "host/host_file.h"
@@ -138,6 +139,149 @@ std::FILE* create_temporary_beside(const std::string& target, bool target_exists
     temporary_path.clear();
   }
   return file;
+}
+
+namespace {
+
+int at_folder(std::intptr_t folder) {
+  return folder == kNoFolder ? AT_FDCWD : static_cast<int>(folder);
+}
+
+// A folder below `parent`, opened without following a link: -1, with errno, when it cannot be.
+int open_folder_at(int parent, const std::string& name) {
+  return openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+bool is_link_at(int parent, const std::string& name) {
+  struct stat info;
+  return fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Six letters and digits for a temporary file's name, different at each call.
+std::string random_letters() {
+  static std::uint64_t state = 0;
+  if (state == 0)
+    state = (static_cast<std::uint64_t>(getpid()) << 32) ^ reinterpret_cast<std::uintptr_t>(&state) ^
+            static_cast<std::uint64_t>(time(nullptr)) ^ 0x9E3779B97F4A7C15u;
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string letters;
+  for (std::size_t i = 0; i < kTemporaryRandomSize; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    letters.push_back(kLetters[state % (sizeof kLetters - 1)]);
+  }
+  return letters;
+}
+
+constexpr int kMaxTemporaryAttempts = 100;
+
+}  // namespace
+
+WalkOutcome walk_folders(const std::string& base, std::span<const std::string> parts, bool make,
+                         HeldFolder& held, std::size_t& stopped) {
+  int folder = open(base.empty() ? "." : base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return WalkOutcome::kFailed;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    int next = open_folder_at(folder, part);
+    if (next < 0 && errno == ENOENT && make) {
+      if (mkdirat(folder, part.c_str(), 0777) == 0 || errno == EEXIST)
+        next = open_folder_at(folder, part);
+    }
+    if (next < 0) {
+      int error = errno;
+      bool link = is_link_at(folder, part);
+      close(folder);
+      stopped = i;
+      errno = error;
+      return link ? WalkOutcome::kLink : WalkOutcome::kFailed;
+    }
+    close(folder);
+    folder = next;
+  }
+  held.handle = folder;
+  held.prefix.clear();
+  return WalkOutcome::kOpened;
+}
+
+void release_folder(std::intptr_t folder) {
+  if (folder != kNoFolder) close(static_cast<int>(folder));
+}
+
+WriteTarget examine_target_in(std::intptr_t folder, const std::string& name) {
+  WriteTarget target;
+  target.path = name;
+  int at = at_folder(folder);
+  struct stat info;
+  if (fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) target.kind = TargetKind::kMissing;
+    return target;
+  }
+  if (S_ISLNK(info.st_mode)) {
+    target.kind = TargetKind::kMissing;
+    return target;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+    return target;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    target.kind = TargetKind::kSpecial;
+    return target;
+  }
+  int fd = openat(at, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return target;
+  close(fd);
+  target.kind = TargetKind::kRegular;
+  return target;
+}
+
+std::FILE* create_temporary_in(std::intptr_t folder, const std::string& target, bool target_exists,
+                               std::string& temporary_name) {
+  int at = at_folder(folder);
+  mode_t mode = new_file_mode();
+  struct stat info;
+  if (target_exists) {
+    if (fstatat(at, target.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return nullptr;
+    mode = info.st_mode & 07777;
+  }
+  std::string stem = "." + temporary_stem(host_base_name(target)) + "." + kTemporaryMarker;
+  std::string prefix = target.substr(0, target.size() - host_base_name(target).size());
+  for (int attempt = 0; attempt < kMaxTemporaryAttempts; ++attempt) {
+    std::string name = prefix + stem + random_letters();
+    int fd = openat(at, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return nullptr;
+    }
+    if (target_exists && (info.st_uid != geteuid() || info.st_gid != getegid()))
+      (void)!fchown(fd, info.st_uid, info.st_gid);
+    std::FILE* file = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
+    if (file == nullptr) {
+      close(fd);
+      unlinkat(at, name.c_str(), 0);
+      return nullptr;
+    }
+    temporary_name = name;
+    return file;
+  }
+  return nullptr;
+}
+
+bool replace_file_in(std::intptr_t folder, const std::string& from, const std::string& to) {
+  int at = at_folder(folder);
+  return renameat(at, from.c_str(), at, to.c_str()) == 0;
+}
+
+void remove_file_in(std::intptr_t folder, const std::string& name) {
+  unlinkat(at_folder(folder), name.c_str(), 0);
+}
+
+bool exists_in(std::intptr_t folder, const std::string& name) {
+  struct stat info;
+  return fstatat(at_folder(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool sync_file(std::FILE* file) { return fsync(fileno(file)) == 0; }

@@ -473,3 +473,68 @@ std::string host_base_name(const std::string& path) {
   std::string::size_type separator = path.find_last_of("/\\:");
   return separator == std::string::npos ? path : path.substr(separator + 1);
 }
+
+// Windows has no folder descriptor to open a name relative to: each part of the walk is looked
+// at by its path, and one that is a reparse point (a symbolic link or junction) is refused. The
+// folder is known by its path, and the names in it are whole paths.
+WalkOutcome walk_folders(const std::string& base, std::span<const std::string> parts, bool make,
+                         HeldFolder& held, std::size_t& stopped) {
+  std::string path = base.empty() ? "." : base;
+  if (!is_folder(path)) {
+    errno = ENOENT;
+    return WalkOutcome::kFailed;
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    stopped = i;
+    if (!is_folder_separator(path.back())) path += '\\';
+    path += parts[i];
+    std::wstring name = wide(path);
+    if (name.empty()) return WalkOutcome::kFailed;
+    DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES && make) {
+      if (!make_folder(path)) return WalkOutcome::kFailed;
+      attributes = GetFileAttributesW(name.c_str());
+    }
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      set_errno_from_last_error();
+      return WalkOutcome::kFailed;
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return WalkOutcome::kLink;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      errno = ENOTDIR;
+      return WalkOutcome::kFailed;
+    }
+  }
+  held.handle = kNoFolder;
+  held.prefix = path;
+  if (!is_folder_separator(held.prefix.back())) held.prefix += '\\';
+  return WalkOutcome::kOpened;
+}
+
+void release_folder(std::intptr_t) {}
+
+// A link at the name is replaced, as the rename over it does here.
+WriteTarget examine_target_in(std::intptr_t, const std::string& name) {
+  std::wstring wide_name = wide(name);
+  DWORD attributes = wide_name.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide_name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    WriteTarget target;
+    target.path = name;
+    target.kind = TargetKind::kMissing;
+    return target;
+  }
+  return examine_write_target(name, false);
+}
+
+std::FILE* create_temporary_in(std::intptr_t, const std::string& target, bool target_exists,
+                               std::string& temporary_name) {
+  return create_temporary_beside(target, target_exists, temporary_name);
+}
+
+bool replace_file_in(std::intptr_t, const std::string& from, const std::string& to) {
+  return replace_file(from, to);
+}
+
+void remove_file_in(std::intptr_t, const std::string& name) { remove_file(name); }
+
+bool exists_in(std::intptr_t, const std::string& name) { return host_path_exists(name); }

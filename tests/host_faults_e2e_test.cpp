@@ -299,6 +299,40 @@ TEST(HostFaults, WritesIntoAFolderNeverFollowALinkThere) {
   EXPECT_EQ(read_file(dir.file("g/abc")), pattern_bytes(3000, 1));
 }
 
+// A link planted as a folder on the way is never followed: not by get -C, not by get into the
+// current folder, not by unpack -f. The write is refused, naming the link, and nothing lands
+// where it leads.
+TEST(HostFaults, AFolderLinkOnTheWayIsNeverFollowed) {
+  if (testing_windows_build()) GTEST_SKIP() << "POSIX symbolic links";
+  TempDir dir;
+  subdirectory_image().save(dir.file("dir.mgt"));
+  fs::create_directory(dir.path() / "victim");
+  for (const char* folder : {"out", "u", "here"}) {
+    fs::create_directory(dir.path() / folder);
+    fs::create_symlink("../victim", dir.path() / folder / "subdir");
+  }
+  struct Run {
+    std::vector<std::string> command;
+    std::string folder;  // where the link was planted; the command runs in "here"'s own
+  };
+  const std::vector<Run> runs = {
+      {{"get", "-C", "out", "dir.mgt", "subdir"}, "out"},
+      {{"get", "-f", "-C", "out", "dir.mgt", "subdir"}, "out"},
+      {{"get", "-f", "../dir.mgt", "subdir"}, "here"},
+      {{"unpack", "-f", "dir.mgt", "u"}, "u"},
+  };
+  for (const Run& planted : runs) {
+    fs::path cwd = planted.folder == "here" ? dir.path() / "here" : dir.path();
+    ProgramRun run = run_command(planted.command, "", cwd.string());
+    EXPECT_EQ(run.exit_code, 1) << planted.command[0];
+    EXPECT_NE(run.err.find("subdir' is a symbolic link; nothing is written through it"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(fs::is_empty(dir.path() / "victim")) << planted.command[0];
+    EXPECT_TRUE(fs::is_symlink(dir.path() / planted.folder / "subdir"));
+  }
+}
+
 // The clean-up of interrupted changes removes only the temporary files this program makes.
 TEST(HostFaults, OtherFilesBesideAnImageAreNeverTakenForItsTemporaries) {
   TempDir dir;
