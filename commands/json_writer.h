@@ -181,11 +181,3 @@ class JsonWriter {
   char* limit_ = nullptr;  // the end of the room
   bool after_value_ = false;  // a value has been written in the open array or object
 };
-
-// The writer's text as one line of JSON Lines on standard output, its line feed added. These
-// two are defined with the rest of standard output, in output.cpp.
-void write_json_line(JsonWriter& line);
-
-// One JSON object on one line of standard output. Text that is not UTF-8 (a host path, say)
-// is written with the replacement character for its bad bytes.
-void print_json_line(const Json& object);

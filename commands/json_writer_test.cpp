@@ -51,10 +51,10 @@ TEST(JsonLines, WrittenByteForByteAsJsonDumpWritesThem) {
     Json object = Json::object();
     object["image"] = "disk.dsk";
     for (int i = 0; i < 4; ++i) object["k" + std::to_string(i)] = random_json(random, 0);
-    testing::internal::CaptureStdout();
-    print_json_line(object);
-    std::string written = testing::internal::GetCapturedStdout();
-    ASSERT_EQ(written, object.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n");
+    JsonWriter line;
+    line.value(object);
+    line.end_line();
+    ASSERT_EQ(line.text(), object.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n");
   }
 }
 

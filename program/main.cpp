@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "commands/command_table.h"
-#include "commands/output.h"
+#include "cli/command_table.h"
+#include "cli/output.h"
 #include "console/console.h"
 #include "image/disk_image.h"
 #include "menu/menu.h"

@@ -15,11 +15,13 @@ struct Layer {
   std::vector<std::string_view> may_include;  // besides itself
 };
 
-// From the bottom up. console/ is the menu's terminal, over host/ alone; program/ is the entry
-// over both front ends. web/ is the page, the third front end: over the library, and over those
-// sources of commands/ that word what it shows the same way (kNotForThePage names the others).
-const std::array<Layer, 9>& layers() {
-  static const std::array<Layer, 9> table = {{
+// From the bottom up. console/ is the menu's terminal, over host/ alone. The front ends are
+// cli/ (the shell), menu/ (over console/) and web/ (the page); program/ is the entry over the
+// shell and the menu. commands/ is the library of the commands' cores, which every front end
+// calls: it opens no host file and holds no stream or lock (kHostForCommands names what of
+// host/ it may use).
+const std::array<Layer, 10>& layers() {
+  static const std::array<Layer, 10> table = {{
       {"host", {}},
       {"image", {"host"}},
       {"fs", {"host", "image"}},
@@ -27,8 +29,9 @@ const std::array<Layer, 9>& layers() {
       {"console", {"host"}},
       {"commands", {"host", "image", "fs", "content"}},
       {"menu", {"host", "image", "fs", "content", "console"}},
-      {"program", {"host", "image", "fs", "content", "console", "commands", "menu"}},
+      {"cli", {"host", "image", "fs", "content", "commands"}},
       {"web", {"host", "image", "fs", "content", "commands"}},
+      {"program", {"host", "image", "fs", "content", "console", "commands", "menu", "cli"}},
   }};
   return table;
 }
@@ -38,13 +41,18 @@ const std::array<Layer, 9>& layers() {
 constexpr std::array<std::string_view, 3> kHelperFolders = {"tests", "fuzz", "bench"};
 constexpr std::array<std::string_view, 2> kTestHelperFolders = {"tests", "fuzz"};
 
-// The headers of commands/ that the page may not include: the commands themselves, the option
-// parser, standard output and the host files, none of which a browser has.
-constexpr std::array<std::string_view, 11> kNotForThePage = {
-    "commands/commands.h",    "commands/command_table.h", "commands/options.h",
-    "commands/output.h",      "commands/batches.h",       "commands/batch_progress.h",
-    "commands/image_files.h", "commands/image_parts.h",   "commands/host_io.h",
-    "commands/copy_out.h",    "commands/new_image_claim.h"};
+// The front ends, none of which includes another.
+constexpr std::array<std::string_view, 3> kFrontEnds = {"cli", "menu", "web"};
+
+// What of host/ the commands' library may use: the Result of every layer and the escaping of
+// names. Everything else there opens files, reads streams or takes locks.
+constexpr std::array<std::string_view, 3> kHostForCommands = {
+    "host/result.h", "host/escaped_text.h", "host/hex_digits.h"};
+
+// The standard headers of files and streams, which commands/ does without.
+constexpr std::array<std::string_view, 9> kStreamHeaders = {
+    "cstdio", "stdio.h", "iostream", "fstream", "istream", "ostream", "filesystem", "fcntl.h",
+    "unistd.h"};
 
 const Layer* layer_named(std::string_view folder) {
   for (const Layer& layer : layers())
@@ -97,30 +105,52 @@ std::filesystem::path header_path(const std::string& header, const std::filesyst
   return path;
 }
 
+template <typename List>
+bool listed(const List& list, std::string_view item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
 std::optional<std::string> refusal(const Layer& layer, bool test_file, const std::string& folder,
-                                   const std::filesystem::path& header) {
+                                   const std::filesystem::path& header, const std::string& named,
+                                   bool system_header) {
   const std::string own(layer.folder);
-  if (own == "web" && folder == "commands" &&
-      std::find(kNotForThePage.begin(), kNotForThePage.end(), header.generic_string()) !=
-          kNotForThePage.end())
-    return header.generic_string() + " runs commands, prints or opens host files: not for web/";
+  const std::string path = header.generic_string();
+  if (system_header && named == "filesystem" && own != "host" && !test_file)
+    return "std::filesystem is for host/ alone, the one caller of the system";
+  if (system_header && own == "commands" && !test_file && listed(kStreamHeaders, named))
+    return "<" + named + "> is a stream or host file header: not for commands/";
+  if (own == "commands" && folder == "host" && !test_file && !listed(kHostForCommands, path))
+    return path + " opens host files, streams or locks: not for commands/";
   if (folder == layer.folder) return std::nullopt;
-  if (std::find(layer.may_include.begin(), layer.may_include.end(), folder) !=
-      layer.may_include.end())
-    return std::nullopt;
-  if (std::find(kHelperFolders.begin(), kHelperFolders.end(), folder) != kHelperFolders.end()) {
-    if (test_file &&
-        std::find(kTestHelperFolders.begin(), kTestHelperFolders.end(), folder) !=
-            kTestHelperFolders.end())
-      return std::nullopt;
+  if (listed(layer.may_include, folder)) return std::nullopt;
+  if (listed(kHelperFolders, folder)) {
+    if (test_file && listed(kTestHelperFolders, folder)) return std::nullopt;
     return folder + "/ is for tests only, and this is no test of " + own + "/";
   }
-  if (layer_named(folder) == nullptr) return std::nullopt;  // not the project's (CLI/, zlib.h)
-  if ((own == "commands" && folder == "menu") || (own == "menu" && folder == "commands"))
-    return "commands/ and menu/ never include each other";
-  if ((own == "web" && folder == "menu") || (own == "menu" && folder == "web"))
-    return "web/ and menu/ never include each other";
+  if (layer_named(folder) == nullptr) return std::nullopt;  // not the project's (zlib.h)
+  if (listed(kFrontEnds, own) && listed(kFrontEnds, folder))
+    return "cli/, menu/ and web/ never include each other";
   return folder + "/ is not below " + own + "/";
+}
+
+// A source of another folder that a build file of web/ compiles by its path: the page links the
+// libraries instead, so that what it runs is what the shell runs.
+std::optional<std::string> source_by_path(std::string_view line) {
+  for (std::string_view outside : {"../", "${PROJECT_SOURCE_DIR}/", "${CMAKE_SOURCE_DIR}/"}) {
+    std::size_t at = line.find(outside);
+    if (at == std::string_view::npos) continue;
+    std::size_t end = line.find_first_of(" \t)\"", at);
+    std::string_view path = line.substr(at, end == std::string_view::npos ? line.size() - at : end - at);
+    if (path.ends_with(".cpp") || path.ends_with(".cc") || path.ends_with(".c"))
+      return std::string(path);
+  }
+  return std::nullopt;
+}
+
+bool is_web_build_file(const std::filesystem::path& relative) {
+  const std::string name = relative.filename().string();
+  return relative.begin()->string() == "web" &&
+         (name == "CMakeLists.txt" || relative.extension() == ".cmake");
 }
 
 }  // namespace
@@ -131,7 +161,9 @@ std::vector<LayeringViolation> find_layering_violations(const std::filesystem::p
     const std::filesystem::path folder = root / layer.folder;
     if (!std::filesystem::is_directory(folder)) continue;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-      if (entry.is_regular_file() && is_source(entry.path())) files.push_back(entry.path());
+      if (entry.is_regular_file() &&
+          (is_source(entry.path()) || is_web_build_file(entry.path().lexically_relative(root))))
+        files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
 
@@ -140,14 +172,28 @@ std::vector<LayeringViolation> find_layering_violations(const std::filesystem::p
     const std::filesystem::path relative = file.lexically_relative(root);
     const Layer& layer = *layer_named(relative.begin()->string());
     const bool test_file = is_test_file(relative.filename().string());
+    const bool build_file = is_web_build_file(relative);
     std::ifstream in(file, std::ios::binary);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
+      if (build_file) {
+        if (std::optional<std::string> source = source_by_path(line))
+          violations.push_back({relative.generic_string(), number, *source,
+                                "compiles a source of another folder by its path: not for web/", "compiles"});
+        continue;
+      }
+      if (!test_file && layer.folder != "host" && line.find("std::filesystem") != std::string::npos &&
+          !included_header(line))
+        violations.push_back({relative.generic_string(), number, "std::filesystem",
+                              "std::filesystem is for host/ alone, the one caller of the system", "uses"});
       const std::optional<std::string> header = included_header(line);
       if (!header) continue;
+      const bool system_header = line.find('<') != std::string::npos &&
+                                 line.find('<') < line.find(*header);
       const std::string folder = first_folder(*header, relative.parent_path());
       if (std::optional<std::string> reason =
-              refusal(layer, test_file, folder, header_path(*header, relative.parent_path())))
+              refusal(layer, test_file, folder, header_path(*header, relative.parent_path()),
+                      *header, system_header))
         violations.push_back({relative.generic_string(), number, *header, *reason});
     }
   }
@@ -155,6 +201,6 @@ std::vector<LayeringViolation> find_layering_violations(const std::filesystem::p
 }
 
 std::string describe(const LayeringViolation& violation) {
-  return violation.file + ":" + std::to_string(violation.line) + ": includes \"" +
+  return violation.file + ":" + std::to_string(violation.line) + ": " + violation.verb + " \"" +
          violation.include + "\": " + violation.reason;
 }

@@ -13,6 +13,7 @@ struct LayeringViolation {
   int line = 0;      // counting from 1
   std::string include;
   std::string reason;
+  std::string verb = "includes";  // "uses" for a name, "compiles" for a build file's source
   bool operator==(const LayeringViolation&) const = default;
 };
 

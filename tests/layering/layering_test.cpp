@@ -42,35 +42,61 @@ TEST(Layering, EachFolderMayIncludeOnlyWhatLiesBelowIt) {
       {"console/a.cpp", "#include \"menu/menu.h\"", "menu/ is not below console/"},
       {"menu/a.cpp", "#include \"console/console.h\"", nullptr},
       {"menu/a.cpp", "#include \"content/basic_listing.h\"", nullptr},
-      {"menu/a.cpp", "#include \"commands/command_table.h\"",
-       "commands/ and menu/ never include each other"},
+      {"menu/a.cpp", "#include \"commands/ls.h\"", "commands/ is not below menu/"},
+      {"menu/a.cpp", "#include \"cli/command_table.h\"",
+       "cli/, menu/ and web/ never include each other"},
+      {"cli/a.cpp", "#include \"commands/ls.h\"", nullptr},
+      {"cli/a.cpp", "#include \"host/host_file.h\"", nullptr},
+      {"cli/a.cpp", "#include \"menu/prompts.h\"", "cli/, menu/ and web/ never include each other"},
+      {"cli/a.cpp", "#include \"web/page.h\"", "cli/, menu/ and web/ never include each other"},
+      {"cli/a.cpp", "#include \"console/console.h\"", "console/ is not below cli/"},
       {"commands/a.cpp", "#include \"content/screen_pixels.h\"", nullptr},
-      {"commands/a.cpp", "#include \"menu/prompts.h\"",
-       "commands/ and menu/ never include each other"},
+      {"commands/a.cpp", "#include \"menu/prompts.h\"", "menu/ is not below commands/"},
+      {"commands/a.cpp", "#include \"cli/output.h\"", "cli/ is not below commands/"},
       {"commands/a.cpp", "#include \"console/console.h\"", "console/ is not below commands/"},
       {"commands/a.cpp", "#include \"program/program.h\"", "program/ is not below commands/"},
-      {"program/main.cpp", "#include \"commands/command_table.h\"", nullptr},
+      // The commands' library keeps to memory: of host/ only its Result and the escaping.
+      {"commands/a.cpp", "#include \"host/result.h\"", nullptr},
+      {"commands/a.cpp", "#include \"host/escaped_text.h\"", nullptr},
+      {"commands/a.cpp", "#include \"host/host_file.h\"",
+       "host/host_file.h opens host files, streams or locks: not for commands/"},
+      {"commands/a.cpp", "#include \"host/image_lock.h\"",
+       "host/image_lock.h opens host files, streams or locks: not for commands/"},
+      {"commands/a.cpp", "#include <cstdio>", "<cstdio> is a stream or host file header: not for commands/"},
+      {"commands/a.cpp", "#include <fstream>", "<fstream> is a stream or host file header: not for commands/"},
+      {"commands/a.cpp", "#include <string>", nullptr},
+      {"commands/a_test.cpp", "#include <cstdio>", nullptr},
+      // std::filesystem belongs to host/, where the system is called.
+      {"cli/a.cpp", "#include <filesystem>", "std::filesystem is for host/ alone, the one caller of the system"},
+      {"fs/a.cpp", "namespace fs = std::filesystem;", "std::filesystem is for host/ alone, the one caller of the system"},
+      {"host/a.cpp", "#include <filesystem>", nullptr},
+      {"cli/a_test.cpp", "#include <filesystem>", nullptr},
+      {"program/main.cpp", "#include \"cli/command_table.h\"", nullptr},
       {"program/main.cpp", "#include \"menu/menu.h\"", nullptr},
-      // The page: over the library and the commands' wording, never their host or option code.
+      // The page: over the library and the commands' cores, as the shell is.
       {"web/page.cpp", "#include \"fs/repair.h\"", nullptr},
-      {"web/page.cpp", "#include \"commands/file_listing.h\"", nullptr},
-      {"web/page.cpp", "#include \"commands/options.h\"",
-       "commands/options.h runs commands, prints or opens host files: not for web/"},
-      {"web/page.cpp", "#include \"../commands/image_files.h\"",
-       "commands/image_files.h runs commands, prints or opens host files: not for web/"},
-      {"web/page.cpp", "#include \"menu/menu.h\"", "web/ and menu/ never include each other"},
+      {"web/page.cpp", "#include \"commands/ls.h\"", nullptr},
+      {"web/page.cpp", "#include \"cli/options.h\"", "cli/, menu/ and web/ never include each other"},
+      {"web/page.cpp", "#include \"../cli/image_files.h\"", "cli/, menu/ and web/ never include each other"},
+      {"web/page.cpp", "#include \"menu/menu.h\"", "cli/, menu/ and web/ never include each other"},
       {"web/page.cpp", "#include \"console/console.h\"", "console/ is not below web/"},
+      // Nor does its build compile another folder's sources by path.
+      {"web/CMakeLists.txt", "add_executable(page page.cpp ../commands/ls.cpp)",
+       "compiles a source of another folder by its path: not for web/"},
+      {"web/wasm.cmake", "  ${PROJECT_SOURCE_DIR}/fs/check.cpp",
+       "compiles a source of another folder by its path: not for web/"},
+      {"web/CMakeLists.txt", "target_link_libraries(page PRIVATE commands)", nullptr},
       {"commands/a.cpp", "#include \"web/page.h\"", "web/ is not below commands/"},
       {"fs/a.cpp", "#include \"web/page.h\"", "web/ is not below fs/"},
       // Angle brackets, spaces after the hash and paths through ".." are read as the compiler
       // reads them.
-      {"fs/a.cpp", "#include <commands/options.h>", "commands/ is not below fs/"},
-      {"fs/a.cpp", "  #  include \"commands/options.h\"", "commands/ is not below fs/"},
+      {"fs/a.cpp", "#include <commands/ls.h>", "commands/ is not below fs/"},
+      {"fs/a.cpp", "  #  include \"commands/ls.h\"", "commands/ is not below fs/"},
       {"fs/a.cpp", "#include \"../content/basic_listing.h\"", "content/ is not below fs/"},
       {"fs/sub/a.cpp", "#include \"../layout.h\"", nullptr},
       // A name without a folder is the file's own folder's; other libraries are not checked.
       {"commands/a.cpp", "#include \"version.h\"", nullptr},
-      {"commands/a.cpp", "#include <CLI/CLI.hpp>", nullptr},
+      {"cli/a.cpp", "#include <CLI/CLI.hpp>", nullptr},
       {"image/a.cpp", "#include <zlib.h>", nullptr},
       // Tests may use the test helpers, and only what their own folder may; nothing else may.
       {"fs/a_test.cpp", "#include \"tests/fixture_image.h\"", nullptr},
@@ -97,13 +123,14 @@ TEST(Layering, EachFolderMayIncludeOnlyWhatLiesBelowIt) {
       EXPECT_EQ(found[0].file, c.file);
       EXPECT_EQ(found[0].line, 2);
       EXPECT_EQ(found[0].reason, c.reason);
+      EXPECT_EQ(found[0].line, 2);
     }
   }
 }
 
 TEST(Layering, NamesEveryViolationByFileAndLineInOrder) {
   TempDir tree;
-  put(tree, "menu/b.cpp", "#include \"commands/x.h\"\n");
+  put(tree, "menu/b.cpp", "#include \"cli/x.h\"\n");
   put(tree, "fs/a.cpp",
       "// A file.\n"
       "#include <vector>\n"
@@ -118,7 +145,7 @@ TEST(Layering, NamesEveryViolationByFileAndLineInOrder) {
   const std::vector<LayeringViolation> expected = {
       {"fs/a.cpp", 7, "content/c.h", "content/ is not below fs/"},
       {"fs/a.cpp", 8, "menu/m.h", "menu/ is not below fs/"},
-      {"menu/b.cpp", 1, "commands/x.h", "commands/ and menu/ never include each other"},
+      {"menu/b.cpp", 1, "cli/x.h", "cli/, menu/ and web/ never include each other"},
   };
   EXPECT_EQ(found, expected);
   EXPECT_EQ(describe(found[0]), "fs/a.cpp:7: includes \"content/c.h\": content/ is not below fs/");

@@ -1,0 +1,44 @@
+// Commands over a batch of images (ls, info, check): each image read in turn, one in memory at
+// a time, and an image that cannot be read reported in its place.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/image_parts.h"
+#include "image/disk_image.h"
+#include "image/image_forms.h"
+
+// One image of a batch: its path as given and, when it was read, the image; otherwise the
+// reason it could not be.
+struct BatchImage {
+  const std::string& path;
+  DiskImage* disk;  // null when the image could not be read
+  const std::string& error;
+  const ImageForm* form = nullptr;  // its form, as far as it was known
+  // PATH, or PATH:MEMBER for a member of a zip, as text headings and messages show it.
+  std::string label = {};
+  // One of the image members of a zip given whole, which text shows under its own heading.
+  bool zip_member = false;
+};
+
+// Calls visit for each image in order, one image in memory at a time; an argument "-" stands
+// for the paths read from standard input, one a line, and each image member of a zip is an
+// image of its own. visit returns false when something
+// failed for that image (it reports that itself, the read error included). Returns 1 when any
+// image failed, otherwise 0.
+int for_each_image(const std::vector<std::string>& images, ImagePart part,
+                   const std::function<bool(const BatchImage&)>& visit);
+
+// Reports an image of a batch that could not be read: on standard error, and with --json as
+// the image's object too, so that every image has its line. Returns false, for visit.
+bool report_unread(const BatchImage& image, bool json);
+
+// The image's label (PATH or PATH:MEMBER), or its path when it has none.
+std::string batch_label(const BatchImage& image);
+
+class JsonWriter;
+// Begins the JSON object of an image of a batch with the members that say which image it is:
+// "image", its path, and "member", the zip member it is, when it is one.
+void begin_image_object(JsonWriter& line, const BatchImage& image);

@@ -1,0 +1,32 @@
+// Images of a batch in blocks headed by their paths.
+#include "cli/image_blocks.h"
+
+#include <algorithm>
+
+#include "commands/file_listing.h"
+#include "cli/output.h"
+
+namespace {
+
+// Whether each image's text is headed by its path: when more than one may be shown.
+bool heads_blocks(const std::vector<std::string>& images) {
+  return images.size() > 1 || std::ranges::find(images, "-") != images.end();
+}
+
+}  // namespace
+
+int each_image(const std::vector<std::string>& images, ImagePart part, bool json,
+               const std::function<void(const BatchImage&, DiskImage&)>& show) {
+  bool headed = !json && heads_blocks(images);
+  bool first = true;
+  return for_each_image(images, part, [&](const BatchImage& image) {
+    if (image.disk == nullptr) return report_unread(image, json);
+    // A zip of several images shows each under its heading PATH:MEMBER; one named as
+    // PATH:MEMBER is shown as any one image is.
+    if (headed || (!json && image.zip_member))
+      print_text((first ? "" : "\n") + printable_path(batch_label(image)) + ":\n");
+    first = false;
+    show(image, *image.disk);
+    return true;
+  });
+}

@@ -1,0 +1,183 @@
+// Reading the part of an image a command needs: which ranges are read, and that nothing of
+// an image read before shows through.
+#include "cli/image_parts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "cli/command_table.h"
+#include "fs/layout.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// An image whose every byte is non-zero and tells its position, with the first slot's kind
+// byte (and the BDOS mark) as given.
+Bytes marked_image(std::uint8_t kind, bool bdos, std::uint32_t seed) {
+  Bytes bytes = pattern_bytes(kImageSize, seed);
+  for (std::uint8_t& byte : bytes) byte |= 1;
+  bytes[kEntryKind] = kind;
+  if (bdos) std::memcpy(&bytes[kEntryBdosMark], kBdosMark, sizeof kBdosMark);
+  return bytes;
+}
+
+std::vector<ReadRecord> directory_reads(int tracks) {
+  std::vector<ReadRecord> reads;
+  for (int track = 0; track < tracks; ++track)
+    reads.push_back(ReadRecord{track * kCylinderSize, kTrackSideSize});
+  return reads;
+}
+
+constexpr ReadRecord kBootSectorRead{4 * kCylinderSize, kSectorSize};
+
+// A whole image is read as its first track side, which tells its form, and then the rest.
+const std::vector<ReadRecord> kWholeReads = {{0, kTrackSideSize},
+                                             {kTrackSideSize, kImageSize - kTrackSideSize}};
+
+// The image as a reader must leave it: the bytes read, zero elsewhere.
+Bytes expected_block(const Bytes& file, const std::vector<ReadRecord>& reads) {
+  Bytes block(kImageSize, 0);
+  for (const ReadRecord& read : reads)
+    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(read.offset), read.size,
+                block.begin() + static_cast<std::ptrdiff_t>(read.offset));
+  return block;
+}
+
+Bytes block_of(const DiskImage& disk) {
+  return Bytes(disk.bytes.get(), disk.bytes.get() + kImageSize);
+}
+
+TEST(ImagePartReader, ReadsTheDirectoryTracksTheFirstSlotNamesAndNothingElseShowsThrough) {
+  struct Case {
+    const char* what;
+    std::uint8_t kind;
+    bool bdos;
+    int tracks;
+  };
+  const Case cases[] = {
+      {"SAMDOS", kSamdosKind, false, 4},
+      {"MasterDos, 4 tracks", 0, false, 4},
+      {"MasterDos, 5 tracks", 1, false, 5},
+      {"MasterDos, 39 tracks", 35, false, 39},
+      {"MasterDos asking for more than the disk", 200, false, 80},
+      {"BDOS, whatever byte 255 says", 35, true, 4},
+  };
+  TempDir dir;
+  DiskImage disk;
+  ImagePartReader reader;
+  RecordedReads recorded;
+  std::uint32_t seed = 1;
+  // One block for the whole sequence: every case follows images that filled more of it.
+  for (ImagePart part : {ImagePart::kWhole, ImagePart::kDirectory, ImagePart::kDirectoryAndBoot,
+                         ImagePart::kDirectory}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what + std::string(" part ") + std::to_string(static_cast<int>(part)));
+      Bytes file = marked_image(c.kind, c.bdos, seed++);
+      write_file(dir.file("image.dsk"), file);
+      std::string error;
+      ASSERT_TRUE(reader.read(dir.file("image.dsk"), part, disk, error)) << error;
+      std::vector<ReadRecord> expected = directory_reads(c.tracks);
+      if (part == ImagePart::kWhole) expected = kWholeReads;
+      if (part == ImagePart::kDirectoryAndBoot && c.tracks == 4)
+        expected.push_back(kBootSectorRead);
+      std::vector<ReadRecord> reads = recorded.take();
+      // A part of an image is followed by the look at its order: two sectors more, and no
+      // more than that, wherever the first entry says the directory ends.
+      if (part != ImagePart::kWhole && reads.size() == expected.size() + 2) {
+        for (std::size_t look = expected.size(); look < reads.size(); ++look) {
+          EXPECT_EQ(reads[look].size, static_cast<std::size_t>(kSectorSize));
+          EXPECT_LE(reads[look].offset + kSectorSize, kImageSize);
+        }
+        reads.resize(expected.size());
+      }
+      EXPECT_EQ(reads, expected);
+      Bytes block = block_of(disk), want = expected_block(file, expected);
+      auto differ = std::mismatch(block.begin(), block.end(), want.begin());
+      EXPECT_TRUE(differ.first == block.end())
+          << "first wrong byte at " << (differ.first - block.begin());
+      EXPECT_TRUE(disk.loaded && disk.recognise_bdos && !disk.unsaved);
+    }
+  }
+}
+
+TEST(ImagePartReader, BadFilesAreRefusedWithTheReasonAndTheNextImageReadsCleanly) {
+  TempDir dir;
+  write_file(dir.file("short.dsk"), pattern_bytes(kImageSize - 1, 1));
+  write_file(dir.file("empty.dsk"), Bytes{});
+  std::filesystem::create_directory(dir.file("folder.dsk"));
+  const Bytes good = marked_image(2, false, 7);
+  write_file(dir.file("good.dsk"), good);
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {dir.file("short.dsk"), "not a disk image: 819199 bytes, where an image has 819200"},
+      {dir.file("empty.dsk"), "not a disk image: 0 bytes, where an image has 819200"},
+      {dir.file("folder.dsk"), "not a disk image: not a regular file"},
+      {dir.file("missing.dsk"), "cannot open: No such file or directory"},
+  };
+  DiskImage disk;
+  ImagePartReader reader;
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(reader.read(c.path, ImagePart::kDirectory, disk, error)) << c.path;
+    EXPECT_EQ(error, c.error);
+  }
+  // A read that fails part-way (the third track): refused, and what it did read is cleared
+  // before the next image.
+  std::string error;
+  {
+    RecordedReads failing(2);
+    EXPECT_FALSE(reader.read(dir.file("good.dsk"), ImagePart::kDirectory, disk, error));
+  }
+  EXPECT_EQ(error.rfind("cannot read: ", 0), 0u) << error;
+  const std::uint8_t* block = disk.bytes.get();
+  write_file(dir.file("other.dsk"), marked_image(kSamdosKind, false, 8));
+  ASSERT_TRUE(reader.read(dir.file("other.dsk"), ImagePart::kDirectory, disk, error));
+  EXPECT_TRUE(block_of(disk) ==
+              expected_block(marked_image(kSamdosKind, false, 8), directory_reads(4)));
+  EXPECT_EQ(disk.bytes.get(), block) << "one block for the whole batch";
+}
+
+// What each command asks of the host file: ls the directory tracks, info those and the boot
+// sector, check the whole image, whatever directory each image of the batch has.
+TEST(ImagePartReader, EachCommandReadsOnlyWhatItShows) {
+  TempDir dir;
+  write_file(dir.file("short.dsk"), marked_image(kSamdosKind, false, 1));
+  write_file(dir.file("long.dsk"), marked_image(6, false, 2));
+  std::vector<ReadRecord> short_and_boot = directory_reads(4);
+  short_and_boot.push_back(kBootSectorRead);
+  auto twice = [](std::vector<ReadRecord> first, const std::vector<ReadRecord>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+  };
+  // After the directory, the look at the order: the sector where the first file would begin
+  // after a directory of the tracks the first entry tells, in either order. short.dsk's
+  // SAMDOS kind byte, read as a MasterDos one beside its label, tells 39.
+  auto looked = [](std::vector<ReadRecord> reads, std::size_t told) {
+    reads.push_back(ReadRecord{told * kCylinderSize, kSectorSize});
+    reads.push_back(ReadRecord{told * kTrackSideSize, kSectorSize});
+    return reads;
+  };
+  struct Case {
+    const char* command;
+    std::vector<ReadRecord> reads;
+  };
+  const Case cases[] = {
+      {"ls", twice(looked(directory_reads(4), 39), looked(directory_reads(10), 10))},
+      {"info", twice(looked(short_and_boot, 39), looked(directory_reads(10), 10))},
+      {"check", twice(kWholeReads, kWholeReads)},
+  };
+  for (const Case& c : cases) {
+    RecordedReads recorded;
+    testing::internal::CaptureStdout();
+    run_command_line({c.command, "--json", dir.file("short.dsk"), dir.file("long.dsk")});
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(recorded.take(), c.reads) << c.command;
+    EXPECT_NE(out.find("long.dsk"), std::string::npos) << c.command << " showed both images";
+  }
+}
+
+}  // namespace

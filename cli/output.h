@@ -1,0 +1,35 @@
+// What the one-shot commands write for people: their text, their error messages and their
+// exit statuses.
+#pragma once
+
+#include <string_view>
+
+// Exit statuses.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;  // something could not be done to an image or a host file
+inline constexpr int kExitUsage = 2;   // the command line is wrong
+
+// `dskutil: IMAGE: NAME: message` on standard error; the parts that are empty are left out.
+void report_error(std::string_view image, std::string_view name, std::string_view message);
+void report_usage_error(std::string_view command, std::string_view message);
+
+// Text for people: whether standard output is a terminal is not asked; nothing the image holds
+// is written raw. Every write to standard output goes through here or write_output_bytes.
+void print_text(std::string_view text);
+
+// Bytes to standard output as they are; false when they could not all be written (the system's
+// error then stays in errno, and finish_standard_output reports nothing more of it).
+bool write_output_bytes(std::string_view bytes);
+
+// At the end of a command: flushes standard output, and reports a write that failed on the way
+// and was not reported already, as `dskutil: write error: REASON`. Returns the command's exit
+// status, made 1 when output was lost.
+int finish_standard_output(int status);
+
+// As the program ends after a command: closes standard output, the last place a write can
+// fail, reported the same way. Returns the exit status, made 1 when the close failed.
+int close_standard_output(int status);
+
+class JsonWriter;
+// The writer's text as one line of JSON Lines on standard output, its line feed added.
+void write_json_line(JsonWriter& line);
