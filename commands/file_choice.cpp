@@ -1,0 +1,58 @@
+// The files that NAME arguments match.
+#include "commands/file_choice.h"
+
+#include <set>
+
+#include "commands/name_text.h"
+#include "fs/subdirectories.h"
+
+std::vector<FileInfo> matching_files(const DiskImage& disk, std::string_view image,
+                                     const std::vector<std::string>& names, Report& report) {
+  std::vector<FileInfo> files;
+  std::set<int> taken;
+  for (const std::string& name : names) {
+    std::vector<FileInfo> matches = find_files(disk, name);
+    if (matches.empty()) report.error(image, shown_argument(name), "no such file");
+    for (FileInfo& file : matches)
+      if (taken.insert(file.index).second) files.push_back(std::move(file));
+  }
+  return files;
+}
+
+std::optional<FileInfo> single_matching_file(const DiskImage& disk, std::string_view image,
+                                             const std::string& name, std::string_view only_one,
+                                             Report& report) {
+  Report found;
+  std::vector<FileInfo> files = matching_files(disk, image, {name}, found);
+  bool none = !found.ok();
+  report.append(std::move(found));
+  if (none) return std::nullopt;
+  if (files.size() > 1) {
+    report.error(image, shown_argument(name),
+                 "matches " + std::to_string(files.size()) + " files; " + std::string(only_one));
+    return std::nullopt;
+  }
+  return std::move(files[0]);
+}
+
+TargetPath split_target(const std::string& bytes) {
+  std::size_t slash = bytes.rfind('/');
+  if (slash == std::string::npos) return {"", bytes};
+  return {bytes.substr(0, slash), bytes.substr(slash + 1)};
+}
+
+std::optional<int> chosen_directory(const DiskImage& disk, std::string_view image,
+                                    const std::string& path, Report& report) {
+  if (path.empty()) return -1;
+  DirectoryTree tree = read_directory_tree(disk);
+  std::vector<std::string> parts = path_parts(path);
+  std::vector<int> matches;
+  for (int index : match_path(disk, tree, parts, false))
+    if (is_directory_type(entry_type(directory_slot(disk, index)))) matches.push_back(index);
+  if (matches.size() == 1) return matches[0];
+  report.error(image, shown_argument(path),
+               matches.empty() ? "no such directory"
+                               : "matches " + std::to_string(matches.size()) +
+                                     " directories; give one");
+  return std::nullopt;
+}
