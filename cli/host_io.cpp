@@ -31,30 +31,32 @@ Status replace_host_file(const std::string& path, std::span<const std::uint8_t> 
   return commit_opened(open_output_file(path, links), data);
 }
 
-namespace {
-
-bool write_standard_output(std::span<const std::uint8_t> data) {
-  return write_output_bytes(
-      std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+Status write_to_path(const std::string& path, std::span<const std::uint8_t> data, bool replace) {
+  if (path == kStandardOutput) {
+    if (write_output_bytes(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())))
+      return {};
+    return fail("cannot write to standard output: " + host_error_text(errno));
+  }
+  if (!replace && host_path_exists(path)) return fail("'" + path + "' exists; -f replaces it");
+  if (Status written = replace_host_file(path, data); !written)
+    return fail("cannot write '" + path + "': " + written.failure().message);
+  return {};
 }
 
-}  // namespace
+Status write_below(const std::string& base, std::span<const std::string> parts,
+                   std::span<const std::uint8_t> data, bool replace) {
+  std::string path = path_below(base, parts);
+  if (!replace && host_path_exists_below(base, parts))
+    return fail("'" + path + "' exists; -f replaces it");
+  if (Status written = commit_opened(open_output_below(base, parts), data); !written)
+    return fail("cannot write '" + path + "': " + written.failure().message);
+  return {};
+}
 
 bool write_host_file(const std::string& image, const FileInfo& file, const std::string& path,
-                     std::span<const std::uint8_t> data, bool replace, LinkPolicy links) {
-  if (path == kStandardOutput) {
-    if (write_standard_output(data)) return true;
-    report_error(image, shown_name(file.name),
-                 "cannot write to standard output: " + host_error_text(errno));
-    return false;
-  }
-  if (!replace && host_path_exists(path)) {
-    report_error(image, shown_name(file.name), "'" + path + "' exists; -f replaces it");
-    return false;
-  }
-  if (Status written = replace_host_file(path, data, links); !written) {
-    report_error(image, shown_name(file.name),
-                 "cannot write '" + path + "': " + written.failure().message);
+                     std::span<const std::uint8_t> data, bool replace, LinkPolicy) {
+  if (Status written = write_to_path(path, data, replace); !written) {
+    report_error(image, shown_name(file.name), written.failure().message);
     return false;
   }
   return true;
@@ -63,14 +65,8 @@ bool write_host_file(const std::string& image, const FileInfo& file, const std::
 bool write_host_file_below(const std::string& image, const FileInfo& file, const std::string& base,
                            std::span<const std::string> parts, std::span<const std::uint8_t> data,
                            bool replace) {
-  std::string path = path_below(base, parts);
-  if (!replace && host_path_exists_below(base, parts)) {
-    report_error(image, shown_name(file.name), "'" + path + "' exists; -f replaces it");
-    return false;
-  }
-  if (Status written = commit_opened(open_output_below(base, parts), data); !written) {
-    report_error(image, shown_name(file.name),
-                 "cannot write '" + path + "': " + written.failure().message);
+  if (Status written = write_below(base, parts, data, replace); !written) {
+    report_error(image, shown_name(file.name), written.failure().message);
     return false;
   }
   return true;

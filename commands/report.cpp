@@ -39,7 +39,7 @@ void Report::print(std::string_view text) {
     pieces_.back().text.append(text);
     return;
   }
-  pieces_.push_back({std::string(text), std::nullopt});
+  pieces_.push_back({std::string(text), std::nullopt, false});
 }
 
 void Report::error(std::string_view image, std::string_view name, std::string_view text) {
@@ -48,13 +48,13 @@ void Report::error(std::string_view image, std::string_view name, std::string_vi
 }
 
 void Report::note(std::string_view image, std::string_view name, std::string_view text) {
-  pieces_.push_back({"", Notice{std::string(image), std::string(name), std::string(text)}});
+  pieces_.push_back({"", Notice{std::string(image), std::string(name), std::string(text)}, false});
 }
 
 void Report::fail() { worse(Outcome::kFailed); }
 
 void Report::refuse(std::string_view text) {
-  pieces_.push_back({"", Notice{"", "", std::string(text)}});
+  pieces_.push_back({"", Notice{"", "", std::string(text)}, true});
   worse(Outcome::kUsage);
 }
 

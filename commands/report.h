@@ -36,6 +36,7 @@ class Report {
   struct Piece {
     std::string text;
     std::optional<Notice> notice;
+    bool refusal = false;  // a notice of refuse(): the request itself cannot be made
   };
 
   // Text to show (standard output in the shell).
