@@ -81,25 +81,23 @@ bool write_folder_file(const std::string& base, std::span<const std::string> par
   return true;
 }
 
-std::optional<std::vector<std::uint8_t>> read_file_to_store(const std::string& image,
-                                                            const std::string& path) {
+Result<std::vector<std::uint8_t>> file_to_store(const std::string& path) {
   Result<std::vector<std::uint8_t>> data = read_host_file(path, kImageSize);
-  if (data) return std::move(data).value();
+  if (data) return data;
   const Failure& failure = data.failure();
   switch (failure.reason_as<HostReason>()) {
-    case HostReason::kCannotOpen:
-      report_error(image, path, "cannot open: " + failure.message);
-      break;
-    case HostReason::kTooLarge:
-      report_error(image, path, "too large for any disk; nothing is stored");
-      break;
-    case HostReason::kCannotRead:
-      report_error(image, path, "cannot read: " + failure.message);
-      break;
-    default:
-      report_error(image, path, failure.message);
-      break;
+    case HostReason::kCannotOpen: return fail("cannot open: " + failure.message);
+    case HostReason::kTooLarge: return fail("too large for any disk; nothing is stored");
+    case HostReason::kCannotRead: return fail("cannot read: " + failure.message);
+    default: return fail(failure.message);
   }
+}
+
+std::optional<std::vector<std::uint8_t>> read_file_to_store(const std::string& image,
+                                                            const std::string& path) {
+  Result<std::vector<std::uint8_t>> data = file_to_store(path);
+  if (data) return std::move(data).value();
+  report_error(image, path, data.failure().message);
   return std::nullopt;
 }
 

@@ -150,6 +150,10 @@ std::size_t CommandOptions::count(const std::string& name) const { return app_->
 std::string CommandOptions::command() const { return name_.substr(name_.find(' ') + 1); }
 
 int CommandOptions::usage_error(std::string_view message) const {
+  // A message of several faults, one a line: each is said, and the hint once after them.
+  for (std::size_t at; (at = message.find('\n')) != std::string_view::npos;
+       message.remove_prefix(at + 1))
+    report_error(command(), "", message.substr(0, at));
   report_usage_error(command(), message);
   return kExitUsage;
 }

@@ -64,12 +64,23 @@ void Report::append(Report other) {
     else print(piece.text);
   }
   worse(other.outcome_);
+  keep_changes_ = keep_changes_ || other.keep_changes_;
 }
 
 std::string Report::printed() const {
   std::string text;
   for (const Piece& piece : pieces_)
     if (!piece.notice) text += piece.text;
+  return text;
+}
+
+std::string Report::take_printed() {
+  std::string text;
+  std::erase_if(pieces_, [&](const Piece& piece) {
+    if (piece.notice) return false;
+    text += piece.text;
+    return true;
+  });
   return text;
 }
 
