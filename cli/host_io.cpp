@@ -53,34 +53,6 @@ Status write_below(const std::string& base, std::span<const std::string> parts,
   return {};
 }
 
-bool write_host_file(const std::string& image, const FileInfo& file, const std::string& path,
-                     std::span<const std::uint8_t> data, bool replace, LinkPolicy) {
-  if (Status written = write_to_path(path, data, replace); !written) {
-    report_error(image, shown_name(file.name), written.failure().message);
-    return false;
-  }
-  return true;
-}
-
-bool write_host_file_below(const std::string& image, const FileInfo& file, const std::string& base,
-                           std::span<const std::string> parts, std::span<const std::uint8_t> data,
-                           bool replace) {
-  if (Status written = write_below(base, parts, data, replace); !written) {
-    report_error(image, shown_name(file.name), written.failure().message);
-    return false;
-  }
-  return true;
-}
-
-bool write_folder_file(const std::string& base, std::span<const std::string> parts,
-                       std::span<const std::uint8_t> data) {
-  if (Status written = commit_opened(open_output_below(base, parts), data); !written) {
-    report_error(path_below(base, parts), "", "cannot write: " + written.failure().message);
-    return false;
-  }
-  return true;
-}
-
 Result<std::vector<std::uint8_t>> file_to_store(const std::string& path) {
   Result<std::vector<std::uint8_t>> data = read_host_file(path, kImageSize);
   if (data) return data;
