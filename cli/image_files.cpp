@@ -246,7 +246,10 @@ Result<ImageForm> new_image_form(const std::string& path, const std::string& lay
 }
 
 int write_new_image(const std::string& path, const DiskImage& disk, const ImageForm& form) {
-  std::vector<std::uint8_t> file = encode_new_image(image_bytes(disk), form, path);
+  return write_new_image_file(path, encode_new_image(image_bytes(disk), form, path));
+}
+
+int write_new_image_file(const std::string& path, std::span<const std::uint8_t> file) {
   if (Status written = replace_host_file(path, file); !written) {
     report_error(path, "", "cannot write the image: " + written.failure().message);
     return kExitFailed;

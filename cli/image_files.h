@@ -95,6 +95,10 @@ int change_image_reported(const std::string& path, std::string_view command,
 // reporting `cannot write the image` on failure; the exit status.
 int write_new_image(const std::string& path, const DiskImage& disk);
 
+// Writes the bytes of a new image file (as the commands' library makes them) to path through
+// the safe replace, reporting `cannot write the image` on failure; the exit status.
+int write_new_image_file(const std::string& path, std::span<const std::uint8_t> file);
+
 // Reads the whole image at path for a command on one image, as read_image does; false, with the
 // reason reported, when it cannot be read.
 bool read_command_image(const std::string& path, DiskImage& disk);
