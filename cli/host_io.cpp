@@ -64,25 +64,3 @@ Result<std::vector<std::uint8_t>> file_to_store(const std::string& path) {
     default: return fail(failure.message);
   }
 }
-
-std::optional<std::vector<std::uint8_t>> read_file_to_store(const std::string& image,
-                                                            const std::string& path) {
-  Result<std::vector<std::uint8_t>> data = file_to_store(path);
-  if (data) return std::move(data).value();
-  report_error(image, path, data.failure().message);
-  return std::nullopt;
-}
-
-std::optional<std::vector<std::uint8_t>> read_file_to_pack(const std::string& path,
-                                                           std::string_view report_as,
-                                                           std::string_view name,
-                                                           const std::string& shown_path) {
-  Result<std::vector<std::uint8_t>> data = read_host_file(path, kImageSize);
-  if (data) return std::move(data).value();
-  const Failure& failure = data.failure();
-  if (failure.reason_as<HostReason>() == HostReason::kTooLarge)
-    report_error(report_as, name, failure.message + " bytes do not fit on a disk");
-  else
-    report_error(report_as, name, "cannot read '" + shown_path + "': " + failure.message);
-  return std::nullopt;
-}

@@ -35,16 +35,3 @@ Status write_below(const std::string& base, std::span<const std::string> parts,
 // The whole of a regular host file for put, which stores it: a failure, worded as put reports
 // it after `IMAGE: PATH: `, when it cannot be read or is larger than any disk.
 Result<std::vector<std::uint8_t>> file_to_store(const std::string& path);
-
-// The whole of a host file for put, which stores it: none, reported as
-// `dskutil: IMAGE: PATH: message`, when it cannot be read or is larger than any disk.
-std::optional<std::vector<std::uint8_t>> read_file_to_store(const std::string& image,
-                                                            const std::string& path);
-
-// The whole of a host file for pack: none, reported as `dskutil: REPORT_AS: NAME: message`,
-// when it cannot be read or is larger than any file the disk can hold. The message shows the
-// path as shown_path, the folder entry's bytes in it escaped.
-std::optional<std::vector<std::uint8_t>> read_file_to_pack(const std::string& path,
-                                                           std::string_view report_as,
-                                                           std::string_view name,
-                                                           const std::string& shown_path);

@@ -225,10 +225,6 @@ int change_image_reported(const std::string& path, std::string_view command,
   return static_cast<int>(outcome);
 }
 
-int write_new_image(const std::string& path, const DiskImage& disk) {
-  return write_new_image_file(path, encode_new_image(image_bytes(disk), form_of_name(path), path));
-}
-
 int write_new_image_file(const std::string& path, std::span<const std::uint8_t> file) {
   if (Status written = replace_host_file(path, file); !written) {
     report_error(path, "", "cannot write the image: " + written.failure().message);

@@ -91,10 +91,6 @@ class Report;
 int change_image_reported(const std::string& path, std::string_view command,
                           const std::function<Report(DiskImage&)>& change);
 
-// Writes a new image to path in the form its name says (image/image_forms.h form_of_name),
-// reporting `cannot write the image` on failure; the exit status.
-int write_new_image(const std::string& path, const DiskImage& disk);
-
 // Writes the bytes of a new image file (as the commands' library makes them) to path through
 // the safe replace, reporting `cannot write the image` on failure; the exit status.
 int write_new_image_file(const std::string& path, std::span<const std::uint8_t> file);
