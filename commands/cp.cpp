@@ -180,7 +180,7 @@ std::optional<std::map<std::string, int>> target_directories(DiskImage& disk,
 // its name there is erased with force, never a directory, nor for a directory. False, reported,
 // when the name stays taken.
 bool clear_name(DiskImage& disk, std::string_view image, const std::string& shown,
-                const CpPlan& plan, int directory, bool force, Report& report) {
+                const CpPlan& plan, int directory, const CpRequest& request, Report& report) {
   DirectoryTree tree = read_directory_tree(disk);
   std::optional<int> taken = find_name_in_directory(disk, tree, directory, plan.name);
   if (!taken) return true;
@@ -189,12 +189,14 @@ bool clear_name(DiskImage& disk, std::string_view image, const std::string& show
   if (taken_is_directory || plan.is_directory) {
     report.error(image, shown,
                  taken_is_directory
-                     ? "a directory of this name is " + here + "; -f replaces files only"
+                     ? "a directory of this name is " + here + "; " + request.called.force +
+                           " replaces files only"
                      : "a file of this name is " + here + "; a directory does not replace it");
     return false;
   }
-  if (!force) {
-    report.error(image, shown, "a file of this name is " + here + "; -f replaces it");
+  if (!request.force) {
+    report.error(image, shown,
+                 "a file of this name is " + here + "; " + request.called.force + " replaces it");
     return false;
   }
   if (Status erased = erase_file(disk, *taken, false); !erased) {
@@ -248,7 +250,7 @@ bool store_copies(DiskImage& disk, std::string_view image, const CpFiles& copies
       continue;
     }
     placed.emplace_back(directory, i);
-    if (!clear_name(disk, image, shown, plan, directory, request.force, report)) {
+    if (!clear_name(disk, image, shown, plan, directory, request, report)) {
       ok = false;
       continue;
     }
@@ -287,7 +289,7 @@ void nothing_copied(std::string_view image, Report& report) {
 Result<CpRequest> cp_request(const CpOptions& options) {
   Result<std::string> into = parse_path_argument(options.dir);
   if (!into) return std::move(into).failure();
-  CpRequest request{{}, std::move(*into), options.force, false};
+  CpRequest request{{}, std::move(*into), options.force, false, options.called};
   for (const std::string& argument : options.names) {
     Result<CpName> name = parse_name(argument);
     if (!name) return std::move(name).failure();

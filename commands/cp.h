@@ -16,7 +16,7 @@
 
 // What the front end calls each value, for the messages about it.
 struct CpFieldNames {
-  std::string dir = "--dir";
+  std::string dir = "--dir", force = "-f";
 };
 
 struct CpOptions {
@@ -47,6 +47,7 @@ struct CpRequest {
   bool force = false;
   // `cp IMAGE OLD NEW`: the one name's copy goes into the source image under the new name.
   bool within_source = false;
+  CpFieldNames called;
 };
 
 // The request the options make; a failure, worded as a usage error, for the first malformed

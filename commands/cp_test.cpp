@@ -125,8 +125,8 @@ TEST(Cp, BetweenImagesADamagedFileStoresNothing) {
   EXPECT_EQ(data_of(destination.disk(), "GOOD"), pattern_bytes(400, 1));
 }
 
-// A protected file of the copy's name in the destination refuses it even with force, and the
-// report says that nothing is copied.
+// A file of the copy's name in the destination: a protected one refuses the copy even with
+// force, and the report says that nothing is copied.
 TEST(Cp, AProtectedFileToBeReplacedRefusesTheCopy) {
   FixtureImage source;
   source.store("A", pattern_bytes(100, 1));
@@ -143,6 +143,13 @@ TEST(Cp, AProtectedFileToBeReplacedRefusesTheCopy) {
                        "d.dsk: A: the file to be replaced is protected",
                        "d.dsk: nothing is copied; the image is left as it was"}));
   EXPECT_FALSE(report.changes_kept());
+  // Without force, the refusal says how to replace it, in the front end's word for that.
+  options.force = false;
+  options.called.force = "Replace";
+  report = cp(source.disk(), "s.dsk", destination.disk(), "d.dsk", request_of(options));
+  ASSERT_FALSE(report.notices().empty());
+  EXPECT_EQ(notice_text(report.notices()[0]),
+            "d.dsk: A: a file of this name is on the disk; Replace replaces it");
 }
 
 }  // namespace
