@@ -19,11 +19,3 @@ std::optional<FileInfo> single_matching_file(DiskImage& disk, const std::string&
   show_report(report, "");
   return file;
 }
-
-std::optional<int> chosen_directory(DiskImage& disk, const std::string& image,
-                                    const std::string& path) {
-  Report report;
-  std::optional<int> directory = chosen_directory(disk, std::string_view(image), path, report);
-  show_report(report, "");
-  return directory;
-}

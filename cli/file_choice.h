@@ -15,5 +15,3 @@ std::vector<FileInfo> matching_files(DiskImage& disk, const std::string& image,
                                      const std::vector<std::string>& names, bool& found);
 std::optional<FileInfo> single_matching_file(DiskImage& disk, const std::string& image,
                                              const std::string& name, std::string_view only_one);
-std::optional<int> chosen_directory(DiskImage& disk, const std::string& image,
-                                    const std::string& path);
