@@ -61,15 +61,6 @@ void set_entry_sector_count(DirectoryEntry entry, int count) {
   entry[kEntrySectorCountLow] = static_cast<std::uint8_t>(count);
 }
 
-std::uint16_t read_le16(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
-}
-
-void write_le16(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t value) {
-  bytes[offset] = static_cast<std::uint8_t>(value);
-  bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
 std::uint32_t entry_length(DirectoryEntry entry) {
   return entry[kEntryLengthPages] * kPageSize + read_le16(entry, kEntryLengthRemainder);
 }

@@ -10,6 +10,7 @@
 #include "fs/geometry.h"
 #include "fs/layout.h"
 #include "fs/names.h"
+#include "image/little_endian.h"
 
 // The bytes of one directory slot.
 using DirectoryEntry = std::span<std::uint8_t, kEntrySize>;
@@ -21,10 +22,6 @@ using HeaderBytes = std::array<std::uint8_t, kHeaderSize>;
 
 // A directory entry's bytes, read only.
 using EntryView = std::span<const std::uint8_t, kEntrySize>;
-
-// Little-endian 16-bit fields.
-std::uint16_t read_le16(std::span<const std::uint8_t> bytes, std::size_t offset);
-void write_le16(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t value);
 
 // Entry fields.
 std::uint8_t entry_status(DirectoryEntry entry);

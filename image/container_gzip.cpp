@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "image/little_endian.h"
+
 namespace {
 
 constexpr std::uint8_t kMethodDeflate = 8;
@@ -17,14 +19,6 @@ constexpr std::size_t kTrailerSize = 8;
 constexpr std::size_t kMostTextBytes = 65536;  // a name or comment longer is not a real header
 constexpr std::uint8_t kOsUnknown = 255;
 constexpr std::uint8_t kBestCompression = 2;
-
-std::uint32_t le32(const std::uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-void put_le32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
 
 }  // namespace
 
@@ -59,7 +53,7 @@ Status GzipBytes::read_header() {
   };
   if ((flags & kFlagExtra) != 0) {
     if (!take(2)) return cut_short();
-    std::size_t length = header[header.size() - 2] | (header[header.size() - 1] << 8);
+    std::size_t length = read_le16(header, header.size() - 2);
     if (!take(length)) return cut_short();
   }
   std::string name;
@@ -77,7 +71,7 @@ Status GzipBytes::read_header() {
   if ((flags & kFlagHeaderCrc) != 0) {
     std::uint32_t crc = crc32_of(header) & 0xFFFF;
     if (!take(2)) return cut_short();
-    if (static_cast<std::uint32_t>(header[header.size() - 2] | (header[header.size() - 1] << 8)) != crc)
+    if (read_le16(header, header.size() - 2) != crc)
       return fail("the gzip header's CRC does not match it");
   }
   if (start == 0) {
@@ -98,8 +92,8 @@ Status GzipBytes::end_member() {
   at_ += kTrailerSize;
   std::span<const std::uint8_t> data(decoded_.data() + member_start_,
                                      decoded_.size() - member_start_);
-  if (le32(trailer) != crc32_of(data)) return fail("the gzip CRC does not match the data");
-  if (le32(trailer + 4) != static_cast<std::uint32_t>(data.size()))
+  if (read_le32(trailer) != crc32_of(data)) return fail("the gzip CRC does not match the data");
+  if (read_le32(trailer, 4) != static_cast<std::uint32_t>(data.size()))
     return fail("the gzip length does not match the data");
   // Another member, zero padding to the end, or bytes that belong to nothing.
   if (at_ == size_) {
@@ -145,8 +139,8 @@ std::vector<std::uint8_t> encode_gzip(std::span<const std::uint8_t> header,
   std::vector<std::uint8_t> out(header.begin(), header.end());
   std::vector<std::uint8_t> body = deflate_raw(data);
   out.insert(out.end(), body.begin(), body.end());
-  put_le32(out, crc32_of(data));
-  put_le32(out, static_cast<std::uint32_t>(data.size()));
+  append_le32(out, crc32_of(data));
+  append_le32(out, static_cast<std::uint32_t>(data.size()));
   return out;
 }
 
