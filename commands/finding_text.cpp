@@ -27,7 +27,7 @@ std::string line_start(const std::string& image, const std::optional<DosName>& n
   return text;
 }
 
-std::optional<std::string> finding_path(DiskImage& disk, const DirectoryTree& tree,
+std::optional<std::string> finding_path(const DiskImage& disk, const DirectoryTree& tree,
                                         const Finding& finding) {
   if (!finding.name) return std::nullopt;
   std::string text;

@@ -6,7 +6,7 @@
 #include "fs/kept_file.h"
 #include "fs/layout.h"
 
-BasicFileListing list_basic_file(DiskImage& disk, const FileInfo& file) {
+BasicFileListing list_basic_file(const DiskImage& disk, const FileInfo& file) {
   BasicFileListing listed;
   // Given somewhere to put the fault, the read gives a file whatever the chain holds.
   std::optional<KeptFile> kept = read_kept_file(disk, file.index, &listed.fault);

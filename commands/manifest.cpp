@@ -42,7 +42,7 @@ std::string folded(std::string text) {
   return text;
 }
 
-Json date_json(DirectoryEntry entry) {
+Json date_json(EntryView entry) {
   std::optional<FileDate> date = entry_date(entry);
   return date ? Json(iso_date(*date)) : Json(nullptr);
 }
@@ -313,7 +313,7 @@ std::vector<std::string> distinct_host_names(const std::vector<DosName>& names) 
   return hosts;
 }
 
-std::optional<Archive> archive_of_image(DiskImage& disk, ManifestError& error) {
+std::optional<Archive> archive_of_image(const DiskImage& disk, ManifestError& error) {
   if (file_system(disk) == FileSystem::kBdos) {
     error = {"", "a BDOS disk cannot be unpacked"};
     return std::nullopt;
@@ -384,7 +384,7 @@ std::optional<Archive> archive_of_image(DiskImage& disk, ManifestError& error) {
   return archive;
 }
 
-std::string manifest_text(DiskImage& disk, const Archive& archive) {
+std::string manifest_text(const DiskImage& disk, const Archive& archive) {
   DiskInfo info = disk_info(disk);
   Json root;
   root["version"] = kManifestVersion;

@@ -57,14 +57,14 @@ struct Archive {
 // where the header agreed) set to theirs, so that the manifest says what the folder holds and
 // pack makes a sound file of it; each such file is named in `damaged`. None when the disk is
 // not one that can be unpacked.
-std::optional<Archive> archive_of_image(DiskImage& disk, ManifestError& error);
+std::optional<Archive> archive_of_image(const DiskImage& disk, ManifestError& error);
 
 // Host names for disk names, in order: safe_host_name, and where that name (with a to z folded)
 // is taken already, by an earlier file or by the manifest, "~2", "~3" and so on after it.
 std::vector<std::string> distinct_host_names(const std::vector<DosName>& names);
 
 // The manifest of an archive made from `disk`, pretty-printed one field a line.
-std::string manifest_text(DiskImage& disk, const Archive& archive);
+std::string manifest_text(const DiskImage& disk, const Archive& archive);
 
 // A file as the manifest names it, its kept bytes ready but for its data.
 struct ManifestFile {

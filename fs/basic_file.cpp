@@ -24,12 +24,12 @@ constexpr std::array<std::uint8_t, 6> kBasicMarks = {0x20, 0xFF, 0xFF, 0xFF, 0xF
 
 }  // namespace
 
-BasicParts basic_parts(DirectoryEntry entry) {
+BasicParts basic_parts(EntryView entry) {
   return {entry_page_form(entry, kEntryBasicProgramEnd), entry_page_form(entry, kEntryBasicNumbersEnd),
           entry_page_form(entry, kEntryBasicGapEnd)};
 }
 
-std::optional<BasicLengths> basic_lengths(DirectoryEntry entry) {
+std::optional<BasicLengths> basic_lengths(EntryView entry) {
   if (entry_type(entry) != kTypeBasic) return std::nullopt;
   BasicLengths lengths;
   lengths.program = basic_parts(entry).program_end;

@@ -68,7 +68,7 @@ void check_directory_size(const DiskImage& disk, std::vector<Finding>& out) {
           number(directory_tracks(disk))));
 }
 
-void check_free_space(DiskImage& disk, std::vector<Finding>& out) {
+void check_free_space(const DiskImage& disk, std::vector<Finding>& out) {
   int listed = listed_free_sectors(disk);
   int mapped = free_sector_count(used_sector_map(disk));
   if (listed == mapped) return;
@@ -77,7 +77,7 @@ void check_free_space(DiskImage& disk, std::vector<Finding>& out) {
                                 " free, the sector maps " + number(mapped)));
 }
 
-void check_header(DiskImage& disk, const FileInfo& info, DirectoryEntry entry, FileReport& report) {
+void check_header(const DiskImage& disk, const FileInfo& info, EntryView entry, FileReport& report) {
   std::span<const std::uint8_t> first =
       sector_bytes(disk, entry_first_track(entry), entry_first_sector_number(entry));
   HeaderFields header = read_header(first);
@@ -209,7 +209,7 @@ const char* severity_name(Severity severity) {
   return "note";
 }
 
-std::vector<Finding> check_image(DiskImage& disk) {
+std::vector<Finding> check_image(const DiskImage& disk) {
   std::vector<Finding> findings;
   check_directory_size(disk, findings);
   check_free_space(disk, findings);
@@ -220,7 +220,7 @@ std::vector<Finding> check_image(DiskImage& disk) {
   std::map<std::pair<int, DosName>, int> first_named;
   for (const FileWalk& file : walk.files) {
     const FileInfo& info = file.info;
-    DirectoryEntry entry = directory_slot(disk, info.index);
+    EntryView entry = directory_slot(disk, info.index);
     FileReport report{info, findings};
     if (file.after_end)
       report.add(Severity::kWarning, "after_end_mark",

@@ -36,7 +36,7 @@ struct Finding {
 
 // Everything wrong with the image, disk-wide findings first, then each file's in directory
 // order, then the cross-links. Bounded on any image.
-std::vector<Finding> check_image(DiskImage& disk);
+std::vector<Finding> check_image(const DiskImage& disk);
 
 // Whether the findings hold an error or a warning.
 bool has_problems(const std::vector<Finding>& findings);

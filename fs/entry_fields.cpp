@@ -42,17 +42,21 @@ std::int32_t header_start_field(std::span<const std::uint8_t> header) {
 
 }  // namespace
 
-std::uint8_t entry_status(DirectoryEntry entry) { return entry[kEntryStatus]; }
+std::uint8_t entry_status(EntryView entry) { return entry[kEntryStatus]; }
+
+std::span<const std::uint8_t, kEntryNameSize> entry_name(EntryView entry) {
+  return entry.subspan<kEntryName, kEntryNameSize>();
+}
 
 std::span<std::uint8_t, kEntryNameSize> entry_name(DirectoryEntry entry) {
   return entry.subspan<kEntryName, kEntryNameSize>();
 }
 
-bool is_end_of_directory(DirectoryEntry entry) {
+bool is_end_of_directory(EntryView entry) {
   return entry[kEntryStatus] == kStatusFree && entry[kEntryName] == 0;
 }
 
-int entry_sector_count(DirectoryEntry entry) {
+int entry_sector_count(EntryView entry) {
   return entry[kEntrySectorCountHigh] * 256 + entry[kEntrySectorCountLow];
 }
 
@@ -61,7 +65,7 @@ void set_entry_sector_count(DirectoryEntry entry, int count) {
   entry[kEntrySectorCountLow] = static_cast<std::uint8_t>(count);
 }
 
-std::uint32_t entry_length(DirectoryEntry entry) {
+std::uint32_t entry_length(EntryView entry) {
   return entry[kEntryLengthPages] * kPageSize + read_le16(entry, kEntryLengthRemainder);
 }
 
@@ -80,9 +84,13 @@ void clear_entry_placement(DirectoryEntry entry) {
   std::fill(entry.begin() + kEntrySectorCountHigh, entry.begin() + kEntryKeptStart, 0);
 }
 
-std::uint8_t entry_flags(DirectoryEntry entry) { return entry[kEntryFlags]; }
+std::uint8_t entry_flags(EntryView entry) { return entry[kEntryFlags]; }
 
 void set_entry_flags(DirectoryEntry entry, std::uint8_t flags) { entry[kEntryFlags] = flags; }
+
+std::span<const std::uint8_t, kEntryTypeInfoSize> entry_type_info(EntryView entry) {
+  return entry.subspan<kEntryTypeInfo, kEntryTypeInfoSize>();
+}
 
 std::span<std::uint8_t, kEntryTypeInfoSize> entry_type_info(DirectoryEntry entry) {
   return entry.subspan<kEntryTypeInfo, kEntryTypeInfoSize>();
@@ -97,12 +105,12 @@ void set_entry_header_copy(DirectoryEntry entry, std::span<const std::uint8_t> h
   std::copy_n(header.begin(), kHeaderSize, entry.begin() + kEntryHeaderCopy);
 }
 
-std::int32_t entry_start_address(DirectoryEntry entry) {
+std::int32_t entry_start_address(EntryView entry) {
   return page_address(entry[kEntryStartPage], read_le16(entry, kEntryStartOffset)) -
          static_cast<std::int32_t>(kPageSize);
 }
 
-ExecuteField entry_execute(DirectoryEntry entry) {
+ExecuteField entry_execute(EntryView entry) {
   std::uint8_t page = entry[kEntryExecutePage];
   if (page == kNoExecutePage) return {};
   std::uint16_t offset = read_le16(entry, kEntryExecuteOffset);
@@ -121,6 +129,10 @@ std::uint8_t entry_parent_directory(EntryView entry) { return entry[kEntryParent
 
 void set_entry_parent_directory(DirectoryEntry entry, std::uint8_t number) {
   entry[kEntryParentDirectory] = number;
+}
+
+std::span<const std::uint8_t, kSectorMapSize> entry_map(EntryView entry) {
+  return entry.subspan<kEntrySectorMap, kSectorMapSize>();
 }
 
 std::span<std::uint8_t, kSectorMapSize> entry_map(DirectoryEntry entry) {
@@ -142,7 +154,7 @@ void set_entry_kept_bytes(DirectoryEntry entry, std::span<const std::uint8_t, kE
   std::ranges::copy(kept, entry.begin() + kEntryKeptStart);
 }
 
-bool is_erased_entry(DirectoryEntry entry) {
+bool is_erased_entry(EntryView entry) {
   return entry_status(entry) == kStatusFree && entry[kEntryName] != 0;
 }
 
@@ -252,7 +264,7 @@ void set_header_start(std::span<std::uint8_t> header, std::uint32_t address) {
   write_le16(header, kHeaderStartOffset, start.offset);
 }
 
-std::uint32_t entry_page_form(DirectoryEntry entry, std::size_t offset) {
+std::uint32_t entry_page_form(EntryView entry, std::size_t offset) {
   return entry[offset] * kPageSize + (read_le16(entry, offset + 1) & (kPageSize - 1));
 }
 

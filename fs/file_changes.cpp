@@ -20,8 +20,6 @@ std::optional<std::string> type_refused_for_store(std::uint8_t type) {
 
 namespace {
 
-using EntryBytes = std::array<std::uint8_t, kEntrySize>;
-
 // The entries a replacing store has erased, with their former bytes, so that a store that
 // fails after them can put them back.
 struct ErasedEntries {
@@ -33,7 +31,7 @@ struct ErasedEntries {
   }
 };
 
-bool is_protected(DirectoryEntry entry) {
+bool is_protected(EntryView entry) {
   return (entry_status(entry) & kStatusProtected) != 0;
 }
 
@@ -125,10 +123,10 @@ void place_stored_file(DiskImage& disk, int slot, int directory) {
 
 }  // namespace
 
-std::optional<int> find_in_use_name(DiskImage& disk, const DosName& name,
+std::optional<int> find_in_use_name(const DiskImage& disk, const DosName& name,
                                     std::optional<int> except) {
   std::optional<int> found;
-  each_directory_slot(disk, [&](DirectoryEntry entry, int index) {
+  each_directory_slot(disk, [&](EntryView entry, int index) {
     if (index != except && entry_status(entry) != kStatusFree &&
         name_matches(entry_name(entry), name))
       found = index;
@@ -282,7 +280,7 @@ Status remove_directory(DiskImage& disk, int index, bool force) {
     return fail(ChangeFault::kBadDirectory, *refused);
   DirectoryTree tree = read_directory_tree(disk);
   bool empty = true;
-  each_directory_slot(disk, [&](DirectoryEntry entry, int slot) {
+  each_directory_slot(disk, [&](EntryView entry, int slot) {
     if (entry_status(entry) != kStatusFree && tree.parent[static_cast<std::size_t>(slot)] == index)
       empty = false;
     return empty;

@@ -53,7 +53,7 @@ struct StoreOptions {
 
 // The first in-use file whose name is `name` with a to z folded, passing over `except` and
 // over track 4 sector 1 on a long directory (data there, not entries). None when there is none.
-std::optional<int> find_in_use_name(DiskImage& disk, const DosName& name,
+std::optional<int> find_in_use_name(const DiskImage& disk, const DosName& name,
                                     std::optional<int> except = std::nullopt);
 
 // Why a file of this type cannot be stored from bytes alone, or none when it can: the other

@@ -124,7 +124,7 @@ std::vector<RepairAction> repair_image(DiskImage& disk, const std::vector<Findin
   return actions;
 }
 
-std::optional<Message> undelete_refusal(DiskImage& disk, int index) {
+std::optional<Message> undelete_refusal(const DiskImage& disk, int index) {
   return undelete_refusal(disk, index, sector_owners(disk));
 }
 
@@ -133,9 +133,9 @@ void undelete_file(DiskImage& disk, int index) {
   undelete_file(disk, index, owners);
 }
 
-std::optional<Message> undelete_refusal(DiskImage& disk, int index,
+std::optional<Message> undelete_refusal(const DiskImage& disk, int index,
                                         const std::vector<int>& owners) {
-  DirectoryEntry entry = directory_slot(disk, index);
+  EntryView entry = directory_slot(disk, index);
   if (!is_erased_entry(entry)) return Message{"is not an erased entry"};
   DosName name;
   std::ranges::copy(entry_name(entry), name.begin());

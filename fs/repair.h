@@ -32,7 +32,7 @@ std::vector<RepairAction> repair_image(DiskImage& disk, const std::vector<Findin
 // must be whole and cover its length, its first sector must hold a header of a native type
 // with the entry's length, none of its sectors may be in the directory or held by an in-use
 // file, and no in-use file may have its name.
-std::optional<Message> undelete_refusal(DiskImage& disk, int index);
+std::optional<Message> undelete_refusal(const DiskImage& disk, int index);
 
 // Brings the erased entry back: the type from the header, the map and the sector count from
 // the chain; the flags stay clear. Only for an entry undelete_refusal accepts.
@@ -40,5 +40,5 @@ void undelete_file(DiskImage& disk, int index);
 
 // The same for many entries at once: `owners` is what sector_owners gave, computed once, and
 // undelete_file marks in it the sectors of the file it brings back.
-std::optional<Message> undelete_refusal(DiskImage& disk, int index, const std::vector<int>& owners);
+std::optional<Message> undelete_refusal(const DiskImage& disk, int index, const std::vector<int>& owners);
 void undelete_file(DiskImage& disk, int index, std::vector<int>& owners);

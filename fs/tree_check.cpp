@@ -5,7 +5,7 @@ namespace {
 
 std::string number(std::int64_t value) { return std::to_string(value); }
 
-DosName name_at(DiskImage& disk, int index) {
+DosName name_at(const DiskImage& disk, int index) {
   DosName name;
   std::ranges::copy(entry_name(directory_slot(disk, index)), name.begin());
   return name;
@@ -13,7 +13,7 @@ DosName name_at(DiskImage& disk, int index) {
 
 }  // namespace
 
-std::map<int, std::vector<Finding>> tree_findings(DiskImage& disk, const DirectoryTree& tree,
+std::map<int, std::vector<Finding>> tree_findings(const DiskImage& disk, const DirectoryTree& tree,
                                                   const DiskWalk& walk) {
   std::map<int, std::vector<Finding>> found;
   std::map<int, const FileInfo*> infos;

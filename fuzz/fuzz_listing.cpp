@@ -49,7 +49,7 @@ std::optional<std::string> typed_path(const FileInfo& file) {
 
 // The first `count` data bytes along the links from the entry's first sector, without judging
 // them: what a read that trusts every link gives.
-std::vector<std::uint8_t> along_links(const DiskImage& disk, DirectoryEntry entry, std::size_t count) {
+std::vector<std::uint8_t> along_links(const DiskImage& disk, EntryView entry, std::size_t count) {
   std::vector<std::uint8_t> data;
   std::size_t start = data_layout(entry).has_header ? kHeaderSize : 0;
   TrackNumber track = entry_first_track(entry);

@@ -34,7 +34,7 @@ constexpr std::size_t kMostPerEntry = kEntryNameSize + 4 + kDecimalDigitsMax;
 // One entry as "%s %c%c%6.0f ": its name, a space, the two flags, the length right-aligned
 // in six places and a space. Built by hand: the length is a whole number, and a printf
 // conversion for every entry costs more than the rest of a long listing.
-void append_entry(DirectoryEntry entry, std::string& listing) {
+void append_entry(EntryView entry, std::string& listing) {
   constexpr std::size_t kLengthWidth = 6;
   char line[kMostPerEntry];
   std::size_t size = 0;
