@@ -94,25 +94,11 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part,
   return status;
 }
 
-void begin_image_object(JsonWriter& line, const BatchImage& image) {
-  line.begin_object();
-  line.member("image", image.path);
-  if (image.form != nullptr && image.form->member)
-    line.member("member", shown_member(*image.form->member));
-}
-
 std::string batch_label(const BatchImage& image) {
   return image.label.empty() ? image.path : image.label;
 }
 
 bool report_unread(const BatchImage& image, bool json) {
-  report_error(batch_label(image), "", image.error);
-  if (json) {
-    JsonWriter line;
-    begin_image_object(line, image);
-    line.member("error", image.error);
-    line.end_object();
-    write_json_line(line);
-  }
+  show_report(unread_image(image.shown(), image.error, json), "");
   return false;
 }

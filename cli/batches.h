@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/image_parts.h"
+#include "commands/batch_image.h"
 #include "image/disk_image.h"
 #include "image/image_forms.h"
 
@@ -21,6 +22,9 @@ struct BatchImage {
   std::string label = {};
   // One of the image members of a zip given whole, which text shows under its own heading.
   bool zip_member = false;
+
+  // The image as the commands' library names it in what it reports.
+  ShownImage shown() const { return {path, label.empty() ? std::string_view(path) : label, form}; }
 };
 
 // Calls visit for each image in order, one image in memory at a time; an argument "-" stands
@@ -37,8 +41,3 @@ bool report_unread(const BatchImage& image, bool json);
 
 // The image's label (PATH or PATH:MEMBER), or its path when it has none.
 std::string batch_label(const BatchImage& image);
-
-class JsonWriter;
-// Begins the JSON object of an image of a batch with the members that say which image it is:
-// "image", its path, and "member", the zip member it is, when it is one.
-void begin_image_object(JsonWriter& line, const BatchImage& image);

@@ -1,60 +1,29 @@
-// The files that NAME arguments match.
+// The choices of commands/file_choice.h, their failures printed.
 #include "cli/file_choice.h"
 
-#include <set>
-
-#include "commands/name_text.h"
 #include "cli/output.h"
-#include "fs/subdirectories.h"
 
 std::vector<FileInfo> matching_files(DiskImage& disk, const std::string& image,
                                      const std::vector<std::string>& names, bool& found) {
-  std::vector<FileInfo> files;
-  std::set<int> taken;
-  found = true;
-  for (const std::string& name : names) {
-    std::vector<FileInfo> matches = find_files(disk, name);
-    if (matches.empty()) {
-      report_error(image, shown_argument(name), "no such file");
-      found = false;
-    }
-    for (FileInfo& file : matches)
-      if (taken.insert(file.index).second) files.push_back(std::move(file));
-  }
+  Report report;
+  std::vector<FileInfo> files = matching_files(disk, std::string_view(image), names, report);
+  found = report.ok();
+  show_report(report, "");
   return files;
 }
 
 std::optional<FileInfo> single_matching_file(DiskImage& disk, const std::string& image,
                                              const std::string& name, std::string_view only_one) {
-  bool found = true;
-  std::vector<FileInfo> files = matching_files(disk, image, {name}, found);
-  if (!found) return std::nullopt;
-  if (files.size() > 1) {
-    report_error(image, shown_argument(name),
-                 "matches " + std::to_string(files.size()) + " files; " + std::string(only_one));
-    return std::nullopt;
-  }
-  return std::move(files[0]);
-}
-
-TargetPath split_target(const std::string& bytes) {
-  std::size_t slash = bytes.rfind('/');
-  if (slash == std::string::npos) return {"", bytes};
-  return {bytes.substr(0, slash), bytes.substr(slash + 1)};
+  Report report;
+  std::optional<FileInfo> file = single_matching_file(disk, std::string_view(image), name, only_one, report);
+  show_report(report, "");
+  return file;
 }
 
 std::optional<int> chosen_directory(DiskImage& disk, const std::string& image,
                                     const std::string& path) {
-  if (path.empty()) return -1;
-  DirectoryTree tree = read_directory_tree(disk);
-  std::vector<std::string> parts = path_parts(path);
-  std::vector<int> matches;
-  for (int index : match_path(disk, tree, parts, false))
-    if (is_directory_type(entry_type(directory_slot(disk, index)))) matches.push_back(index);
-  if (matches.size() == 1) return matches[0];
-  report_error(image, shown_argument(path),
-               matches.empty() ? "no such directory"
-                               : "matches " + std::to_string(matches.size()) +
-                                     " directories; give one");
-  return std::nullopt;
+  Report report;
+  std::optional<int> directory = chosen_directory(disk, std::string_view(image), path, report);
+  show_report(report, "");
+  return directory;
 }

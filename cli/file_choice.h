@@ -1,4 +1,5 @@
-// Choosing the files of an image that NAME arguments match.
+// Choosing files for the commands not yet over the commands' library: commands/file_choice.h's
+// choices, their failures printed.
 #pragma once
 
 #include <optional>
@@ -6,29 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "fs/file_info.h"
-#include "image/disk_image.h"
+#include "commands/file_choice.h"
 
-// The in-use files that the names match, each once, in the order the names were given. A name
-// that matches nothing is reported as `dskutil: IMAGE: NAME: no such file`; found is false then.
+// As commands/file_choice.h, each failure printed as `dskutil: IMAGE: NAME: ...`; found (or the
+// result) false or none when there was one.
 std::vector<FileInfo> matching_files(DiskImage& disk, const std::string& image,
                                      const std::vector<std::string>& names, bool& found);
-
-// The one in-use file that the name matches. None, reported, when it matches no file, or more
-// than one (`only_one` says why that is refused, as in "cat writes one").
 std::optional<FileInfo> single_matching_file(DiskImage& disk, const std::string& image,
                                              const std::string& name, std::string_view only_one);
-
-// A NAME argument's bytes split at the last '/': the directory's path (empty for the top
-// level) and the name.
-struct TargetPath {
-  std::string directory;
-  std::string name;
-};
-TargetPath split_target(const std::string& bytes);
-
-// The one directory a path names (DIR, DIR/DIR, ...), as the slot index of its entry; -1 for an
-// empty path, the top level. None, reported as `dskutil: IMAGE: PATH: no such directory` (or
-// that it matches several), otherwise.
 std::optional<int> chosen_directory(DiskImage& disk, const std::string& image,
                                     const std::string& path);

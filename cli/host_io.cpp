@@ -31,30 +31,32 @@ Status replace_host_file(const std::string& path, std::span<const std::uint8_t> 
   return commit_opened(open_output_file(path, links), data);
 }
 
-namespace {
-
-bool write_standard_output(std::span<const std::uint8_t> data) {
-  return write_output_bytes(
-      std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+Status write_to_path(const std::string& path, std::span<const std::uint8_t> data, bool replace) {
+  if (path == kStandardOutput) {
+    if (write_output_bytes(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())))
+      return {};
+    return fail("cannot write to standard output: " + host_error_text(errno));
+  }
+  if (!replace && host_path_exists(path)) return fail("'" + path + "' exists; -f replaces it");
+  if (Status written = replace_host_file(path, data); !written)
+    return fail("cannot write '" + path + "': " + written.failure().message);
+  return {};
 }
 
-}  // namespace
+Status write_below(const std::string& base, std::span<const std::string> parts,
+                   std::span<const std::uint8_t> data, bool replace) {
+  std::string path = path_below(base, parts);
+  if (!replace && host_path_exists_below(base, parts))
+    return fail("'" + path + "' exists; -f replaces it");
+  if (Status written = commit_opened(open_output_below(base, parts), data); !written)
+    return fail("cannot write '" + path + "': " + written.failure().message);
+  return {};
+}
 
 bool write_host_file(const std::string& image, const FileInfo& file, const std::string& path,
-                     std::span<const std::uint8_t> data, bool replace, LinkPolicy links) {
-  if (path == kStandardOutput) {
-    if (write_standard_output(data)) return true;
-    report_error(image, shown_name(file.name),
-                 "cannot write to standard output: " + host_error_text(errno));
-    return false;
-  }
-  if (!replace && host_path_exists(path)) {
-    report_error(image, shown_name(file.name), "'" + path + "' exists; -f replaces it");
-    return false;
-  }
-  if (Status written = replace_host_file(path, data, links); !written) {
-    report_error(image, shown_name(file.name),
-                 "cannot write '" + path + "': " + written.failure().message);
+                     std::span<const std::uint8_t> data, bool replace, LinkPolicy) {
+  if (Status written = write_to_path(path, data, replace); !written) {
+    report_error(image, shown_name(file.name), written.failure().message);
     return false;
   }
   return true;
@@ -63,14 +65,8 @@ bool write_host_file(const std::string& image, const FileInfo& file, const std::
 bool write_host_file_below(const std::string& image, const FileInfo& file, const std::string& base,
                            std::span<const std::string> parts, std::span<const std::uint8_t> data,
                            bool replace) {
-  std::string path = path_below(base, parts);
-  if (!replace && host_path_exists_below(base, parts)) {
-    report_error(image, shown_name(file.name), "'" + path + "' exists; -f replaces it");
-    return false;
-  }
-  if (Status written = commit_opened(open_output_below(base, parts), data); !written) {
-    report_error(image, shown_name(file.name),
-                 "cannot write '" + path + "': " + written.failure().message);
+  if (Status written = write_below(base, parts, data, replace); !written) {
+    report_error(image, shown_name(file.name), written.failure().message);
     return false;
   }
   return true;
@@ -85,25 +81,23 @@ bool write_folder_file(const std::string& base, std::span<const std::string> par
   return true;
 }
 
-std::optional<std::vector<std::uint8_t>> read_file_to_store(const std::string& image,
-                                                            const std::string& path) {
+Result<std::vector<std::uint8_t>> file_to_store(const std::string& path) {
   Result<std::vector<std::uint8_t>> data = read_host_file(path, kImageSize);
-  if (data) return std::move(data).value();
+  if (data) return data;
   const Failure& failure = data.failure();
   switch (failure.reason_as<HostReason>()) {
-    case HostReason::kCannotOpen:
-      report_error(image, path, "cannot open: " + failure.message);
-      break;
-    case HostReason::kTooLarge:
-      report_error(image, path, "too large for any disk; nothing is stored");
-      break;
-    case HostReason::kCannotRead:
-      report_error(image, path, "cannot read: " + failure.message);
-      break;
-    default:
-      report_error(image, path, failure.message);
-      break;
+    case HostReason::kCannotOpen: return fail("cannot open: " + failure.message);
+    case HostReason::kTooLarge: return fail("too large for any disk; nothing is stored");
+    case HostReason::kCannotRead: return fail("cannot read: " + failure.message);
+    default: return fail(failure.message);
   }
+}
+
+std::optional<std::vector<std::uint8_t>> read_file_to_store(const std::string& image,
+                                                            const std::string& path) {
+  Result<std::vector<std::uint8_t>> data = file_to_store(path);
+  if (data) return std::move(data).value();
+  report_error(image, path, data.failure().message);
   return std::nullopt;
 }
 

@@ -21,6 +21,17 @@ Status replace_host_file(const std::string& path, std::span<const std::uint8_t> 
 // The host path that stands for standard output.
 inline constexpr const char* kStandardOutput = "-";
 
+// Writes data as the whole of the host file at path: to standard output (in binary mode) for
+// "-", otherwise through the safe replace, keeping an existing file unless replace is set. A
+// path the user gave: a link there is followed. The failure says why, in words that follow
+// `IMAGE: NAME: `.
+Status write_to_path(const std::string& path, std::span<const std::uint8_t> data, bool replace);
+
+// The same for the file that parts name below the folder base, never through a link there
+// (host_file.h open_output_below).
+Status write_below(const std::string& base, std::span<const std::string> parts,
+                   std::span<const std::uint8_t> data, bool replace);
+
 // Writes a file's data to the host: to standard output (in binary mode) for "-", otherwise
 // through the safe replace, keeping an existing file unless replace is set. False, reported as
 // `dskutil: IMAGE: NAME: message`, when it is not written.
@@ -41,6 +52,10 @@ bool write_host_file_below(const std::string& image, const FileInfo& file, const
 // it is not written.
 bool write_folder_file(const std::string& base, std::span<const std::string> parts,
                        std::span<const std::uint8_t> data);
+
+// The whole of a regular host file for put, which stores it: a failure, worded as put reports
+// it after `IMAGE: PATH: `, when it cannot be read or is larger than any disk.
+Result<std::vector<std::uint8_t>> file_to_store(const std::string& path);
 
 // The whole of a host file for put, which stores it: none, reported as
 // `dskutil: IMAGE: PATH: message`, when it cannot be read or is larger than any disk.

@@ -8,6 +8,7 @@
 #include "cli/host_io.h"
 #include "commands/name_text.h"
 #include "cli/output.h"
+#include "commands/report.h"
 
 namespace {
 
@@ -206,6 +207,22 @@ int change_image(const std::string& path, const std::function<int(DiskImage&)>& 
     return kExitFailed;
   }
   return kExitOk;
+}
+
+int change_image_reported(const std::string& path, std::string_view command,
+                          const std::function<Report(DiskImage&)>& change) {
+  std::string text;
+  Outcome outcome = Outcome::kDone;
+  int status = change_image(path, [&](DiskImage& disk) {
+    Report report = change(disk);
+    text = report.take_printed();
+    outcome = report.outcome();
+    show_report(report, command);
+    return report.changes_kept() ? kExitOk : static_cast<int>(outcome);
+  });
+  if (status != kExitOk) return status;
+  print_text(text);
+  return static_cast<int>(outcome);
 }
 
 int write_new_image(const std::string& path, const DiskImage& disk) {

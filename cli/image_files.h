@@ -83,6 +83,14 @@ bool take_image_lock(const std::string& path, ImageLock& lock);
 // failure the image on disk is unchanged.
 int change_image(const std::string& path, const std::function<int(DiskImage&)>& change);
 
+class Report;
+// change_image for a command of the commands' library: change() makes its report over the image
+// in memory; its notices are shown as they come, and its text once the image is written back
+// (or at once when nothing was changed). The image is written back when the report keeps its
+// changes and it has marked the image unsaved. Returns the exit status.
+int change_image_reported(const std::string& path, std::string_view command,
+                          const std::function<Report(DiskImage&)>& change);
+
 // Writes a new image to path in the form its name says (image/image_forms.h form_of_name),
 // reporting `cannot write the image` on failure; the exit status.
 int write_new_image(const std::string& path, const DiskImage& disk);

@@ -1,12 +1,10 @@
-// info: each image as a whole, as text or JSON Lines.
+// info: the shell's command line of info, over a batch of images.
 #include "cli/commands.h"
 
-#include "commands/file_listing.h"
 #include "cli/image_blocks.h"
-#include "commands/json_writer.h"
 #include "cli/options.h"
 #include "cli/output.h"
-#include "fs/disk_info.h"
+#include "commands/info.h"
 
 int run_info(const CommandArgs& args) {
   CommandOptions app("Shows each image as a whole: its system, label, room and boot sector.",
@@ -15,16 +13,8 @@ int run_info(const CommandArgs& args) {
   std::vector<std::string> images;
   add_batch_options(app, json, images);
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  JsonWriter line;
-  return each_image(images, ImagePart::kDirectoryAndBoot, json, [&](const BatchImage& image,
-                                                                     DiskImage& disk) {
-    DiskInfo info = disk_info(disk);
-    if (!json) {
-      print_text(info_text(info, image.form));
-      return;
-    }
-    line.clear();
-    write_info_json(line, image.path, info, image.form);
-    write_json_line(line);
-  });
+  return each_image(images, ImagePart::kDirectoryAndBoot, json,
+                    [&](const BatchImage& image, DiskImage& disk) {
+                      show_report(info(disk, image.shown(), json), "info");
+                    });
 }

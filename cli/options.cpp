@@ -1,25 +1,6 @@
-// The options of the one-shot commands, over the option parser: the one file that includes it.
+// The options of the one-shot commands: their declaration, the parser of the command line and
+// the help pages.
 #include "cli/options.h"
-
-// The option parser's headers include <iostream>, whose static initialiser builds the standard
-// streams and their locale as the program starts: the menu, which parses no option, would pay
-// for them in every session (about 44,000 instructions and 0.75 MiB of resident pages). With
-// libstdc++ the streams are declared here instead of by that header, and built when the first
-// command's options are (CommandOptions's constructor).
-#if defined(__GLIBCXX__) && !defined(_GLIBCXX_IOSTREAM)
-#define _GLIBCXX_IOSTREAM 1
-#include <istream>
-#include <ostream>
-namespace std {
-extern istream cin;
-extern ostream cout;
-extern ostream cerr;
-extern ostream clog;
-}  // namespace std
-#define DSKUTIL_STREAMS_ON_DEMAND 1
-#endif
-
-#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,7 +9,6 @@ extern ostream clog;
 #include "cli/output.h"
 
 CommandOptions::Option* CommandOptions::Option::required() {
-  option_->required();
   required_ = true;
   return this;
 }
@@ -44,24 +24,10 @@ CommandOptions::Option* CommandOptions::Option::check_member(
   return this;
 }
 
-std::size_t CommandOptions::Option::count() const { return option_->count(); }
-
-namespace {
-
-// The standard streams, built once, before the parser can use them.
-bool standard_streams_built() {
-#ifdef DSKUTIL_STREAMS_ON_DEMAND
-  static std::ios_base::Init streams;
-#endif
-  return true;
-}
-
-}  // namespace
+std::size_t CommandOptions::Option::count() const { return count_; }
 
 CommandOptions::CommandOptions(const std::string& description, const std::string& name)
-    : app_((standard_streams_built(), std::make_unique<CLI::App>(description, name))),
-      description_(description),
-      name_(name) {}
+    : description_(description), name_(name) {}
 
 CommandOptions::~CommandOptions() = default;
 
@@ -82,18 +48,18 @@ std::string upper(std::string text) {
 
 }  // namespace
 
-CommandOptions::Option& CommandOptions::declare(CLI::Option* option, const std::string& names,
+CommandOptions::Option& CommandOptions::declare(const std::string& names,
                                                 const std::string& help) {
   Option& declared = options_.emplace_back();
-  declared.option_ = option;
   declared.help_ = help;
   declared.positional_ = !names.starts_with('-');
-  auto [parser_names, value] = names_and_value(names);
+  auto [spelled, value] = names_and_value(names);
   std::string shown, long_name;
-  for (std::size_t at = 0; at <= parser_names.size();) {
-    std::size_t comma = std::min(parser_names.find(',', at), parser_names.size());
-    std::string one = parser_names.substr(at, comma - at);
+  for (std::size_t at = 0; at <= spelled.size();) {
+    std::size_t comma = std::min(spelled.find(',', at), spelled.size());
+    std::string one = spelled.substr(at, comma - at);
     if (one.starts_with("--")) long_name = one.substr(2);
+    if (!declared.positional_) declared.spellings_.push_back(one);
     shown += (shown.empty() ? "" : ", ") + one;
     at = comma + 1;
   }
@@ -104,24 +70,25 @@ CommandOptions::Option& CommandOptions::declare(CLI::Option* option, const std::
 
 CommandOptions::Option* CommandOptions::add_flag(const std::string& names, bool& value,
                                                  const std::string& help) {
-  Option& declared = declare(app_->add_flag(names, value, help), names, help);
+  Option& declared = declare(names, help);
   declared.value_name_.clear();
+  declared.flag_ = &value;
   return &declared;
 }
 
 CommandOptions::Option* CommandOptions::add_option(const std::string& names, std::string& value,
                                                    const std::string& help) {
-  std::string parser_names = names_and_value(names).first;
-  return &declare(app_->add_option(parser_names, value, help), names, help);
+  Option& declared = declare(names, help);
+  declared.value_ = &value;
+  return &declared;
 }
 
 CommandOptions::Option* CommandOptions::add_option(const std::string& names, int& value,
                                                    const std::string& help) {
   // Read as text and made a number after the parse, so that a value that is no number is
   // refused in this program's words.
-  std::string parser_names = names_and_value(names).first;
-  Option& declared = declare(nullptr, names, help);
-  declared.option_ = app_->add_option(parser_names, declared.text_, help);
+  Option& declared = declare(names, help);
+  declared.value_ = &declared.text_;
   declared.number_ = &value;
   return &declared;
 }
@@ -129,8 +96,8 @@ CommandOptions::Option* CommandOptions::add_option(const std::string& names, int
 CommandOptions::Option* CommandOptions::add_option(const std::string& names,
                                                    std::vector<std::string>& values,
                                                    const std::string& help) {
-  std::string parser_names = names_and_value(names).first;
-  Option& declared = declare(app_->add_option(parser_names, values, help), names, help);
+  Option& declared = declare(names, help);
+  declared.values_ = &values;
   declared.many_ = true;
   return &declared;
 }
@@ -143,13 +110,27 @@ void CommandOptions::add_read_form(const std::string& names, const std::string& 
 
 void CommandOptions::footer(const std::string& text) { footer_ = text; }
 
-void CommandOptions::fill_last_positionals_first() { app_->positionals_at_end(true); }
+void CommandOptions::fill_last_positionals_first() { last_positionals_first_ = true; }
 
-std::size_t CommandOptions::count(const std::string& name) const { return app_->count(name); }
+std::size_t CommandOptions::count(const std::string& name) const {
+  for (const Option& option : options_)
+    if (std::ranges::find(option.spellings_, name) != option.spellings_.end()) return option.count_;
+  return 0;
+}
+
+CommandOptions::Option* CommandOptions::option_spelled(std::string_view spelling) {
+  for (Option& option : options_)
+    if (std::ranges::find(option.spellings_, spelling) != option.spellings_.end()) return &option;
+  return nullptr;
+}
 
 std::string CommandOptions::command() const { return name_.substr(name_.find(' ') + 1); }
 
 int CommandOptions::usage_error(std::string_view message) const {
+  // A message of several faults, one a line: each is said, and the hint once after them.
+  for (std::size_t at; (at = message.find('\n')) != std::string_view::npos;
+       message.remove_prefix(at + 1))
+    report_error(command(), "", message.substr(0, at));
   report_usage_error(command(), message);
   return kExitUsage;
 }
@@ -279,14 +260,6 @@ void add_batch_options(CommandOptions& app, bool& json, std::vector<std::string>
 
 namespace {
 
-// What the parser left: the arguments it did not take, but for the "--" that ends the options
-// (which it keeps there, though it has followed it).
-std::vector<std::string> unparsed(const CLI::App& app) {
-  std::vector<std::string> left = app.remaining();
-  std::erase(left, "--");
-  return left;
-}
-
 std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 // The words of a list: "a, b or c".
@@ -297,61 +270,143 @@ std::string either(const std::vector<std::string>& words) {
   return text;
 }
 
+// An option's name as messages give it: its long name, or its one name.
+std::string message_name(const std::string& names) { return names.substr(names.rfind(' ') + 1); }
+
+// A flag's value given after '=' (--json=1).
+std::optional<bool> flag_value(std::string_view text) {
+  for (std::string_view yes : {"1", "true", "yes", "on"})
+    if (text == yes) return true;
+  for (std::string_view no : {"0", "false", "no", "off"})
+    if (text == no) return false;
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::string CommandOptions::parse_error_text(const std::string& parser_text) const {
-  // What the parser did not take: an option this command does not have, or an argument more
-  // than it takes.
-  std::vector<std::string> extras = unparsed(*app_);
-  for (const std::string& extra : extras) {
-    if (extra.size() > 1 && extra[0] == '-')
-      return in_quotes(extra.substr(0, extra.find('='))) + " is not an option of " + command();
+// The positional arguments in their declared order; one that takes the rest takes what the others
+// leave, those declared after it filled from the end when last_positionals_first_ says so.
+std::optional<std::string> CommandOptions::place_positionals(std::vector<std::string> given) {
+  std::vector<Option*> slots;
+  for (Option& option : options_)
+    if (option.positional_) slots.push_back(&option);
+  auto many = std::ranges::find_if(slots, [](const Option* slot) { return slot->many_; });
+  std::size_t before = static_cast<std::size_t>(many - slots.begin());
+  std::size_t after = many == slots.end() ? 0 : slots.size() - before - 1;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < before && next < given.size(); ++i, ++next) {
+    *slots[i]->value_ = std::move(given[next]);
+    ++slots[i]->count_;
   }
-  if (!extras.empty())
-    return in_quotes(extras[0]) + " is one argument more than " + command() + " takes";
-  // An option given twice, or without its value: the parser's text begins with its name.
-  std::string named = parser_text.substr(0, parser_text.find(':'));
-  for (const Option& option : options_) {
-    if (option.positional_) continue;
-    bool this_one = false;
-    for (std::size_t at = 0; at <= option.names_.size();) {
-      std::size_t comma = std::min(option.names_.find(", ", at), option.names_.size());
-      if (option.names_.substr(at, comma - at) == named) this_one = true;
-      at = comma + 2;
+  if (many == slots.end()) {
+    if (next < given.size()) return in_quotes(given[next]) + " is one argument more than " + command() + " takes";
+    return std::nullopt;
+  }
+  std::size_t rest = given.size() - next;
+  // Unless the ones after it are filled first, the many takes every argument left.
+  std::size_t to_many = !last_positionals_first_ ? rest : rest > after ? rest - after : 0;
+  for (std::size_t i = 0; i < to_many; ++i, ++next) {
+    (*many)->values_->push_back(std::move(given[next]));
+    ++(*many)->count_;
+  }
+  for (std::size_t i = 0; i < after && next < given.size(); ++i, ++next) {
+    Option* slot = slots[before + 1 + i];
+    *slot->value_ = std::move(given[next]);
+    ++slot->count_;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> CommandOptions::read_arguments(const std::vector<std::string>& args) {
+  std::vector<std::string> positionals;
+  std::optional<std::string> unknown, fault;
+  auto set_fault = [&](std::string text) {
+    if (!fault) fault = std::move(text);
+  };
+  // An option's value: after '=' when it was given so, otherwise the next argument, whatever
+  // it is.
+  auto take_value = [&](Option& option, std::optional<std::string> attached, std::size_t& i) {
+    std::string name = message_name(option.names_);
+    if (!attached && i + 1 < args.size()) attached = args[++i];
+    if (!attached || attached->empty()) return set_fault(name + " needs its value, " + option.value_name_);
+    if (option.values_ == nullptr && option.count_ > 0) return set_fault(name + " is given more than once");
+    ++option.count_;
+    if (option.values_ != nullptr) option.values_->push_back(std::move(*attached));
+    else *option.value_ = std::move(*attached);
+  };
+  auto set_flag = [&](Option& option, std::optional<std::string_view> attached) {
+    std::optional<bool> value = attached ? flag_value(*attached) : std::optional<bool>(true);
+    if (!value) return set_fault(message_name(option.names_) + " takes no value, not " + in_quotes(*attached));
+    ++option.count_;
+    *option.flag_ = *value;
+  };
+  bool options_end = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_end || arg.size() < 2 || arg[0] != '-') {
+      positionals.push_back(arg);
+      continue;
     }
-    if (!this_one) continue;
-    std::string name = option.names_.substr(option.names_.rfind(' ') + 1);
-    if (option.option_->count() > 1) return name + " is given more than once";
-    return name + " needs its value, " + option.value_name_;
+    if (arg == "--") {
+      options_end = true;
+      continue;
+    }
+    if (arg.starts_with("--")) {
+      std::size_t equals = arg.find('=');
+      std::string spelled = arg.substr(0, equals);
+      std::optional<std::string> attached;
+      if (equals != std::string::npos) attached = arg.substr(equals + 1);
+      Option* option = option_spelled(spelled);
+      if (option == nullptr) {
+        if (!unknown) unknown = spelled;
+      } else if (option->flag_ != nullptr) {
+        set_flag(*option, attached);
+      } else {
+        take_value(*option, std::move(attached), i);
+      }
+      continue;
+    }
+    // Short options, one or more after one '-': a flag, then perhaps another; an option's value
+    // is the rest of the argument, or the next argument.
+    for (std::size_t at = 1; at < arg.size(); ++at) {
+      Option* option = option_spelled(std::string("-") + arg[at]);
+      if (option == nullptr) {
+        if (!unknown) unknown = std::string("-") + arg[at];
+        break;
+      }
+      if (option->flag_ != nullptr) {
+        set_flag(*option, std::nullopt);
+        continue;
+      }
+      std::optional<std::string> attached;
+      if (at + 1 < arg.size()) attached = arg.substr(at + 1);
+      take_value(*option, std::move(attached), i);
+      break;
+    }
   }
+  if (unknown) return in_quotes(*unknown) + " is not an option of " + command();
+  if (std::optional<std::string> extra = place_positionals(std::move(positionals))) return extra;
+  if (fault) return fault;
   for (const Option& option : options_)
-    if (option.required_ && option.option_->count() == 0)
-      return option.names_ + " is required";
-  return "the command line cannot be read";
+    if (option.required_ && option.count_ == 0) return option.names_ + " is required";
+  return std::nullopt;
 }
 
 std::optional<int> parse_options(CommandOptions& options, const std::vector<std::string>& args) {
-  CLI::App& app = *options.app_;
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
-  // An argument such as /tmp/a.dsk is a path on every system, never an option written the
-  // Windows way.
-  app.allow_windows_style_options(false);
-  // What the parser does not take is left in remaining(), and refused below in this
-  // program's words.
-  app.allow_extras(true);
   ask_image_layout(std::nullopt);
-  try {
-    app.parse(reversed);
-  } catch (const CLI::CallForHelp&) {
-    print_text(options.help());
-    return kExitOk;
-  } catch (const CLI::ParseError& error) {
-    return options.usage_error(options.parse_error_text(error.what()));
+  // -h or --help anywhere before a "--" asks for the help page, whatever else is given.
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "-h" || arg == "--help") {
+      print_text(options.help());
+      return kExitOk;
+    }
   }
-  if (!unparsed(app).empty()) return options.usage_error(options.parse_error_text(""));
+  if (std::optional<std::string> fault = options.read_arguments(args))
+    return options.usage_error(*fault);
   for (CommandOptions::Option& option : options.options_) {
-    if (option.option_->count() == 0) continue;
-    std::string name = option.names_.substr(option.names_.rfind(' ') + 1);
+    if (option.count_ == 0) continue;
+    std::string name = message_name(option.names_);
     if (option.number_ != nullptr) {
       const std::string& text = option.text_;
       std::size_t digits = text.starts_with('-') ? 1 : 0;
@@ -365,12 +420,10 @@ std::optional<int> parse_options(CommandOptions& options, const std::vector<std:
                                    " to " + std::to_string(option.range_->second) + ", not " +
                                    text);
     }
-    if (!option.words_.empty()) {
-      std::string value = option.option_->as<std::string>();
-      if (std::find(option.words_.begin(), option.words_.end(), value) == option.words_.end())
-        return options.usage_error(name + " takes " + either(option.words_) + ", not " +
-                                   in_quotes(value));
-    }
+    if (!option.words_.empty() &&
+        std::ranges::find(option.words_, *option.value_) == option.words_.end())
+      return options.usage_error(name + " takes " + either(option.words_) + ", not " +
+                                 in_quotes(*option.value_));
   }
   if (options.read_form_option_ != nullptr && options.read_form_option_->count() > 0) {
     std::string name = options.read_form_option_->names_;
@@ -380,9 +433,5 @@ std::optional<int> parse_options(CommandOptions& options, const std::vector<std:
                                  in_quotes(options.read_form_));
     ask_image_layout(layout);
   }
-  // The positional arguments are in the command's variables now: app lets go of its copies,
-  // which for a batch are thousands of paths. Options keep theirs, which count() asks about.
-  for (CLI::Option* option : app.get_options())
-    if (!option->nonpositional()) option->clear();
   return std::nullopt;
 }

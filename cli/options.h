@@ -1,6 +1,6 @@
-// The options of a one-shot command: its flags, options and positional arguments, its help and
-// the usage errors of its command line. The option parser itself stays inside options.cpp,
-// which also writes the help pages and words the parser's errors in the program's own voice.
+// The options of a one-shot command: its flags, options and positional arguments, the parser of
+// its command line, its help page and the usage errors of its command line, in the program's
+// own voice.
 #pragma once
 
 #include <cstddef>
@@ -12,11 +12,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-namespace CLI {
-class App;
-class Option;
-}  // namespace CLI
 
 // Each command declares its options on a CommandOptions named "dskutil COMMAND", for example
 //   CommandOptions app("Lists the files of images.", "dskutil ls");
@@ -41,9 +36,13 @@ class CommandOptions {
     friend class CommandOptions;
     friend std::optional<int> parse_options(CommandOptions& app,
                                             const std::vector<std::string>& args);
-    CLI::Option* option_ = nullptr;
+    std::vector<std::string> spellings_;  // as typed: "-o", "--output"
     std::string names_;       // as the help shows them: "-o, --output"
     std::string value_name_;  // FILE; empty for a flag
+    bool* flag_ = nullptr;                    // where a flag is set
+    std::string* value_ = nullptr;            // where an option's or positional's value goes
+    std::vector<std::string>* values_ = nullptr;  // where the rest of the arguments go
+    std::size_t count_ = 0;
     std::string help_;
     bool positional_ = false;
     bool many_ = false;  // takes the rest of the arguments
@@ -91,13 +90,16 @@ class CommandOptions {
  private:
   friend std::optional<int> parse_options(CommandOptions& app,
                                           const std::vector<std::string>& args);
-  Option& declare(CLI::Option* option, const std::string& names, const std::string& help);
-  // The usage error for a command line the parser refused, or for the arguments it left.
-  std::string parse_error_text(const std::string& parser_text) const;
+  Option& declare(const std::string& names, const std::string& help);
+  // The option spelled `spelling` ("-o", "--output"), or null.
+  Option* option_spelled(std::string_view spelling);
+  // The usage fault of a command line, or none: the arguments read into the options.
+  std::optional<std::string> read_arguments(const std::vector<std::string>& args);
+  std::optional<std::string> place_positionals(std::vector<std::string> positionals);
   std::string command() const;  // ls, of "dskutil ls"
 
-  std::unique_ptr<CLI::App> app_;
   std::string description_, name_, footer_;
+  bool last_positionals_first_ = false;
   std::string read_form_;
   const Option* read_form_option_ = nullptr;
   std::deque<Option> options_;  // stable addresses for the pointers handed out

@@ -7,6 +7,7 @@
 
 #include "cli/batch_progress.h"
 #include "commands/json_writer.h"
+#include "commands/report.h"
 #include "host/host_file.h"
 
 namespace {
@@ -18,10 +19,9 @@ bool output_failure_reported = false;
 }  // namespace
 
 void report_error(std::string_view image, std::string_view name, std::string_view message) {
-  std::string line = "dskutil: ";
-  if (!image.empty()) line.append(image).append(": ");
-  if (!name.empty()) line.append(name).append(": ");
-  line.append(message).append("\n");
+  std::string line = "dskutil: " +
+                     notice_text({std::string(image), std::string(name), std::string(message)}) +
+                     "\n";
   std::fflush(stdout);
   before_error_output();
   std::fwrite(line.data(), 1, line.size(), stderr);
@@ -29,8 +29,22 @@ void report_error(std::string_view image, std::string_view name, std::string_vie
 
 void report_usage_error(std::string_view command, std::string_view message) {
   report_error(command, "", message);
+  usage_hint(command);
+}
+
+void usage_hint(std::string_view command) {
   std::fprintf(stderr, "Try 'dskutil help %.*s'.\n", static_cast<int>(command.size()),
                command.data());
+}
+
+int show_report(const Report& report, std::string_view command) {
+  for (const Report::Piece& piece : report.pieces()) {
+    if (!piece.notice) print_text(piece.text);
+    else if (piece.refusal) report_error(command, "", piece.notice->text);
+    else report_error(piece.notice->image, piece.notice->name, piece.notice->text);
+  }
+  if (report.outcome() == Outcome::kUsage) usage_hint(command);
+  return static_cast<int>(report.outcome());
 }
 
 void print_text(std::string_view text) {

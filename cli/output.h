@@ -12,6 +12,14 @@ inline constexpr int kExitUsage = 2;   // the command line is wrong
 // `dskutil: IMAGE: NAME: message` on standard error; the parts that are empty are left out.
 void report_error(std::string_view image, std::string_view name, std::string_view message);
 void report_usage_error(std::string_view command, std::string_view message);
+// "Try 'dskutil help COMMAND'." on standard error, after a usage error.
+void usage_hint(std::string_view command);
+
+class Report;
+// Shows what a command reports, in order: its text on standard output, each notice on
+// standard error as report_error writes it (a refusal as a usage error of `command`, with the
+// hint after the last). Returns the exit status of its outcome.
+int show_report(const Report& report, std::string_view command);
 
 // Text for people: whether standard output is a terminal is not asked; nothing the image holds
 // is written raw. Every write to standard output goes through here or write_output_bytes.

@@ -6,7 +6,7 @@
 #include "commands/name_text.h"
 #include "fs/subdirectories.h"
 
-std::vector<FileInfo> matching_files(const DiskImage& disk, std::string_view image,
+std::vector<FileInfo> matching_files(DiskImage& disk, std::string_view image,
                                      const std::vector<std::string>& names, Report& report) {
   std::vector<FileInfo> files;
   std::set<int> taken;
@@ -19,7 +19,7 @@ std::vector<FileInfo> matching_files(const DiskImage& disk, std::string_view ima
   return files;
 }
 
-std::optional<FileInfo> single_matching_file(const DiskImage& disk, std::string_view image,
+std::optional<FileInfo> single_matching_file(DiskImage& disk, std::string_view image,
                                              const std::string& name, std::string_view only_one,
                                              Report& report) {
   Report found;
@@ -41,7 +41,7 @@ TargetPath split_target(const std::string& bytes) {
   return {bytes.substr(0, slash), bytes.substr(slash + 1)};
 }
 
-std::optional<int> chosen_directory(const DiskImage& disk, std::string_view image,
+std::optional<int> chosen_directory(DiskImage& disk, std::string_view image,
                                     const std::string& path, Report& report) {
   if (path.empty()) return -1;
   DirectoryTree tree = read_directory_tree(disk);

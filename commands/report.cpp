@@ -39,7 +39,7 @@ void Report::print(std::string_view text) {
     pieces_.back().text.append(text);
     return;
   }
-  pieces_.push_back({std::string(text), std::nullopt});
+  pieces_.push_back({std::string(text), std::nullopt, false});
 }
 
 void Report::error(std::string_view image, std::string_view name, std::string_view text) {
@@ -48,13 +48,13 @@ void Report::error(std::string_view image, std::string_view name, std::string_vi
 }
 
 void Report::note(std::string_view image, std::string_view name, std::string_view text) {
-  pieces_.push_back({"", Notice{std::string(image), std::string(name), std::string(text)}});
+  pieces_.push_back({"", Notice{std::string(image), std::string(name), std::string(text)}, false});
 }
 
 void Report::fail() { worse(Outcome::kFailed); }
 
 void Report::refuse(std::string_view text) {
-  pieces_.push_back({"", Notice{"", "", std::string(text)}});
+  pieces_.push_back({"", Notice{"", "", std::string(text)}, true});
   worse(Outcome::kUsage);
 }
 
@@ -64,12 +64,23 @@ void Report::append(Report other) {
     else print(piece.text);
   }
   worse(other.outcome_);
+  keep_changes_ = keep_changes_ || other.keep_changes_;
 }
 
 std::string Report::printed() const {
   std::string text;
   for (const Piece& piece : pieces_)
     if (!piece.notice) text += piece.text;
+  return text;
+}
+
+std::string Report::take_printed() {
+  std::string text;
+  std::erase_if(pieces_, [&](const Piece& piece) {
+    if (piece.notice) return false;
+    text += piece.text;
+    return true;
+  });
   return text;
 }
 

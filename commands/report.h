@@ -36,6 +36,7 @@ class Report {
   struct Piece {
     std::string text;
     std::optional<Notice> notice;
+    bool refusal = false;  // a notice of refuse(): the request itself cannot be made
   };
 
   // Text to show (standard output in the shell).
@@ -48,8 +49,16 @@ class Report {
   void fail();
   // The outcome made kUsage: what was asked cannot be asked.
   void refuse(std::string_view text);
+  // For a command that changes an image: its changes are kept (written back) whatever the
+  // outcome, as repair's are when it leaves findings it cannot mend. Otherwise a change is kept
+  // only when the outcome is kDone.
+  void keep_changes() { keep_changes_ = true; }
+  bool changes_kept() const { return keep_changes_ || ok(); }
   // The pieces and outcome of another report after this one's.
   void append(Report other);
+  // The text shown so far taken out, the notices left: for a front end that shows a change's
+  // text only once the change is in place.
+  std::string take_printed();
 
   Outcome outcome() const { return outcome_; }
   bool ok() const { return outcome_ == Outcome::kDone; }
@@ -62,6 +71,7 @@ class Report {
   void worse(Outcome outcome);
   std::vector<Piece> pieces_;
   Outcome outcome_ = Outcome::kDone;
+  bool keep_changes_ = false;
 };
 
 // A report of a step that failed before anything was shown: its failure's message as the one

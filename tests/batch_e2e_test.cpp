@@ -111,12 +111,13 @@ TEST(Batch, PathListLinesThatNameNoImageAreReportedAndTheRestListed) {
   TempDir dir;
   FixtureImage().set_disk_name("A").save(dir.file("a.dsk"));
   const std::string cwd = dir.path().string();
-  // A zero byte cannot be part of a host path: the line is not cut short at it, to open a.dsk.
+  // A zero byte cannot be part of a host path: the line is not cut short at it, to open a.dsk;
+  // the message shows it escaped, as every byte of a path that a terminal would act on.
   std::string list = std::string("a.dsk\0.bak\n", 11) + " a.dsk\n\r\n\na.dsk\r\n";
   ProgramRun run = run_command({"info", "--json", "-"}, list, cwd);
   EXPECT_EQ(run.exit_code, 1);
   std::string error_of_zero_byte = "cannot open: a host path has no zero byte";
-  EXPECT_EQ(run.err, std::string("dskutil: a.dsk\0.bak: ", 21) + error_of_zero_byte +
+  EXPECT_EQ(run.err, "dskutil: a.dsk\\x00.bak: " + error_of_zero_byte +
                          "\ndskutil:  a.dsk: cannot open: No such file or directory\n");
   std::vector<std::string> lines;
   for (std::size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos;

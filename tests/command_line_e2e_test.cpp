@@ -149,3 +149,22 @@ TEST(CommandLine, AbsolutePathsAreImages) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host path is shown as every name is: a byte a terminal would act on is written \xHH, in
+// every message, so that a path cannot drive the terminal.
+TEST(CommandLine, ControlBytesOfAHostPathAreEscapedInMessages) {
+  TempDir dir;
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"ls", "x\033[31mred.dsk"},
+                                             {"get", "x\033[31mred.dsk", "A"},
+                                             {"put", "--as", "A", "x\033[31mred.dsk", "-"}}) {
+    ProgramRun run = run_command(args, "", dir.path().string());
+    EXPECT_EQ(run.exit_code, 1) << args[0];
+    EXPECT_EQ(run.err.find('\033'), std::string::npos) << args[0];
+    EXPECT_NE(run.err.find("x\\x1B[31mred.dsk"), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace

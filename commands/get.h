@@ -1,0 +1,32 @@
+// get: files copied out of an image, each to the place a front end's file sink gives it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/file_sink.h"
+#include "commands/report.h"
+#include "image/disk_image.h"
+
+struct GetOptions {
+  std::vector<std::string> names;  // as typed: DIR/NAME, * and ?, \xHH
+  bool salvage = false;  // of a damaged file, copy the bytes before the break
+  bool one_file = false;  // the files go to one place the user named: one file, no directory
+};
+
+struct GetRequest {
+  std::vector<std::string> patterns;  // the names' bytes
+  bool salvage = false;
+  bool one_file = false;
+};
+
+// The request the options make; a failure, worded as a usage error, for a malformed name.
+Result<GetRequest> get_request(const GetOptions& options);
+
+// Copies the files the patterns match to the sink: each directory as a folder of its name
+// (sink.folder), with its files in it and so on down its tree, each file as its data bytes at
+// its safe host name (host_names.h). The place the files go is asked for first
+// (sink.folder of no parts), once there is a file to copy. A damaged file is copied only with
+// salvage, as far as its chain can be read, and reported either way.
+Report get(DiskImage& disk, std::string_view image, const GetRequest& request, FileSink& sink);

@@ -1,0 +1,22 @@
+// ls: the files of an image, as text for people, names for scripts, or a JSON line.
+#pragma once
+
+#include "commands/batch_image.h"
+#include "commands/report.h"
+#include "image/disk_image.h"
+
+struct LsOptions {
+  bool all = false;    // the erased entries too, each marked recoverable where undelete can
+  bool names = false;  // only the files' names, one a line, as a NAME argument takes them
+  bool json = false;
+};
+
+// A failure, worded as a usage error, for options that contradict each other.
+Status check_ls_options(const LsOptions& options);
+
+// The image read (as ls_part says), listed as the options ask.
+Report ls(DiskImage& disk, const ShownImage& image, const LsOptions& options);
+
+// Whether ls needs the whole image rather than its directory: whether erased entries can be
+// brought back depends on their chains.
+bool ls_reads_whole_image(const LsOptions& options);
