@@ -274,7 +274,10 @@ bool store_copies(DiskImage& disk, const std::string& image, const std::vector<K
         continue;
       }
       if (Status erased = erase_file(disk, *taken, false); !erased) {
-        report_error(image, shown, "the file to be replaced is protected");
+        report_error(image, shown,
+                     erased.failure().reason_as<ChangeFault>() == ChangeFault::kProtected
+                         ? "the file to be replaced is protected"
+                         : erased.failure().message);
         ok = false;
         continue;
       }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "fs/allocation.h"
 #include "fs/foreign_files.h"
@@ -190,13 +191,25 @@ void place_copied_file(DiskImage& disk, int slot, int directory) {
   disk.unsaved = true;
 }
 
-Status erase_file(DiskImage& disk, int index, bool force) {
+namespace {
+
+// The erasing that a file and an empty directory share.
+Status erase_entry(DiskImage& disk, int index, bool force) {
   DirectoryEntry entry = directory_slot(disk, index);
   if (is_protected(entry) && !force)
     return fail(ChangeFault::kProtected, "the file is protected; -f erases it");
   clear_entry_file(entry);
   disk.unsaved = true;
   return {};
+}
+
+}  // namespace
+
+Status erase_file(DiskImage& disk, int index, bool force) {
+  EntryView entry = directory_slot(std::as_const(disk), index);
+  if (entry_status(entry) != kStatusFree && is_directory_type(entry_type(entry)))
+    return fail(ChangeFault::kIsDirectory, "a directory; rmdir removes it when empty");
+  return erase_entry(disk, index, force);
 }
 
 Status rename_file(DiskImage& disk, int index, const DosName& new_name) {
@@ -286,5 +299,5 @@ Status remove_directory(DiskImage& disk, int index, bool force) {
     return empty;
   });
   if (!empty) return fail(ChangeFault::kNotEmpty, "the directory is not empty");
-  return erase_file(disk, index, force);
+  return erase_entry(disk, index, force);
 }

@@ -123,6 +123,18 @@ TEST(Subdirectories, MakeAndRemoveKeepNamesApartAndRefuseWhatCannotBe) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.failure().reason_as<ChangeFault>(), ChangeFault::kNotEmpty);
   EXPECT_TRUE(image.bytes() == before);
+  // Erasing is for files: a directory is refused whether it holds files or not, and stays.
+  Result<int> empty = make_directory(image.disk(), *padded_name("empty"), -1);
+  ASSERT_TRUE(empty);
+  before = image.bytes();
+  for (int directory : {*top, *inner, *empty}) {
+    Status erased = erase_file(image.disk(), directory, true);
+    ASSERT_FALSE(erased) << directory;
+    EXPECT_EQ(erased.failure().reason_as<ChangeFault>(), ChangeFault::kIsDirectory);
+  }
+  EXPECT_TRUE(image.bytes() == before);
+  EXPECT_TRUE(remove_directory(image.disk(), *empty, false));
+  EXPECT_TRUE(is_erased_directory(directory_slot(image.disk(), *empty)));
 
   FixtureImage samdos;
   samdos.set_kind(kSamdosKind);

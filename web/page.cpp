@@ -501,10 +501,6 @@ PAGE_EXPORT(page_erase) int page_erase(int index, int force) {
   if (!has_disk()) return answer_error("no disk is open");
   std::optional<FileInfo> file = file_at(index);
   if (!file || file->erased) return answer_error(error_text(p.name, "", "no such file"));
-  // Erasing a directory's entry would leave its files naming a directory that is gone.
-  if (file->type == kTypeDirectory)
-    return answer_error(error_text(p.name, shown_name(file->name), "a directory; rmdir removes it when empty") +
-                        "\n" + error_text(p.name, "", "nothing is erased"));
   if (Status erased = erase_file(p.disk, index, force != 0); !erased)
     return answer_error(error_text(p.name, shown_name(file->name), erased.failure().message) +
                         "\n" + error_text(p.name, "", "nothing is erased"));
