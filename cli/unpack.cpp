@@ -98,23 +98,22 @@ namespace {
 // Names each damaged file: what salvage keeps of it, or with no salvage only its fault.
 void report_damaged(const std::string& image, const Archive& archive, bool salvage) {
   for (const DamagedFile& file : archive.damaged) {
+    std::string name = shown_name(file.name);
     if (!salvage)
-      report_error(image, file.name, chain_fault_text(file.fault));
+      report_error(image, name, chain_fault_text(file.fault));
     else if (!file.left_out.empty())
-      report_error(image, file.name,
-                   damaged_file_text(file.fault, "it is left out: " + file.left_out));
+      report_error(image, name, damaged_file_text(file.fault, "it is left out: " + file.left_out));
     else
-      report_error(image, file.name, salvaged_file_text(file.fault, file.kept, file.length));
+      report_error(image, name, salvaged_file_text(file.fault, file.kept, file.length));
   }
 }
 
 int unpack(const std::string& image, const std::string& dir, bool force, bool salvage) {
   DiskImage disk;
   if (!read_command_image(image, disk)) return kExitFailed;
-  ManifestError why;
-  std::optional<Archive> archive = archive_of_image(disk, why);
+  Result<Archive> archive = archive_of_image(disk, distinct_host_names);
   if (!archive) {
-    report_error(image, why.name, why.message);
+    report_error(image, "", archive.failure().message);
     return kExitFailed;
   }
   if (!archive->damaged.empty() && !salvage) {

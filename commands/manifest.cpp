@@ -313,77 +313,6 @@ std::vector<std::string> distinct_host_names(const std::vector<DosName>& names) 
   return hosts;
 }
 
-std::optional<Archive> archive_of_image(const DiskImage& disk, ManifestError& error) {
-  if (file_system(disk) == FileSystem::kBdos) {
-    error = {"", "a BDOS disk cannot be unpacked"};
-    return std::nullopt;
-  }
-  Archive archive;
-  archive.disk_area = read_disk_area(disk);
-  std::vector<FileInfo> listed;  // the files kept, in the archive's order
-  for (const FileInfo& info : list_files(disk, false)) {
-    std::optional<ChainFault> fault;
-    KeptFile file = *read_kept_file(disk, info.index, &fault);
-    if (fault) {
-      DamagedFile damaged{.name = shown_name(info.name),
-                          .fault = *fault,
-                          .length = data_layout(directory_slot(disk, info.index)).length,
-                          .kept = file.data.size(),
-                          .left_out = {}};
-      // The length fields follow the bytes kept, as pack sets them from a file's size.
-      ManifestFile kept{.host_name = "", .shown_name = damaged.name, .file = std::move(file)};
-      std::vector<std::uint8_t> data = std::move(kept.file.data);
-      ManifestError why;
-      bool held = set_file_data(kept, std::move(data), why);
-      if (!held) damaged.left_out = why.message;
-      archive.damaged.push_back(std::move(damaged));
-      if (!held) continue;
-      file = std::move(kept.file);
-    }
-    archive.files.push_back({"", std::move(file)});
-    listed.push_back(info);
-  }
-  // Host names are told apart within each folder: the top one, and one for each directory
-  // (by its slot index), named after the directory in the folder of the one holding it.
-  std::map<int, std::vector<std::size_t>> in_folder;
-  std::map<int, std::size_t> listed_at;  // slot index -> position in listed
-  for (std::size_t i = 0; i < listed.size(); ++i) listed_at[listed[i].index] = i;
-  // A directory that is not listed (behind the end mark) has its files at the top.
-  for (FileInfo& info : listed)
-    if (!listed_at.contains(info.parent)) info.parent = -1;
-  for (std::size_t i = 0; i < listed.size(); ++i) in_folder[listed[i].parent].push_back(i);
-  std::map<int, std::string> folder_of;  // slot index of a directory -> its folder's path
-  // Outer folders first: a directory's path needs the one holding it, and its depth bounds it.
-  std::vector<std::size_t> order(listed.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  auto depth = [&](std::size_t i) {
-    std::size_t levels = 0;
-    for (int at = listed[i].parent; at >= 0 && levels <= listed.size(); at = listed[listed_at[at]].parent)
-      ++levels;
-    return levels;
-  };
-  std::vector<std::size_t> depths(listed.size());
-  for (std::size_t i = 0; i < listed.size(); ++i) depths[i] = depth(i);
-  std::ranges::stable_sort(order, {}, [&](std::size_t i) { return depths[i]; });
-  std::map<int, std::vector<std::string>> names_in;
-  for (auto& [parent, members] : in_folder) {
-    std::vector<DosName> names;
-    for (std::size_t i : members) names.push_back(listed[i].name);
-    names_in[parent] = distinct_host_names(names);
-  }
-  for (std::size_t i : order) {
-    const FileInfo& info = listed[i];
-    const std::vector<std::size_t>& members = in_folder[info.parent];
-    std::size_t position = static_cast<std::size_t>(std::ranges::find(members, i) - members.begin());
-    std::string host = names_in[info.parent][position];
-    auto outer = folder_of.find(info.parent);
-    if (outer != folder_of.end()) host = outer->second + "/" + host;
-    if (info.type == kTypeDirectory) folder_of[info.index] = host;
-    archive.files[i].host_name = host;
-  }
-  return archive;
-}
-
 std::string manifest_text(const DiskImage& disk, const Archive& archive) {
   DiskInfo info = disk_info(disk);
   Json root;
@@ -509,29 +438,7 @@ bool apply_disk_fields(const Manifest& manifest, DiskImage& disk, ManifestError&
 }
 
 bool set_file_data(ManifestFile& file, std::vector<std::uint8_t> data, ManifestError& error) {
-  DirectoryEntry entry(file.file.entry);
-  auto length = static_cast<std::uint32_t>(data.size());
-  std::uint8_t type = entry_type(entry);
-  if (type == kTypeDirectory) return true;  // its folder holds its files, not data
-  if (is_foreign_type(type)) {
-    if (!set_foreign_length(entry, file.file.header, length)) {
-      error = {file.shown_name,
-               stored_layout(type, length).chained
-                   ? "a file of type " + std::to_string(type) +
-                         " cannot have 0 bytes: a length of 0 in its entry stands for another"
-                   : "a file of type " + std::to_string(type) +
-                         " is whole 512-byte sectors; its " + std::to_string(length) +
-                         " bytes are not a multiple of 512"};
-      return false;
-    }
-    file.file.data = std::move(data);
-    return true;
-  }
-  std::uint32_t before = entry_length(entry);
-  if (before != length) {
-    set_entry_length(entry, length);
-    if (header_length(file.file.header) == before) set_header_length(file.file.header, length);
-  }
-  file.file.data = std::move(data);
-  return true;
+  Status set = set_kept_data(file.file, std::move(data));
+  if (!set) error = {file.shown_name, set.failure().message};
+  return set.ok();
 }

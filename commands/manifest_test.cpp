@@ -23,8 +23,8 @@ TEST(Manifest, ReadBackGivesTheKeptBytesOfRandomImages) {
   for (std::uint32_t seed = 100; seed < 130; ++seed) {
     FixtureImage image = random_filled_image(seed);
     ManifestError error;
-    std::optional<Archive> archive = archive_of_image(image.disk(), error);
-    ASSERT_TRUE(archive) << error.message;
+    Result<Archive> archive = archive_of_image(image.disk(), distinct_host_names);
+    ASSERT_TRUE(archive) << archive.failure().message;
     std::optional<Manifest> manifest = parse_manifest(manifest_text(image.disk(), *archive), error);
     ASSERT_TRUE(manifest) << seed << ": " << error.name << ": " << error.message;
     ASSERT_EQ(manifest->files.size(), archive->files.size());
@@ -59,7 +59,7 @@ TEST(Manifest, AnyManifestOfADamagedImageReadsBack) {
     }
     image.slot(0)[kEntryKind] = static_cast<std::uint8_t>(seed * 7);
     ManifestError error;
-    std::optional<Archive> archive = archive_of_image(image.disk(), error);
+    Result<Archive> archive = archive_of_image(image.disk(), distinct_host_names);
     if (!archive) continue;
     ++unpacked;
     std::optional<Manifest> manifest = parse_manifest(manifest_text(image.disk(), *archive), error);
