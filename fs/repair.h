@@ -7,12 +7,20 @@
 
 #include "fs/check.h"
 
+// What a change mended.
+enum class RepairCode {
+  kMapRebuilt,       // the map from the chain
+  kSectorCountSet,   // the sector count from the chain
+  kHeaderFromEntry,  // the header's differing fields from the entry
+  kEntryFromHeader,  // the entry's differing fields from the header
+};
+
 // One change made to the image.
 struct RepairAction {
   int index = 0;  // the file's slot index
   int slot = 0;   // counted as the listing counts it
   DosName name{};
-  std::string code;  // "map_rebuilt", "sector_count_set", "header_from_entry", "entry_from_header"
+  RepairCode code = RepairCode::kMapRebuilt;
   Message message;
 };
 

@@ -16,7 +16,7 @@ namespace {
 
 std::vector<std::string> codes_of(const std::vector<Finding>& findings) {
   std::vector<std::string> codes;
-  for (const Finding& finding : findings) codes.push_back(finding.code);
+  for (const Finding& finding : findings) codes.push_back(finding_code_name(finding.code));
   return codes;
 }
 
@@ -28,7 +28,7 @@ TEST(Subdirectories, ThePeersDiskHoldsItsFileInItsDirectoryAndChecksClean) {
     EXPECT_EQ(tree.parent[1], 0);
     EXPECT_TRUE(tree.faults.empty());
     std::vector<Finding> findings = check_image(image.disk());
-    EXPECT_FALSE(has_problems(findings)) << (findings.empty() ? "" : findings[0].code);
+    EXPECT_FALSE(has_problems(findings)) << (findings.empty() ? "" : finding_code_name(findings[0].code));
     // Repair finds nothing to mend, and so changes nothing.
     Bytes before = image.bytes();
     EXPECT_TRUE(repair_image(image.disk()).empty());
@@ -78,7 +78,7 @@ TEST(Subdirectories, FaultsOfTheTreeAreFoundAndTheirFilesListedAtTheTop) {
                                       "directory_number_invalid", "directory_missing",
                                       "directory_claims_sectors"}));
   for (const Finding& finding : findings) {
-    EXPECT_EQ(finding.severity, Severity::kWarning) << finding.code;
+    EXPECT_EQ(finding.severity, Severity::kWarning) << finding_code_name(finding.code);
     for (const MessagePart& part : finding.message)
       if (auto* text = std::get_if<std::string>(&part)) {
         EXPECT_EQ(text->find("erase"), std::string::npos) << *text;
