@@ -33,7 +33,7 @@ GzipBytes::GzipBytes(FormBytes& source)
 Status GzipBytes::read_header() {
   std::uint64_t start = at_;
   std::vector<std::uint8_t> header(kFixedHeaderSize);
-  auto cut_short = [] { return fail("the gzip header is cut short"); };
+  auto cut_short = [] { return fail(ImageReason::kCutShort, "the gzip header is cut short"); };
   if (size_ - at_ < kFixedHeaderSize || !source_.read(at_, header)) return cut_short();
   at_ += kFixedHeaderSize;
   if (header[0] != kGzipMagic[0] || header[1] != kGzipMagic[1])
@@ -88,7 +88,7 @@ Status GzipBytes::end_member() {
   member_.reset();
   std::uint8_t trailer[kTrailerSize];
   if (size_ - at_ < kTrailerSize || !source_.read(at_, trailer))
-    return fail("the gzip data is cut short: its trailer is missing");
+    return fail(ImageReason::kCutShort, "the gzip data is cut short: its trailer is missing");
   at_ += kTrailerSize;
   std::span<const std::uint8_t> data(decoded_.data() + member_start_,
                                      decoded_.size() - member_start_);

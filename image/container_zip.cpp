@@ -98,7 +98,7 @@ class ZipMemberBytes : public DecodedBytes {
     std::uint64_t most = std::min<std::uint64_t>(entry_.uncompressed, kMostDecodedBytes) + 1;
     if (Status decoded = decode_to(static_cast<std::size_t>(most)); !decoded) return decoded;
     if (inflater_ && !inflater_->ended() && decoded_.size() < most)
-      return fail("the member's compressed data is cut short");
+      return fail(ImageReason::kCutShort, "the member's compressed data is cut short");
     if (decoded_.size() != entry_.uncompressed)
       return fail("the member's length does not match the zip's directory");
     if (crc32_of(decoded_) != entry_.crc) return fail("the member's CRC does not match its data");
@@ -271,7 +271,8 @@ Status read_zip_directory(FormBytes& source, ZipDirectory& zip) {
       std::min<std::uint64_t>(size, kEndSize + kMostCommentSize));
   std::vector<std::uint8_t> tail(tail_size);
   if (tail_size < kEndSize || !source.read(size - tail_size, tail))
-    return fail("the zip is cut short: it has no end of central directory record");
+    return fail(ImageReason::kCutShort,
+                "the zip is cut short: it has no end of central directory record");
   std::size_t end = tail_size;
   for (std::size_t at = tail_size - kEndSize + 1; at-- > 0;) {
     if (read_le32(tail, at) == kEndSignature && at + kEndSize + read_le16(tail, at + 20) <= tail_size) {
@@ -280,7 +281,8 @@ Status read_zip_directory(FormBytes& source, ZipDirectory& zip) {
     }
   }
   if (end == tail_size)
-    return fail("the zip is cut short: it has no end of central directory record");
+    return fail(ImageReason::kCutShort,
+                "the zip is cut short: it has no end of central directory record");
   std::span<const std::uint8_t> record = std::span(tail).subspan(end);
   std::uint64_t end_offset = size - tail_size + end;
   if (read_le16(record, 4) != 0 && read_le16(record, 4) != k16Escape)
@@ -319,13 +321,13 @@ Status read_zip_directory(FormBytes& source, ZipDirectory& zip) {
   for (std::uint64_t i = 0; i < entries; ++i) {
     if (zip.central.size() - at < kCentralHeaderSize ||
         read_le32(zip.central, at) != kCentralSignature) {
-      return fail("the zip's central directory is cut short");
+      return fail(ImageReason::kCutShort, "the zip's central directory is cut short");
     }
     std::span<const std::uint8_t> entry = std::span(zip.central).subspan(at);
     std::size_t record_size = kCentralHeaderSize + read_le16(entry, 28) + read_le16(entry, 30) +
                               read_le16(entry, 32);
     if (zip.central.size() - at < record_size)
-      return fail("the zip's central directory is cut short");
+      return fail(ImageReason::kCutShort, "the zip's central directory is cut short");
     std::span<const std::uint8_t> record_bytes = entry.first(record_size);
     ZipEntry member;
     member.name.assign(reinterpret_cast<const char*>(entry.data() + kCentralHeaderSize),
@@ -415,7 +417,7 @@ Result<std::unique_ptr<FormBytes>> open_zip_member(FormBytes& source, const ZipE
                              read_le16(local, 28);
   std::uint64_t size = source.known_size().value_or(0);
   if (data_start > size || size - data_start < entry.compressed)
-    return fail("the zip member's data is cut short");
+    return fail(ImageReason::kCutShort, "the zip member's data is cut short");
   if (entry.method == kMethodStored && entry.compressed != entry.uncompressed)
     return fail("the zip member's lengths disagree");
   return std::unique_ptr<FormBytes>(std::make_unique<ZipMemberBytes>(

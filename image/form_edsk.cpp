@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "image/image_reason.h"
 #include "image/little_endian.h"
 
 namespace {
@@ -59,7 +60,7 @@ Result<LayoutPlan> edsk_plan(std::span<const std::uint8_t> bytes) {
   bool extended = starts_edsk(bytes);
   const char* form = extended ? "EDSK" : "DSK";
   if (bytes.size() < kDiskHeaderSize)
-    return fail(std::string("the ") + form + " header is cut short");
+    return fail(ImageReason::kCutShort, std::string("the ") + form + " header is cut short");
   int cylinders = bytes[kCylindersAt];
   int sides = bytes[kSidesAt] & kSidesMask;
   if (sides != kSides || cylinders < kCylinders ||
