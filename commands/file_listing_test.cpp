@@ -7,6 +7,7 @@
 
 #include <random>
 #include <sstream>
+#include <utility>
 
 #include "fs/allocation.h"
 #include "fs/repair.h"
@@ -100,8 +101,13 @@ std::string random_path(std::mt19937& random) {
 void expect_json_as_reference(DiskImage& disk, const std::string& path) {
   DiskInfo info = disk_info(disk);
   // The one pass of disk_info gives what the passes of its own for each figure give.
-  EXPECT_EQ(info.files, in_use_file_count(disk));
-  EXPECT_EQ(info.free_slots, free_slot_count(disk));
+  int free_slots = 0;
+  each_directory_slot(std::as_const(disk), [&](EntryView entry, int) {
+    free_slots += entry_status(entry) == kStatusFree;
+    return true;
+  });
+  EXPECT_EQ(info.files, static_cast<int>(list_files(disk, false).size()));
+  EXPECT_EQ(info.free_slots, free_slots);
   EXPECT_EQ(info.free_sectors, free_sector_count(used_sector_map(disk)));
   EXPECT_EQ(info.directory_tracks, directory_tracks(disk));
   JsonWriter line;

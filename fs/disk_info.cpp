@@ -62,15 +62,6 @@ bool is_bootable(const DiskImage& disk) {
   return true;
 }
 
-int free_slot_count(const DiskImage& disk) {
-  int free = 0;
-  each_directory_slot(disk, [&](EntryView entry, int) {
-    free += entry_status(entry) == kStatusFree;
-    return true;
-  });
-  return free;
-}
-
 namespace {
 
 // The figures of disk_info, and with `files` the files of list_files as well, in one pass:

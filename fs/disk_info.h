@@ -35,9 +35,6 @@ bool is_bootable(const DiskImage& disk);
 // directory to be read as its own system reads it.
 DiskInfo disk_info(const DiskImage& disk);
 
-// The number of free slots a new file may take.
-int free_slot_count(const DiskImage& disk);
-
 // The free sectors as the directory listing counts them: the data sectors less the sector
 // counts of the in-use entries up to the end of the directory.
 int listed_free_sectors(const DiskImage& disk);

@@ -119,17 +119,6 @@ std::vector<FileInfo> list_files(const DiskImage& disk, bool include_erased) {
   return files;
 }
 
-int in_use_file_count(const DiskImage& disk) {
-  int count = 0;
-  each_slot(disk, [&](int index, int) {
-    EntryView entry = directory_slot(disk, index);
-    if (is_end_of_directory(entry)) return false;
-    count += entry_status(entry) != kStatusFree;
-    return true;
-  });
-  return count;
-}
-
 std::vector<FileInfo> find_files(const DiskImage& disk, std::string_view pattern, bool erased) {
   DirectoryTree tree = read_directory_tree(disk);
   std::vector<std::string> parts = path_parts(pattern);

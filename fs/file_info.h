@@ -50,9 +50,6 @@ std::vector<FileInfo> list_files(const DiskImage& disk, bool include_erased);
 // Fills in each file's directories and parent from the tree of directories, read once.
 void place_files(const DiskImage& disk, std::vector<FileInfo>& files);
 
-// How many files list_files(disk, false) gives, counted without listing them.
-int in_use_file_count(const DiskImage& disk);
-
 // The in-use files (or, with erased, the erased entries) whose names match the pattern, in
 // directory order; every slot of the directory is looked at, as the menu's L looks. A pattern
 // DIR/NAME (DIR/DIR/NAME and so on) matches within a directory, each part within one, and a

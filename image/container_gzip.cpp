@@ -56,7 +56,6 @@ Status GzipBytes::read_header() {
     std::size_t length = read_le16(header, header.size() - 2);
     if (!take(length)) return cut_short();
   }
-  std::string name;
   for (std::uint8_t flag : {kFlagName, kFlagComment}) {
     if ((flags & flag) == 0) continue;
     std::size_t text_start = header.size();
@@ -65,8 +64,6 @@ Status GzipBytes::read_header() {
         return fail("a gzip header with a name or comment of more than 64 KiB");
       if (!take(1)) return cut_short();
     } while (header.back() != 0);
-    if (flag == kFlagName)
-      name.assign(header.begin() + static_cast<std::ptrdiff_t>(text_start), header.end() - 1);
   }
   if ((flags & kFlagHeaderCrc) != 0) {
     std::uint32_t crc = crc32_of(header) & 0xFFFF;
@@ -74,10 +71,7 @@ Status GzipBytes::read_header() {
     if (read_le16(header, header.size() - 2) != crc)
       return fail("the gzip header's CRC does not match it");
   }
-  if (start == 0) {
-    header_ = header;
-    name_ = name;
-  }
+  if (start == 0) header_ = header;
   member_ = std::make_unique<RawInflater>(source_, at_, size_ - at_);
   member_start_ = decoded_.size();
   return {};
