@@ -2,6 +2,7 @@
 #include "fs/entry_fields.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -18,11 +19,16 @@ constexpr std::uint8_t kPackedMinuteLowBits = 0x07;  // 248, below the hour
 constexpr std::uint8_t kPackedMinuteHighBits = 0xE0; // 249, shifted 2 to minute bits 3 to 5
 constexpr std::uint8_t kPackedHalfSecondBits = 0x1F; // 249
 
-bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+constexpr int kLongestMonth = 31;
 
-int days_in_month(int year, int month) {
-  constexpr int kDays[kLastMonth] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && is_leap_year(year) ? 29 : kDays[month - 1];
+// Whether the day is one of the calendar's: no 31 April, no 29 February outside a leap year.
+bool is_calendar_day(int year, int month, int day) {
+  // The calendar's month and day hold no more than a byte: out of range, they are no day.
+  if (month < 1 || month > kLastMonth || day < 1 || day > kLongestMonth) return false;
+  return std::chrono::year_month_day(std::chrono::year(year),
+                                     std::chrono::month(static_cast<unsigned>(month)),
+                                     std::chrono::day(static_cast<unsigned>(day)))
+      .ok();
 }
 
 // The linear address of a page and offset: (page & 31) x 16384 + offset. Start and execute
@@ -159,9 +165,8 @@ bool is_erased_entry(EntryView entry) {
 }
 
 bool is_valid_date(const FileDate& date) {
-  return date.year >= kFirstDateYear && date.year <= kLastDateYear && date.month >= 1 &&
-         date.month <= kLastMonth && date.day >= 1 &&
-         date.day <= days_in_month(date.year, date.month) && date.hour >= 0 &&
+  return date.year >= kFirstDateYear && date.year <= kLastDateYear &&
+         is_calendar_day(date.year, date.month, date.day) && date.hour >= 0 &&
          date.hour <= kLastHour && date.minute >= 0 && date.minute <= kLastMinute &&
          (!date.second || (*date.second >= 0 && *date.second <= kLastSecond));
 }
