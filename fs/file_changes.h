@@ -69,7 +69,10 @@ std::optional<std::string> type_refused_for_store(std::uint8_t type);
 // replace is not set), the file to be replaced is protected, the directory is full or the
 // data does not fit (counting the space a replaced file frees).
 Status store_file(DiskImage& disk, const DosName& name, std::span<const std::uint8_t> data,
-                         const StoreOptions& options = {});
+                  const StoreOptions& options = {});
+// The same, giving the slot index the new file took.
+Result<int> store_new_file(DiskImage& disk, const DosName& name,
+                           std::span<const std::uint8_t> data, const StoreOptions& options = {});
 
 // Byte 254 of a file copied from another disk into slot `slot`, for it to lie in the directory
 // at slot `directory` (-1 the top level): that directory's number, as a store into it writes.
