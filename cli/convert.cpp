@@ -2,7 +2,7 @@
 #include "cli/commands.h"
 
 #include "cli/image_files.h"
-#include "commands/file_listing.h"
+#include "commands/ls_text.h"
 #include "cli/new_image_claim.h"
 #include "cli/options.h"
 #include "cli/output.h"

@@ -9,7 +9,7 @@
 
 #include "cli/copy_out.h"
 #include "cli/file_choice.h"
-#include "commands/file_listing.h"
+#include "commands/ls_text.h"
 #include "cli/image_files.h"
 #include "commands/name_text.h"
 #include "commands/new_names.h"

@@ -4,7 +4,7 @@
 #include "cli/copy_out.h"
 #include "cli/host_io.h"
 #include "cli/image_files.h"
-#include "commands/listing_text.h"
+#include "commands/program_listing.h"
 #include "cli/file_choice.h"
 #include "commands/name_text.h"
 #include "cli/options.h"
@@ -69,7 +69,7 @@ int run_list(const CommandArgs& args) {
     return kExitFailed;
   }
   if (listing.stop) {
-    report_error(image, shown_name(file.name), listing_stop_text(listing));
+    report_error(image, shown_name(file.name), program_listing_stop_text(listing));
     return kExitFailed;
   }
   return kExitOk;

@@ -3,7 +3,7 @@
 
 #include "cli/image_files.h"
 #include "commands/finding_text.h"
-#include "commands/file_listing.h"
+#include "commands/ls_text.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "fs/repair.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <variant>
 
-#include "commands/file_listing.h"
+#include "commands/ls_text.h"
 #include "commands/json_writer.h"
 #include "commands/name_text.h"
 

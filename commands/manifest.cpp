@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/file_listing.h"
+#include "commands/ls_text.h"
 #include "commands/host_names.h"
 #include "commands/json_value.h"
 #include "commands/name_text.h"

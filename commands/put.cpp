@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "commands/file_choice.h"
-#include "commands/file_listing.h"
+#include "commands/ls_text.h"
 #include "commands/host_names.h"
 #include "commands/name_text.h"
 #include "commands/new_names.h"

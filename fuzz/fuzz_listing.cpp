@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "commands/file_listing.h"
+#include "commands/ls_text.h"
 #include "fs/check.h"
 #include "fs/disk_info.h"
 #include "fs/file_data.h"
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!checked_alike(findings, file.index, *read.fault))
       fail("check does not report a reader's chain fault in the same words");
   }
-  if (has_control_byte(listing_text(info, files, true))) fail("ls printed a control byte");
+  if (has_control_byte(ls_text(info, files, true))) fail("ls printed a control byte");
   // Each listed file is found again by its path (the first few, which bounds the time).
   std::size_t looked = 0;
   for (const FileInfo& file : files) {

@@ -16,11 +16,11 @@
 #include <tuple>
 #include <vector>
 
-#include "commands/file_listing.h"
+#include "commands/ls_text.h"
 #include "commands/finding_text.h"
 #include "commands/host_names.h"
 #include "commands/json_writer.h"
-#include "commands/listing_text.h"
+#include "commands/program_listing.h"
 #include "commands/map_pictures.h"
 #include "commands/name_text.h"
 #include "commands/new_names.h"
@@ -286,7 +286,7 @@ PAGE_EXPORT(page_listing) int page_listing(int all) {
   json.clear();
   json.begin_object();
   json.key("ls");
-  write_listing_json(json, p.name, info, files, all != 0, &p.form);
+  write_ls_json(json, p.name, info, files, all != 0, &p.form);
   json.key("info");
   write_info_json(json, p.name, info, &p.form);
   json.key("indexes").begin_array();
@@ -302,7 +302,7 @@ PAGE_EXPORT(page_listing) int page_listing(int all) {
     json.value(line_text(finding_line(p.name, path(finding), finding)));
   json.value(line_text(check_summary_line(p.name, findings)));
   json.end_array();
-  json.member("listing", listing_text(info, files, all != 0));
+  json.member("listing", ls_text(info, files, all != 0));
   json.member("info_text", info_text(info, &p.form));
   json.member("unsaved", p.disk.unsaved);
   json.end_object();
@@ -362,7 +362,7 @@ PAGE_EXPORT(page_file) int page_file(int index) {
     json.member("kind", "basic");
     json.member("listing", listing.text);
     if (listing.stop)
-      json.member("listing_error", error_text(p.name, shown, listing_stop_text(listing)));
+      json.member("listing_error", error_text(p.name, shown, program_listing_stop_text(listing)));
   } else if (is_screen_type(file->type)) {
     Result<Picture> first = draw_screen_file(p.disk, directory_slot(p.disk, file->index),
                                              FlashFrame::kFirst);

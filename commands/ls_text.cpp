@@ -1,5 +1,5 @@
 // The directory and the disk as ls and info show them.
-#include "commands/file_listing.h"
+#include "commands/ls_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -268,7 +268,7 @@ std::optional<FileDate> parse_iso_date(std::string_view text, bool day_only, boo
   return date;
 }
 
-void write_listing_json(JsonWriter& json, std::string_view path, const DiskInfo& disk,
+void write_ls_json(JsonWriter& json, std::string_view path, const DiskInfo& disk,
                         const std::vector<FileInfo>& files, bool show_erased,
                         const ImageForm* form) {
   json.begin_object();
@@ -293,7 +293,7 @@ void write_info_json(JsonWriter& json, std::string_view path, const DiskInfo& di
   json.end_object();
 }
 
-std::string listing_text(const DiskInfo& disk, const std::vector<FileInfo>& files,
+std::string ls_text(const DiskInfo& disk, const std::vector<FileInfo>& files,
                          bool show_erased) {
   std::string text = std::string(file_system_name(disk.system)) + " disk";
   text += disk.label ? ", label " + label_text(disk) + "\n" : ", no label\n";

@@ -1,5 +1,5 @@
-// The directory listing.
-#include "menu/directory_listing.h"
+// D: the menu's catalogue of the directory.
+#include "menu/catalogue.h"
 
 #include <string>
 
@@ -50,7 +50,7 @@ void append_entry(EntryView entry, std::string& listing) {
 
 }  // namespace
 
-void cmd_directory(DiskImage& disk, Console& con) {
+void cmd_catalogue(DiskImage& disk, Console& con) {
   if (!disk.loaded) {
     write_text(con, "No loaded .DSK file\n");
     return;

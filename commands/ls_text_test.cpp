@@ -1,5 +1,5 @@
-// The listing's layout: columns, widths and what text may hold.
-#include "commands/file_listing.h"
+// ls's text: columns, widths and what text may hold.
+#include "commands/ls_text.h"
 
 #include <gtest/gtest.h>
 
@@ -129,7 +129,7 @@ void expect_json_as_reference(DiskImage& disk, const std::string& path) {
     for (FileInfo& file : files)
       if (file.erased) file.recoverable = !undelete_refusal(disk, file.index, owners);
     line.clear();
-    write_listing_json(line, path, info, files, all);
+    write_ls_json(line, path, info, files, all);
     ASSERT_EQ(line.text(), dumped(reference_listing_json(path, info, files, all)));
   }
   line.clear();
@@ -212,7 +212,7 @@ TEST(FileListing, WidestRowsFitInEightyColumns) {
   FileInfo code = widest_file();
   code.type = 19;
   code.execute = ExecuteField{.address = -32768, .autorun_line = std::nullopt};
-  std::istringstream text(listing_text(disk, {widest_file(), erased, code}, true));
+  std::istringstream text(ls_text(disk, {widest_file(), erased, code}, true));
   int lines = 0;
   for (std::string line; std::getline(text, line); ++lines) {
     EXPECT_LE(line.size(), 80u) << line;
@@ -235,7 +235,7 @@ TEST(FileListing, JsonFieldsAreNullWhenInformationIsMissing) {
   DiskInfo disk;
   disk.system = FileSystem::kSamdos;
   JsonWriter line;
-  write_listing_json(line, "d.dsk", disk, {file}, false);
+  write_ls_json(line, "d.dsk", disk, {file}, false);
   EXPECT_EQ(line.text(),
             R"({"image":"d.dsk","system":"SAMDOS","label":null,"directory_tracks":0,"files":[)"
             R"({"slot":0,"name":"F","path":"F","directory":null,"type":8,"type_name":"SPECIAL",)"

@@ -22,4 +22,4 @@ BasicFileListing list_basic_file(const DiskImage& disk, const FileInfo& file);
 
 // Where a damaged program stopped the listing, for the message: the line (or after the last),
 // the byte of its data, what is wrong and how many lines were listed.
-std::string listing_stop_text(const ProgramListing& listing);
+std::string program_listing_stop_text(const ProgramListing& listing);
