@@ -10,8 +10,9 @@
 
 namespace {
 
-// Each kept file in directory order with what it says of itself; a damaged one with the bytes
-// before its break, or left out where its type cannot hold them.
+// Each kept file in directory order with what it says of itself, its data left for
+// archived_data to read when it is written; a damaged one with the length of the bytes before
+// its break, or left out where its type cannot hold them.
 void keep_files(const DiskImage& disk, Archive& archive, std::vector<FileInfo>& listed) {
   for (const FileInfo& info : list_files(disk, false)) {
     std::optional<ChainFault> fault;
@@ -29,7 +30,9 @@ void keep_files(const DiskImage& disk, Archive& archive, std::vector<FileInfo>& 
       archive.damaged.push_back(std::move(damaged));
       if (!held) continue;
     }
-    archive.files.push_back({"", std::move(file)});
+    file.data.clear();
+    file.data.shrink_to_fit();
+    archive.files.push_back({"", std::move(file), info.index});
     listed.push_back(info);
   }
 }
@@ -86,6 +89,12 @@ Result<Archive> archive_of_image(const DiskImage& disk, const FolderNaming& nami
   keep_files(disk, archive, listed);
   name_files(archive, listed, naming);
   return archive;
+}
+
+std::vector<std::uint8_t> archived_data(const DiskImage& disk, const ArchivedFile& file) {
+  std::optional<ChainFault> fault;
+  std::optional<KeptFile> kept = read_kept_file(disk, file.slot, &fault);
+  return kept ? std::move(kept->data) : std::vector<std::uint8_t>{};
 }
 
 Status set_kept_data(KeptFile& file, std::vector<std::uint8_t> data) {

@@ -16,11 +16,14 @@
 #include "image/disk_image.h"
 
 // A file of the archive: its path in the folder (the names of the folders of the directories
-// that hold it, outermost first, then its own, '/' between them) and its kept bytes. A
-// directory's path is its folder's.
+// that hold it, outermost first, then its own, '/' between them; a directory's path is its
+// folder's), its kept bytes but for its data, and its slot, from which archived_data reads the
+// data again when it is written, so that an archive holds no more than one file's data at a
+// time, however many files it has.
 struct ArchivedFile {
   std::string host_name;
-  KeptFile file;
+  KeptFile file;  // data empty
+  int slot = 0;
 };
 
 // A file whose chain has a fault: what of it the archive keeps.
@@ -54,7 +57,7 @@ enum class ArchiveFault {
 using FolderNaming = std::function<std::vector<std::string>(const std::vector<DosName>&)>;
 
 // The in-use files of the image in directory order (up to the end mark, as D lists them),
-// each with its data and its path: the files of each folder (the top one, and one for each
+// each with its path: the files of each folder (the top one, and one for each
 // directory, named in the folder of the one holding it) named by `naming`. A file lies in its
 // directory's folder where that directory is archived too, otherwise at the top. A file whose
 // chain has a fault is kept with the bytes read before the break, and with its length (and its
@@ -62,6 +65,10 @@ using FolderNaming = std::function<std::vector<std::string>(const std::vector<Do
 // what it holds and a store of it makes a sound file; each such file is named in `damaged`.
 // Refused for a BDOS disk.
 Result<Archive> archive_of_image(const DiskImage& disk, const FolderNaming& naming);
+
+// The data of an archived file of `disk` (the image archive_of_image read): all of it, or of a
+// damaged file the bytes before the break, the length its kept entry gives.
+std::vector<std::uint8_t> archived_data(const DiskImage& disk, const ArchivedFile& file);
 
 // Gives a kept file `data`: where its length is not the one the kept entry bytes give, it goes
 // into the entry's length field (bytes 239 to 241 for the native types, the type's own field

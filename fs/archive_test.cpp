@@ -45,8 +45,9 @@ TEST(Archive, EachFilesPathIsItsFoldersNamesAndItsOwnFromOneNamingOfEachFolder) 
                                              "2:outer/2:inner/1:deep", "2:outer/2:beside"}));
   EXPECT_EQ(calls.size(), 3u) << "one naming for each folder";
   EXPECT_TRUE(archive->damaged.empty());
-  EXPECT_EQ(archive->files[3].file.data, pattern_bytes(40, 2));
-  EXPECT_TRUE(archive->files[2].file.data.empty()) << "a directory keeps its entry alone";
+  EXPECT_EQ(archived_data(image.disk(), archive->files[3]), pattern_bytes(40, 2));
+  EXPECT_TRUE(archived_data(image.disk(), archive->files[2]).empty())
+      << "a directory keeps its entry alone";
 }
 
 TEST(Archive, ADamagedFileKeepsWhatReadsOrIsLeftOutWhereItsTypeCannotHoldThat) {
@@ -70,7 +71,8 @@ TEST(Archive, ADamagedFileKeepsWhatReadsOrIsLeftOutWhereItsTypeCannotHoldThat) {
   EXPECT_EQ(broken.kept, 501u);
   EXPECT_TRUE(broken.left_out.empty());
   const KeptFile& kept = archive->files[0].file;
-  EXPECT_EQ(kept.data, Bytes(data.begin(), data.begin() + 501));
+  EXPECT_TRUE(kept.data.empty()) << "an archive holds no file's data";
+  EXPECT_EQ(archived_data(image.disk(), archive->files[0]), Bytes(data.begin(), data.begin() + 501));
   EXPECT_EQ(entry_length(EntryView(kept.entry)), 501u) << "the length follows the bytes kept";
   EXPECT_EQ(header_length(kept.header), 501u) << "and the header's, which agreed";
   const DamagedFile& snap = archive->damaged[1];
