@@ -23,7 +23,7 @@
 #include "console/console.h"
 #include "menu/save_command.h"
 #include "menu/load_command.h"
-#include "menu/directory_listing.h"
+#include "menu/catalogue.h"
 #include "menu/image_commands.h"
 #include "tests/fixture_image.h"
 #include "tests/test_support.h"
@@ -162,9 +162,9 @@ void bench_write(benchmark::State& state, const std::string& path) {
 
 void bench_directory(benchmark::State& state, std::uint8_t kind) {
   FixtureImage image = full_directory(kind);
-  std::string listing = captured_run(cmd_directory, image.disk(), "");
+  std::string listing = captured_run(cmd_catalogue, image.disk(), "");
   if (!check(state, listing.find(" files, ") != std::string::npos, "D listed nothing")) return;
-  measure(state, cmd_directory, image.disk(), "", 0);
+  measure(state, cmd_catalogue, image.disk(), "", 0);
   state.counters["listing_bytes"] = static_cast<double>(listing.size());
 }
 

@@ -48,7 +48,8 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part,
   std::string error;
   auto read_one = [&](const std::string& path, ImageReader& image, std::string label,
                       bool zip_member) {
-    bool read = reader.read(image, part, disk, error);
+    Status read = reader.read(image, part, disk);
+    if (!read) error = read.failure().message;
     if (read)
       for (const std::string& warning : image.warnings()) report_error(label, "", "warning: " + warning);
     if (!visit(BatchImage{path, read ? &disk : nullptr, error, &image.form(), std::move(label),

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/image_parts.h"
 #include "commands/batch_image.h"
+#include "fs/image_parts.h"
 #include "image/disk_image.h"
 #include "image/image_forms.h"
 

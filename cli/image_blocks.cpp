@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "commands/file_listing.h"
+#include "commands/ls_text.h"
 #include "cli/output.h"
 
 namespace {

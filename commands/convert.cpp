@@ -1,7 +1,7 @@
 // convert: an image in another form.
 #include "commands/convert.h"
 
-#include "commands/file_listing.h"
+#include "commands/ls_text.h"
 
 Result<ConvertRequest> convert_request(const ConvertOptions& options) {
   Result<ImageForm> form = new_image_form(options.out, options.form, options.called);

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "commands/file_choice.h"
-#include "commands/file_listing.h"
+#include "commands/ls_text.h"
 #include "commands/finding_text.h"
 #include "commands/name_text.h"
 #include "commands/new_names.h"

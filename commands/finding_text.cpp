@@ -5,7 +5,7 @@
 #include <map>
 #include <variant>
 
-#include "commands/file_listing.h"
+#include "commands/ls_text.h"
 #include "commands/json_writer.h"
 #include "commands/name_text.h"
 
@@ -27,7 +27,7 @@ std::string line_start(const std::string& image, const std::optional<DosName>& n
   return text;
 }
 
-std::optional<std::string> finding_path(DiskImage& disk, const DirectoryTree& tree,
+std::optional<std::string> finding_path(const DiskImage& disk, const DirectoryTree& tree,
                                         const Finding& finding) {
   if (!finding.name) return std::nullopt;
   std::string text;
@@ -54,7 +54,7 @@ void add_odd_track_findings(const ImageForm* form, std::vector<Finding>& finding
   for (TrackNumber track : form->odd_tracks) {
     Finding finding;
     finding.severity = Severity::kWarning;
-    finding.code = "odd_track";
+    finding.code = FindingCode::kOddTrack;
     finding.message = {"track " + std::to_string(track) +
                        " of the file is not ten 512-byte sectors numbered 1 to 10 (copy "
                        "protection, or sectors missing or odd): what it lacks reads as zero, and "
@@ -85,7 +85,7 @@ void write_finding_json(JsonWriter& json, const std::optional<std::string>& path
                         const Finding& finding) {
   json.begin_object();
   json.member("severity", severity_name(finding.severity));
-  json.member("code", finding.code);
+  json.member("code", finding_code_name(finding.code));
   if (finding.name) json.member("name", shown_name(*finding.name));
   else json.member("name", nullptr);
   if (path) json.member("path", *path);

@@ -23,7 +23,7 @@ std::string line_start(const std::string& image, const std::optional<DosName>& n
 
 // The file a finding is about as ls names it, with the directories that hold it
 // (subdir/code); none for the disk as a whole. `tree` is the disk's, read once.
-std::optional<std::string> finding_path(DiskImage& disk, const DirectoryTree& tree,
+std::optional<std::string> finding_path(const DiskImage& disk, const DirectoryTree& tree,
                                         const Finding& finding);
 
 // "IMAGE: PATH: " or "IMAGE: " for the disk as a whole.

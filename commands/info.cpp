@@ -1,7 +1,7 @@
 // info: an image as a whole.
 #include "commands/info.h"
 
-#include "commands/file_listing.h"
+#include "commands/ls_text.h"
 #include "fs/disk_info.h"
 
 Report info(DiskImage& disk, const ShownImage& image, bool json) {

@@ -2,11 +2,9 @@
 #include "commands/json_writer.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 
 #include <nlohmann/json.hpp>
-
 
 namespace {
 
@@ -15,60 +13,10 @@ bool printable(char c) { return c >= 32 && c <= 126; }
 
 constexpr std::size_t kMostDigits = 20;  // of a 64-bit number, its sign included
 
-// "00" to "99", each two digits at 2 × its value.
-constexpr auto kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
-
 }  // namespace
 
 char* write_decimal(char* at, std::uint64_t number) {
-  // Most numbers of a listing have at most five digits: written without a loop.
-  auto pair = [](char* to, std::uint64_t two_digits) {
-    std::memcpy(to, &kDigitPairs[2 * two_digits], 2);
-  };
-  if (number < 10) {
-    *at = static_cast<char>('0' + number);
-    return at + 1;
-  }
-  if (number < 100) {
-    pair(at, number);
-    return at + 2;
-  }
-  if (number < 1000) {
-    *at = static_cast<char>('0' + number / 100);
-    pair(at + 1, number % 100);
-    return at + 3;
-  }
-  if (number < 10000) {
-    pair(at, number / 100);
-    pair(at + 2, number % 100);
-    return at + 4;
-  }
-  if (number < 100000) {  // start addresses, most often
-    *at = static_cast<char>('0' + number / 10000);
-    pair(at + 1, number / 100 % 100);
-    pair(at + 3, number % 100);
-    return at + 5;
-  }
-  // Longer ones are counted first, then written in place from the last digit back.
-  int size = 1;
-  for (std::uint64_t rest = number; rest >= 10; rest /= 10) ++size;
-  char* end = at + size;
-  char* digit = end;
-  while (number >= 100) {
-    digit -= 2;
-    std::memcpy(digit, &kDigitPairs[2 * (number % 100)], 2);
-    number /= 100;
-  }
-  if (number >= 10) std::memcpy(digit - 2, &kDigitPairs[2 * number], 2);
-  else digit[-1] = static_cast<char>('0' + number);
-  return end;
+  return std::to_chars(at, at + kMostDigits, number).ptr;
 }
 
 void JsonWriter::grow(std::size_t n) {

@@ -13,8 +13,8 @@
 
 #include "commands/json_value.h"
 
-// Writes number in decimal at `at`, two digits at a time, and returns the end of its digits
-// (at most 20).
+// Writes number in decimal at `at`, where there is room for 20 characters, and returns the end
+// of its digits.
 char* write_decimal(char* at, std::uint64_t number);
 
 class JsonWriter {

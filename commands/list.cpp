@@ -4,7 +4,7 @@
 #include "commands/file_choice.h"
 #include "commands/finding_text.h"
 #include "commands/host_names.h"
-#include "commands/listing_text.h"
+#include "commands/program_listing.h"
 #include "commands/name_text.h"
 #include "fs/file_info.h"
 
@@ -44,6 +44,6 @@ Report list(DiskImage& disk, std::string_view image, const ListRequest& request,
       return report;
     }
   }
-  if (listing.stop) report.error(image, shown, listing_stop_text(listing));
+  if (listing.stop) report.error(image, shown, program_listing_stop_text(listing));
   return report;
 }

@@ -1,7 +1,7 @@
 // ls: the files of an image.
 #include "commands/ls.h"
 
-#include "commands/file_listing.h"
+#include "commands/ls_text.h"
 #include "commands/name_text.h"
 #include "fs/disk_info.h"
 #include "fs/disk_walk.h"
@@ -30,11 +30,11 @@ Report ls(DiskImage& disk, const ShownImage& image, const LsOptions& options) {
   for (FileInfo& file : files)
     if (file.erased) file.recoverable = !undelete_refusal(disk, file.index, owners);
   if (!options.json) {
-    report.print(listing_text(info, files, options.all));
+    report.print(ls_text(info, files, options.all));
     return report;
   }
   JsonWriter line;
-  write_listing_json(line, image.path, info, files, options.all, image.form);
+  write_ls_json(line, image.path, info, files, options.all, image.form);
   line.end_line();
   report.print(line.text());
   return report;

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/file_listing.h"
+#include "commands/ls_text.h"
 #include "commands/host_names.h"
 #include "commands/json_value.h"
 #include "commands/name_text.h"
@@ -21,11 +21,6 @@ constexpr std::int64_t kLastAutorunLine = 65534;  // 65535 stands for none
 // Written only for a native file whose header's type byte says another type than its entry:
 // the entry's type as unpacked, so that pack can tell a type left alone from one changed.
 constexpr const char* kHeaderDisagreed = "header_disagreed_with_type";
-
-// Exceptions inside this file only: every public function turns them into a ManifestError.
-struct Invalid {
-  std::string message;
-};
 
 std::string hex(std::span<const std::uint8_t> bytes) {
   std::string text;
@@ -42,7 +37,7 @@ std::string folded(std::string text) {
   return text;
 }
 
-Json date_json(DirectoryEntry entry) {
+Json date_json(EntryView entry) {
   std::optional<FileDate> date = entry_date(entry);
   return date ? Json(iso_date(*date)) : Json(nullptr);
 }
@@ -84,66 +79,88 @@ Json file_json(const ArchivedFile& archived) {
 }
 
 // --- Reading a manifest -------------------------------------------------------------------
+// Each step gives its value or what is wrong, in the words the front end prints after the file
+// it is about.
 
-void allow_only(const Json& object, std::initializer_list<std::string_view> fields) {
+Status allow_only(const Json& object, std::initializer_list<std::string_view> fields) {
   for (const auto& [key, value] : object.items())
-    if (std::ranges::find(fields, key) == fields.end()) throw Invalid{"unknown field '" + shown_argument(key) + "'"};
+    if (std::ranges::find(fields, key) == fields.end())
+      return fail("unknown field '" + shown_argument(key) + "'");
+  return {};
 }
 
-const Json& field(const Json& object, const char* name) {
+Result<const Json*> field(const Json& object, const char* name) {
   auto found = object.find(name);
-  if (found == object.end()) throw Invalid{std::string("the field '") + name + "' is missing"};
-  return *found;
+  if (found == object.end()) return fail(std::string("the field '") + name + "' is missing");
+  return &*found;
 }
 
-std::int64_t integer(const Json& value, const char* name, std::int64_t low, std::int64_t high) {
-  if (!value.is_number_integer())
-    throw Invalid{std::string(name) + ": not a whole number"};
+Result<std::int64_t> integer(const Json& value, const char* name, std::int64_t low,
+                             std::int64_t high) {
+  if (!value.is_number_integer()) return fail(std::string(name) + ": not a whole number");
   std::int64_t number = value.is_number_unsigned()
                             ? static_cast<std::int64_t>(std::min<std::uint64_t>(
                                   value.get<std::uint64_t>(), INT64_MAX))
                             : value.get<std::int64_t>();
   if (number < low || number > high)
-    throw Invalid{std::string(name) + ": " + std::to_string(number) + " is not from " +
-                  std::to_string(low) + " to " + std::to_string(high)};
+    return fail(std::string(name) + ": " + std::to_string(number) + " is not from " +
+                std::to_string(low) + " to " + std::to_string(high));
   return number;
 }
 
-bool boolean(const Json& value, const char* name) {
-  if (!value.is_boolean()) throw Invalid{std::string(name) + ": not true or false"};
-  return value.get<bool>();
+Result<std::int64_t> integer_field(const Json& object, const char* name, std::int64_t low,
+                                   std::int64_t high) {
+  Result<const Json*> value = field(object, name);
+  if (!value) return std::move(value).failure();
+  return integer(**value, name, low, high);
 }
 
-const std::string& text(const Json& value, const char* name) {
-  if (!value.is_string()) throw Invalid{std::string(name) + ": not a string"};
-  return value.get_ref<const std::string&>();
+Result<bool> boolean_field(const Json& object, const char* name) {
+  Result<const Json*> value = field(object, name);
+  if (!value) return std::move(value).failure();
+  if (!(*value)->is_boolean()) return fail(std::string(name) + ": not true or false");
+  return (*value)->get<bool>();
+}
+
+Result<std::string> text(const Json& value, const char* name) {
+  if (!value.is_string()) return fail(std::string(name) + ": not a string");
+  return value.get<std::string>();
+}
+
+Result<std::string> text_field(const Json& object, const char* name) {
+  Result<const Json*> value = field(object, name);
+  if (!value) return std::move(value).failure();
+  return text(**value, name);
 }
 
 template <std::size_t N>
-std::array<std::uint8_t, N> hex_bytes(const Json& value, const char* name) {
-  const std::string& digits = text(value, name);
-  if (digits.size() != 2 * N)
-    throw Invalid{std::string(name) + ": not " + std::to_string(N) + " bytes of hex"};
+Result<std::array<std::uint8_t, N>> hex_field(const Json& object, const char* name) {
+  Result<std::string> digits = text_field(object, name);
+  if (!digits) return std::move(digits).failure();
+  if (digits->size() != 2 * N)
+    return fail(std::string(name) + ": not " + std::to_string(N) + " bytes of hex");
   std::array<std::uint8_t, N> bytes{};
   for (std::size_t i = 0; i < N; ++i) {
-    int high = hex_value(digits[2 * i]);
-    int low = hex_value(digits[2 * i + 1]);
-    if (high < 0 || low < 0) throw Invalid{std::string(name) + ": not hex"};
+    int high = hex_value((*digits)[2 * i]);
+    int low = hex_value((*digits)[2 * i + 1]);
+    if (high < 0 || low < 0) return fail(std::string(name) + ": not hex");
     bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
   }
   return bytes;
 }
 
 // A name as the manifest writes it (\xHH escapes), up to 10 bytes.
-std::string name_bytes(const Json& value, const char* name) {
-  Result<std::string> bytes = parse_name_argument(text(value, name));
-  if (!bytes) throw Invalid{std::string(name) + ": " + bytes.failure().message};
-  return std::move(*bytes);
+Result<std::string> name_bytes(const Json& value, const char* name) {
+  Result<std::string> written = text(value, name);
+  if (!written) return written;
+  Result<std::string> bytes = parse_name_argument(*written);
+  if (!bytes) return fail(std::string(name) + ": " + bytes.failure().message);
+  return bytes;
 }
 
 // A host file name that stays inside the folder on either system: plain names, joined by '/'
 // for a file in a directory's folder.
-void check_host_name(const std::string& name) {
+Status check_host_name(const std::string& name) {
   constexpr std::string_view kRefused = "/\\:*?\"<>|";
   bool plain = !name.empty() && folded(name) != kManifestName;
   std::size_t begin = 0;
@@ -157,120 +174,196 @@ void check_host_name(const std::string& name) {
     if (slash == std::string::npos) break;
     begin = slash + 1;
   }
-  if (!plain) throw Invalid{"file: '" + shown_argument(name) + "' is not a plain file name inside the folder"};
+  if (!plain)
+    return fail("file: '" + shown_argument(name) + "' is not a plain file name inside the folder");
+  return {};
 }
 
-std::optional<FileDate> parse_date(const Json& value) {
-  if (value.is_null()) return std::nullopt;
-  const std::string& digits = text(value, "date");
-  std::optional<FileDate> date = parse_iso_date(digits, false, true);
+Result<std::optional<FileDate>> parse_date(const Json& value) {
+  if (value.is_null()) return std::optional<FileDate>();
+  Result<std::string> digits = text(value, "date");
+  if (!digits) return std::move(digits).failure();
+  std::optional<FileDate> date = parse_iso_date(*digits, false, true);
   if (!date)
-    throw Invalid{"date: '" + shown_argument(digits) +
-                  "' is not a date YYYY-MM-DDTHH:MM from 1980 to 2079"};
+    return fail("date: '" + shown_argument(*digits) +
+                "' is not a date YYYY-MM-DDTHH:MM from 1980 to 2079");
   return date;
 }
 
 std::string shown(const std::optional<FileDate>& date) { return date ? iso_date(*date) : ""; }
 
-// The addresses and the date: each given value that is not what the bytes already say goes
-// into the entry, and a changed start into the header too.
-void apply_addresses(const Json& object, std::uint8_t type, DirectoryEntry entry,
-                     HeaderBytes& header) {
-  if (auto found = object.find("start"); found != object.end()) {
-    std::int64_t start = integer(*found, "start", INT32_MIN, INT32_MAX);
-    std::int32_t before = entry_start_address(entry);
-    if (start != before) {
-      integer(*found, "start", kLowestAddress, kHighestAddress);
-      set_entry_start(entry, static_cast<std::uint32_t>(start));
-      // A header that said what the entry said goes on saying it; one that differed stays.
-      if (header_start_address(header) == before)
-        set_header_start(header, static_cast<std::uint32_t>(start));
-    }
-  }
-  if (auto found = object.find("execute"); found != object.end()) {
-    if (type == kTypeBasic) throw Invalid{"execute: a BASIC program has an autorun line instead"};
-    std::optional<std::int64_t> execute;
-    if (!found->is_null()) execute = integer(*found, "execute", INT32_MIN, INT32_MAX);
-    std::optional<std::int32_t> now = entry_execute(entry).address;
-    if (execute != std::optional<std::int64_t>(now)) {
-      if (execute) integer(*found, "execute", 0, kHighestAddress);
-      set_entry_execute(entry, execute ? std::optional<std::uint32_t>(*execute) : std::nullopt);
-    }
-  }
-  if (auto found = object.find("autorun"); found != object.end()) {
-    if (type != kTypeBasic) throw Invalid{"autorun: only a BASIC program has an autorun line"};
-    std::optional<std::uint16_t> line;
-    if (!found->is_null())
-      line = static_cast<std::uint16_t>(integer(*found, "autorun", 0, kLastAutorunLine));
-    if (line != entry_execute(entry).autorun_line) set_entry_autorun(entry, line);
-  }
-  if (auto found = object.find("date"); found != object.end()) {
-    // The date as the bytes say it keeps them, whatever their form; another is written in
-    // MasterDos form, which holds the years 1980 to 2079 and no seconds.
-    // A folder unpacked by an earlier release may give the date as that release read these
-    // bytes (the year byte as 1900 + byte, say 1925 for 2025): that too is the bytes' own.
-    std::optional<FileDate> first_read = entry_date_as_first_read(entry);
-    bool as_first_read =
-        found->is_string() && first_read && found->get<std::string>() == iso_date(*first_read);
-    std::optional<FileDate> date = as_first_read ? entry_date(entry) : parse_date(*found);
-    if (shown(date) != shown(entry_date(entry))) {
-      if (date && !is_writable_date(*date))
-        throw Invalid{"date: '" + shown(date) +
-                      "' cannot be written: a date is written from 1980 to 2079, without seconds"};
-      set_entry_date(entry, date);
-    }
-  }
+// The start given: where it is not what the bytes say, it goes into the entry, and into the
+// header where that said what the entry said.
+Status apply_start(const Json& given, DirectoryEntry entry, HeaderBytes& header) {
+  Result<std::int64_t> start = integer(given, "start", INT32_MIN, INT32_MAX);
+  if (!start) return std::move(start).failure();
+  std::int32_t before = entry_start_address(entry);
+  if (*start == before) return {};
+  if (Result<std::int64_t> in_range = integer(given, "start", kLowestAddress, kHighestAddress);
+      !in_range)
+    return std::move(in_range).failure();
+  set_entry_start(entry, static_cast<std::uint32_t>(*start));
+  // A header that said what the entry said goes on saying it; one that differed stays.
+  if (header_start_address(header) == before)
+    set_header_start(header, static_cast<std::uint32_t>(*start));
+  return {};
 }
 
-ManifestFile parse_file(const Json& object) {
-  if (!object.is_object()) throw Invalid{"not an object"};
-  allow_only(object, {"name", "file", "type", "hidden", "protected", "start", "execute",
-                      "autorun", "date", "entry", "header", kHeaderDisagreed});
-  ManifestFile result;
-  std::string name = name_bytes(field(object, "name"), "name");
-  result.shown_name = shown_argument(name);
-  result.host_name = text(field(object, "file"), "file");
-  check_host_name(result.host_name);
-  auto type = static_cast<std::uint8_t>(integer(field(object, "type"), "type", 0, kTypeMask));
-  std::uint8_t status = type;
-  if (boolean(field(object, "hidden"), "hidden")) status |= kStatusHidden;
-  if (boolean(field(object, "protected"), "protected")) status |= kStatusProtected;
-  if (status == kStatusFree) throw Invalid{"type: 0 is an erased entry, not a file"};
+Status apply_execute(const Json& given, std::uint8_t type, DirectoryEntry entry) {
+  if (type == kTypeBasic) return fail("execute: a BASIC program has an autorun line instead");
+  std::optional<std::int64_t> execute;
+  if (!given.is_null()) {
+    Result<std::int64_t> address = integer(given, "execute", INT32_MIN, INT32_MAX);
+    if (!address) return std::move(address).failure();
+    execute = *address;
+  }
+  std::optional<std::int32_t> now = entry_execute(entry).address;
+  if (execute == std::optional<std::int64_t>(now)) return {};
+  if (execute)
+    if (Result<std::int64_t> in_range = integer(given, "execute", 0, kHighestAddress); !in_range)
+      return std::move(in_range).failure();
+  set_entry_execute(entry, execute ? std::optional<std::uint32_t>(*execute) : std::nullopt);
+  return {};
+}
 
+Status apply_autorun(const Json& given, std::uint8_t type, DirectoryEntry entry) {
+  if (type != kTypeBasic) return fail("autorun: only a BASIC program has an autorun line");
+  std::optional<std::uint16_t> line;
+  if (!given.is_null()) {
+    Result<std::int64_t> number = integer(given, "autorun", 0, kLastAutorunLine);
+    if (!number) return std::move(number).failure();
+    line = static_cast<std::uint16_t>(*number);
+  }
+  if (line != entry_execute(entry).autorun_line) set_entry_autorun(entry, line);
+  return {};
+}
+
+Status apply_date(const Json& given, DirectoryEntry entry) {
+  // The date as the bytes say it keeps them, whatever their form; another is written in
+  // MasterDos form, which holds the years 1980 to 2079 and no seconds.
+  // A folder unpacked by an earlier release may give the date as that release read these
+  // bytes (the year byte as 1900 + byte, say 1925 for 2025): that too is the bytes' own.
+  std::optional<FileDate> first_read = entry_date_as_first_read(entry);
+  bool as_first_read =
+      given.is_string() && first_read && given.get<std::string>() == iso_date(*first_read);
+  Result<std::optional<FileDate>> date =
+      as_first_read ? Result<std::optional<FileDate>>(entry_date(entry)) : parse_date(given);
+  if (!date) return std::move(date).failure();
+  if (shown(*date) == shown(entry_date(entry))) return {};
+  if (*date && !is_writable_date(**date))
+    return fail("date: '" + shown(*date) +
+                "' cannot be written: a date is written from 1980 to 2079, without seconds");
+  set_entry_date(entry, *date);
+  return {};
+}
+
+// The addresses and the date: each given value that is not what the bytes already say goes
+// into the entry, and a changed start into the header too.
+Status apply_addresses(const Json& object, std::uint8_t type, DirectoryEntry entry,
+                       HeaderBytes& header) {
+  if (auto found = object.find("start"); found != object.end())
+    if (Status applied = apply_start(*found, entry, header); !applied) return applied;
+  if (auto found = object.find("execute"); found != object.end())
+    if (Status applied = apply_execute(*found, type, entry); !applied) return applied;
+  if (auto found = object.find("autorun"); found != object.end())
+    if (Status applied = apply_autorun(*found, type, entry); !applied) return applied;
+  if (auto found = object.find("date"); found != object.end())
+    if (Status applied = apply_date(*found, entry); !applied) return applied;
+  return {};
+}
+
+bool any_byte(std::span<const std::uint8_t> bytes) {
+  return std::ranges::any_of(bytes, [](std::uint8_t byte) { return byte != 0; });
+}
+
+// What a directory's object may say besides its kept bytes: its date.
+Status parse_directory(const Json& object, ManifestFile& result) {
+  for (const char* own : {"start", "execute", "autorun"})
+    if (object.contains(own)) return fail(std::string(own) + ": a directory has none");
+  if (any_byte(result.file.header))
+    return fail("header: a directory owns no sectors and has no header; give zeros");
+  // Its date as a file's: one the entry cannot hold is refused, not written as another.
+  if (auto found = object.find("date"); found != object.end())
+    return apply_date(*found, DirectoryEntry(result.file.entry));
+  return {};
+}
+
+// A file of types 1 to 13 says everything in its kept bytes.
+Status check_foreign(const Json& object, std::uint8_t type, const ManifestFile& result) {
+  // Types without a header of their own keep their first 9 data bytes in the data file.
+  if (!stored_layout(type, 0).has_header && any_byte(result.file.header))
+    return fail("header: a file of type " + std::to_string(type) +
+                " has no header, its data starts at the first byte; give zeros");
+  for (const char* own : {"start", "execute", "autorun", "date"})
+    if (object.contains(own))
+      return fail(std::string(own) + ": type " + std::to_string(type) +
+                  " keeps its addresses in its entry bytes; give them there");
+  return {};
+}
+
+// The fields every file has: its names, its type and flags, and its kept bytes.
+Status parse_file_fields(const Json& object, ManifestFile& result, std::uint8_t& type) {
+  Result<const Json*> name_field = field(object, "name");
+  if (!name_field) return std::move(name_field).failure();
+  Result<std::string> name = name_bytes(**name_field, "name");
+  if (!name) return std::move(name).failure();
+  result.shown_name = shown_argument(*name);
+  Result<std::string> host = text_field(object, "file");
+  if (!host) return std::move(host).failure();
+  result.host_name = std::move(*host);
+  if (Status plain = check_host_name(result.host_name); !plain) return plain;
+  Result<std::int64_t> type_number = integer_field(object, "type", 0, kTypeMask);
+  if (!type_number) return std::move(type_number).failure();
+  type = static_cast<std::uint8_t>(*type_number);
+  std::uint8_t status = type;
+  for (auto [flag, bit] : {std::pair{"hidden", kStatusHidden}, std::pair{"protected", kStatusProtected}}) {
+    Result<bool> on = boolean_field(object, flag);
+    if (!on) return std::move(on).failure();
+    if (*on) status |= bit;
+  }
+  if (status == kStatusFree) return fail("type: 0 is an erased entry, not a file");
   DirectoryEntry bytes(result.file.entry);
   set_entry_status(bytes, status);
-  set_entry_name(bytes, *padded_name(name));
-  auto kept = hex_bytes<kEntryKeptSize>(field(object, "entry"), "entry");
-  set_entry_kept_bytes(bytes, kept);
-  result.file.header = hex_bytes<kHeaderSize>(field(object, "header"), "header");
-  std::optional<std::int64_t> disagreed;
-  if (auto found = object.find(kHeaderDisagreed); found != object.end())
-    disagreed = integer(*found, kHeaderDisagreed, 0, kTypeMask);
+  set_entry_name(bytes, *padded_name(*name));
+  Result<std::array<std::uint8_t, kEntryKeptSize>> kept = hex_field<kEntryKeptSize>(object, "entry");
+  if (!kept) return std::move(kept).failure();
+  set_entry_kept_bytes(bytes, *kept);
+  Result<HeaderBytes> header = hex_field<kHeaderSize>(object, "header");
+  if (!header) return std::move(header).failure();
+  result.file.header = *header;
+  return {};
+}
 
+Result<ManifestFile> parse_file(const Json& object) {
+  if (!object.is_object()) return fail("not an object");
+  if (Status known = allow_only(object, {"name", "file", "type", "hidden", "protected", "start",
+                                         "execute", "autorun", "date", "entry", "header",
+                                         kHeaderDisagreed});
+      !known)
+    return std::move(known).failure();
+  ManifestFile result;
+  std::uint8_t type = 0;
+  if (Status fields = parse_file_fields(object, result, type); !fields)
+    return std::move(fields).failure();
+  std::optional<std::int64_t> disagreed;
+  if (auto found = object.find(kHeaderDisagreed); found != object.end()) {
+    Result<std::int64_t> said = integer(*found, kHeaderDisagreed, 0, kTypeMask);
+    if (!said) return std::move(said).failure();
+    disagreed = *said;
+  }
   if (type == kTypeDirectory) {
-    for (const char* own : {"start", "execute", "autorun"})
-      if (object.contains(own)) throw Invalid{std::string(own) + ": a directory has none"};
-    if (std::ranges::any_of(result.file.header, [](std::uint8_t byte) { return byte != 0; }))
-      throw Invalid{"header: a directory owns no sectors and has no header; give zeros"};
-    if (auto found = object.find("date"); found != object.end()) {
-      std::optional<FileDate> date = parse_date(*found);
-      if (shown(date) != shown(entry_date(bytes))) set_entry_date(bytes, date);
-    }
+    if (Status directory = parse_directory(object, result); !directory)
+      return std::move(directory).failure();
     return result;
   }
   if (is_foreign_type(type)) {
-    // Types without a header of their own keep their first 9 data bytes in the data file.
-    if (!stored_layout(type, 0).has_header &&
-        std::ranges::any_of(result.file.header, [](std::uint8_t byte) { return byte != 0; }))
-      throw Invalid{"header: a file of type " + std::to_string(type) +
-                    " has no header, its data starts at the first byte; give zeros"};
-    for (const char* own : {"start", "execute", "autorun", "date"})
-      if (object.contains(own))
-        throw Invalid{std::string(own) + ": type " + std::to_string(type) +
-                      " keeps its addresses in its entry bytes; give them there"};
+    if (Status foreign = check_foreign(object, type, result); !foreign)
+      return std::move(foreign).failure();
     return result;
   }
-  apply_addresses(object, type, bytes, result.file.header);
+  if (Status applied = apply_addresses(object, type, DirectoryEntry(result.file.entry), result.file.header);
+      !applied)
+    return std::move(applied).failure();
   // The header's type byte says the entry's type where it said it when unpacked, and where
   // the type has been changed since; one that said another type of an unchanged file stays.
   if (disagreed != type && (header_type(result.file.header) & kTypeMask) != type)
@@ -278,25 +371,97 @@ ManifestFile parse_file(const Json& object) {
   return result;
 }
 
-FileSystem parse_system(const Json& value) {
-  const std::string& name = text(value, "system");
-  if (name == file_system_name(FileSystem::kSamdos)) return FileSystem::kSamdos;
-  if (name == file_system_name(FileSystem::kMasterDos)) return FileSystem::kMasterDos;
-  throw Invalid{"system: '" + shown_argument(name) + "' is not SAMDOS or MasterDos"};
+Result<FileSystem> parse_system(const Json& root) {
+  Result<std::string> name = text_field(root, "system");
+  if (!name) return std::move(name).failure();
+  if (*name == file_system_name(FileSystem::kSamdos)) return FileSystem::kSamdos;
+  if (*name == file_system_name(FileSystem::kMasterDos)) return FileSystem::kMasterDos;
+  return fail("system: '" + shown_argument(*name) + "' is not SAMDOS or MasterDos");
 }
 
-void parse_disk(const Json& root, Manifest& manifest) {
-  integer(field(root, "version"), "version", kManifestVersion, kManifestVersion);
-  manifest.system = parse_system(field(root, "system"));
-  const Json& label = field(root, "label");
-  if (!label.is_null()) manifest.label = name_bytes(label, "label");
-  const Json& serial = field(root, "serial");
-  if (!serial.is_null())
-    manifest.serial = static_cast<std::uint16_t>(integer(serial, "serial", 0, 65535));
-  manifest.directory_tracks =
-      static_cast<int>(integer(field(root, "directory_tracks"), "directory_tracks", 0, 255));
-  manifest.disk_area = hex_bytes<kDiskAreaSize>(field(root, "disk"), "disk");
+Status parse_disk(const Json& root, Manifest& manifest) {
+  if (!root.is_object()) return fail("not a JSON object");
+  if (Status known = allow_only(root, {"version", "system", "label", "serial", "directory_tracks",
+                                       "disk", "files"});
+      !known)
+    return known;
+  if (Result<std::int64_t> version =
+          integer_field(root, "version", kManifestVersion, kManifestVersion);
+      !version)
+    return std::move(version).failure();
+  Result<FileSystem> system = parse_system(root);
+  if (!system) return std::move(system).failure();
+  manifest.system = *system;
+  Result<const Json*> label = field(root, "label");
+  if (!label) return std::move(label).failure();
+  if (!(*label)->is_null()) {
+    Result<std::string> bytes = name_bytes(**label, "label");
+    if (!bytes) return std::move(bytes).failure();
+    manifest.label = std::move(*bytes);
+  }
+  Result<const Json*> serial = field(root, "serial");
+  if (!serial) return std::move(serial).failure();
+  if (!(*serial)->is_null()) {
+    Result<std::int64_t> number = integer(**serial, "serial", 0, 65535);
+    if (!number) return std::move(number).failure();
+    manifest.serial = static_cast<std::uint16_t>(*number);
+  }
+  Result<std::int64_t> tracks = integer_field(root, "directory_tracks", 0, 255);
+  if (!tracks) return std::move(tracks).failure();
+  manifest.directory_tracks = static_cast<int>(*tracks);
+  Result<DiskArea> area = hex_field<kDiskAreaSize>(root, "disk");
+  if (!area) return std::move(area).failure();
+  manifest.disk_area = *area;
+  return {};
 }
+
+// The words for text that is not JSON, from where the reader stopped and the token it read
+// last: the line and column of that place (counted as the reader counts them, from 1, the end
+// of the text being one place more), and the number too large for a double or the token.
+class NotJson : public nlohmann::json_sax<Json> {
+ public:
+  explicit NotJson(std::string_view text) : text_(text) {}
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+
+  bool parse_error(std::size_t position, const std::string& last_token,
+                   const nlohmann::json::exception& error) override {
+    if (words_.empty()) words_ = words_for(position, last_token, error.id);
+    return false;
+  }
+
+  const std::string& words() const { return words_; }
+
+ private:
+  // The reader's number of the error of a number that no double holds.
+  static constexpr int kNumberOverflow = 406;
+
+  std::string words_for(std::size_t position, const std::string& token, int id) const {
+    if (id == kNumberOverflow) return "number overflow parsing '" + token + "'";
+    std::string_view read = text_.substr(0, std::min(position, text_.size()));
+    std::size_t line_start = read.rfind('\n');
+    line_start = line_start == std::string_view::npos ? 0 : line_start + 1;
+    std::string place = "parse error at line " +
+                        std::to_string(1 + std::ranges::count(read, '\n')) + ", column " +
+                        std::to_string(position - line_start) + ": syntax error";
+    if (position > text_.size()) return place + ": unexpected end of input";
+    return place + "; last read: '" + token + "'";
+  }
+
+  std::string_view text_;
+  std::string words_;
+};
 
 }  // namespace
 
@@ -313,86 +478,7 @@ std::vector<std::string> distinct_host_names(const std::vector<DosName>& names) 
   return hosts;
 }
 
-std::optional<Archive> archive_of_image(DiskImage& disk, ManifestError& error) {
-  if (file_system(disk) == FileSystem::kBdos) {
-    error = {"", "a BDOS disk cannot be unpacked"};
-    return std::nullopt;
-  }
-  Archive archive;
-  archive.disk_area = read_disk_area(disk);
-  std::vector<FileInfo> listed;  // the files kept, in the archive's order
-  for (const FileInfo& info : list_files(disk, false)) {
-    std::optional<ChainFault> fault;
-    KeptFile file = *read_kept_file(disk, info.index, &fault);
-    if (fault) {
-      DamagedFile damaged{.name = shown_name(info.name),
-                          .fault = *fault,
-                          .length = data_layout(directory_slot(disk, info.index)).length,
-                          .kept = file.data.size(),
-                          .left_out = {}};
-      // The length fields follow the bytes kept, as pack sets them from a file's size.
-      ManifestFile kept{.host_name = "", .shown_name = damaged.name, .file = std::move(file)};
-      std::vector<std::uint8_t> data = std::move(kept.file.data);
-      ManifestError why;
-      bool held = set_file_data(kept, std::move(data), why);
-      if (!held) damaged.left_out = why.message;
-      archive.damaged.push_back(std::move(damaged));
-      if (!held) continue;
-      file = std::move(kept.file);
-    }
-    file.data.clear();
-    file.data.shrink_to_fit();
-    archive.files.push_back({"", std::move(file), info.index});
-    listed.push_back(info);
-  }
-  // Host names are told apart within each folder: the top one, and one for each directory
-  // (by its slot index), named after the directory in the folder of the one holding it.
-  std::map<int, std::vector<std::size_t>> in_folder;
-  std::map<int, std::size_t> listed_at;  // slot index -> position in listed
-  for (std::size_t i = 0; i < listed.size(); ++i) listed_at[listed[i].index] = i;
-  // A directory that is not listed (behind the end mark) has its files at the top.
-  for (FileInfo& info : listed)
-    if (!listed_at.contains(info.parent)) info.parent = -1;
-  for (std::size_t i = 0; i < listed.size(); ++i) in_folder[listed[i].parent].push_back(i);
-  std::map<int, std::string> folder_of;  // slot index of a directory -> its folder's path
-  // Outer folders first: a directory's path needs the one holding it, and its depth bounds it.
-  std::vector<std::size_t> order(listed.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  auto depth = [&](std::size_t i) {
-    std::size_t levels = 0;
-    for (int at = listed[i].parent; at >= 0 && levels <= listed.size(); at = listed[listed_at[at]].parent)
-      ++levels;
-    return levels;
-  };
-  std::vector<std::size_t> depths(listed.size());
-  for (std::size_t i = 0; i < listed.size(); ++i) depths[i] = depth(i);
-  std::ranges::stable_sort(order, {}, [&](std::size_t i) { return depths[i]; });
-  std::map<int, std::vector<std::string>> names_in;
-  for (auto& [parent, members] : in_folder) {
-    std::vector<DosName> names;
-    for (std::size_t i : members) names.push_back(listed[i].name);
-    names_in[parent] = distinct_host_names(names);
-  }
-  for (std::size_t i : order) {
-    const FileInfo& info = listed[i];
-    const std::vector<std::size_t>& members = in_folder[info.parent];
-    std::size_t position = static_cast<std::size_t>(std::ranges::find(members, i) - members.begin());
-    std::string host = names_in[info.parent][position];
-    auto outer = folder_of.find(info.parent);
-    if (outer != folder_of.end()) host = outer->second + "/" + host;
-    if (info.type == kTypeDirectory) folder_of[info.index] = host;
-    archive.files[i].host_name = host;
-  }
-  return archive;
-}
-
-std::vector<std::uint8_t> archived_data(DiskImage& disk, const ArchivedFile& file) {
-  std::optional<ChainFault> fault;
-  std::optional<KeptFile> kept = read_kept_file(disk, file.slot, &fault);
-  return kept ? std::move(kept->data) : std::vector<std::uint8_t>{};
-}
-
-std::string manifest_text(DiskImage& disk, const Archive& archive) {
+std::string manifest_text(const DiskImage& disk, const Archive& archive) {
   DiskInfo info = disk_info(disk);
   Json root;
   root["version"] = kManifestVersion;
@@ -407,62 +493,38 @@ std::string manifest_text(DiskImage& disk, const Archive& archive) {
   return root.dump(2) + "\n";
 }
 
-namespace {
-
-// Builds the document as Json::parse does, but keeps the parser's words for the first error
-// (a syntax error, or a number no double holds) instead of throwing them.
-class DocumentBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
- public:
-  explicit DocumentBuilder(Json& document) : json_sax_dom_parser(document, false) {}
-
-  template <typename Error>
-  bool parse_error(std::size_t position, const std::string& token, const Error& failure) {
-    if (what_.empty()) what_ = failure.what();
-    return json_sax_dom_parser::parse_error(position, token, failure);
-  }
-  const std::string& what() const { return what_; }
-
- private:
-  std::string what_;
-};
-
-}  // namespace
-
 std::optional<Manifest> parse_manifest(std::string_view text_in, ManifestError& error) {
-  Json root;
-  DocumentBuilder builder(root);
-  if (!Json::sax_parse(text_in, &builder) || builder.is_errored()) {
-    std::string what = builder.what();
-    std::size_t cut = what.find("] ");
-    // The parser quotes what it last read, which can be any bytes of the file.
-    error = {"", "not JSON: " + shown_argument(cut == std::string::npos ? what : what.substr(cut + 2))};
+  Json root = Json::parse(text_in, nullptr, false);
+  if (root.is_discarded()) {
+    // Read again for where it stops: the document is built only from text that is JSON.
+    NotJson not_json(text_in);
+    Json::sax_parse(text_in, &not_json);
+    // The token read last can be any bytes of the file.
+    error = {"", "not JSON: " + shown_argument(not_json.words())};
     return std::nullopt;
   }
   Manifest manifest;
-  try {
-    if (!root.is_object()) throw Invalid{"not a JSON object"};
-    allow_only(root, {"version", "system", "label", "serial", "directory_tracks", "disk", "files"});
-    parse_disk(root, manifest);
-  } catch (const Invalid& invalid) {
-    error = {"", invalid.message};
+  if (Status disk = parse_disk(root, manifest); !disk) {
+    error = {"", disk.failure().message};
     return std::nullopt;
   }
-  const Json& files = root.contains("files") ? root["files"] : Json();
-  if (!files.is_array()) {
+  auto files = root.find("files");
+  if (files == root.end() || !files->is_array()) {
     error = {"", "files: not a list"};
     return std::nullopt;
   }
-  for (std::size_t i = 0; i < files.size(); ++i) {
+  for (std::size_t i = 0; i < files->size(); ++i) {
+    const Json& object = (*files)[i];
     std::string where = "file " + std::to_string(i + 1);
-    if (files[i].is_object() && files[i].contains("name") && files[i]["name"].is_string())
-      where = files[i]["name"].get<std::string>();
+    if (auto name = object.find("name"); object.is_object() && name != object.end() && name->is_string())
+      where = name->get<std::string>();
     // Names the same but for case are kept as the disk held them.
-    try {
-      manifest.files.push_back(parse_file(files[i]));
-    } catch (const Invalid& invalid) {
-      error = {where, invalid.message};
+    Result<ManifestFile> file = parse_file(object);
+    if (!file) {
+      error = {where, file.failure().message};
       return std::nullopt;
     }
+    manifest.files.push_back(std::move(*file));
   }
   return manifest;
 }
@@ -517,29 +579,7 @@ bool apply_disk_fields(const Manifest& manifest, DiskImage& disk, ManifestError&
 }
 
 bool set_file_data(ManifestFile& file, std::vector<std::uint8_t> data, ManifestError& error) {
-  DirectoryEntry entry(file.file.entry);
-  auto length = static_cast<std::uint32_t>(data.size());
-  std::uint8_t type = entry_type(entry);
-  if (type == kTypeDirectory) return true;  // its folder holds its files, not data
-  if (is_foreign_type(type)) {
-    if (!set_foreign_length(entry, file.file.header, length)) {
-      error = {file.shown_name,
-               stored_layout(type, length).chained
-                   ? "a file of type " + std::to_string(type) +
-                         " cannot have 0 bytes: a length of 0 in its entry stands for another"
-                   : "a file of type " + std::to_string(type) +
-                         " is whole 512-byte sectors; its " + std::to_string(length) +
-                         " bytes are not a multiple of 512"};
-      return false;
-    }
-    file.file.data = std::move(data);
-    return true;
-  }
-  std::uint32_t before = entry_length(entry);
-  if (before != length) {
-    set_entry_length(entry, length);
-    if (header_length(file.file.header) == before) set_header_length(file.file.header, length);
-  }
-  file.file.data = std::move(data);
-  return true;
+  Status set = set_kept_data(file.file, std::move(data));
+  if (!set) error = {file.shown_name, set.failure().message};
+  return set.ok();
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/fixture_image.h"
 
 namespace {
@@ -23,8 +25,8 @@ TEST(Manifest, ReadBackGivesTheKeptBytesOfRandomImages) {
   for (std::uint32_t seed = 100; seed < 130; ++seed) {
     FixtureImage image = random_filled_image(seed);
     ManifestError error;
-    std::optional<Archive> archive = archive_of_image(image.disk(), error);
-    ASSERT_TRUE(archive) << error.message;
+    Result<Archive> archive = archive_of_image(image.disk(), distinct_host_names);
+    ASSERT_TRUE(archive) << archive.failure().message;
     std::optional<Manifest> manifest = parse_manifest(manifest_text(image.disk(), *archive), error);
     ASSERT_TRUE(manifest) << seed << ": " << error.name << ": " << error.message;
     ASSERT_EQ(manifest->files.size(), archive->files.size());
@@ -59,7 +61,7 @@ TEST(Manifest, AnyManifestOfADamagedImageReadsBack) {
     }
     image.slot(0)[kEntryKind] = static_cast<std::uint8_t>(seed * 7);
     ManifestError error;
-    std::optional<Archive> archive = archive_of_image(image.disk(), error);
+    Result<Archive> archive = archive_of_image(image.disk(), distinct_host_names);
     if (!archive) continue;
     ++unpacked;
     std::optional<Manifest> manifest = parse_manifest(manifest_text(image.disk(), *archive), error);
@@ -177,10 +179,63 @@ TEST(Manifest, ANumberNoDoubleHoldsIsAnErrorOfTheManifest) {
   for (const char* text : {R"({"version": 1e999})", R"([-3200e008000000101])"}) {
     ManifestError error;
     std::optional<Manifest> manifest;
-    EXPECT_NO_THROW(manifest = parse_manifest(text, error)) << text;
+    manifest = parse_manifest(text, error);
     EXPECT_FALSE(manifest) << text;
     EXPECT_TRUE(error.message.starts_with("not JSON: number overflow parsing")) << error.message;
   }
+}
+
+// Text that is not JSON is refused with where the reader stopped: the line and column, and
+// what it read last, shown escaped.
+TEST(Manifest, TextThatIsNotJsonIsRefusedWithItsPlace) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"{{", "not JSON: parse error at line 1, column 2: syntax error; last read: '{{'"},
+      {"[1,2", "not JSON: parse error at line 1, column 5: syntax error: unexpected end of input"},
+      {"", "not JSON: parse error at line 1, column 1: syntax error: unexpected end of input"},
+      {"{\"a\":\n  tru}",
+       "not JSON: parse error at line 2, column 6: syntax error; last read: '\"a\":<U+000A>  tru}'"},
+      {"[1]x", "not JSON: parse error at line 1, column 4: syntax error; last read: '1]x'"},
+      {"\xFF", "not JSON: parse error at line 1, column 1: syntax error; last read: '\\xFF'"},
+      {"{\"version\": -1e999}", "not JSON: number overflow parsing '-1e999'"},
+  };
+  for (const Case& c : cases) {
+    ManifestError error;
+    EXPECT_FALSE(parse_manifest(c.text, error)) << c.text;
+    EXPECT_EQ(error.name, "");
+    EXPECT_EQ(error.message, c.message) << c.text;
+  }
+}
+
+// A directory's date is refused where its entry cannot hold it, as a file's is, not written as
+// another date.
+TEST(Manifest, ADirectorysDateTheEntryCannotHoldIsRefused) {
+  FixtureImage image;
+  add_directory_entry(image, 0, "games", 1, 0);
+  Result<Archive> archive = archive_of_image(image.disk(), distinct_host_names);
+  ASSERT_TRUE(archive);
+  std::string text = manifest_text(image.disk(), *archive);
+  std::size_t date = text.find("\"date\": null");
+  ASSERT_NE(date, std::string::npos) << text;
+  for (const char* given : {"\"2090-01-02T03:04\"", "\"2020-01-02T03:04:06\""}) {
+    std::string edited = text;
+    edited.replace(date, std::strlen("\"date\": null"), std::string("\"date\": ") + given);
+    ManifestError error;
+    EXPECT_FALSE(parse_manifest(edited, error)) << given;
+    EXPECT_EQ(error.name, "games");
+    EXPECT_NE(error.message.find("cannot be written"), std::string::npos) << error.message;
+  }
+  std::string edited = text;
+  edited.replace(date, std::strlen("\"date\": null"), "\"date\": \"2020-01-02T03:04\"");
+  ManifestError error;
+  std::optional<Manifest> manifest = parse_manifest(edited, error);
+  ASSERT_TRUE(manifest) << error.message;
+  std::optional<FileDate> written = entry_date(EntryView(manifest->files[0].file.entry));
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->year, 2020);
 }
 
 }  // namespace

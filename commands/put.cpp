@@ -1,8 +1,10 @@
 // put: files stored in an image.
 #include "commands/put.h"
 
+#include <charconv>
+
 #include "commands/file_choice.h"
-#include "commands/file_listing.h"
+#include "commands/ls_text.h"
 #include "commands/host_names.h"
 #include "commands/name_text.h"
 #include "commands/new_names.h"
@@ -17,19 +19,11 @@ constexpr const char* kStandardInput = "-";
 // past `most`.
 std::optional<std::uint32_t> parse_number(const std::string& text, std::uint32_t most) {
   bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  std::size_t first = hex ? 2 : 0;
-  if (text.size() <= first) return std::nullopt;
+  const char* begin = text.data() + (hex ? 2 : 0);
+  const char* end = text.data() + text.size();
   std::uint64_t value = 0;
-  for (std::size_t i = first; i < text.size(); ++i) {
-    char c = text[i];
-    int digit = c >= '0' && c <= '9'          ? c - '0'
-                : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                              : -1;
-    if (digit < 0) return std::nullopt;
-    value = value * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
-    if (value > most) return std::nullopt;
-  }
+  auto [stop, fault] = std::from_chars(begin, end, value, hex ? 16 : 10);
+  if (fault != std::errc() || stop != end || value > most) return std::nullopt;
   return static_cast<std::uint32_t>(value);
 }
 
@@ -60,7 +54,8 @@ Result<int> parse_mode(const std::string& called, const std::string& text) {
   bool number = text.size() > digits && text.size() - digits <= 9 &&
                 text.find_first_not_of("0123456789", digits) == std::string::npos;
   if (!number) return fail(called + " takes a whole number, not '" + text + "'");
-  int mode = std::stoi(text);
+  int mode = 0;
+  std::from_chars(text.data(), text.data() + text.size(), mode);
   if (mode < 1 || mode > kScreenModes)
     return fail(called + " takes 1 to " + std::to_string(kScreenModes) + ", not " + text);
   return mode;

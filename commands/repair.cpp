@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/file_listing.h"
+#include "commands/ls_text.h"
 #include "commands/finding_text.h"
 #include "fs/check.h"
 #include "fs/repair.h"

@@ -15,11 +15,6 @@ Result<RmRequest> rm_request(const RmOptions& options) {
 Report rm(DiskImage& disk, std::string_view image, const RmRequest& request) {
   Report report;
   for (const FileInfo& file : chosen_files(disk, image, request.patterns, request.slot, report)) {
-    // Erasing a directory's entry would leave its files naming a directory that is gone.
-    if (file.type == kTypeDirectory) {
-      report.error(image, shown_name(file.name), "a directory; rmdir removes it when empty");
-      continue;
-    }
     if (Status erased = erase_file(disk, file.index, request.force); !erased)
       report.error(image, shown_name(file.name), erased.failure().message);
   }

@@ -13,12 +13,13 @@ namespace {
 // Names each damaged file: what salvage keeps of it, or with no salvage only its fault.
 void report_damaged(std::string_view image, const Archive& archive, bool salvage, Report& report) {
   for (const DamagedFile& file : archive.damaged) {
+    std::string name = shown_name(file.name);
     if (!salvage)
-      report.error(image, file.name, chain_fault_text(file.fault));
+      report.error(image, name, chain_fault_text(file.fault));
     else if (!file.left_out.empty())
-      report.error(image, file.name, damaged_file_text(file.fault, "it is left out: " + file.left_out));
+      report.error(image, name, damaged_file_text(file.fault, "it is left out: " + file.left_out));
     else
-      report.error(image, file.name, salvaged_file_text(file.fault, file.kept, file.length));
+      report.error(image, name, salvaged_file_text(file.fault, file.kept, file.length));
   }
 }
 
@@ -37,10 +38,9 @@ std::vector<std::string> folder_parts(const std::string& host_name) {
 
 std::optional<Archive> unpack_archive(DiskImage& disk, std::string_view image,
                                       const UnpackOptions& options, Report& report) {
-  ManifestError why;
-  std::optional<Archive> archive = archive_of_image(disk, why);
+  Result<Archive> archive = archive_of_image(disk, distinct_host_names);
   if (!archive) {
-    report.error(image, why.name, why.message);
+    report.error(image, "", archive.failure().message);
     return std::nullopt;
   }
   if (!archive->damaged.empty() && !options.salvage) {
@@ -53,7 +53,7 @@ std::optional<Archive> unpack_archive(DiskImage& disk, std::string_view image,
                      "the bytes before the break)");
     return std::nullopt;
   }
-  return archive;
+  return std::move(*archive);
 }
 
 Report unpack(DiskImage& disk, std::string_view image, const Archive& archive, FileSink& sink) {

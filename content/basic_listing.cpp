@@ -1,12 +1,14 @@
 // The lister: each line's body part by part, writing what the tokeniser reads back the same.
 #include "content/basic_listing.h"
 
-#include <cstdio>
+#include <charconv>
+#include <iterator>
 #include <vector>
 
 #include "content/basic_numbers.h"
 #include "content/basic_tokeniser.h"
 #include "content/basic_tokens.h"
+#include "image/little_endian.h"
 
 namespace {
 
@@ -201,14 +203,18 @@ bool list_stored_line(std::span<const std::uint8_t> program, std::size_t& at, in
   };
   if (program.size() - at < kBasicLineHeaderSize) return stop(std::nullopt, words.header_cut);
   auto number = static_cast<std::uint16_t>(program[at] << 8 | program[at + 1]);
-  std::size_t length = program[at + 2] | static_cast<std::size_t>(program[at + 3]) << 8;
+  std::size_t length = read_le16(program, at + 2);
   std::size_t body = at + kBasicLineHeaderSize;
   if (length > program.size() - body) return stop(number, words.runs_past);
   if (length == 0 || program[body + length - 1] != kBasicLineEnd)
     return stop(number, "the line does not end with a line end byte (13)");
+  // The number right-aligned in `width` columns.
   char number_text[8];
-  std::snprintf(number_text, sizeof number_text, "%*u", width, static_cast<unsigned>(number));
-  listing.text += number_text;
+  char* digits_end = std::to_chars(std::begin(number_text), std::end(number_text), number).ptr;
+  std::size_t digits = static_cast<std::size_t>(digits_end - number_text);
+  if (width > 0 && static_cast<std::size_t>(width) > digits)
+    listing.text.append(static_cast<std::size_t>(width) - digits, ' ');
+  listing.text.append(number_text, digits);
   listing.text += ' ';
   listing.text += body_text(program.subspan(body, length - 1));
   listing.text += '\n';

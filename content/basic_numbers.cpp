@@ -2,8 +2,11 @@
 #include "content/basic_numbers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 #include <vector>
+
+#include "image/little_endian.h"
 
 namespace {
 
@@ -140,7 +143,8 @@ NumberLiteral decimal_value(std::string digits, long exponent, std::size_t lengt
   }
   if (magnitude > 40 || magnitude < -40) return literal;
   if (exponent >= 0 && magnitude <= 10) {
-    std::uint64_t value = std::stoull(digits);
+    std::uint64_t value = 0;  // at most 10 digits, which it holds
+    std::from_chars(digits.data(), digits.data() + digits.size(), value);
     for (long i = 0; i < exponent; ++i) value *= 10;
     if (value <= 0xFFFF) {
       literal.hidden = short_hidden_number(static_cast<std::uint16_t>(value));
@@ -158,22 +162,29 @@ NumberLiteral decimal_value(std::string digits, long exponent, std::size_t lengt
 }  // namespace
 
 HiddenNumber short_hidden_number(std::uint16_t value) {
-  return {0, 0, static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8), 0};
+  // Exponent 0, sign 0, the value low byte first, and a zero.
+  HiddenNumber number{};
+  write_le16(number, 2, value);
+  return number;
+}
+
+std::uint32_t digits_value(std::string_view digits, int base, std::uint32_t most) {
+  std::uint64_t value = 0;
+  std::from_chars_result read =
+      std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+  if (read.ec == std::errc::result_out_of_range || value > most) return most;
+  return static_cast<std::uint32_t>(value);
 }
 
 NumberLiteral scan_number_literal(std::string_view text, std::size_t at) {
   std::size_t i = at;
   if (i < text.size() && text[i] == '&') {
-    std::uint32_t value = 0;
-    bool too_large = false;
-    for (++i; i < text.size() && hex_digit(text[i]) >= 0; ++i) {
-      value = value * 16 + static_cast<std::uint32_t>(hex_digit(text[i]));
-      if (value > kMostHex) {
-        too_large = true;
-        value = kMostHex;
-      }
-    }
+    ++i;
+    while (i < text.size() && hex_digit(text[i]) >= 0) ++i;
     if (i == at + 1) return {};
+    std::uint32_t value = digits_value(text.substr(at + 1, i - at - 1), 16, kMostHex + 1);
+    bool too_large = value > kMostHex;
+    value = std::min(value, kMostHex);
     NumberLiteral literal;
     literal.length = i - at;
     if (too_large) literal.fault = "a hexadecimal number is at most &FFFFFF";
@@ -194,8 +205,9 @@ NumberLiteral scan_number_literal(std::string_view text, std::size_t at) {
     bool negative = j < text.size() && text[j] == '-';
     if (j < text.size() && (text[j] == '-' || text[j] == '+')) ++j;
     if (j < text.size() && is_digit(text[j])) {
-      for (; j < text.size() && is_digit(text[j]); ++j)
-        exponent = std::min(exponent * 10 + (text[j] - '0'), 1000000L);
+      std::size_t first = j;
+      while (j < text.size() && is_digit(text[j])) ++j;
+      exponent = digits_value(text.substr(first, j - first), 10, 1000000);
       if (negative) exponent = -exponent;
       i = j;
     }
@@ -205,12 +217,13 @@ NumberLiteral scan_number_literal(std::string_view text, std::size_t at) {
 
 NumberLiteral scan_binary_literal(std::string_view text, std::size_t at) {
   std::size_t i = at;
-  std::uint32_t value = 0;
-  for (; i < text.size() && (text[i] == '0' || text[i] == '1'); ++i)
-    value = (value << 1 | static_cast<std::uint32_t>(text[i] - '0')) & 0xFFFF;
+  while (i < text.size() && (text[i] == '0' || text[i] == '1')) ++i;
   NumberLiteral literal;
   literal.length = i - at;
-  if (literal.length > kMostBinaryDigits) literal.fault = "BIN takes at most 16 binary digits";
-  else if (literal.length > 0) literal.hidden = short_hidden_number(static_cast<std::uint16_t>(value));
+  if (literal.length > kMostBinaryDigits)
+    literal.fault = "BIN takes at most 16 binary digits";
+  else if (literal.length > 0)
+    literal.hidden = short_hidden_number(
+        static_cast<std::uint16_t>(digits_value(text.substr(at, literal.length), 2, 0xFFFF)));
   return literal;
 }

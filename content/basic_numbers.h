@@ -17,6 +17,10 @@ using HiddenNumber = std::array<std::uint8_t, kBasicHiddenSize>;
 
 HiddenNumber short_hidden_number(std::uint16_t value);
 
+// The value of a run of digits in `base` (2, 10 or 16; the caller has found where the run
+// ends), or `most` where it is larger, however long the run.
+std::uint32_t digits_value(std::string_view digits, int base, std::uint32_t most);
+
 // A literal found in text. length 0: none starts there. hidden none: it cannot be stored (a
 // value beyond the floating form's range, about 3E-39 to 1.7E38, more than 300 significant
 // digits, a hexadecimal value above &FFFFFF, more than 16 binary digits); fault says which.

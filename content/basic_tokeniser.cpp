@@ -5,6 +5,7 @@
 
 #include "content/basic_numbers.h"
 #include "content/basic_tokens.h"
+#include "image/little_endian.h"
 
 namespace {
 
@@ -23,11 +24,9 @@ struct ByteEscape {
 };
 ByteEscape byte_escape(std::string_view text, std::size_t at) {
   std::size_t i = at + 1;
-  unsigned value = 0;
-  for (; i < text.size() && is_digit(text[i]); ++i)
-    value = std::min(value * 10 + static_cast<unsigned>(text[i] - '0'), 1000u);
+  while (i < text.size() && is_digit(text[i])) ++i;
   if (i == at + 1 || i >= text.size() || text[i] != '}') return {};
-  return {i + 1 - at, value};
+  return {i + 1 - at, digits_value(text.substr(at + 1, i - at - 1), 10, 1000)};
 }
 
 class BodyTokeniser {
@@ -192,10 +191,9 @@ Result<std::vector<std::uint8_t>> tokenise_listing(std::string_view text) {
       return Failure{.message = std::move(message), .line = line_number};
     };
     if (!is_digit(line[at])) return refuse("no line number");
-    unsigned number = 0;
     std::size_t digits = at;
-    for (; at < line.size() && is_digit(line[at]); ++at)
-      number = std::min(number * 10 + static_cast<unsigned>(line[at] - '0'), 100000u);
+    while (at < line.size() && is_digit(line[at])) ++at;
+    unsigned number = digits_value(line.substr(digits, at - digits), 10, 100000);
     if (number > kBasicLastLineNumber)
       return refuse("line number " + std::string(line.substr(digits, at - digits)) +
                   " is above " + std::to_string(kBasicLastLineNumber));
@@ -211,10 +209,11 @@ Result<std::vector<std::uint8_t>> tokenise_listing(std::string_view text) {
   }
   std::vector<std::uint8_t> program;
   for (const auto& [number, body] : lines) {
+    // The line number high byte first, the one number of the program stored so; the length
+    // low byte first.
     program.push_back(static_cast<std::uint8_t>(number >> 8));
     program.push_back(static_cast<std::uint8_t>(number & 0xFF));
-    program.push_back(static_cast<std::uint8_t>(body.size() & 0xFF));
-    program.push_back(static_cast<std::uint8_t>(body.size() >> 8));
+    append_le16(program, static_cast<std::uint16_t>(body.size()));
     program.insert(program.end(), body.begin(), body.end());
   }
   program.push_back(kBasicEndMarker);

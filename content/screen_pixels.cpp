@@ -229,12 +229,12 @@ Failure packed_ends_early() { return fail("the packed data ends before the scree
 
 }  // namespace
 
-ScreenPacking screen_packing(DirectoryEntry entry) {
+ScreenPacking screen_packing(EntryView entry) {
   return static_cast<ScreenPacking>((entry_flags(entry) & kScreenPackingMask) >>
                                     kScreenPackingShift);
 }
 
-int screen_mode(DirectoryEntry entry) { return entry_type_info(entry)[0] % kScreenModes + 1; }
+int screen_mode(EntryView entry) { return entry_type_info(entry)[0] % kScreenModes + 1; }
 
 Rgb colour_of(std::uint8_t number) {
   number &= sl::kColourMask;
@@ -369,7 +369,7 @@ Result<std::vector<std::uint8_t>> unpack_nibble_screen(std::span<const std::uint
 
 bool is_screen_type(std::uint8_t type) { return type == kTypeScreen || type == kForeignScreen; }
 
-Result<Picture> draw_screen_file(const DiskImage& disk, DirectoryEntry entry,
+Result<Picture> draw_screen_file(const DiskImage& disk, EntryView entry,
                                     FlashFrame frame) {
   const std::uint8_t type = entry_type(entry);
   if (!is_screen_type(type))

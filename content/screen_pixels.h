@@ -81,10 +81,10 @@ struct Picture {
 
 // How a SCREEN$ file's data is stored: bits 2 and 3 of entry byte 220.
 enum class ScreenPacking { kPlain = 0, kBytes = 1, kUnknown = 2, kNibbles = 3 };
-ScreenPacking screen_packing(DirectoryEntry entry);
+ScreenPacking screen_packing(EntryView entry);
 
 // A SCREEN$ file's mode, 1 to 4, from byte 221 (the mode less 1, in its low 2 bits).
-int screen_mode(DirectoryEntry entry);
+int screen_mode(EntryView entry);
 
 // The colour of a colour number (bit 7 ignored): each channel's level 0 to 7 as
 // round(level x 255 / 7).
@@ -126,5 +126,5 @@ bool is_screen_type(std::uint8_t type);
 
 // The screen file that `entry` describes, read from the disk and drawn. Refused for a file of
 // another type, a damaged chain, an unknown packing, and data the drawing refuses.
-Result<Picture> draw_screen_file(const DiskImage& disk, DirectoryEntry entry,
+Result<Picture> draw_screen_file(const DiskImage& disk, EntryView entry,
                                     FlashFrame frame);

@@ -14,7 +14,7 @@ void reserve_directory_sectors(const DiskImage& disk, std::span<std::uint8_t, kS
   for (int position = 1; position < end; ++position) map_set(used, position);
 }
 
-void add_slot_map(std::span<std::uint8_t, kSectorMapSize> used, DirectoryEntry entry) {
+void add_slot_map(std::span<std::uint8_t, kSectorMapSize> used, EntryView entry) {
   // Eight bytes at a time, then the last three.
   const std::uint8_t* map = entry_map(entry).data();
   std::size_t i = 0;
@@ -28,9 +28,9 @@ void add_slot_map(std::span<std::uint8_t, kSectorMapSize> used, DirectoryEntry e
   for (; i < kSectorMapSize; ++i) used[i] |= map[i];
 }
 
-SectorMap used_sector_map(DiskImage& disk) {
+SectorMap used_sector_map(const DiskImage& disk) {
   SectorMap used{};
-  each_directory_slot(disk, [&](DirectoryEntry entry, int) {
+  each_directory_slot(disk, [&](EntryView entry, int) {
     add_slot_map(used, entry);
     return true;
   });
@@ -38,9 +38,9 @@ SectorMap used_sector_map(DiskImage& disk) {
   return used;
 }
 
-std::optional<int> first_free_slot(DiskImage& disk) {
+std::optional<int> first_free_slot(const DiskImage& disk) {
   std::optional<int> free;
-  each_directory_slot(disk, [&](DirectoryEntry entry, int index) {
+  each_directory_slot(disk, [&](EntryView entry, int index) {
     if (entry_status(entry) == kStatusFree) free = index;
     return !free;
   });

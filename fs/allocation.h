@@ -14,16 +14,16 @@
 // slot, erased entries included (their sectors are still held), and the directory's own
 // sectors beyond track 3. Track 4 sector 1 holds data on a directory longer than 4 tracks, so
 // its two slots are passed over.
-SectorMap used_sector_map(DiskImage& disk);
+SectorMap used_sector_map(const DiskImage& disk);
 
 // The two parts of used_sector_map, for a pass over the directory that gathers more: adds the
 // positions set in one slot's map to `used`, and the directory's own sectors beyond track 3.
-void add_slot_map(std::span<std::uint8_t, kSectorMapSize> used, DirectoryEntry entry);
+void add_slot_map(std::span<std::uint8_t, kSectorMapSize> used, EntryView entry);
 void reserve_directory_sectors(const DiskImage& disk, std::span<std::uint8_t, kSectorMapSize> used);
 
 // The slot that receives a new entry: the first whose status is free (an erased entry counts
 // as free), passing over track 4 sector 1 on a long directory. None when the directory is full.
-std::optional<int> first_free_slot(DiskImage& disk);
+std::optional<int> first_free_slot(const DiskImage& disk);
 
 // The positions clear in a map, out of 1560.
 int free_sector_count(std::span<const std::uint8_t, kSectorMapSize> map);

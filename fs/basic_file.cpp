@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <array>
 
-#include "fs/subdirectories.h"
-
 namespace {
 
 // The numeric variables of a program saved before it has made any of its own: 46 bytes of 255
@@ -24,12 +22,12 @@ constexpr std::array<std::uint8_t, 6> kBasicMarks = {0x20, 0xFF, 0xFF, 0xFF, 0xF
 
 }  // namespace
 
-BasicParts basic_parts(DirectoryEntry entry) {
+BasicParts basic_parts(EntryView entry) {
   return {entry_page_form(entry, kEntryBasicProgramEnd), entry_page_form(entry, kEntryBasicNumbersEnd),
           entry_page_form(entry, kEntryBasicGapEnd)};
 }
 
-std::optional<BasicLengths> basic_lengths(DirectoryEntry entry) {
+std::optional<BasicLengths> basic_lengths(EntryView entry) {
   if (entry_type(entry) != kTypeBasic) return std::nullopt;
   BasicLengths lengths;
   lengths.program = basic_parts(entry).program_end;
@@ -55,10 +53,9 @@ Status store_basic_program(DiskImage& disk, const DosName& name,
                      .replace = options.replace,
                      .date = options.date,
                      .directory = options.directory};
-  if (Status stored = store_file(disk, name, data, store); !stored) return stored;
-  int index = options.directory ? *find_name_in_directory(disk, read_directory_tree(disk),
-                                                          *options.directory, name)
-                                : *find_in_use_name(disk, name);
+  Result<int> stored = store_new_file(disk, name, data, store);
+  if (!stored) return std::move(stored).failure();
+  int index = *stored;
   DirectoryEntry entry = directory_slot(disk, index);
   std::span<std::uint8_t> header = sector_bytes(disk, entry_first_track(entry), entry_first_sector_number(entry));
   set_header_no_execute(header);

@@ -17,7 +17,7 @@ struct BasicParts {
   std::uint32_t numbers_end = 0;
   std::uint32_t gap_end = 0;      // the string and array variables run from here to the end
 };
-BasicParts basic_parts(DirectoryEntry entry);
+BasicParts basic_parts(EntryView entry);
 
 // The length of the program lines and end marker, and of everything after them (the
 // variables), for a BASIC file; none for other types, and the second none when the program
@@ -26,7 +26,7 @@ struct BasicLengths {
   std::uint32_t program = 0;
   std::optional<std::uint32_t> variables;
 };
-std::optional<BasicLengths> basic_lengths(DirectoryEntry entry);
+std::optional<BasicLengths> basic_lengths(EntryView entry);
 
 // The data of a program file the computer loads: the program (lines and end marker), then the
 // variables of a program with none of its own (92 bytes) and a gap of 512 zero bytes, as the

@@ -104,7 +104,7 @@ std::string chain_fault_text(const ChainFault& fault) {
   return "the chain ends after " + sectors + " where the length needs " + number(fault.needed);
 }
 
-ChainData read_chain(const DiskImage& disk, DirectoryEntry entry, std::size_t length,
+ChainData read_chain(const DiskImage& disk, EntryView entry, std::size_t length,
                      std::size_t start) {
   ChainWalk walk = walk_chain(disk, entry_first_track(entry), entry_first_sector_number(entry));
   ChainData read;
@@ -125,7 +125,7 @@ ChainData read_chain(const DiskImage& disk, DirectoryEntry entry, std::size_t le
 }
 
 std::optional<std::vector<std::uint8_t>> read_chain_data(const DiskImage& disk,
-                                                         DirectoryEntry entry,
+                                                         EntryView entry,
                                                          std::size_t length, std::size_t start) {
   ChainData read = read_chain(disk, entry, length, start);
   if (read.fault) return std::nullopt;

@@ -71,12 +71,12 @@ struct ChainData {
 // From the entry's first sector, from offset `start` of it (the header's 9 bytes, or 0 for
 // data without a header) and bytes 0 to 509 of each sector after it. The work and the memory
 // are bounded by the disk, whatever the length or the links say.
-ChainData read_chain(const DiskImage& disk, DirectoryEntry entry, std::size_t length,
+ChainData read_chain(const DiskImage& disk, EntryView entry, std::size_t length,
                      std::size_t start);
 
 // The data of read_chain; none when the chain has a fault.
 std::optional<std::vector<std::uint8_t>> read_chain_data(const DiskImage& disk,
-                                                         DirectoryEntry entry,
+                                                         EntryView entry,
                                                          std::size_t length, std::size_t start);
 
 // Fills `sectors` in order with `data`, from byte `first_offset` of the first one and from byte 0

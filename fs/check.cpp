@@ -22,7 +22,7 @@ struct FileReport {
   const FileInfo& info;
   std::vector<Finding>& out;
 
-  void add(Severity severity, const char* code, Message message) {
+  void add(Severity severity, FindingCode code, Message message) {
     out.push_back(Finding{.severity = severity,
                           .code = code,
                           .index = info.index,
@@ -48,7 +48,7 @@ std::string first_of(const SectorSet& set) {
   return "";
 }
 
-Finding disk_finding(Severity severity, const char* code, std::string message) {
+Finding disk_finding(Severity severity, FindingCode code, std::string message) {
   Finding finding;
   finding.severity = severity;
   finding.code = code;
@@ -62,22 +62,22 @@ void check_directory_size(const DiskImage& disk, std::vector<Finding>& out) {
   int asked = kBaseDirectoryTracks + kind;
   if (asked <= kMostMasterDosDirectoryTracks) return;
   out.push_back(disk_finding(
-      Severity::kError, "directory_too_long",
+      Severity::kError, FindingCode::kDirectoryTooLong,
       "byte 255 of the first entry asks for " + number(asked) + " directory tracks, more than the " +
           number(kMostMasterDosDirectoryTracks) + " allowed; read as " +
           number(directory_tracks(disk))));
 }
 
-void check_free_space(DiskImage& disk, std::vector<Finding>& out) {
+void check_free_space(const DiskImage& disk, std::vector<Finding>& out) {
   int listed = listed_free_sectors(disk);
   int mapped = free_sector_count(used_sector_map(disk));
   if (listed == mapped) return;
-  out.push_back(disk_finding(Severity::kWarning, "free_space_differs",
+  out.push_back(disk_finding(Severity::kWarning, FindingCode::kFreeSpaceDiffers,
                             "the sector counts of the entries leave " + plural(listed, "sector") +
                                 " free, the sector maps " + number(mapped)));
 }
 
-void check_header(DiskImage& disk, const FileInfo& info, DirectoryEntry entry, FileReport& report) {
+void check_header(const DiskImage& disk, const FileInfo& info, EntryView entry, FileReport& report) {
   std::span<const std::uint8_t> first =
       sector_bytes(disk, entry_first_track(entry), entry_first_sector_number(entry));
   HeaderFields header = read_header(first);
@@ -91,20 +91,20 @@ void check_header(DiskImage& disk, const FileInfo& info, DirectoryEntry entry, F
   differs("type", header.type, info.type);
   differs("length", header.length, info.length);
   differs("start", header.start, entry_start_address(entry));
-  if (!text.empty()) report.add(Severity::kWarning, "header_differs", {text});
+  if (!text.empty()) report.add(Severity::kWarning, FindingCode::kHeaderDiffers, {text});
 }
 
 // The chain against the length, the directory, the map and the sector count, as the walk
 // found them.
-const char* fault_code(ChainFault::Kind kind) {
+FindingCode fault_code(ChainFault::Kind kind) {
   switch (kind) {
-    case ChainFault::Kind::kBadFirst: return "first_sector_invalid";
-    case ChainFault::Kind::kBadLink: return "link_invalid";
-    case ChainFault::Kind::kLoop: return "chain_loop";
-    case ChainFault::Kind::kIntoDirectory: return "chain_in_directory";
+    case ChainFault::Kind::kBadFirst: return FindingCode::kFirstSectorInvalid;
+    case ChainFault::Kind::kBadLink: return FindingCode::kLinkInvalid;
+    case ChainFault::Kind::kLoop: return FindingCode::kChainLoop;
+    case ChainFault::Kind::kIntoDirectory: return FindingCode::kChainInDirectory;
     case ChainFault::Kind::kShort: break;
   }
-  return "chain_short";
+  return FindingCode::kChainShort;
 }
 
 void check_chain(const FileWalk& file, const SectorSet& directory, FileReport& report) {
@@ -116,7 +116,7 @@ void check_chain(const FileWalk& file, const SectorSet& directory, FileReport& r
   bool into_directory_first = file.fault && file.fault->kind == ChainFault::Kind::kIntoDirectory;
   // Past the length, a run into the directory still claims the directory's sectors.
   if (file.into_directory && !into_directory_first)
-    report.add(Severity::kError, "chain_in_directory",
+    report.add(Severity::kError, FindingCode::kChainInDirectory,
                {chain_fault_text({.kind = ChainFault::Kind::kIntoDirectory, .at = *file.into_directory})});
   std::uint64_t needed = file.needed;
   std::uint64_t have = file.chain_length;
@@ -131,14 +131,14 @@ void check_chain(const FileWalk& file, const SectorSet& directory, FileReport& r
   auto [stop_track, stop_sector] = file.chain_stop;
   auto [last_track, last_sector] = file.chain_last;
   if (file.chain_end == ChainWalk::End::kBadLink)
-    report.add(Severity::kWarning, "chain_not_ended",
+    report.add(Severity::kWarning, FindingCode::kChainNotEnded,
                {"past the length, the link after " + sector_text(last_track, last_sector) +
                 " names no sector (track " + number(stop_track) + " sector " + number(stop_sector) + ")"});
   else if (file.chain_end == ChainWalk::End::kLoop)
-    report.add(Severity::kWarning, "chain_not_ended",
+    report.add(Severity::kWarning, FindingCode::kChainNotEnded,
                {"past the length, the chain loops back to " + sector_text(stop_track, stop_sector)});
   else if (have > needed)
-    report.add(Severity::kWarning, "chain_long",
+    report.add(Severity::kWarning, FindingCode::kChainLong,
                {"the chain goes on past the length: it has " +
                 plural(static_cast<std::int64_t>(have), "sector") + " where the length needs " +
                 number(static_cast<std::int64_t>(needed))});
@@ -146,15 +146,15 @@ void check_chain(const FileWalk& file, const SectorSet& directory, FileReport& r
   SectorSet missing = chain_not_in_map(file, directory);
   SectorSet extra = map_not_on_chain(file);
   if (missing.any())
-    report.add(Severity::kError, "map_missing",
+    report.add(Severity::kError, FindingCode::kMapMissing,
                {plural(static_cast<std::int64_t>(missing.count()), "sector") + " of the chain, from " + first_of(missing) +
                 ", not in the map, where a new file may take them"});
   if (extra.any())
-    report.add(Severity::kWarning, "map_extra",
+    report.add(Severity::kWarning, FindingCode::kMapExtra,
                {plural(static_cast<std::int64_t>(extra.count()), "sector") + " in the map, from " + first_of(extra) +
                 ", not on the chain"});
   if (static_cast<std::uint64_t>(file.info.sectors) != have)
-    report.add(Severity::kWarning, "sector_count_differs",
+    report.add(Severity::kWarning, FindingCode::kSectorCountDiffers,
                {"the sector count is " + number(file.info.sectors) + ", the chain has " +
                 number(static_cast<std::int64_t>(have))});
 }
@@ -187,7 +187,7 @@ void check_cross_links(const DiskWalk& walk, std::vector<Finding>& out) {
     const FileInfo& other = walk.files[pair.first].info;
     auto [track, sector] = numbered_sector(shared.first);
     out.push_back(Finding{.severity = Severity::kError,
-                          .code = "cross_linked",
+                          .code = FindingCode::kCrossLinked,
                           .index = info.index,
                           .slot = info.slot,
                           .name = info.name,
@@ -200,6 +200,36 @@ void check_cross_links(const DiskWalk& walk, std::vector<Finding>& out) {
 
 }  // namespace
 
+const char* finding_code_name(FindingCode code) {
+  // The one table of the names, a case for every code: scripts read them, so each stays as it
+  // is once given.
+  switch (code) {
+    case FindingCode::kDirectoryTooLong: return "directory_too_long";
+    case FindingCode::kFreeSpaceDiffers: return "free_space_differs";
+    case FindingCode::kOddTrack: return "odd_track";
+    case FindingCode::kAfterEndMark: return "after_end_mark";
+    case FindingCode::kDuplicateName: return "duplicate_name";
+    case FindingCode::kFirstSectorInvalid: return "first_sector_invalid";
+    case FindingCode::kLinkInvalid: return "link_invalid";
+    case FindingCode::kChainLoop: return "chain_loop";
+    case FindingCode::kChainInDirectory: return "chain_in_directory";
+    case FindingCode::kChainShort: return "chain_short";
+    case FindingCode::kChainNotEnded: return "chain_not_ended";
+    case FindingCode::kChainLong: return "chain_long";
+    case FindingCode::kMapMissing: return "map_missing";
+    case FindingCode::kMapExtra: return "map_extra";
+    case FindingCode::kSectorCountDiffers: return "sector_count_differs";
+    case FindingCode::kHeaderDiffers: return "header_differs";
+    case FindingCode::kCrossLinked: return "cross_linked";
+    case FindingCode::kDirectoryNumberInvalid: return "directory_number_invalid";
+    case FindingCode::kDirectoryNumberTwice: return "directory_number_twice";
+    case FindingCode::kDirectoryMissing: return "directory_missing";
+    case FindingCode::kDirectoryLoop: return "directory_loop";
+    case FindingCode::kDirectoryClaimsSectors: return "directory_claims_sectors";
+  }
+  return "unknown";  // no code of the enumeration
+}
+
 const char* severity_name(Severity severity) {
   switch (severity) {
     case Severity::kError: return "error";
@@ -209,7 +239,7 @@ const char* severity_name(Severity severity) {
   return "note";
 }
 
-std::vector<Finding> check_image(DiskImage& disk) {
+std::vector<Finding> check_image(const DiskImage& disk) {
   std::vector<Finding> findings;
   check_directory_size(disk, findings);
   check_free_space(disk, findings);
@@ -220,10 +250,10 @@ std::vector<Finding> check_image(DiskImage& disk) {
   std::map<std::pair<int, DosName>, int> first_named;
   for (const FileWalk& file : walk.files) {
     const FileInfo& info = file.info;
-    DirectoryEntry entry = directory_slot(disk, info.index);
+    EntryView entry = directory_slot(disk, info.index);
     FileReport report{info, findings};
     if (file.after_end)
-      report.add(Severity::kWarning, "after_end_mark",
+      report.add(Severity::kWarning, FindingCode::kAfterEndMark,
                  {"in use behind the end of the directory (slot " + number(info.slot) +
                   "), where the listing does not show it"});
     if (auto tree_found = in_tree.find(info.index); tree_found != in_tree.end())
@@ -231,7 +261,7 @@ std::vector<Finding> check_image(DiskImage& disk) {
     auto [named, first] = first_named.try_emplace(
         std::pair{tree.parent[static_cast<std::size_t>(info.index)], folded(info.name)}, info.slot);
     if (!first)
-      report.add(Severity::kWarning, "duplicate_name",
+      report.add(Severity::kWarning, FindingCode::kDuplicateName,
                  {"has the same name as the file in slot " + number(named->second) +
                   ", which is the one found by name"});
     if (file.rules.chained) {

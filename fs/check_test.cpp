@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <random>
 #include <set>
 
@@ -14,8 +16,21 @@ namespace {
 
 std::set<std::string> codes(const std::vector<Finding>& findings) {
   std::set<std::string> result;
-  for (const Finding& finding : findings) result.insert(finding.code);
+  for (const Finding& finding : findings) result.insert(finding_code_name(finding.code));
   return result;
+}
+
+TEST(FindingCodes, EachHasANameOfItsOwnThatScriptsCanMatch) {
+  std::set<std::string> names;
+  for (int code = 0; code < kFindingCodes; ++code) {
+    std::string name = finding_code_name(static_cast<FindingCode>(code));
+    EXPECT_NE(name, "unknown") << code;
+    EXPECT_TRUE(std::ranges::all_of(name, [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; }))
+        << name;
+    EXPECT_TRUE(names.insert(name).second) << name << " twice";
+  }
+  EXPECT_STREQ(finding_code_name(FindingCode::kCrossLinked), "cross_linked");
+  EXPECT_STREQ(finding_code_name(FindingCode::kDirectoryClaimsSectors), "directory_claims_sectors");
 }
 
 TEST(CheckImage, ForeignFilesAreNotComparedWithANativeHeaderNorChainedWhenTheyHaveNoChain) {
@@ -56,7 +71,7 @@ TEST(CheckImage, CrossLinksNameTheFirstOwnerOfEachSharedSector) {
   };
   std::vector<std::string> shown;
   for (const Finding& finding : check_image(image.disk())) {
-    if (finding.code != "cross_linked") continue;
+    if (finding.code != FindingCode::kCrossLinked) continue;
     std::string line = text(*finding.name) + ": ";
     for (const MessagePart& part : finding.message)
       line += std::holds_alternative<std::string>(part) ? std::get<std::string>(part)
@@ -112,7 +127,7 @@ TEST(CheckImage, RandomStoresErasuresRenamesAndFlagsCheckClean) {
       }
     }
     std::vector<Finding> findings = check_image(image.disk());
-    EXPECT_TRUE(findings.empty()) << "round " << round << ": " << findings.front().code;
+    EXPECT_TRUE(findings.empty()) << "round " << round << ": " << finding_code_name(findings.front().code);
   }
 }
 
@@ -123,7 +138,7 @@ namespace {
 std::string listed(const std::vector<Finding>& findings) {
   std::string text;
   for (const Finding& finding : findings)
-    text += finding.code + " " + std::to_string(finding.index.value_or(-1)) + " " +
+    text += std::string(finding_code_name(finding.code)) + " " + std::to_string(finding.index.value_or(-1)) + " " +
             std::get<std::string>(finding.message.front()) + "\n";
   return text;
 }

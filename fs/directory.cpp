@@ -27,16 +27,26 @@ int slot_count(const DiskImage& disk) {
   return directory_tracks(disk) * kDirectorySlotsPerTrack;
 }
 
-DirectoryEntry directory_slot(DiskImage& disk, int index) {
-  // The directory lies on side 0, tracks 0 to 79 at most: each slot is at a fixed place in
-  // the image, found without sector_bytes' checks (every pass over the directory asks for
-  // every slot).
+namespace {
+
+// The directory lies on side 0, tracks 0 to 79 at most: each slot is at a fixed place in the
+// image, found without sector_bytes' checks (every pass over the directory asks for every slot).
+std::size_t slot_position(int index) {
   std::size_t track = static_cast<std::size_t>(index / kDirectorySlotsPerTrack);
   std::size_t sector =
       static_cast<std::size_t>(index % kDirectorySlotsPerTrack / kEntriesPerSector);
-  std::size_t offset = track * kCylinderSize + sector * kSectorSize +
-                       static_cast<std::size_t>(index % kEntriesPerSector) * kEntrySize;
-  return image_bytes(disk).subspan(offset).first<kEntrySize>();
+  return track * kCylinderSize + sector * kSectorSize +
+         static_cast<std::size_t>(index % kEntriesPerSector) * kEntrySize;
+}
+
+}  // namespace
+
+DirectoryEntry directory_slot(DiskImage& disk, int index) {
+  return image_bytes(disk).subspan(slot_position(index)).first<kEntrySize>();
+}
+
+EntryView directory_slot(const DiskImage& disk, int index) {
+  return image_bytes(disk).subspan(slot_position(index)).first<kEntrySize>();
 }
 
 EntryView first_directory_slot(const DiskImage& disk) {

@@ -29,6 +29,7 @@ int directory_tracks(const DiskImage& disk);
 inline constexpr int kDirectorySlotsPerTrack = kSectorsPerTrack * kEntriesPerSector;
 int slot_count(const DiskImage& disk);
 DirectoryEntry directory_slot(DiskImage& disk, int index);
+EntryView directory_slot(const DiskImage& disk, int index);
 // The first slot, which also holds the disk's own fields, read only.
 EntryView first_directory_slot(const DiskImage& disk);
 
@@ -39,17 +40,23 @@ bool is_data_sector_slot(const DiskImage& disk, int index);
 // Calls visit(entry, index) for every slot of the directory in order, passing over the two
 // of track 4 sector 1 on a long directory (as is_data_sector_slot tells), until visit returns
 // false. The directory's size is worked out once, and the slots are walked track by track:
-// the passes that ask for every slot cost what reading their bytes does.
+// the passes that ask for every slot cost what reading their bytes does. The entry is a
+// DirectoryEntry for an image that may change, an EntryView for a const one.
 template <typename Visit>
 void each_directory_slot(DiskImage& disk, Visit visit);
+template <typename Visit>
+void each_directory_slot(const DiskImage& disk, Visit visit);
 
 // A map of data sectors, one bit per sector: position p is bit p % 8 of byte p / 8.
 using SectorMap = std::array<std::uint8_t, kSectorMapSize>;
 bool map_test(std::span<const std::uint8_t, kSectorMapSize> map, int position);
 void map_set(std::span<std::uint8_t, kSectorMapSize> map, int position);
 
-template <typename Visit>
-void each_directory_slot(DiskImage& disk, Visit visit) {
+namespace directory_walk {
+
+// The walk of each_directory_slot over the image's bytes, const or not, as `Entry`.
+template <typename Entry, typename Byte, typename Visit>
+void each_slot(const DiskImage& disk, Byte* bytes, Visit& visit) {
   int tracks = directory_tracks(disk);
   // Slots 80 and 81 are track 4 sector 1, data on a directory longer than 4 tracks; on a
   // shorter one no index matches.
@@ -58,10 +65,23 @@ void each_directory_slot(DiskImage& disk, Visit visit) {
   int index = 0;
   for (int track = 0; track < tracks; ++track) {
     // A track's sectors on side 0 lie one after another, two slots to a sector.
-    std::uint8_t* slot = disk.bytes.get() + static_cast<std::size_t>(track) * kCylinderSize;
+    Byte* slot = bytes + static_cast<std::size_t>(track) * kCylinderSize;
     for (int end = index + kDirectorySlotsPerTrack; index < end; ++index, slot += kEntrySize) {
       if (index == data_sector_slot || index == data_sector_slot + 1) continue;
-      if (!visit(DirectoryEntry(slot, kEntrySize), index)) return;
+      if (!visit(Entry(slot, kEntrySize), index)) return;
     }
   }
+}
+
+}  // namespace directory_walk
+
+template <typename Visit>
+void each_directory_slot(DiskImage& disk, Visit visit) {
+  directory_walk::each_slot<DirectoryEntry>(disk, disk.bytes.get(), visit);
+}
+
+template <typename Visit>
+void each_directory_slot(const DiskImage& disk, Visit visit) {
+  const std::uint8_t* bytes = disk.bytes.get();
+  directory_walk::each_slot<EntryView>(disk, bytes, visit);
 }

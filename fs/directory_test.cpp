@@ -1,6 +1,9 @@
 // Directory size, slot order and sector maps.
 #include "fs/directory.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "tests/fixture_image.h"
@@ -38,6 +41,27 @@ TEST(DirectorySlots, TrackFourSectorOneIsDataOnlyOnLongDirectories) {
   EXPECT_TRUE(is_data_sector_slot(image.disk(), 81));
   EXPECT_FALSE(is_data_sector_slot(image.disk(), 79));
   EXPECT_FALSE(is_data_sector_slot(image.disk(), 82));
+}
+
+TEST(DirectorySlots, AConstImageIsWalkedAndAddressedAsAChangeableOne) {
+  for (std::uint8_t kind : {std::uint8_t{0}, std::uint8_t{3}, kSamdosKind}) {
+    FixtureImage image;
+    image.set_kind(kind);
+    const DiskImage& read_only = image.disk();
+    std::vector<std::pair<int, const std::uint8_t*>> changeable, const_walk;
+    each_directory_slot(image.disk(), [&](DirectoryEntry entry, int index) {
+      changeable.emplace_back(index, entry.data());
+      return true;
+    });
+    each_directory_slot(read_only, [&](EntryView entry, int index) {
+      const_walk.emplace_back(index, entry.data());
+      EXPECT_EQ(directory_slot(read_only, index).data(), entry.data()) << index;
+      return index < 100;  // a walk stops where its visit says
+    });
+    ASSERT_LE(const_walk.size(), changeable.size());
+    EXPECT_TRUE(std::equal(const_walk.begin(), const_walk.end(), changeable.begin())) << int{kind};
+    EXPECT_EQ(const_walk.back().first, std::min(100, slot_count(read_only) - 1)) << int{kind};
+  }
 }
 
 TEST(SectorMap, PositionIsBitOfByte) {

@@ -62,20 +62,11 @@ bool is_bootable(const DiskImage& disk) {
   return true;
 }
 
-int free_slot_count(DiskImage& disk) {
-  int free = 0;
-  each_directory_slot(disk, [&](DirectoryEntry entry, int) {
-    free += entry_status(entry) == kStatusFree;
-    return true;
-  });
-  return free;
-}
-
 namespace {
 
 // The figures of disk_info, and with `files` the files of list_files as well, in one pass:
 // the files up to the end-of-directory mark, the free slots and the maps of every slot.
-DiskInfo summarise(DiskImage& disk, std::vector<FileInfo>* files, bool include_erased) {
+DiskInfo summarise(const DiskImage& disk, std::vector<FileInfo>* files, bool include_erased) {
   DiskInfo info;
   info.system = file_system(disk);
   info.label = disk_label(disk, info.system);
@@ -85,7 +76,7 @@ DiskInfo summarise(DiskImage& disk, std::vector<FileInfo>* files, bool include_e
   SectorMap used{};
   bool ended = false;
   int slot = 0;
-  each_directory_slot(disk, [&](DirectoryEntry entry, int index) {
+  each_directory_slot(disk, [&](EntryView entry, int index) {
     bool free = entry_status(entry) == kStatusFree;
     info.free_slots += free;
     add_slot_map(used, entry);
@@ -109,21 +100,21 @@ DiskInfo summarise(DiskImage& disk, std::vector<FileInfo>* files, bool include_e
 
 }  // namespace
 
-DiskInfo disk_info(DiskImage& disk) { return summarise(disk, nullptr, false); }
+DiskInfo disk_info(const DiskImage& disk) { return summarise(disk, nullptr, false); }
 
-DirectorySummary directory_summary(DiskImage& disk, bool include_erased) {
+DirectorySummary directory_summary(const DiskImage& disk, bool include_erased) {
   DirectorySummary summary;
   summary.disk = summarise(disk, &summary.files, include_erased);
   place_files(disk, summary.files);
   return summary;
 }
 
-int listed_free_sectors(DiskImage& disk) {
+int listed_free_sectors(const DiskImage& disk) {
   int tracks = directory_tracks(disk);
   // Track 4 sector 1 holds data, not directory, on a directory longer than 4 tracks.
   int free_sectors =
       (kCylinders * kSides - tracks) * kSectorsPerTrack + (tracks > kBaseDirectoryTracks);
-  each_directory_slot(disk, [&](DirectoryEntry entry, int) {
+  each_directory_slot(disk, [&](EntryView entry, int) {
     if (entry_status(entry) != kStatusFree)
       free_sectors -= entry_sector_count(entry);
     else if (is_end_of_directory(entry))

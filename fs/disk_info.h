@@ -33,14 +33,11 @@ bool is_bootable(const DiskImage& disk);
 
 // The whole disk's figures. Read the image with recognise_bdos set for a BDOS disk's
 // directory to be read as its own system reads it.
-DiskInfo disk_info(DiskImage& disk);
-
-// The number of free slots a new file may take.
-int free_slot_count(DiskImage& disk);
+DiskInfo disk_info(const DiskImage& disk);
 
 // The free sectors as the directory listing counts them: the data sectors less the sector
 // counts of the in-use entries up to the end of the directory.
-int listed_free_sectors(DiskImage& disk);
+int listed_free_sectors(const DiskImage& disk);
 
 // The disk's figures and its files, as disk_info and list_files(disk, include_erased) give
 // them, gathered in one pass over the directory.
@@ -48,4 +45,4 @@ struct DirectorySummary {
   DiskInfo disk;
   std::vector<FileInfo> files;
 };
-DirectorySummary directory_summary(DiskImage& disk, bool include_erased);
+DirectorySummary directory_summary(const DiskImage& disk, bool include_erased);

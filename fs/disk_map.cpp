@@ -13,9 +13,9 @@ void mark(DiskMap& map, const SectorSet& set, SectorUse use, int file) {
   }
 }
 
-SectorSet erased_entry_sectors(DiskImage& disk) {
+SectorSet erased_entry_sectors(const DiskImage& disk) {
   SectorSet set;
-  each_directory_slot(disk, [&](DirectoryEntry entry, int) {
+  each_directory_slot(disk, [&](EntryView entry, int) {
     if (entry_status(entry) != kStatusFree) return true;
     std::span<const std::uint8_t, kSectorMapSize> bits = entry_map(entry);
     for (int position = 0; position < kMapPositions; ++position)
@@ -30,7 +30,7 @@ SectorSet erased_entry_sectors(DiskImage& disk) {
 
 }  // namespace
 
-DiskMap map_disk(DiskImage& disk) {
+DiskMap map_disk(const DiskImage& disk) {
   DiskWalk walk = walk_disk(disk);
   DiskMap map;
   map.sectors.resize(kImageSectors);

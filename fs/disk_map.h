@@ -40,7 +40,7 @@ struct DiskMap {
 
 // Where a sector shows more than one thing, damage wins over a file and a file over the
 // directory: a cross-link over a broken chain, that over a map that differs from its chain.
-DiskMap map_disk(DiskImage& disk);
+DiskMap map_disk(const DiskImage& disk);
 
 // The state of a cylinder's sector on a side (0 or 1), sector 1 to 10.
 const SectorState& sector_state(const DiskMap& map, int cylinder, int side, SectorNumber sector);

@@ -127,8 +127,8 @@ TEST(DiskMap, EveryDamagedSectorIsOneThatCheckReports) {
     std::set<std::pair<int, std::string>> reported;  // slot index, code
     bool any_cross_link = false;
     for (const Finding& finding : findings) {
-      if (finding.index) reported.insert({*finding.index, finding.code});
-      any_cross_link = any_cross_link || finding.code == "cross_linked";
+      if (finding.index) reported.insert({*finding.index, finding_code_name(finding.code)});
+      any_cross_link = any_cross_link || finding.code == FindingCode::kCrossLinked;
     }
     bool any_cross_cell = false;
     for (int number = 0; number < kImageSectors; ++number) {

@@ -21,7 +21,7 @@ void each_sector_in(const SectorSet& set, Visit visit) {
   }
 }
 
-SectorSet map_sectors(DirectoryEntry entry) {
+SectorSet map_sectors(EntryView entry) {
   SectorSet set;
   std::span<const std::uint8_t, kSectorMapSize> map = entry_map(entry);
   // A byte at a time, passing over the empty ones: most of a map is empty.
@@ -53,11 +53,11 @@ SectorSet directory_sectors(const DiskImage& disk) {
 }
 
 // A file's map and, for a type with one, its chain.
-FileWalk walk_file(DiskImage& disk, FileInfo info, bool after_end, const SectorSet& directory) {
+FileWalk walk_file(const DiskImage& disk, FileInfo info, bool after_end, const SectorSet& directory) {
   FileWalk file;
   file.info = std::move(info);
   file.after_end = after_end;
-  DirectoryEntry entry = directory_slot(disk, file.info.index);
+  EntryView entry = directory_slot(disk, file.info.index);
   file.rules = file_rules(file.info.type);
   file.in_map = map_sectors(entry);
   if (file.rules.chained) {
@@ -97,18 +97,18 @@ std::uint64_t needed_sectors(const FileRules& rules, std::uint64_t length) {
   return chain_sector_count(length, rules.data_offset);
 }
 
-DiskWalk walk_disk(DiskImage& disk) {
+DiskWalk walk_disk(const DiskImage& disk) {
   DiskWalk walk;
   walk.directory = directory_sectors(disk);
   std::size_t in_use = 0;  // counted first, so that the list is made once at its size
-  each_directory_slot(disk, [&](DirectoryEntry entry, int) {
+  each_directory_slot(disk, [&](EntryView entry, int) {
     in_use += entry_status(entry) != kStatusFree;
     return true;
   });
   walk.files.reserve(in_use);
   bool ended = false;
   int slot = 0;
-  each_directory_slot(disk, [&](DirectoryEntry entry, int index) {
+  each_directory_slot(disk, [&](EntryView entry, int index) {
     if (entry_status(entry) != kStatusFree)
       walk.files.push_back(walk_file(disk, file_info(disk, index, slot), ended, walk.directory));
     else if (is_end_of_directory(entry))
@@ -171,7 +171,7 @@ void for_each_shared_sector(const DiskWalk& walk,
   }
 }
 
-std::vector<int> sector_owners(DiskImage& disk) {
+std::vector<int> sector_owners(const DiskImage& disk) {
   std::vector<int> owners(kImageSectors, -1);
   for (const FileWalk& file : walk_disk(disk).files) {
     SectorSet held = file.in_map | file.on_chain;

@@ -28,7 +28,7 @@ std::uint64_t needed_sectors(const FileRules& rules, std::uint64_t length);
 
 // For each sector of the image by its number, the slot index of the first in-use file whose
 // map or chain holds it; -1 for none.
-std::vector<int> sector_owners(DiskImage& disk);
+std::vector<int> sector_owners(const DiskImage& disk);
 
 using SectorSet = std::bitset<kImageSectors>;  // sectors by sector_number
 
@@ -59,7 +59,7 @@ struct DiskWalk {
   SectorSet directory;
   std::vector<FileWalk> files;
 };
-DiskWalk walk_disk(DiskImage& disk);
+DiskWalk walk_disk(const DiskImage& disk);
 
 // Whether the file has a chain that reaches its length (even if it goes on past it).
 bool chain_covers_length(const FileWalk& file);

@@ -2,6 +2,7 @@
 #include "fs/entry_fields.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -18,11 +19,16 @@ constexpr std::uint8_t kPackedMinuteLowBits = 0x07;  // 248, below the hour
 constexpr std::uint8_t kPackedMinuteHighBits = 0xE0; // 249, shifted 2 to minute bits 3 to 5
 constexpr std::uint8_t kPackedHalfSecondBits = 0x1F; // 249
 
-bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+constexpr int kLongestMonth = 31;
 
-int days_in_month(int year, int month) {
-  constexpr int kDays[kLastMonth] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && is_leap_year(year) ? 29 : kDays[month - 1];
+// Whether the day is one of the calendar's: no 31 April, no 29 February outside a leap year.
+bool is_calendar_day(int year, int month, int day) {
+  // The calendar's month and day hold no more than a byte: out of range, they are no day.
+  if (month < 1 || month > kLastMonth || day < 1 || day > kLongestMonth) return false;
+  return std::chrono::year_month_day(std::chrono::year(year),
+                                     std::chrono::month(static_cast<unsigned>(month)),
+                                     std::chrono::day(static_cast<unsigned>(day)))
+      .ok();
 }
 
 // The linear address of a page and offset: (page & 31) x 16384 + offset. Start and execute
@@ -42,17 +48,21 @@ std::int32_t header_start_field(std::span<const std::uint8_t> header) {
 
 }  // namespace
 
-std::uint8_t entry_status(DirectoryEntry entry) { return entry[kEntryStatus]; }
+std::uint8_t entry_status(EntryView entry) { return entry[kEntryStatus]; }
+
+std::span<const std::uint8_t, kEntryNameSize> entry_name(EntryView entry) {
+  return entry.subspan<kEntryName, kEntryNameSize>();
+}
 
 std::span<std::uint8_t, kEntryNameSize> entry_name(DirectoryEntry entry) {
   return entry.subspan<kEntryName, kEntryNameSize>();
 }
 
-bool is_end_of_directory(DirectoryEntry entry) {
+bool is_end_of_directory(EntryView entry) {
   return entry[kEntryStatus] == kStatusFree && entry[kEntryName] == 0;
 }
 
-int entry_sector_count(DirectoryEntry entry) {
+int entry_sector_count(EntryView entry) {
   return entry[kEntrySectorCountHigh] * 256 + entry[kEntrySectorCountLow];
 }
 
@@ -61,16 +71,7 @@ void set_entry_sector_count(DirectoryEntry entry, int count) {
   entry[kEntrySectorCountLow] = static_cast<std::uint8_t>(count);
 }
 
-std::uint16_t read_le16(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
-}
-
-void write_le16(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t value) {
-  bytes[offset] = static_cast<std::uint8_t>(value);
-  bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-std::uint32_t entry_length(DirectoryEntry entry) {
+std::uint32_t entry_length(EntryView entry) {
   return entry[kEntryLengthPages] * kPageSize + read_le16(entry, kEntryLengthRemainder);
 }
 
@@ -89,9 +90,13 @@ void clear_entry_placement(DirectoryEntry entry) {
   std::fill(entry.begin() + kEntrySectorCountHigh, entry.begin() + kEntryKeptStart, 0);
 }
 
-std::uint8_t entry_flags(DirectoryEntry entry) { return entry[kEntryFlags]; }
+std::uint8_t entry_flags(EntryView entry) { return entry[kEntryFlags]; }
 
 void set_entry_flags(DirectoryEntry entry, std::uint8_t flags) { entry[kEntryFlags] = flags; }
+
+std::span<const std::uint8_t, kEntryTypeInfoSize> entry_type_info(EntryView entry) {
+  return entry.subspan<kEntryTypeInfo, kEntryTypeInfoSize>();
+}
 
 std::span<std::uint8_t, kEntryTypeInfoSize> entry_type_info(DirectoryEntry entry) {
   return entry.subspan<kEntryTypeInfo, kEntryTypeInfoSize>();
@@ -106,12 +111,12 @@ void set_entry_header_copy(DirectoryEntry entry, std::span<const std::uint8_t> h
   std::copy_n(header.begin(), kHeaderSize, entry.begin() + kEntryHeaderCopy);
 }
 
-std::int32_t entry_start_address(DirectoryEntry entry) {
+std::int32_t entry_start_address(EntryView entry) {
   return page_address(entry[kEntryStartPage], read_le16(entry, kEntryStartOffset)) -
          static_cast<std::int32_t>(kPageSize);
 }
 
-ExecuteField entry_execute(DirectoryEntry entry) {
+ExecuteField entry_execute(EntryView entry) {
   std::uint8_t page = entry[kEntryExecutePage];
   if (page == kNoExecutePage) return {};
   std::uint16_t offset = read_le16(entry, kEntryExecuteOffset);
@@ -130,6 +135,10 @@ std::uint8_t entry_parent_directory(EntryView entry) { return entry[kEntryParent
 
 void set_entry_parent_directory(DirectoryEntry entry, std::uint8_t number) {
   entry[kEntryParentDirectory] = number;
+}
+
+std::span<const std::uint8_t, kSectorMapSize> entry_map(EntryView entry) {
+  return entry.subspan<kEntrySectorMap, kSectorMapSize>();
 }
 
 std::span<std::uint8_t, kSectorMapSize> entry_map(DirectoryEntry entry) {
@@ -151,14 +160,13 @@ void set_entry_kept_bytes(DirectoryEntry entry, std::span<const std::uint8_t, kE
   std::ranges::copy(kept, entry.begin() + kEntryKeptStart);
 }
 
-bool is_erased_entry(DirectoryEntry entry) {
+bool is_erased_entry(EntryView entry) {
   return entry_status(entry) == kStatusFree && entry[kEntryName] != 0;
 }
 
 bool is_valid_date(const FileDate& date) {
-  return date.year >= kFirstDateYear && date.year <= kLastDateYear && date.month >= 1 &&
-         date.month <= kLastMonth && date.day >= 1 &&
-         date.day <= days_in_month(date.year, date.month) && date.hour >= 0 &&
+  return date.year >= kFirstDateYear && date.year <= kLastDateYear &&
+         is_calendar_day(date.year, date.month, date.day) && date.hour >= 0 &&
          date.hour <= kLastHour && date.minute >= 0 && date.minute <= kLastMinute &&
          (!date.second || (*date.second >= 0 && *date.second <= kLastSecond));
 }
@@ -261,7 +269,7 @@ void set_header_start(std::span<std::uint8_t> header, std::uint32_t address) {
   write_le16(header, kHeaderStartOffset, start.offset);
 }
 
-std::uint32_t entry_page_form(DirectoryEntry entry, std::size_t offset) {
+std::uint32_t entry_page_form(EntryView entry, std::size_t offset) {
   return entry[offset] * kPageSize + (read_le16(entry, offset + 1) & (kPageSize - 1));
 }
 

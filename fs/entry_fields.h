@@ -10,6 +10,7 @@
 #include "fs/geometry.h"
 #include "fs/layout.h"
 #include "fs/names.h"
+#include "image/little_endian.h"
 
 // The bytes of one directory slot.
 using DirectoryEntry = std::span<std::uint8_t, kEntrySize>;
@@ -19,20 +20,19 @@ using DirectoryEntry = std::span<std::uint8_t, kEntrySize>;
 using EntryBytes = std::array<std::uint8_t, kEntrySize>;
 using HeaderBytes = std::array<std::uint8_t, kHeaderSize>;
 
-// A directory entry's bytes, read only.
+// A directory entry's bytes, read only: what every reader of a field takes, so that it reads
+// an entry of a const image, or one held apart, as well as a slot it may change (a
+// DirectoryEntry converts to it).
 using EntryView = std::span<const std::uint8_t, kEntrySize>;
 
-// Little-endian 16-bit fields.
-std::uint16_t read_le16(std::span<const std::uint8_t> bytes, std::size_t offset);
-void write_le16(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t value);
-
 // Entry fields.
-std::uint8_t entry_status(DirectoryEntry entry);
+std::uint8_t entry_status(EntryView entry);
+std::span<const std::uint8_t, kEntryNameSize> entry_name(EntryView entry);
 std::span<std::uint8_t, kEntryNameSize> entry_name(DirectoryEntry entry);
-bool is_end_of_directory(DirectoryEntry entry);  // status 0 and first name byte 0
-int entry_sector_count(DirectoryEntry entry);
+bool is_end_of_directory(EntryView entry);  // status 0 and first name byte 0
+int entry_sector_count(EntryView entry);
 void set_entry_sector_count(DirectoryEntry entry, int count);
-std::uint32_t entry_length(DirectoryEntry entry);
+std::uint32_t entry_length(EntryView entry);
 
 // The file type: the low 6 bits of the status byte, the hidden and protected flags masked off.
 std::uint8_t entry_type(EntryView entry);
@@ -47,8 +47,9 @@ void clear_entry_placement(DirectoryEntry entry);
 
 // Byte 220, the flags (a packed screen's packing in bits 2 and 3), and the 11 bytes of type
 // information after it (a SCREEN$ file's mode - 1 in the first).
-std::uint8_t entry_flags(DirectoryEntry entry);
+std::uint8_t entry_flags(EntryView entry);
 void set_entry_flags(DirectoryEntry entry, std::uint8_t flags);
+std::span<const std::uint8_t, kEntryTypeInfoSize> entry_type_info(EntryView entry);
 std::span<std::uint8_t, kEntryTypeInfoSize> entry_type_info(DirectoryEntry entry);
 
 // A BASIC program's entry: the 6 bytes from 230 the computer writes there, and the copy of the
@@ -57,7 +58,7 @@ void set_entry_basic_marks(DirectoryEntry entry, std::span<const std::uint8_t, 6
 void set_entry_header_copy(DirectoryEntry entry, std::span<const std::uint8_t> header);
 
 // The start address: (page & 31) x 16384 + offset - 16384. Damaged bytes can make it negative.
-std::int32_t entry_start_address(DirectoryEntry entry);
+std::int32_t entry_start_address(EntryView entry);
 
 // What bytes 242 to 244 say: nothing (execute page 255), a BASIC program's autorun line, or
 // for every other type the address the file runs at, (page & 31) x 16384 + offset - 32768,
@@ -67,7 +68,7 @@ struct ExecuteField {
   std::optional<std::int32_t> address;
   std::optional<std::uint16_t> autorun_line;
 };
-ExecuteField entry_execute(DirectoryEntry entry);
+ExecuteField entry_execute(EntryView entry);
 
 
 void set_entry_status(DirectoryEntry entry, std::uint8_t status);
@@ -78,6 +79,7 @@ void set_entry_first_sector(DirectoryEntry entry, TrackNumber track, SectorNumbe
 void set_entry_kept_bytes(DirectoryEntry entry, std::span<const std::uint8_t, kEntryKeptSize> kept);
 std::span<const std::uint8_t, kEntryKeptSize> entry_kept_bytes(EntryView entry);
 
+std::span<const std::uint8_t, kSectorMapSize> entry_map(EntryView entry);
 std::span<std::uint8_t, kSectorMapSize> entry_map(DirectoryEntry entry);
 
 // A DIR entry's own number (byte 250), and the number of the directory that holds a native
@@ -88,7 +90,7 @@ std::uint8_t entry_parent_directory(EntryView entry);
 void set_entry_parent_directory(DirectoryEntry entry, std::uint8_t number);
 
 // An erased entry: status 0 with a name, so that its chain may still be followed.
-bool is_erased_entry(DirectoryEntry entry);
+bool is_erased_entry(EntryView entry);
 
 // A date and time of saving, only when every field is in range.
 struct FileDate {
@@ -153,7 +155,7 @@ void set_entry_date(DirectoryEntry entry, std::optional<FileDate> date);
 
 // A value in page form at `offset`: byte 0 the value div 16384, bytes 1 and 2 the rest + 32768,
 // low byte first (the ends of a BASIC program's parts).
-std::uint32_t entry_page_form(DirectoryEntry entry, std::size_t offset);
+std::uint32_t entry_page_form(EntryView entry, std::size_t offset);
 void set_entry_page_form(DirectoryEntry entry, std::size_t offset, std::uint32_t value);
 
 // The entry and the header of a file as the menu's S stores it: status 19 (CODE), the name,

@@ -196,4 +196,22 @@ TEST(KeptFile, EncodersGiveWhatTheDecodersRead) {
   EXPECT_FALSE(is_writable_date({.year = 2025, .month = 2, .day = 29, .hour = 0, .minute = 0}));
 }
 
+TEST(EntryDates, OnlyDaysOfTheCalendarAreDates) {
+  struct Case {
+    int year, month, day;
+    bool valid;
+  };
+  const Case cases[] = {
+      {2000, 2, 29, true},  {2096, 2, 29, true},  {2100, 2, 29, false}, {2025, 2, 29, false},
+      {2025, 4, 30, true},  {2025, 4, 31, false}, {2025, 12, 31, true}, {2025, 1, 32, false},
+      {2025, 0, 1, false},  {2025, 13, 1, false}, {2025, 1, 0, false},  {2025, 1, 300, false},
+      {2025, 257, 1, false}, {1980, 1, 1, true},  {2155, 12, 31, true}, {1979, 12, 31, false},
+      {2156, 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    FileDate date{.year = c.year, .month = c.month, .day = c.day, .hour = 0, .minute = 0};
+    EXPECT_EQ(is_valid_date(date), c.valid) << c.year << "-" << c.month << "-" << c.day;
+  }
+}
+
 }  // namespace

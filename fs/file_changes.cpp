@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "fs/allocation.h"
 #include "fs/foreign_files.h"
@@ -20,8 +21,6 @@ std::optional<std::string> type_refused_for_store(std::uint8_t type) {
 
 namespace {
 
-using EntryBytes = std::array<std::uint8_t, kEntrySize>;
-
 // The entries a replacing store has erased, with their former bytes, so that a store that
 // fails after them can put them back.
 struct ErasedEntries {
@@ -33,7 +32,7 @@ struct ErasedEntries {
   }
 };
 
-bool is_protected(DirectoryEntry entry) {
+bool is_protected(EntryView entry) {
   return (entry_status(entry) & kStatusProtected) != 0;
 }
 
@@ -62,11 +61,11 @@ Status check_store_options(const StoreOptions& options) {
 }
 
 // Erases every in-use file of the name, for a replacing store; refused for a protected one.
+// With a directory to store into, names are compared there, by the tree read before the store
+// (erasing a file changes no directory).
 Status erase_for_replace(DiskImage& disk, const DosName& name, const StoreOptions& options,
-                         ErasedEntries& erased) {
+                         const DirectoryTree* tree, ErasedEntries& erased) {
   bool replace = options.replace;
-  std::optional<DirectoryTree> tree;
-  if (options.directory) tree = read_directory_tree(disk);
   // Each turn erases one in-use entry, so there are at most as many turns as slots.
   for (int turn = 0; turn <= slot_count(disk); ++turn) {
     std::optional<int> index = tree ? find_name_in_directory(disk, *tree, *options.directory, name)
@@ -108,27 +107,34 @@ void apply_store_options(DirectoryEntry entry, std::span<std::uint8_t> header,
   if (options.date) set_entry_date(entry, *options.date);
 }
 
-// Byte 254 of a stored file: the number of the directory it goes into. For the top level the
-// byte stays as the slot left it (as S leaves it) unless it names a directory that is there,
-// which would hold the file.
-void place_stored_file(DiskImage& disk, int slot, int directory) {
+// Byte 254 of the file in `slot`: the number of the directory at slot `directory`, which then
+// holds it.
+void put_into_directory(DiskImage& disk, int slot, int directory) {
   DirectoryEntry entry = directory_slot(disk, slot);
   std::uint8_t number = number_of_directory(disk, directory);
-  std::uint8_t now = entry_parent_directory(entry);
+  if (entry_parent_directory(entry) != number) set_entry_parent_directory(entry, number);
+}
+
+// Byte 254 of a stored file: the number of the directory it goes into. For the top level the
+// byte stays as the slot left it (as S leaves it) unless it names a directory that is there
+// (in the tree read before the store; the new file is no directory), which would hold it.
+void place_stored_file(DiskImage& disk, int slot, int directory, const DirectoryTree& tree) {
   if (directory >= 0) {
-    if (now != number) set_entry_parent_directory(entry, number);
+    put_into_directory(disk, slot, directory);
     return;
   }
+  DirectoryEntry entry = directory_slot(disk, slot);
+  std::uint8_t now = entry_parent_directory(entry);
   if (now == kTopLevel || now == kTopLevelToo) return;
-  if (read_directory_tree(disk).by_number[now] >= 0) set_entry_parent_directory(entry, kTopLevel);
+  if (tree.by_number[now] >= 0) set_entry_parent_directory(entry, kTopLevel);
 }
 
 }  // namespace
 
-std::optional<int> find_in_use_name(DiskImage& disk, const DosName& name,
+std::optional<int> find_in_use_name(const DiskImage& disk, const DosName& name,
                                     std::optional<int> except) {
   std::optional<int> found;
-  each_directory_slot(disk, [&](DirectoryEntry entry, int index) {
+  each_directory_slot(disk, [&](EntryView entry, int index) {
     if (index != except && entry_status(entry) != kStatusFree &&
         name_matches(entry_name(entry), name))
       found = index;
@@ -137,22 +143,26 @@ std::optional<int> find_in_use_name(DiskImage& disk, const DosName& name,
   return found;
 }
 
-Status store_file(DiskImage& disk, const DosName& name, std::span<const std::uint8_t> data,
-                         const StoreOptions& options) {
-  if (Status bad = check_store_options(options); !bad) return bad;
+Result<int> store_new_file(DiskImage& disk, const DosName& name,
+                           std::span<const std::uint8_t> data, const StoreOptions& options) {
+  if (Status bad = check_store_options(options); !bad) return std::move(bad).failure();
   ErasedEntries erased;
   if (options.directory && *options.directory >= 0 &&
       (*options.directory >= slot_count(disk) ||
        entry_status(directory_slot(disk, *options.directory)) == kStatusFree ||
        !is_directory_type(entry_type(directory_slot(disk, *options.directory)))))
     return fail(ChangeFault::kNoSuchDirectory, "no such directory");
+  // The tree is read once, before anything changes: the files a store erases to replace are no
+  // directories, and neither is the file it stores, so no directory's number or place moves.
+  std::optional<DirectoryTree> tree;
+  if (options.directory) tree = read_directory_tree(std::as_const(disk));
   if (options.directory && *options.directory >= 0)
-    if (std::optional<std::string> refused =
-            holding_refused(disk, read_directory_tree(disk), *options.directory))
+    if (std::optional<std::string> refused = holding_refused(disk, *tree, *options.directory))
       return fail(ChangeFault::kNoSuchDirectory, *refused);
-  if (Status taken = erase_for_replace(disk, name, options, erased); !taken) {
+  if (Status taken = erase_for_replace(disk, name, options, tree ? &*tree : nullptr, erased);
+      !taken) {
     erased.restore(disk);
-    return taken;
+    return std::move(taken).failure();
   }
   std::optional<int> slot = first_free_slot(disk);
   if (!slot) {
@@ -174,8 +184,15 @@ Status store_file(DiskImage& disk, const DosName& name, std::span<const std::uin
   apply_store_options(directory_slot(disk, *slot),
                       sector_bytes(disk, sectors->front().first, sectors->front().second),
                       options);
-  if (options.directory) place_stored_file(disk, *slot, *options.directory);
+  if (options.directory) place_stored_file(disk, *slot, *options.directory, *tree);
   disk.unsaved = true;
+  return *slot;
+}
+
+Status store_file(DiskImage& disk, const DosName& name, std::span<const std::uint8_t> data,
+                  const StoreOptions& options) {
+  Result<int> stored = store_new_file(disk, name, data, options);
+  if (!stored) return std::move(stored).failure();
   return {};
 }
 
@@ -183,7 +200,7 @@ void place_copied_file(DiskImage& disk, int slot, int directory) {
   DirectoryEntry entry = directory_slot(disk, slot);
   if (!lies_in_tree(entry_type(entry))) return;
   if (directory >= 0) {
-    place_stored_file(disk, slot, directory);
+    put_into_directory(disk, slot, directory);
     return;
   }
   std::uint8_t now = entry_parent_directory(entry);
@@ -192,13 +209,25 @@ void place_copied_file(DiskImage& disk, int slot, int directory) {
   disk.unsaved = true;
 }
 
-Status erase_file(DiskImage& disk, int index, bool force) {
+namespace {
+
+// The erasing that a file and an empty directory share.
+Status erase_entry(DiskImage& disk, int index, bool force) {
   DirectoryEntry entry = directory_slot(disk, index);
   if (is_protected(entry) && !force)
     return fail(ChangeFault::kProtected, "the file is protected; -f erases it");
   clear_entry_file(entry);
   disk.unsaved = true;
   return {};
+}
+
+}  // namespace
+
+Status erase_file(DiskImage& disk, int index, bool force) {
+  EntryView entry = directory_slot(std::as_const(disk), index);
+  if (entry_status(entry) != kStatusFree && is_directory_type(entry_type(entry)))
+    return fail(ChangeFault::kIsDirectory, "a directory; rmdir removes it when empty");
+  return erase_entry(disk, index, force);
 }
 
 Status rename_file(DiskImage& disk, int index, const DosName& new_name) {
@@ -282,11 +311,11 @@ Status remove_directory(DiskImage& disk, int index, bool force) {
     return fail(ChangeFault::kBadDirectory, *refused);
   DirectoryTree tree = read_directory_tree(disk);
   bool empty = true;
-  each_directory_slot(disk, [&](DirectoryEntry entry, int slot) {
+  each_directory_slot(disk, [&](EntryView entry, int slot) {
     if (entry_status(entry) != kStatusFree && tree.parent[static_cast<std::size_t>(slot)] == index)
       empty = false;
     return empty;
   });
   if (!empty) return fail(ChangeFault::kNotEmpty, "the directory is not empty");
-  return erase_file(disk, index, force);
+  return erase_entry(disk, index, force);
 }

@@ -30,6 +30,7 @@ enum class ChangeFault {
   kBadDate,        // a date the entry cannot hold (is_writable_date)
   kNotEmpty,       // a directory that holds files
   kNoSuchDirectory,  // a directory to store into that is not there
+  kIsDirectory,    // a directory given to erase_file, which erases files only
 };
 
 // A change that is refused fails with one of these as its reason, and a message for people
@@ -53,7 +54,7 @@ struct StoreOptions {
 
 // The first in-use file whose name is `name` with a to z folded, passing over `except` and
 // over track 4 sector 1 on a long directory (data there, not entries). None when there is none.
-std::optional<int> find_in_use_name(DiskImage& disk, const DosName& name,
+std::optional<int> find_in_use_name(const DiskImage& disk, const DosName& name,
                                     std::optional<int> except = std::nullopt);
 
 // Why a file of this type cannot be stored from bytes alone, or none when it can: the other
@@ -68,7 +69,10 @@ std::optional<std::string> type_refused_for_store(std::uint8_t type);
 // replace is not set), the file to be replaced is protected, the directory is full or the
 // data does not fit (counting the space a replaced file frees).
 Status store_file(DiskImage& disk, const DosName& name, std::span<const std::uint8_t> data,
-                         const StoreOptions& options = {});
+                  const StoreOptions& options = {});
+// The same, giving the slot index the new file took.
+Result<int> store_new_file(DiskImage& disk, const DosName& name,
+                           std::span<const std::uint8_t> data, const StoreOptions& options = {});
 
 // Byte 254 of a file copied from another disk into slot `slot`, for it to lie in the directory
 // at slot `directory` (-1 the top level): that directory's number, as a store into it writes.
@@ -79,7 +83,9 @@ void place_copied_file(DiskImage& disk, int slot, int directory);
 
 // Erases the file in slot `index`: status byte 0 and its map cleared, so that its sectors can
 // be stored over; its name, first sector, length and every other byte stay for undelete.
-// A protected file needs force.
+// A protected file needs force. A directory is refused (kIsDirectory): erasing its entry would
+// leave the files it holds naming a directory that is gone, and remove_directory removes one
+// once it is empty.
 Status erase_file(DiskImage& disk, int index, bool force);
 
 // Renames the file in slot `index`; refused when another in-use file of the same directory has
@@ -108,5 +114,6 @@ Status make_new_disk(DiskImage& disk, const NewDiskOptions& options);
 Result<int> make_directory(DiskImage& disk, const DosName& name, int parent);
 
 // Removes the empty directory in slot `index` as a file is erased. Refused, with the image
-// unchanged, where directories_refused says so, when an in-use entry lies in it, or when it is protected and force is not set.
+// unchanged, where directories_refused says so, when an in-use entry lies in it (kNotEmpty), or
+// when it is protected and force is not set.
 Status remove_directory(DiskImage& disk, int index, bool force);

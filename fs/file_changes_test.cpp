@@ -136,6 +136,33 @@ TEST(StoreFile, ReplaceRefusesAProtectedFile) {
   EXPECT_EQ(image.bytes(), before);
 }
 
+TEST(StoreFile, GivesTheSlotTheFileTookAndLeftoversNamingADirectoryPlaceNothing) {
+  FixtureImage image;
+  Result<int> games = make_directory(image.disk(), name_of("games"), -1);
+  ASSERT_TRUE(games);
+  ASSERT_TRUE(store_file(image.disk(), name_of("gone"), pattern_bytes(10, 1)));
+  // An erased file that lay in games leaves byte 254 naming it in the slot a store takes.
+  DirectoryEntry leftover = image.slot(1);
+  leftover[kEntryParentDirectory] = entry_directory_number(image.slot(*games));
+  ASSERT_TRUE(erase_file(image.disk(), 1, false));
+  Result<int> top = store_new_file(image.disk(), name_of("top"), pattern_bytes(20, 2),
+                                   {.directory = -1});
+  ASSERT_TRUE(top);
+  EXPECT_EQ(*top, 1);
+  EXPECT_TRUE(std::ranges::equal(entry_name(image.slot(*top)), name_of("top")));
+  EXPECT_EQ(entry_parent_directory(image.slot(*top)), kTopLevel);
+  Result<int> inside = store_new_file(image.disk(), name_of("top"), pattern_bytes(30, 3),
+                                      {.directory = *games});
+  ASSERT_TRUE(inside);
+  EXPECT_EQ(*inside, 2);
+  EXPECT_EQ(entry_parent_directory(image.slot(*inside)), entry_directory_number(image.slot(*games)));
+  EXPECT_EQ(find_files(image.disk(), "games/top").size(), 1u);
+  Result<int> taken = store_new_file(image.disk(), name_of("TOP"), pattern_bytes(5, 4),
+                                     {.directory = *games});
+  ASSERT_FALSE(taken);
+  EXPECT_EQ(taken.failure().reason_as<ChangeFault>(), ChangeFault::kNameTaken);
+}
+
 TEST(EraseFile, KeepsEveryByteButTheStatusAndTheMap) {
   FixtureImage image;
   ASSERT_TRUE(store_file(image.disk(), name_of("GONE"), pattern_bytes(2000, 1)));

@@ -5,18 +5,18 @@
 
 #include "fs/foreign_files.h"
 
-std::optional<int> find_slot_by_name(DiskImage& disk, const DosName& name) {
+std::optional<int> find_slot_by_name(const DiskImage& disk, const DosName& name) {
   for (int index = 0; index < slot_count(disk); ++index)
     if (name_matches(entry_name(directory_slot(disk, index)), name)) return index;
   return std::nullopt;
 }
 
 std::optional<std::vector<std::uint8_t>> read_file_data(const DiskImage& disk,
-                                                        DirectoryEntry entry) {
+                                                        EntryView entry) {
   return read_chain_data(disk, entry, entry_length(entry), kHeaderSize);
 }
 
-ChainData read_file_chain(const DiskImage& disk, DirectoryEntry entry) {
+ChainData read_file_chain(const DiskImage& disk, EntryView entry) {
   // A directory owns no sectors: it has no bytes, and no chain to be damaged.
   if (entry_type(entry) == kTypeDirectory) return {.data = {}, .fault = std::nullopt};
   DataLayout layout = data_layout(entry);
@@ -25,7 +25,7 @@ ChainData read_file_chain(const DiskImage& disk, DirectoryEntry entry) {
 }
 
 std::optional<std::vector<std::uint8_t>> read_file_contents(const DiskImage& disk,
-                                                            DirectoryEntry entry) {
+                                                            EntryView entry) {
   ChainData read = read_file_chain(disk, entry);
   if (read.fault) return std::nullopt;
   return std::move(read.data);

@@ -11,9 +11,9 @@ namespace {
 // Calls visit(index, slot) for every slot of the directory in order, passing over the two
 // of track 4 sector 1 on a long directory; stops when visit returns false.
 template <typename Visit>
-void each_slot(DiskImage& disk, Visit visit) {
+void each_slot(const DiskImage& disk, Visit visit) {
   int slot = 0;
-  each_directory_slot(disk, [&](DirectoryEntry, int index) { return visit(index, slot++); });
+  each_directory_slot(disk, [&](EntryView, int index) { return visit(index, slot++); });
 }
 
 }  // namespace
@@ -48,8 +48,8 @@ std::string type_name(std::uint8_t type) {
   return known ? known : "TYPE " + std::to_string(type);
 }
 
-FileInfo file_info(DiskImage& disk, int index, int slot) {
-  DirectoryEntry entry = directory_slot(disk, index);
+FileInfo file_info(const DiskImage& disk, int index, int slot) {
+  EntryView entry = directory_slot(disk, index);
   FileInfo info;
   info.slot = slot;
   info.index = index;
@@ -86,7 +86,7 @@ FileInfo file_info(DiskImage& disk, int index, int slot) {
 
 namespace {
 
-void place_in_tree(DiskImage& disk, const DirectoryTree& tree, FileInfo& info) {
+void place_in_tree(const DiskImage& disk, const DirectoryTree& tree, FileInfo& info) {
   info.directories.clear();
   info.parent = tree.parent[static_cast<std::size_t>(info.index)];
   for (int above : holding_directories(tree, info.index)) {
@@ -98,17 +98,17 @@ void place_in_tree(DiskImage& disk, const DirectoryTree& tree, FileInfo& info) {
 
 }  // namespace
 
-void place_files(DiskImage& disk, std::vector<FileInfo>& files) {
+void place_files(const DiskImage& disk, std::vector<FileInfo>& files) {
   if (files.empty()) return;
   DirectoryTree tree = read_directory_tree(disk);
   for (FileInfo& file : files) place_in_tree(disk, tree, file);
 }
 
-std::vector<FileInfo> list_files(DiskImage& disk, bool include_erased) {
+std::vector<FileInfo> list_files(const DiskImage& disk, bool include_erased) {
   std::vector<FileInfo> files;
   DirectoryTree tree = read_directory_tree(disk);
   each_slot(disk, [&](int index, int slot) {
-    DirectoryEntry entry = directory_slot(disk, index);
+    EntryView entry = directory_slot(disk, index);
     if (is_end_of_directory(entry)) return false;
     if (entry_status(entry) != kStatusFree || include_erased) {
       files.push_back(file_info(disk, index, slot));
@@ -119,18 +119,7 @@ std::vector<FileInfo> list_files(DiskImage& disk, bool include_erased) {
   return files;
 }
 
-int in_use_file_count(DiskImage& disk) {
-  int count = 0;
-  each_slot(disk, [&](int index, int) {
-    DirectoryEntry entry = directory_slot(disk, index);
-    if (is_end_of_directory(entry)) return false;
-    count += entry_status(entry) != kStatusFree;
-    return true;
-  });
-  return count;
-}
-
-std::vector<FileInfo> find_files(DiskImage& disk, std::string_view pattern, bool erased) {
+std::vector<FileInfo> find_files(const DiskImage& disk, std::string_view pattern, bool erased) {
   DirectoryTree tree = read_directory_tree(disk);
   std::vector<std::string> parts = path_parts(pattern);
   std::vector<int> indexes = match_path(disk, tree, parts, erased);
@@ -145,7 +134,7 @@ std::vector<FileInfo> find_files(DiskImage& disk, std::string_view pattern, bool
   std::vector<FileInfo> files;
   std::size_t next = 0;
   int slot = 0;
-  each_directory_slot(disk, [&](DirectoryEntry, int index) {
+  each_directory_slot(disk, [&](EntryView, int index) {
     if (next == indexes.size()) return false;
     if (indexes[next] == index) {
       files.push_back(file_info(disk, index, slot));

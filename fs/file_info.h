@@ -41,21 +41,18 @@ std::string type_name(std::uint8_t type);
 // The name of a known type, as type_name gives it; null for a number that names no known type.
 const char* known_type_name(std::uint8_t type);
 
-FileInfo file_info(DiskImage& disk, int index, int slot);
+FileInfo file_info(const DiskImage& disk, int index, int slot);
 
 // The files in directory order up to the end-of-directory mark, as the menu's D lists them;
 // with include_erased, the erased entries before the mark too.
-std::vector<FileInfo> list_files(DiskImage& disk, bool include_erased);
+std::vector<FileInfo> list_files(const DiskImage& disk, bool include_erased);
 
 // Fills in each file's directories and parent from the tree of directories, read once.
-void place_files(DiskImage& disk, std::vector<FileInfo>& files);
-
-// How many files list_files(disk, false) gives, counted without listing them.
-int in_use_file_count(DiskImage& disk);
+void place_files(const DiskImage& disk, std::vector<FileInfo>& files);
 
 // The in-use files (or, with erased, the erased entries) whose names match the pattern, in
 // directory order; every slot of the directory is looked at, as the menu's L looks. A pattern
 // DIR/NAME (DIR/DIR/NAME and so on) matches within a directory, each part within one, and a
 // pattern without '/' the files at the top level. A pattern with '/' of at most 10 bytes also
 // matches a top-level file whose name holds the '/' itself.
-std::vector<FileInfo> find_files(DiskImage& disk, std::string_view pattern, bool erased = false);
+std::vector<FileInfo> find_files(const DiskImage& disk, std::string_view pattern, bool erased = false);

@@ -25,7 +25,7 @@ bool is_whole_sector_type(std::uint8_t type) {
 }
 
 // The length as most of the types store it: byte 210 counts 65536 bytes, 212 to 213 the rest.
-std::uint32_t stored_length(DirectoryEntry entry) { return foreign_stored_length(entry); }
+std::uint32_t stored_length(EntryView entry) { return foreign_stored_length(entry); }
 
 // Types 5, 6, 9 and 11 take a length of 0 to mean a default of their own.
 bool has_default_length(std::uint8_t type) {
@@ -44,7 +44,7 @@ std::uint32_t default_length(std::uint8_t type, std::uint64_t sectors) {
   }
 }
 
-std::uint32_t foreign_length(DirectoryEntry entry) {
+std::uint32_t foreign_length(EntryView entry) {
   std::uint8_t type = entry_type(entry);
   if (is_whole_sector_type(type))
     return static_cast<std::uint32_t>(map_sector_count(entry)) * kSectorSize;
@@ -53,7 +53,7 @@ std::uint32_t foreign_length(DirectoryEntry entry) {
   return default_length(type, static_cast<std::uint64_t>(map_sector_count(entry)));
 }
 
-std::optional<std::int32_t> foreign_start(DirectoryEntry entry) {
+std::optional<std::int32_t> foreign_start(EntryView entry) {
   switch (entry_type(entry)) {
     case kForeignBasic:
     case kForeignNumberArray:
@@ -65,7 +65,7 @@ std::optional<std::int32_t> foreign_start(DirectoryEntry entry) {
   }
 }
 
-ExecuteField foreign_execute(DirectoryEntry entry) {
+ExecuteField foreign_execute(EntryView entry) {
   std::uint16_t field = foreign_execute_field(entry);
   std::uint8_t high = foreign_execute_high(entry);
   switch (entry_type(entry)) {
@@ -80,7 +80,7 @@ ExecuteField foreign_execute(DirectoryEntry entry) {
 }
 
 // Every sector of the map in map order, whole; every position of the map names a sector.
-std::vector<std::uint8_t> read_whole_sectors(const DiskImage& disk, DirectoryEntry entry) {
+std::vector<std::uint8_t> read_whole_sectors(const DiskImage& disk, EntryView entry) {
   std::vector<std::uint8_t> data;
   MapWalk walk;
   for (int position = 0; position < kMapPositions; ++position, map_walk(walk)) {
@@ -97,13 +97,13 @@ bool is_foreign_type(std::uint8_t type) {
   return type >= kFirstForeignType && type <= kLastForeignType;
 }
 
-ForeignFields foreign_fields(DirectoryEntry entry) {
+ForeignFields foreign_fields(EntryView entry) {
   return {.length = foreign_length(entry),
           .start = foreign_start(entry),
           .execute = foreign_execute(entry)};
 }
 
-DataLayout data_layout(DirectoryEntry entry) {
+DataLayout data_layout(EntryView entry) {
   std::uint8_t type = entry_type(entry);
   std::uint32_t length = is_foreign_type(type) ? foreign_length(entry) : entry_length(entry);
   return stored_layout(type, length);
@@ -140,12 +140,12 @@ std::uint64_t layout_sector_count(const DataLayout& layout) {
   return chain_sector_count(layout.length, layout.has_header ? kHeaderSize : 0);
 }
 
-int map_sector_count(DirectoryEntry entry) {
+int map_sector_count(EntryView entry) {
   return kMapPositions - free_sector_count(entry_map(entry));
 }
 
 std::optional<std::vector<std::uint8_t>> read_foreign_file_data(const DiskImage& disk,
-                                                                DirectoryEntry entry) {
+                                                                EntryView entry) {
   DataLayout layout = data_layout(entry);
   if (!layout.chained) return read_whole_sectors(disk, entry);
   return read_chain_data(disk, entry, layout.length, layout.has_header ? kHeaderSize : 0);

@@ -20,7 +20,7 @@ struct ForeignFields {
   std::optional<std::int32_t> start;
   ExecuteField execute;
 };
-ForeignFields foreign_fields(DirectoryEntry entry);
+ForeignFields foreign_fields(EntryView entry);
 
 // How the data of a file lies on the disk, for an entry of any type: `length` data bytes,
 // either along a chain of sectors from the entry's first sector (after a 9-byte header in the
@@ -31,7 +31,7 @@ struct DataLayout {
   bool has_header = true;
   bool chained = true;
 };
-DataLayout data_layout(DirectoryEntry entry);
+DataLayout data_layout(EntryView entry);
 
 // The layout of a file of `type` (the low 6 bits of its status) when `length` data bytes of it
 // are stored: for a whole-sector type, as many sectors as those bytes fill or begin.
@@ -53,9 +53,9 @@ bool set_foreign_length(DirectoryEntry entry, std::span<std::uint8_t, kHeaderSiz
 std::uint64_t layout_sector_count(const DataLayout& layout);
 
 // The positions set in an entry's map, out of 1560.
-int map_sector_count(DirectoryEntry entry);
+int map_sector_count(EntryView entry);
 
 // The data bytes of a file of types 1 to 13, laid out as data_layout says. None when the chain
 // has a fault (chain_fault), as for the native types; whole-sector files cannot fail.
 std::optional<std::vector<std::uint8_t>> read_foreign_file_data(const DiskImage& disk,
-                                                                DirectoryEntry entry);
+                                                                EntryView entry);

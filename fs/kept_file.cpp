@@ -16,7 +16,7 @@ struct Room {
 };
 
 // The slot and the `count` sectors the store would give a new file.
-Result<Room> find_room(DiskImage& disk, std::uint64_t count) {
+Result<Room> find_room(const DiskImage& disk, std::uint64_t count) {
   std::optional<int> slot = first_free_slot(disk);
   if (!slot) return fail(StoreFault::kDirectoryFull, "the directory is full");
   std::optional<SectorList> sectors =
@@ -53,9 +53,9 @@ void copy_entry_with_place(DirectoryEntry first, EntryView from) {
 
 }  // namespace
 
-std::optional<KeptFile> read_kept_file(DiskImage& disk, int index,
+std::optional<KeptFile> read_kept_file(const DiskImage& disk, int index,
                                        std::optional<ChainFault>* fault) {
-  DirectoryEntry entry = directory_slot(disk, index);
+  EntryView entry = directory_slot(disk, index);
   if (entry_type(entry) == kTypeDirectory) {
     // A directory owns no sectors: its entry is all it keeps.
     if (fault) *fault = std::nullopt;
@@ -89,8 +89,8 @@ std::optional<KeptFile> read_kept_file(DiskImage& disk, int index,
   return file;
 }
 
-DiskArea read_disk_area(DiskImage& disk) {
-  DirectoryEntry first = directory_slot(disk, 0);
+DiskArea read_disk_area(const DiskImage& disk) {
+  EntryView first = directory_slot(disk, 0);
   DiskArea area{};
   read_entry_disk_area(first, area);
   return area;

@@ -31,12 +31,12 @@ struct KeptFile {
 // break, its fields as they were, and, where not even its first sector can be read (off the
 // disk or in the directory), a native file's header made of the entry's type, length and start.
 // A directory keeps its entry alone, no header and no data.
-std::optional<KeptFile> read_kept_file(DiskImage& disk, int index,
+std::optional<KeptFile> read_kept_file(const DiskImage& disk, int index,
                                        std::optional<ChainFault>* fault = nullptr);
 
 // The disk's bytes in the first slot: 210 to 219, then 250 to 255.
 using DiskArea = std::array<std::uint8_t, kDiskAreaSize>;
-DiskArea read_disk_area(DiskImage& disk);
+DiskArea read_disk_area(const DiskImage& disk);
 void write_disk_area(DiskImage& disk, const DiskArea& area);
 
 // Why a kept file is not stored, as the reason of the failure. kDiskNameTaken: a file of types

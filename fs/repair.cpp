@@ -27,7 +27,7 @@ struct FileRepair {
   FileInfo info;
   std::vector<RepairAction>& actions;
 
-  void say(const char* code, std::string text) {
+  void say(RepairCode code, std::string text) {
     actions.push_back({info.index, info.slot, info.name, code, {std::move(text)}});
   }
 };
@@ -62,15 +62,16 @@ void mend_header(FileRepair& file, DirectoryEntry entry, const FileRules& rules,
     if (header.type != info.type) set_header_type(first, info.type);
     if (header.length != info.length) copy_length_to_header(entry, first);
     if (header.start != entry_start) copy_start_to_header(entry, first);
-    file.say("header_from_entry",
+    file.say(RepairCode::kHeaderFromEntry,
              "header's " + fields + " rewritten from the entry, whose length agrees with the chain");
   } else if (header_agrees && header.type >= kTypeBasic) {
     if (header.type != info.type) set_entry_type(entry, header.type);
     if (header.length != info.length) copy_length_to_entry(first, entry);
     if (header.start != entry_start) copy_start_to_entry(first, entry);
-    file.say("entry_from_header", "entry's " + fields +
-                                      " set from the header, whose length agrees with the "
-                                      "chain where the entry's does not");
+    file.say(RepairCode::kEntryFromHeader,
+             "entry's " + fields +
+                 " set from the header, whose length agrees with the chain where the entry's "
+                 "does not");
     file.info = file_info(file.disk, info.index, info.slot);
   }
 }
@@ -90,13 +91,13 @@ void repair_file(DiskImage& disk, int index, int slot, std::vector<RepairAction>
   std::span<std::uint8_t, kSectorMapSize> stored = entry_map(entry);
   if (!std::ranges::equal(*map, stored)) {
     std::ranges::copy(*map, stored.begin());
-    file.say("map_rebuilt", "map rebuilt from the chain: " + number(have) + " sector" +
-                                (have == 1 ? "" : "s"));
+    file.say(RepairCode::kMapRebuilt,
+             "map rebuilt from the chain: " + number(have) + " sector" + (have == 1 ? "" : "s"));
   }
   if (static_cast<std::uint64_t>(file.info.sectors) != have) {
     set_entry_sector_count(entry, static_cast<int>(have));
-    file.say("sector_count_set", "sector count set from the chain: " + number(have) + " (was " +
-                                     number(static_cast<std::uint64_t>(file.info.sectors)) + ")");
+    file.say(RepairCode::kSectorCountSet, "sector count set from the chain: " + number(have) + " (was " +
+                                               number(static_cast<std::uint64_t>(file.info.sectors)) + ")");
   }
 }
 
@@ -112,7 +113,7 @@ std::vector<RepairAction> repair_image(DiskImage& disk, const std::vector<Findin
   for (const Finding& finding : findings) {
     if (!finding.index) continue;
     flagged.insert({*finding.index, *finding.slot});
-    if (finding.code == "cross_linked" || finding.code == "chain_in_directory") {
+    if (finding.code == FindingCode::kCrossLinked || finding.code == FindingCode::kChainInDirectory) {
       left_alone.insert(*finding.index);
       if (finding.other_index) left_alone.insert(*finding.other_index);
     }
@@ -124,7 +125,7 @@ std::vector<RepairAction> repair_image(DiskImage& disk, const std::vector<Findin
   return actions;
 }
 
-std::optional<Message> undelete_refusal(DiskImage& disk, int index) {
+std::optional<Message> undelete_refusal(const DiskImage& disk, int index) {
   return undelete_refusal(disk, index, sector_owners(disk));
 }
 
@@ -133,9 +134,9 @@ void undelete_file(DiskImage& disk, int index) {
   undelete_file(disk, index, owners);
 }
 
-std::optional<Message> undelete_refusal(DiskImage& disk, int index,
+std::optional<Message> undelete_refusal(const DiskImage& disk, int index,
                                         const std::vector<int>& owners) {
-  DirectoryEntry entry = directory_slot(disk, index);
+  EntryView entry = directory_slot(disk, index);
   if (!is_erased_entry(entry)) return Message{"is not an erased entry"};
   DosName name;
   std::ranges::copy(entry_name(entry), name.begin());

@@ -7,12 +7,20 @@
 
 #include "fs/check.h"
 
+// What a change mended.
+enum class RepairCode {
+  kMapRebuilt,       // the map from the chain
+  kSectorCountSet,   // the sector count from the chain
+  kHeaderFromEntry,  // the header's differing fields from the entry
+  kEntryFromHeader,  // the entry's differing fields from the header
+};
+
 // One change made to the image.
 struct RepairAction {
   int index = 0;  // the file's slot index
   int slot = 0;   // counted as the listing counts it
   DosName name{};
-  std::string code;  // "map_rebuilt", "sector_count_set", "header_from_entry", "entry_from_header"
+  RepairCode code = RepairCode::kMapRebuilt;
   Message message;
 };
 
@@ -32,7 +40,7 @@ std::vector<RepairAction> repair_image(DiskImage& disk, const std::vector<Findin
 // must be whole and cover its length, its first sector must hold a header of a native type
 // with the entry's length, none of its sectors may be in the directory or held by an in-use
 // file, and no in-use file may have its name.
-std::optional<Message> undelete_refusal(DiskImage& disk, int index);
+std::optional<Message> undelete_refusal(const DiskImage& disk, int index);
 
 // Brings the erased entry back: the type from the header, the map and the sector count from
 // the chain; the flags stay clear. Only for an entry undelete_refusal accepts.
@@ -40,5 +48,5 @@ void undelete_file(DiskImage& disk, int index);
 
 // The same for many entries at once: `owners` is what sector_owners gave, computed once, and
 // undelete_file marks in it the sectors of the file it brings back.
-std::optional<Message> undelete_refusal(DiskImage& disk, int index, const std::vector<int>& owners);
+std::optional<Message> undelete_refusal(const DiskImage& disk, int index, const std::vector<int>& owners);
 void undelete_file(DiskImage& disk, int index, std::vector<int>& owners);

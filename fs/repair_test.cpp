@@ -64,11 +64,12 @@ std::set<int> flagged(const std::vector<Finding>& findings) {
 }
 
 // The findings that each action answers.
-const std::map<std::string, std::set<std::string>> kMends = {
-    {"map_rebuilt", {"map_missing", "map_extra"}},
-    {"sector_count_set", {"sector_count_differs"}},
-    {"header_from_entry", {"header_differs"}},
-    {"entry_from_header", {"header_differs", "chain_long", "chain_short"}},
+const std::map<RepairCode, std::set<FindingCode>> kMends = {
+    {RepairCode::kMapRebuilt, {FindingCode::kMapMissing, FindingCode::kMapExtra}},
+    {RepairCode::kSectorCountSet, {FindingCode::kSectorCountDiffers}},
+    {RepairCode::kHeaderFromEntry, {FindingCode::kHeaderDiffers}},
+    {RepairCode::kEntryFromHeader,
+     {FindingCode::kHeaderDiffers, FindingCode::kChainLong, FindingCode::kChainShort}},
 };
 
 TEST(RepairImage, RandomDamageIsMendedOrLeftAndNeverSpreads) {
@@ -83,7 +84,7 @@ TEST(RepairImage, RandomDamageIsMendedOrLeftAndNeverSpreads) {
     std::map<int, Bytes> sound_entries, sound_data, cross_linked;
     for (const Finding& finding : before)
       for (std::optional<int> index : {finding.index, finding.other_index})
-        if (finding.code == "cross_linked" && index) {
+        if (finding.code == FindingCode::kCrossLinked && index) {
           DirectoryEntry entry = image.slot(*index);
           cross_linked[*index] = Bytes(entry.begin(), entry.end());
         }
@@ -109,16 +110,17 @@ TEST(RepairImage, RandomDamageIsMendedOrLeftAndNeverSpreads) {
       DirectoryEntry entry = image.slot(index);
       EXPECT_EQ(Bytes(entry.begin(), entry.end()), bytes) << "round " << round << ": cross-linked";
     }
-    std::set<std::pair<int, std::string>> found_before;
+    std::set<std::pair<int, FindingCode>> found_before;
     for (const Finding& finding : before) found_before.insert({finding.index.value_or(-1), finding.code});
     for (const Finding& finding : after) {
-      if (finding.code == "free_space_differs") continue;
+      if (finding.code == FindingCode::kFreeSpaceDiffers) continue;
       EXPECT_TRUE(found_before.contains({finding.index.value_or(-1), finding.code}))
-          << "round " << round << ": repair made " << finding.code;
+          << "round " << round << ": repair made " << finding_code_name(finding.code);
       for (const RepairAction& action : actions) {
         if (action.index != finding.index) continue;
         EXPECT_FALSE(kMends.at(action.code).contains(finding.code))
-            << "round " << round << ": " << action.code << " left " << finding.code;
+            << "round " << round << ": " << std::get<std::string>(action.message.front()) << " left "
+            << finding_code_name(finding.code);
       }
     }
     image.disk().unsaved = false;

@@ -19,14 +19,14 @@ bool is_directory_type(std::uint8_t type) { return type == kTypeDirectory; }
 
 bool lies_in_tree(std::uint8_t type) { return type >= kFirstNativeType; }
 
-bool is_erased_directory(DirectoryEntry entry) {
+bool is_erased_directory(EntryView entry) {
   return is_erased_entry(entry) && entry_sector_count(entry) == 0 &&
          entry_first_track(entry) == kDirectoryPlaceholderTrack &&
          entry_first_sector_number(entry) == kDirectoryPlaceholderSector &&
          std::ranges::all_of(entry_map(entry), [](std::uint8_t byte) { return byte == 0; });
 }
 
-DirectoryTree read_directory_tree(DiskImage& disk) {
+DirectoryTree read_directory_tree(const DiskImage& disk) {
   DirectoryTree tree;
   tree.parent.assign(static_cast<std::size_t>(slot_count(disk)), -1);
   tree.by_number.assign(kNumbers, -1);
@@ -35,7 +35,7 @@ DirectoryTree read_directory_tree(DiskImage& disk) {
   if (directories_refused(disk)) return tree;
   // The directories and their numbers first, then where every entry lies.
   std::vector<int> directories;
-  each_directory_slot(disk, [&](DirectoryEntry entry, int index) {
+  each_directory_slot(disk, [&](EntryView entry, int index) {
     if (entry_status(entry) == kStatusFree || !is_directory_type(entry_type(entry))) return true;
     directories.push_back(index);
     std::uint8_t number = entry_directory_number(entry);
@@ -47,7 +47,7 @@ DirectoryTree read_directory_tree(DiskImage& disk) {
       owner = index;
     return true;
   });
-  each_directory_slot(disk, [&](DirectoryEntry entry, int index) {
+  each_directory_slot(disk, [&](EntryView entry, int index) {
     bool in_use = entry_status(entry) != kStatusFree;
     if (!in_use && !is_erased_entry(entry)) return true;
     if (!lies_in_tree(entry_type(entry)) && in_use) return true;
@@ -105,14 +105,14 @@ std::vector<int> holding_directories(const DirectoryTree& tree, int index) {
   return above;
 }
 
-std::uint8_t number_of_directory(DiskImage& disk, int directory) {
+std::uint8_t number_of_directory(const DiskImage& disk, int directory) {
   if (directory < 0) return kTopLevel;
   return entry_directory_number(directory_slot(disk, directory));
 }
 
-std::vector<int> directory_contents(DiskImage& disk, const DirectoryTree& tree, int directory) {
+std::vector<int> directory_contents(const DiskImage& disk, const DirectoryTree& tree, int directory) {
   std::vector<int> held;
-  each_directory_slot(disk, [&](DirectoryEntry entry, int index) {
+  each_directory_slot(disk, [&](EntryView entry, int index) {
     if (entry_status(entry) != kStatusFree && tree.parent[static_cast<std::size_t>(index)] == directory)
       held.push_back(index);
     return true;
@@ -132,7 +132,7 @@ std::vector<std::string> path_parts(std::string_view pattern) {
   return parts;
 }
 
-std::vector<int> match_path(DiskImage& disk, const DirectoryTree& tree,
+std::vector<int> match_path(const DiskImage& disk, const DirectoryTree& tree,
                             std::span<const std::string> parts, bool erased) {
   std::vector<int> found;
   if (parts.empty()) return found;
@@ -145,7 +145,7 @@ std::vector<int> match_path(DiskImage& disk, const DirectoryTree& tree,
   for (std::size_t part = 0; part + 1 < parts.size(); ++part) {
     std::vector<bool> next(here.size(), false);
     bool any = false;
-    each_directory_slot(disk, [&](DirectoryEntry entry, int index) {
+    each_directory_slot(disk, [&](EntryView entry, int index) {
       if (entry_status(entry) != kStatusFree && is_directory_type(entry_type(entry)) &&
           holder_here(index) && name_matches_pattern(entry_name(entry), parts[part])) {
         next[static_cast<std::size_t>(index + 1)] = true;
@@ -156,7 +156,7 @@ std::vector<int> match_path(DiskImage& disk, const DirectoryTree& tree,
     if (!any) return found;
     here = std::move(next);
   }
-  each_directory_slot(disk, [&](DirectoryEntry entry, int index) {
+  each_directory_slot(disk, [&](EntryView entry, int index) {
     bool wanted = erased ? is_erased_entry(entry) : entry_status(entry) != kStatusFree;
     if (wanted && holder_here(index) && name_matches_pattern(entry_name(entry), parts.back()))
       found.push_back(index);
@@ -165,11 +165,11 @@ std::vector<int> match_path(DiskImage& disk, const DirectoryTree& tree,
   return found;
 }
 
-std::optional<int> find_name_in_directory(DiskImage& disk, const DirectoryTree& tree,
+std::optional<int> find_name_in_directory(const DiskImage& disk, const DirectoryTree& tree,
                                           int directory, const DosName& name,
                                           std::optional<int> except) {
   std::optional<int> found;
-  each_directory_slot(disk, [&](DirectoryEntry entry, int index) {
+  each_directory_slot(disk, [&](EntryView entry, int index) {
     if (index != except && entry_status(entry) != kStatusFree &&
         tree.parent[static_cast<std::size_t>(index)] == directory &&
         name_matches(entry_name(entry), name))
@@ -187,7 +187,7 @@ std::optional<std::string> directories_refused(const DiskImage& disk) {
   return std::nullopt;
 }
 
-std::optional<std::string> holding_refused(DiskImage& disk, const DirectoryTree& tree,
+std::optional<std::string> holding_refused(const DiskImage& disk, const DirectoryTree& tree,
                                            int directory) {
   if (directory < 0) return std::nullopt;
   std::uint8_t number = number_of_directory(disk, directory);
@@ -199,9 +199,9 @@ std::optional<std::string> holding_refused(DiskImage& disk, const DirectoryTree&
          ", is an earlier directory's too, so nothing can lie in it";
 }
 
-std::optional<std::uint8_t> free_directory_number(DiskImage& disk) {
+std::optional<std::uint8_t> free_directory_number(const DiskImage& disk) {
   std::vector<bool> used(kNumbers, false);
-  each_directory_slot(disk, [&](DirectoryEntry entry, int) {
+  each_directory_slot(disk, [&](EntryView entry, int) {
     if (entry_status(entry) == kStatusFree) return true;
     if (is_directory_type(entry_type(entry))) used[entry_directory_number(entry)] = true;
     if (lies_in_tree(entry_type(entry))) used[entry_parent_directory(entry)] = true;

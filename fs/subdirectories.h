@@ -48,28 +48,28 @@ bool lies_in_tree(std::uint8_t type);
 
 // Whether an erased entry was a directory: no sectors, no map, and the placeholder first
 // sector track 0 sector 1 (its type byte is gone with the erasing).
-bool is_erased_directory(DirectoryEntry entry);
+bool is_erased_directory(EntryView entry);
 
 // The tree of the whole directory, in one pass over it and time linear in its slots. On a disk
 // that has no directories (directories_refused) every entry lies at the top level.
-DirectoryTree read_directory_tree(DiskImage& disk);
+DirectoryTree read_directory_tree(const DiskImage& disk);
 
 // The directories that hold the entry in slot `index`, outermost first: empty at the top level.
 std::vector<int> holding_directories(const DirectoryTree& tree, int index);
 
 // The number that byte 254 of an entry in the directory at slot `directory` holds: 0 for the
 // top level (-1).
-std::uint8_t number_of_directory(DiskImage& disk, int directory);
+std::uint8_t number_of_directory(const DiskImage& disk, int directory);
 
 // The in-use entries that the directory at slot `directory` holds (-1: the top level), in
 // directory order.
-std::vector<int> directory_contents(DiskImage& disk, const DirectoryTree& tree, int directory);
+std::vector<int> directory_contents(const DiskImage& disk, const DirectoryTree& tree, int directory);
 
 // The in-use entries that a path of patterns matches: all but the last part name directories
 // (wildcards allowed, each part matching within one directory), the last matches the entries
 // in them (erased ones instead with `erased`), all at the top level for a path of one part.
 // In directory order.
-std::vector<int> match_path(DiskImage& disk, const DirectoryTree& tree,
+std::vector<int> match_path(const DiskImage& disk, const DirectoryTree& tree,
                             std::span<const std::string> parts, bool erased);
 
 // The parts of a pattern split at '/'; one part when there is none.
@@ -77,7 +77,7 @@ std::vector<std::string> path_parts(std::string_view pattern);
 
 // Whether an in-use entry of the name (a to z folded) lies in the directory at slot
 // `directory` (-1 the top level), passing over `except`; the first such slot index.
-std::optional<int> find_name_in_directory(DiskImage& disk, const DirectoryTree& tree,
+std::optional<int> find_name_in_directory(const DiskImage& disk, const DirectoryTree& tree,
                                           int directory, const DosName& name,
                                           std::optional<int> except = std::nullopt);
 
@@ -88,10 +88,10 @@ std::optional<std::string> directories_refused(const DiskImage& disk);
 // Why nothing can be put into the directory at slot `directory`, or none when something can
 // (always at the top level, -1): its number must be 1 to 254 and its own, not an earlier
 // directory's, or what is put there would lie elsewhere.
-std::optional<std::string> holding_refused(DiskImage& disk, const DirectoryTree& tree,
+std::optional<std::string> holding_refused(const DiskImage& disk, const DirectoryTree& tree,
                                            int directory);
 
 // The number a new directory takes: the lowest, 1 to 254, that no directory has and no entry
 // names, so that it takes in no file that named a missing one. None when every one is used.
-std::optional<std::uint8_t> free_directory_number(DiskImage& disk);
+std::optional<std::uint8_t> free_directory_number(const DiskImage& disk);
 

@@ -16,7 +16,7 @@ namespace {
 
 std::vector<std::string> codes_of(const std::vector<Finding>& findings) {
   std::vector<std::string> codes;
-  for (const Finding& finding : findings) codes.push_back(finding.code);
+  for (const Finding& finding : findings) codes.push_back(finding_code_name(finding.code));
   return codes;
 }
 
@@ -28,7 +28,7 @@ TEST(Subdirectories, ThePeersDiskHoldsItsFileInItsDirectoryAndChecksClean) {
     EXPECT_EQ(tree.parent[1], 0);
     EXPECT_TRUE(tree.faults.empty());
     std::vector<Finding> findings = check_image(image.disk());
-    EXPECT_FALSE(has_problems(findings)) << (findings.empty() ? "" : findings[0].code);
+    EXPECT_FALSE(has_problems(findings)) << (findings.empty() ? "" : finding_code_name(findings[0].code));
     // Repair finds nothing to mend, and so changes nothing.
     Bytes before = image.bytes();
     EXPECT_TRUE(repair_image(image.disk()).empty());
@@ -78,7 +78,7 @@ TEST(Subdirectories, FaultsOfTheTreeAreFoundAndTheirFilesListedAtTheTop) {
                                       "directory_number_invalid", "directory_missing",
                                       "directory_claims_sectors"}));
   for (const Finding& finding : findings) {
-    EXPECT_EQ(finding.severity, Severity::kWarning) << finding.code;
+    EXPECT_EQ(finding.severity, Severity::kWarning) << finding_code_name(finding.code);
     for (const MessagePart& part : finding.message)
       if (auto* text = std::get_if<std::string>(&part)) {
         EXPECT_EQ(text->find("erase"), std::string::npos) << *text;
@@ -123,6 +123,18 @@ TEST(Subdirectories, MakeAndRemoveKeepNamesApartAndRefuseWhatCannotBe) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.failure().reason_as<ChangeFault>(), ChangeFault::kNotEmpty);
   EXPECT_TRUE(image.bytes() == before);
+  // Erasing is for files: a directory is refused whether it holds files or not, and stays.
+  Result<int> empty = make_directory(image.disk(), *padded_name("empty"), -1);
+  ASSERT_TRUE(empty);
+  before = image.bytes();
+  for (int directory : {*top, *inner, *empty}) {
+    Status erased = erase_file(image.disk(), directory, true);
+    ASSERT_FALSE(erased) << directory;
+    EXPECT_EQ(erased.failure().reason_as<ChangeFault>(), ChangeFault::kIsDirectory);
+  }
+  EXPECT_TRUE(image.bytes() == before);
+  EXPECT_TRUE(remove_directory(image.disk(), *empty, false));
+  EXPECT_TRUE(is_erased_directory(directory_slot(image.disk(), *empty)));
 
   FixtureImage samdos;
   samdos.set_kind(kSamdosKind);

@@ -5,7 +5,7 @@ namespace {
 
 std::string number(std::int64_t value) { return std::to_string(value); }
 
-DosName name_at(DiskImage& disk, int index) {
+DosName name_at(const DiskImage& disk, int index) {
   DosName name;
   std::ranges::copy(entry_name(directory_slot(disk, index)), name.begin());
   return name;
@@ -13,12 +13,12 @@ DosName name_at(DiskImage& disk, int index) {
 
 }  // namespace
 
-std::map<int, std::vector<Finding>> tree_findings(DiskImage& disk, const DirectoryTree& tree,
+std::map<int, std::vector<Finding>> tree_findings(const DiskImage& disk, const DirectoryTree& tree,
                                                   const DiskWalk& walk) {
   std::map<int, std::vector<Finding>> found;
   std::map<int, const FileInfo*> infos;
   for (const FileWalk& file : walk.files) infos[file.info.index] = &file.info;
-  auto add = [&](int index, const char* code, Message message) {
+  auto add = [&](int index, FindingCode code, Message message) {
     auto info = infos.find(index);
     if (info == infos.end()) return;
     found[index].push_back(Finding{.severity = Severity::kWarning,
@@ -32,23 +32,23 @@ std::map<int, std::vector<Finding>> tree_findings(DiskImage& disk, const Directo
   for (const TreeFault& fault : tree.faults) {
     switch (fault.kind) {
       case TreeFaultKind::kNumberOutOfRange:
-        add(fault.index, "directory_number_invalid",
+        add(fault.index, FindingCode::kDirectoryNumberInvalid,
             {"a directory numbered " + number(fault.number) +
              " (byte 250), which is not from 1 to 254, so that no file can lie in it"});
         break;
       case TreeFaultKind::kDuplicateNumber:
-        add(fault.index, "directory_number_twice",
+        add(fault.index, FindingCode::kDirectoryNumberTwice,
             {"a directory numbered " + number(fault.number) + " (byte 250), as is the directory ",
              name_at(disk, *fault.other_index),
              ", which holds the files of that number; this one is read as empty"});
         break;
       case TreeFaultKind::kMissingDirectory:
-        add(fault.index, "directory_missing",
+        add(fault.index, FindingCode::kDirectoryMissing,
             {"lies in directory number " + number(fault.number) +
              " (byte 254), which no directory has; listed at the top level"});
         break;
       case TreeFaultKind::kLoop:
-        add(fault.index, "directory_loop",
+        add(fault.index, FindingCode::kDirectoryLoop,
             {"a directory held by itself through others (byte 254 names directory " +
              number(fault.number) + "); listed at the top level"});
         break;
@@ -58,7 +58,7 @@ std::map<int, std::vector<Finding>> tree_findings(DiskImage& disk, const Directo
     if (!is_directory_type(file.info.type)) continue;
     std::size_t mapped = file.in_map.count();
     if (mapped == 0 && file.info.sectors == 0) continue;
-    add(file.info.index, "directory_claims_sectors",
+    add(file.info.index, FindingCode::kDirectoryClaimsSectors,
         {"a directory owns no sectors, yet its entry gives a sector count of " +
          number(file.info.sectors) + " and its map holds " + number(static_cast<std::int64_t>(mapped)) +
          (mapped == 1 ? " sector" : " sectors") +

@@ -9,5 +9,5 @@
 #include "fs/subdirectories.h"
 
 // The findings of each in-use entry about the tree, by slot index, each in the order met.
-std::map<int, std::vector<Finding>> tree_findings(DiskImage& disk, const DirectoryTree& tree,
+std::map<int, std::vector<Finding>> tree_findings(const DiskImage& disk, const DirectoryTree& tree,
                                                   const DiskWalk& walk);

@@ -28,12 +28,13 @@ std::set<int> flagged(const std::vector<Finding>& findings) {
   return slots;
 }
 
-bool answers(const std::string& action, const std::string& finding) {
-  static const std::map<std::string, std::set<std::string>> mends = {
-      {"map_rebuilt", {"map_missing", "map_extra"}},
-      {"sector_count_set", {"sector_count_differs"}},
-      {"header_from_entry", {"header_differs"}},
-      {"entry_from_header", {"header_differs", "chain_long", "chain_short"}},
+bool answers(RepairCode action, FindingCode finding) {
+  static const std::map<RepairCode, std::set<FindingCode>> mends = {
+      {RepairCode::kMapRebuilt, {FindingCode::kMapMissing, FindingCode::kMapExtra}},
+      {RepairCode::kSectorCountSet, {FindingCode::kSectorCountDiffers}},
+      {RepairCode::kHeaderFromEntry, {FindingCode::kHeaderDiffers}},
+      {RepairCode::kEntryFromHeader,
+       {FindingCode::kHeaderDiffers, FindingCode::kChainLong, FindingCode::kChainShort}},
   };
   return mends.at(action).contains(finding);
 }

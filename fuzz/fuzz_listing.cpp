@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "commands/file_listing.h"
+#include "commands/ls_text.h"
 #include "fs/check.h"
 #include "fs/disk_info.h"
 #include "fs/file_data.h"
@@ -49,7 +49,7 @@ std::optional<std::string> typed_path(const FileInfo& file) {
 
 // The first `count` data bytes along the links from the entry's first sector, without judging
 // them: what a read that trusts every link gives.
-std::vector<std::uint8_t> along_links(const DiskImage& disk, DirectoryEntry entry, std::size_t count) {
+std::vector<std::uint8_t> along_links(const DiskImage& disk, EntryView entry, std::size_t count) {
   std::vector<std::uint8_t> data;
   std::size_t start = data_layout(entry).has_header ? kHeaderSize : 0;
   TrackNumber track = entry_first_track(entry);
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!checked_alike(findings, file.index, *read.fault))
       fail("check does not report a reader's chain fault in the same words");
   }
-  if (has_control_byte(listing_text(info, files, true))) fail("ls printed a control byte");
+  if (has_control_byte(ls_text(info, files, true))) fail("ls printed a control byte");
   // Each listed file is found again by its path (the first few, which bounds the time).
   std::size_t looked = 0;
   for (const FileInfo& file : files) {

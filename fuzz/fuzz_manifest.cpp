@@ -55,8 +55,7 @@ struct Unpacked {
 };
 
 std::optional<Unpacked> unpack(DiskImage& disk) {
-  ManifestError error;
-  std::optional<Archive> archive = archive_of_image(disk, error);
+  Result<Archive> archive = archive_of_image(disk, distinct_host_names);
   if (!archive) return std::nullopt;
   Unpacked unpacked{manifest_text(disk, *archive), {}};
   for (const ArchivedFile& file : archive->files) unpacked.data.push_back(archived_data(disk, file));

@@ -21,7 +21,7 @@
 #include "fuzz/damaged_image.h"
 #include "fuzz/property_failure.h"
 #include "host/host_file.h"
-#include "menu/directory_listing.h"
+#include "menu/catalogue.h"
 #include "menu/load_command.h"
 #include "menu/save_command.h"
 
@@ -47,7 +47,7 @@ std::string typed(const DosName& name) { return std::string(dos_name_text(name))
 
 // The file count from the last line of D: "%d files, %d K free".
 int listed_files(DiskImage& disk) {
-  std::string listing = run_command(cmd_directory, disk, "");
+  std::string listing = run_command(cmd_catalogue, disk, "");
   std::size_t line = listing.rfind('\n', listing.size() - 2);
   if (line == std::string::npos) fail("D printed no summary");
   return std::atoi(listing.c_str() + line + 1);

@@ -173,8 +173,7 @@ void manifest_seeds(const fs::path& folder) {
   for (Seed& seed : damaged_images()) {
     DiskImage& disk = seed.image.disk();
     disk.recognise_bdos = true;
-    ManifestError error;
-    std::optional<Archive> archive = archive_of_image(disk, error);
+    Result<Archive> archive = archive_of_image(disk, distinct_host_names);
     if (!archive) continue;
     std::string text = manifest_text(disk, *archive);
     write_seed(folder, seed.file + ".json", std::vector<std::uint8_t>(text.begin(), text.end()));

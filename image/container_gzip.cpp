@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "image/little_endian.h"
+
 namespace {
 
 constexpr std::uint8_t kMethodDeflate = 8;
@@ -18,14 +20,6 @@ constexpr std::size_t kMostTextBytes = 65536;  // a name or comment longer is no
 constexpr std::uint8_t kOsUnknown = 255;
 constexpr std::uint8_t kBestCompression = 2;
 
-std::uint32_t le32(const std::uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-void put_le32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
 }  // namespace
 
 bool starts_gzip(std::span<const std::uint8_t> first_bytes) {
@@ -39,7 +33,7 @@ GzipBytes::GzipBytes(FormBytes& source)
 Status GzipBytes::read_header() {
   std::uint64_t start = at_;
   std::vector<std::uint8_t> header(kFixedHeaderSize);
-  auto cut_short = [] { return fail("the gzip header is cut short"); };
+  auto cut_short = [] { return fail(ImageReason::kCutShort, "the gzip header is cut short"); };
   if (size_ - at_ < kFixedHeaderSize || !source_.read(at_, header)) return cut_short();
   at_ += kFixedHeaderSize;
   if (header[0] != kGzipMagic[0] || header[1] != kGzipMagic[1])
@@ -59,10 +53,9 @@ Status GzipBytes::read_header() {
   };
   if ((flags & kFlagExtra) != 0) {
     if (!take(2)) return cut_short();
-    std::size_t length = header[header.size() - 2] | (header[header.size() - 1] << 8);
+    std::size_t length = read_le16(header, header.size() - 2);
     if (!take(length)) return cut_short();
   }
-  std::string name;
   for (std::uint8_t flag : {kFlagName, kFlagComment}) {
     if ((flags & flag) == 0) continue;
     std::size_t text_start = header.size();
@@ -71,19 +64,14 @@ Status GzipBytes::read_header() {
         return fail("a gzip header with a name or comment of more than 64 KiB");
       if (!take(1)) return cut_short();
     } while (header.back() != 0);
-    if (flag == kFlagName)
-      name.assign(header.begin() + static_cast<std::ptrdiff_t>(text_start), header.end() - 1);
   }
   if ((flags & kFlagHeaderCrc) != 0) {
     std::uint32_t crc = crc32_of(header) & 0xFFFF;
     if (!take(2)) return cut_short();
-    if (static_cast<std::uint32_t>(header[header.size() - 2] | (header[header.size() - 1] << 8)) != crc)
+    if (read_le16(header, header.size() - 2) != crc)
       return fail("the gzip header's CRC does not match it");
   }
-  if (start == 0) {
-    header_ = header;
-    name_ = name;
-  }
+  if (start == 0) header_ = header;
   member_ = std::make_unique<RawInflater>(source_, at_, size_ - at_);
   member_start_ = decoded_.size();
   return {};
@@ -94,12 +82,12 @@ Status GzipBytes::end_member() {
   member_.reset();
   std::uint8_t trailer[kTrailerSize];
   if (size_ - at_ < kTrailerSize || !source_.read(at_, trailer))
-    return fail("the gzip data is cut short: its trailer is missing");
+    return fail(ImageReason::kCutShort, "the gzip data is cut short: its trailer is missing");
   at_ += kTrailerSize;
   std::span<const std::uint8_t> data(decoded_.data() + member_start_,
                                      decoded_.size() - member_start_);
-  if (le32(trailer) != crc32_of(data)) return fail("the gzip CRC does not match the data");
-  if (le32(trailer + 4) != static_cast<std::uint32_t>(data.size()))
+  if (read_le32(trailer) != crc32_of(data)) return fail("the gzip CRC does not match the data");
+  if (read_le32(trailer, 4) != static_cast<std::uint32_t>(data.size()))
     return fail("the gzip length does not match the data");
   // Another member, zero padding to the end, or bytes that belong to nothing.
   if (at_ == size_) {
@@ -145,8 +133,8 @@ std::vector<std::uint8_t> encode_gzip(std::span<const std::uint8_t> header,
   std::vector<std::uint8_t> out(header.begin(), header.end());
   std::vector<std::uint8_t> body = deflate_raw(data);
   out.insert(out.end(), body.begin(), body.end());
-  put_le32(out, crc32_of(data));
-  put_le32(out, static_cast<std::uint32_t>(data.size()));
+  append_le32(out, crc32_of(data));
+  append_le32(out, static_cast<std::uint32_t>(data.size()));
   return out;
 }
 

@@ -22,8 +22,6 @@ class GzipBytes : public DecodedBytes {
   explicit GzipBytes(FormBytes& source);
   // The first member's header, byte for byte: it is written again in front of new data.
   const std::vector<std::uint8_t>& header() const { return header_; }
-  // The name the header holds (FNAME), empty when none.
-  const std::string& stored_name() const { return name_; }
 
  protected:
   Status decode_to(std::size_t n) override;
@@ -39,7 +37,6 @@ class GzipBytes : public DecodedBytes {
   std::size_t member_start_ = 0;  // where this member's data begins in decoded_
   bool done_ = false;
   std::vector<std::uint8_t> header_;
-  std::string name_;
 };
 
 // A gzip file of data behind the given header (a header of a file read before, or

@@ -7,6 +7,7 @@
 
 #include "host/escaped_text.h"
 #include "image/inflate.h"
+#include "image/little_endian.h"
 
 namespace {
 
@@ -38,27 +39,6 @@ constexpr std::uint16_t kVersionNeeded = 20;
 constexpr std::uint16_t kVersionZip64 = 45;
 constexpr std::size_t kMostCentralSize = std::size_t{16} << 20;
 
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t le32(const std::uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint64_t le64(const std::uint8_t* p) {
-  return le32(p) | (static_cast<std::uint64_t>(le32(p + 4)) << 32);
-}
-void set16(std::uint8_t* p, std::uint64_t v) {
-  for (int i = 0; i < 2; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void set32(std::uint8_t* p, std::uint64_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void set64(std::uint8_t* p, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void put(std::vector<std::uint8_t>& out, std::uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-
 // Where the zip64 extra field of a central record keeps the 8-byte value of each field that
 // is escaped, in its order (uncompressed size, compressed size, local offset): the offset of
 // each within the record, or 0 for a field not escaped or not found.
@@ -68,17 +48,17 @@ struct Zip64Places {
 
 Zip64Places zip64_places(std::span<const std::uint8_t> record) {
   Zip64Places places;
-  std::size_t n = le16(&record[28]), m = le16(&record[30]);
+  std::size_t n = read_le16(record, 28), m = read_le16(record, 30);
   std::size_t at = kCentralHeaderSize + n, end = std::min(record.size(), at + m);
   while (at + 4 <= end) {
-    std::uint16_t id = le16(&record[at]);
-    std::size_t size = le16(&record[at + 2]);
+    std::uint16_t id = read_le16(record, at);
+    std::size_t size = read_le16(record, at + 2);
     std::size_t data = at + 4;
     if (data + size > end) break;
     if (id == kZip64ExtraId) {
       std::size_t next = data;
       auto take = [&](std::size_t field, std::size_t& place) {
-        if (le32(&record[field]) == k32Escape && next + 8 <= data + size) {
+        if (read_le32(record, field) == k32Escape && next + 8 <= data + size) {
           place = next;
           next += 8;
         }
@@ -118,7 +98,7 @@ class ZipMemberBytes : public DecodedBytes {
     std::uint64_t most = std::min<std::uint64_t>(entry_.uncompressed, kMostDecodedBytes) + 1;
     if (Status decoded = decode_to(static_cast<std::size_t>(most)); !decoded) return decoded;
     if (inflater_ && !inflater_->ended() && decoded_.size() < most)
-      return fail("the member's compressed data is cut short");
+      return fail(ImageReason::kCutShort, "the member's compressed data is cut short");
     if (decoded_.size() != entry_.uncompressed)
       return fail("the member's length does not match the zip's directory");
     if (crc32_of(decoded_) != entry_.crc) return fail("the member's CRC does not match its data");
@@ -137,13 +117,13 @@ class ZipMemberBytes : public DecodedBytes {
     std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof bytes, size - at));
     if (!source_.read(at, std::span(bytes, count))) count = 0;
     for (std::size_t skip : {std::size_t{4}, std::size_t{0}}) {
-      if (skip == 4 && (count < 4 || le32(bytes) != kDescriptorSignature)) continue;
-      const std::uint8_t* fields = bytes + skip;
-      if (count >= skip + 12 && le32(fields) == entry_.crc && le32(fields + 4) == entry_.compressed &&
-          le32(fields + 8) == entry_.uncompressed)
+      if (skip == 4 && (count < 4 || read_le32(bytes) != kDescriptorSignature)) continue;
+      std::span<const std::uint8_t> fields = std::span(bytes).subspan(skip);
+      if (count >= skip + 12 && read_le32(fields, 0) == entry_.crc &&
+          read_le32(fields, 4) == entry_.compressed && read_le32(fields, 8) == entry_.uncompressed)
         return true;
-      if (count >= skip + 20 && le32(fields) == entry_.crc && le64(fields + 4) == entry_.compressed &&
-          le64(fields + 12) == entry_.uncompressed)
+      if (count >= skip + 20 && read_le32(fields, 0) == entry_.crc &&
+          read_le64(fields, 4) == entry_.compressed && read_le64(fields, 12) == entry_.uncompressed)
         return true;
     }
     return false;
@@ -192,21 +172,21 @@ NewMember new_member(std::uint16_t flags, std::uint16_t method,
 // length of the extra field (none).
 void put_member_fields(std::vector<std::uint8_t>& out, const NewMember& member,
                        std::size_t name_size) {
-  put(out, kVersionNeeded, 2);
-  put(out, member.flags, 2);
-  put(out, member.method, 2);
-  put(out, member.time, 2);
-  put(out, member.date, 2);
-  put(out, member.crc, 4);
-  put(out, member.data.size(), 4);
-  put(out, member.uncompressed, 4);
-  put(out, name_size, 2);
-  put(out, 0, 2);
+  append_le16(out, kVersionNeeded);
+  append_le16(out, member.flags);
+  append_le16(out, member.method);
+  append_le16(out, member.time);
+  append_le16(out, member.date);
+  append_le32(out, member.crc);
+  append_le32(out, member.data.size());
+  append_le32(out, member.uncompressed);
+  append_le16(out, name_size);
+  append_le16(out, 0);
 }
 
 void put_local_record(std::vector<std::uint8_t>& out, const NewMember& member,
                       std::span<const std::uint8_t> name) {
-  put(out, kLocalSignature, 4);
+  append_le32(out, kLocalSignature);
   put_member_fields(out, member, name.size());
   out.insert(out.end(), name.begin(), name.end());
   out.insert(out.end(), member.data.begin(), member.data.end());
@@ -218,29 +198,29 @@ void put_end_records(std::vector<std::uint8_t>& out, std::uint64_t entries,
   bool zip64 = entries >= k16Escape || central_start >= k32Escape || central_size >= k32Escape;
   if (zip64) {
     std::uint64_t zip64_end = out.size();
-    put(out, kZip64EndSignature, 4);
-    put(out, kZip64EndSize - 12, 8);
-    put(out, kVersionZip64, 2);
-    put(out, kVersionZip64, 2);
-    put(out, 0, 4);
-    put(out, 0, 4);
-    put(out, entries, 8);
-    put(out, entries, 8);
-    put(out, central_size, 8);
-    put(out, central_start, 8);
-    put(out, kZip64LocatorSignature, 4);
-    put(out, 0, 4);
-    put(out, zip64_end, 8);
-    put(out, 1, 4);
+    append_le32(out, kZip64EndSignature);
+    append_le64(out, kZip64EndSize - 12);
+    append_le16(out, kVersionZip64);
+    append_le16(out, kVersionZip64);
+    append_le32(out, 0);
+    append_le32(out, 0);
+    append_le64(out, entries);
+    append_le64(out, entries);
+    append_le64(out, central_size);
+    append_le64(out, central_start);
+    append_le32(out, kZip64LocatorSignature);
+    append_le32(out, 0);
+    append_le64(out, zip64_end);
+    append_le32(out, 1);
   }
-  put(out, kEndSignature, 4);
-  put(out, 0, 2);
-  put(out, 0, 2);
-  put(out, zip64 ? k16Escape : entries, 2);
-  put(out, zip64 ? k16Escape : entries, 2);
-  put(out, zip64 ? k32Escape : central_size, 4);
-  put(out, zip64 ? k32Escape : central_start, 4);
-  put(out, comment.size(), 2);
+  append_le32(out, kEndSignature);
+  append_le16(out, 0);
+  append_le16(out, 0);
+  append_le16(out, zip64 ? k16Escape : entries);
+  append_le16(out, zip64 ? k16Escape : entries);
+  append_le32(out, zip64 ? k32Escape : central_size);
+  append_le32(out, zip64 ? k32Escape : central_start);
+  append_le16(out, comment.size());
   out.insert(out.end(), comment.begin(), comment.end());
 }
 
@@ -291,39 +271,42 @@ Status read_zip_directory(FormBytes& source, ZipDirectory& zip) {
       std::min<std::uint64_t>(size, kEndSize + kMostCommentSize));
   std::vector<std::uint8_t> tail(tail_size);
   if (tail_size < kEndSize || !source.read(size - tail_size, tail))
-    return fail("the zip is cut short: it has no end of central directory record");
+    return fail(ImageReason::kCutShort,
+                "the zip is cut short: it has no end of central directory record");
   std::size_t end = tail_size;
   for (std::size_t at = tail_size - kEndSize + 1; at-- > 0;) {
-    if (le32(&tail[at]) == kEndSignature && at + kEndSize + le16(&tail[at + 20]) <= tail_size) {
+    if (read_le32(tail, at) == kEndSignature && at + kEndSize + read_le16(tail, at + 20) <= tail_size) {
       end = at;
       break;
     }
   }
   if (end == tail_size)
-    return fail("the zip is cut short: it has no end of central directory record");
-  const std::uint8_t* record = &tail[end];
+    return fail(ImageReason::kCutShort,
+                "the zip is cut short: it has no end of central directory record");
+  std::span<const std::uint8_t> record = std::span(tail).subspan(end);
   std::uint64_t end_offset = size - tail_size + end;
-  if (le16(record + 4) != 0 && le16(record + 4) != k16Escape)
+  if (read_le16(record, 4) != 0 && read_le16(record, 4) != k16Escape)
     return fail("a zip that spans several disks");
-  std::uint64_t entries = le16(record + 10);
-  std::uint64_t central_size = le32(record + 12);
-  std::uint64_t central_start = le32(record + 16);
-  zip.comment.assign(record + kEndSize, record + kEndSize + le16(record + 20));
+  std::uint64_t entries = read_le16(record, 10);
+  std::uint64_t central_size = read_le32(record, 12);
+  std::uint64_t central_start = read_le32(record, 16);
+  std::span<const std::uint8_t> comment = record.subspan(kEndSize, read_le16(record, 20));
+  zip.comment.assign(comment.begin(), comment.end());
   std::uint64_t directory_end = end_offset;
   if (entries == k16Escape || central_size == k32Escape || central_start == k32Escape) {
     std::uint8_t locator[kZip64LocatorSize], end64[kZip64EndSize];
     if (end_offset < kZip64LocatorSize || !source.read(end_offset - kZip64LocatorSize, locator) ||
-        le32(locator) != kZip64LocatorSignature) {
+        read_le32(locator) != kZip64LocatorSignature) {
       return fail("the zip's zip64 end records are missing");
     }
-    std::uint64_t at = le64(locator + 8);
+    std::uint64_t at = read_le64(locator, 8);
     if (at > end_offset || !source.read(at, end64) ||
-        le32(end64) != kZip64EndSignature) {
+        read_le32(end64) != kZip64EndSignature) {
       return fail("the zip's zip64 end records are missing");
     }
-    entries = le64(end64 + 32);
-    central_size = le64(end64 + 40);
-    central_start = le64(end64 + 48);
+    entries = read_le64(end64, 32);
+    central_size = read_le64(end64, 40);
+    central_start = read_le64(end64, 48);
     directory_end = at;
   }
   if (central_start > directory_end || directory_end - central_start < central_size)
@@ -337,27 +320,28 @@ Status read_zip_directory(FormBytes& source, ZipDirectory& zip) {
   std::size_t at = 0;
   for (std::uint64_t i = 0; i < entries; ++i) {
     if (zip.central.size() - at < kCentralHeaderSize ||
-        le32(&zip.central[at]) != kCentralSignature) {
-      return fail("the zip's central directory is cut short");
+        read_le32(zip.central, at) != kCentralSignature) {
+      return fail(ImageReason::kCutShort, "the zip's central directory is cut short");
     }
-    const std::uint8_t* entry = &zip.central[at];
-    std::size_t record_size = kCentralHeaderSize + le16(entry + 28) + le16(entry + 30) +
-                              le16(entry + 32);
+    std::span<const std::uint8_t> entry = std::span(zip.central).subspan(at);
+    std::size_t record_size = kCentralHeaderSize + read_le16(entry, 28) + read_le16(entry, 30) +
+                              read_le16(entry, 32);
     if (zip.central.size() - at < record_size)
-      return fail("the zip's central directory is cut short");
-    std::span<const std::uint8_t> record_bytes(entry, record_size);
+      return fail(ImageReason::kCutShort, "the zip's central directory is cut short");
+    std::span<const std::uint8_t> record_bytes = entry.first(record_size);
     ZipEntry member;
-    member.name.assign(reinterpret_cast<const char*>(entry + kCentralHeaderSize), le16(entry + 28));
-    member.flags = le16(entry + 8);
-    member.method = le16(entry + 10);
-    member.crc = le32(entry + 16);
-    member.compressed = le32(entry + 20);
-    member.uncompressed = le32(entry + 24);
-    member.local_offset = le32(entry + 42);
+    member.name.assign(reinterpret_cast<const char*>(entry.data() + kCentralHeaderSize),
+                       read_le16(entry, 28));
+    member.flags = read_le16(entry, 8);
+    member.method = read_le16(entry, 10);
+    member.crc = read_le32(entry, 16);
+    member.compressed = read_le32(entry, 20);
+    member.uncompressed = read_le32(entry, 24);
+    member.local_offset = read_le32(entry, 42);
     Zip64Places places = zip64_places(record_bytes);
-    if (places.uncompressed) member.uncompressed = le64(entry + places.uncompressed);
-    if (places.compressed) member.compressed = le64(entry + places.compressed);
-    if (places.offset) member.local_offset = le64(entry + places.offset);
+    if (places.uncompressed) member.uncompressed = read_le64(entry, places.uncompressed);
+    if (places.compressed) member.compressed = read_le64(entry, places.compressed);
+    if (places.offset) member.local_offset = read_le64(entry, places.offset);
     member.record = at;
     member.record_size = record_size;
     if (member.local_offset >= central_start)
@@ -418,26 +402,26 @@ Result<std::unique_ptr<FormBytes>> open_zip_member(FormBytes& source, const ZipE
                 "; only stored and deflate are read");
   }
   std::uint8_t local[kLocalHeaderSize];
-  if (!source.read(entry.local_offset, local) || le32(local) != kLocalSignature)
+  if (!source.read(entry.local_offset, local) || read_le32(local) != kLocalSignature)
     return fail("the zip member's local header is missing");
-  if ((le16(local + 6) & kFlagDescriptor) == 0) {
+  if ((read_le16(local, 6) & kFlagDescriptor) == 0) {
     auto agrees = [](std::uint64_t local_value, std::uint64_t central) {
       return local_value == k32Escape || local_value == central;
     };
-    if (le32(local + 14) != entry.crc || !agrees(le32(local + 18), entry.compressed) ||
-        !agrees(le32(local + 22), entry.uncompressed)) {
+    if (read_le32(local, 14) != entry.crc || !agrees(read_le32(local, 18), entry.compressed) ||
+        !agrees(read_le32(local, 22), entry.uncompressed)) {
       return fail("the zip member's local header disagrees with the central directory");
     }
   }
-  std::uint64_t data_start = entry.local_offset + kLocalHeaderSize + le16(local + 26) +
-                             le16(local + 28);
+  std::uint64_t data_start = entry.local_offset + kLocalHeaderSize + read_le16(local, 26) +
+                             read_le16(local, 28);
   std::uint64_t size = source.known_size().value_or(0);
   if (data_start > size || size - data_start < entry.compressed)
-    return fail("the zip member's data is cut short");
+    return fail(ImageReason::kCutShort, "the zip member's data is cut short");
   if (entry.method == kMethodStored && entry.compressed != entry.uncompressed)
     return fail("the zip member's lengths disagree");
   return std::unique_ptr<FormBytes>(std::make_unique<ZipMemberBytes>(
-      source, entry, data_start, (le16(local + 6) & kFlagDescriptor) != 0));
+      source, entry, data_start, (read_le16(local, 6) & kFlagDescriptor) != 0));
 }
 
 std::vector<std::uint8_t> replace_zip_member(std::span<const std::uint8_t> file,
@@ -463,7 +447,7 @@ std::vector<std::uint8_t> replace_zip_member(std::span<const std::uint8_t> file,
     if (order[k] == index) {
       std::uint8_t local[kLocalHeaderSize];
       std::memcpy(local, file.data() + entry.local_offset, kLocalHeaderSize);
-      std::size_t name_size = le16(local + 26);
+      std::size_t name_size = read_le16(local, 26);
       put_local_record(out, member, file.subspan(entry.local_offset + kLocalHeaderSize, name_size));
     } else {
       out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(entry.local_offset),
@@ -479,12 +463,12 @@ std::vector<std::uint8_t> replace_zip_member(std::span<const std::uint8_t> file,
     if (i == index) {
       // Its own fields new, its zip64 field (no image needs one) and its old times dropped, the
       // rest kept.
-      std::size_t n = le16(&record[28]), m = le16(&record[30]), k = le16(&record[32]);
+      std::size_t n = read_le16(record, 28), m = read_le16(record, 30), k = read_le16(record, 32);
       std::vector<std::uint8_t> extra;
       for (std::size_t at = kCentralHeaderSize + n; at + 4 <= kCentralHeaderSize + n + m;) {
-        std::size_t size = le16(&record[at + 2]);
+        std::size_t size = read_le16(record, at + 2);
         std::size_t next = std::min(at + 4 + size, kCentralHeaderSize + n + m);
-        std::uint16_t id = le16(&record[at]);
+        std::uint16_t id = read_le16(record, at);
         if (id != kZip64ExtraId && id != kExtendedTimeId && id != kNtfsTimeId)
           extra.insert(extra.end(), record.begin() + static_cast<std::ptrdiff_t>(at),
                        record.begin() + static_cast<std::ptrdiff_t>(next));
@@ -495,22 +479,22 @@ std::vector<std::uint8_t> replace_zip_member(std::span<const std::uint8_t> file,
       fresh.insert(fresh.end(), extra.begin(), extra.end());
       fresh.insert(fresh.end(), record.begin() + static_cast<std::ptrdiff_t>(kCentralHeaderSize + n + m),
                    record.begin() + static_cast<std::ptrdiff_t>(kCentralHeaderSize + n + m + k));
-      set16(&fresh[6], kVersionNeeded);
-      set16(&fresh[8], member.flags);
-      set16(&fresh[10], member.method);
-      set16(&fresh[12], member.time);
-      set16(&fresh[14], member.date);
-      set32(&fresh[16], member.crc);
-      set32(&fresh[20], member.data.size());
-      set32(&fresh[24], member.uncompressed);
-      set16(&fresh[30], extra.size());
-      set16(&fresh[34], 0);
-      set32(&fresh[42], offsets[i]);
+      write_le16(fresh, 6, kVersionNeeded);
+      write_le16(fresh, 8, member.flags);
+      write_le16(fresh, 10, member.method);
+      write_le16(fresh, 12, member.time);
+      write_le16(fresh, 14, member.date);
+      write_le32(fresh, 16, member.crc);
+      write_le32(fresh, 20, member.data.size());
+      write_le32(fresh, 24, member.uncompressed);
+      write_le16(fresh, 30, extra.size());
+      write_le16(fresh, 34, 0);
+      write_le32(fresh, 42, offsets[i]);
       record = std::move(fresh);
     } else {
       Zip64Places places = zip64_places(record);
-      if (places.offset) set64(&record[places.offset], offsets[i]);
-      else if (offsets[i] < k32Escape) set32(&record[42], offsets[i]);
+      if (places.offset) write_le64(record, places.offset, offsets[i]);
+      else if (offsets[i] < k32Escape) write_le32(record, 42, offsets[i]);
     }
     out.insert(out.end(), record.begin(), record.end());
   }
@@ -538,14 +522,14 @@ std::vector<std::uint8_t> new_zip(const std::vector<NewZipMember>& members) {
   for (std::size_t i = 0; i < members.size(); ++i) {
     const NewMember& member = written[i];
     const std::string& name = members[i].name;
-    put(out, kCentralSignature, 4);
-    put(out, kVersionNeeded, 2);  // made by: the same version, FAT attributes
+    append_le32(out, kCentralSignature);
+    append_le16(out, kVersionNeeded);  // made by: the same version, FAT attributes
     put_member_fields(out, member, name.size());
-    put(out, 0, 2);  // comment
-    put(out, 0, 2);  // disk
-    put(out, 0, 2);  // internal attributes
-    put(out, 0, 4);  // external attributes
-    put(out, offsets[i], 4);
+    append_le16(out, 0);  // comment
+    append_le16(out, 0);  // disk
+    append_le16(out, 0);  // internal attributes
+    append_le32(out, 0);  // external attributes
+    append_le32(out, offsets[i]);
     for (char c : name) out.push_back(static_cast<std::uint8_t>(c));
   }
   put_end_records(out, members.size(), central_start, {});

@@ -45,8 +45,3 @@ std::span<const std::uint8_t> sector_bytes(const DiskImage& disk, TrackNumber tr
   return image_bytes(disk).subspan(sector_position(track, sector), kSectorSize);
 }
 
-std::uint8_t* sector_at(DiskImage& disk, TrackNumber track, SectorNumber sector, int offset) {
-  std::span<std::uint8_t> bytes = sector_bytes(disk, track, sector);
-  if (bytes.empty() || offset < 0 || offset >= kSectorSize) return nullptr;
-  return &bytes[static_cast<std::size_t>(offset)];
-}

@@ -64,9 +64,5 @@ std::span<std::uint8_t> sector_bytes(DiskImage& disk, TrackNumber track, SectorN
 std::span<const std::uint8_t> sector_bytes(const DiskImage& disk, TrackNumber track,
                                            SectorNumber sector);
 
-// The byte at a track, sector and offset, or nullptr when the position is not in the image
-// (a track that names no track, a sector outside 1 to 10, an offset outside 0 to 511).
-std::uint8_t* sector_at(DiskImage& disk, TrackNumber track, SectorNumber sector, int offset);
-
 // The position of a sector's first byte within the image; only for positions is_sector accepts.
 std::size_t sector_position(TrackNumber track, SectorNumber sector);

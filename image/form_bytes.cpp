@@ -6,18 +6,18 @@
 
 namespace {
 
-std::string cut_short_text() { return "the data is cut short"; }
+Failure cut_short() { return fail(ImageReason::kCutShort, "the data is cut short"); }
 
 }  // namespace
 
 Status ReaderBytes::read(std::uint64_t offset, std::span<std::uint8_t> into) {
   if (into.empty()) return {};
   if (all_) {
-    if (offset > all_->size() || all_->size() - offset < into.size()) return fail(cut_short_text());
+    if (offset > all_->size() || all_->size() - offset < into.size()) return cut_short();
     std::memcpy(into.data(), all_->data() + offset, into.size());
     return {};
   }
-  if (offset > length_ || length_ - offset < into.size()) return fail(cut_short_text());
+  if (offset > length_ || length_ - offset < into.size()) return cut_short();
   if (offset < kHeadSize) {
     if (!head_) {
       std::vector<std::uint8_t> head(
@@ -45,33 +45,33 @@ Result<const std::vector<std::uint8_t>*> ReaderBytes::whole() {
 }
 
 Status BufferBytes::read(std::uint64_t offset, std::span<std::uint8_t> into) {
-  if (offset > bytes_.size() || bytes_.size() - offset < into.size()) return fail(cut_short_text());
+  if (offset > bytes_.size() || bytes_.size() - offset < into.size()) return cut_short();
   if (!into.empty()) std::memcpy(into.data(), bytes_.data() + offset, into.size());
   return {};
 }
 
 Status DecodedBytes::read(std::uint64_t offset, std::span<std::uint8_t> into) {
-  if (!failure_.empty()) return fail(failure_);
+  if (failure_) return *failure_;
   std::uint64_t end = offset + into.size();
   if (end > kMostDecodedBytes + 1) end = kMostDecodedBytes + 1;
   if (decoded_.size() < end && !finished_) {
     if (Status decoded = decode_to(static_cast<std::size_t>(end)); !decoded) {
-      failure_ = decoded.failure().message;
-      return fail(failure_);
+      failure_ = decoded.failure();
+      return *failure_;
     }
   }
   if (offset > decoded_.size() || decoded_.size() - offset < into.size())
-    return fail(cut_short_text());
+    return cut_short();
   if (!into.empty()) std::memcpy(into.data(), decoded_.data() + offset, into.size());
   return {};
 }
 
 Result<const std::vector<std::uint8_t>*> DecodedBytes::whole() {
-  if (failure_.empty() && !finished_) {
+  if (!failure_ && !finished_) {
     Status finished = finish();
     if (finished) finished_ = true;
-    else failure_ = finished.failure().message;
+    else if (!finished.failure().message.empty()) failure_ = finished.failure();
   }
-  if (!failure_.empty()) return fail(failure_);
+  if (failure_) return *failure_;
   return &decoded_;
 }

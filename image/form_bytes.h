@@ -12,6 +12,7 @@
 
 #include "host/result.h"
 #include "image/disk_image.h"
+#include "image/image_reason.h"
 
 // Nothing a container holds is decoded past this many bytes: the largest image of this
 // geometry in any form (an extended CPC disk file of 160 full tracks) is about 10 MB.
@@ -95,5 +96,5 @@ class DecodedBytes : public FormBytes {
   virtual Status finish() = 0;
   std::vector<std::uint8_t> decoded_;
   bool finished_ = false;
-  std::string failure_;  // once decoding has failed, every later read fails with it
+  std::optional<Failure> failure_;  // once decoding has failed, every later read fails with it
 };

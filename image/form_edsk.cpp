@@ -5,6 +5,9 @@
 #include <array>
 #include <cstring>
 
+#include "image/image_reason.h"
+#include "image/little_endian.h"
+
 namespace {
 
 constexpr char kEdskSignature[] = "EXTENDED CPC DSK File\r\nDisk-Info\r\n";
@@ -41,8 +44,6 @@ constexpr std::uint8_t kSt2Errors = 0x40 | 0x20 | 0x01;  // deleted data, data C
 constexpr std::size_t kTrackBlockSize = kTrackHeaderSize + kTrackSideSize;  // 0x1500
 constexpr std::size_t kMostTrackBlocks = (kDiskHeaderSize - kTrackTableAt);  // 204
 
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
 std::string track_text(TrackNumber track) { return "track " + std::to_string(track); }
 
 }  // namespace
@@ -59,7 +60,7 @@ Result<LayoutPlan> edsk_plan(std::span<const std::uint8_t> bytes) {
   bool extended = starts_edsk(bytes);
   const char* form = extended ? "EDSK" : "DSK";
   if (bytes.size() < kDiskHeaderSize)
-    return fail(std::string("the ") + form + " header is cut short");
+    return fail(ImageReason::kCutShort, std::string("the ") + form + " header is cut short");
   int cylinders = bytes[kCylindersAt];
   int sides = bytes[kSidesAt] & kSidesMask;
   if (sides != kSides || cylinders < kCylinders ||
@@ -76,7 +77,7 @@ Result<LayoutPlan> edsk_plan(std::span<const std::uint8_t> bytes) {
     int side = block % sides;
     TrackNumber track = side == 0 ? cylinder : kSide1TrackBase + cylinder;
     std::size_t size = extended ? std::size_t{bytes[kTrackTableAt + static_cast<std::size_t>(block)]} * 256
-                                : le16(&bytes[kTrackSizeAt]);
+                                : read_le16(bytes, kTrackSizeAt);
     if (size > bytes.size() - at) {
       return fail(std::string("the ") + form + " track table points past the end of the file (" +
                   (cylinder < kCylinders ? track_text(track) : "cylinder " + std::to_string(cylinder)) + ")");
@@ -110,9 +111,10 @@ Result<LayoutPlan> edsk_plan(std::span<const std::uint8_t> bytes) {
     std::size_t data = at + header_size;
     std::size_t block_end = at + size;
     for (std::size_t i = 0; i < count; ++i) {
-      const std::uint8_t* info = header + kSectorListAt + i * kSectorInfoSize;
+      std::span<const std::uint8_t> info =
+          bytes.subspan(at + kSectorListAt + i * kSectorInfoSize, kSectorInfoSize);
       std::uint8_t c = info[0], r = info[2], n = info[3];
-      std::size_t length = extended ? le16(info + 6)
+      std::size_t length = extended ? read_le16(info, 6)
                                     : std::size_t{128} << std::min(track_code, kMostSizeCode);
       if (length > block_end - data) {
         return fail(std::string("the sector sizes of ") + track_text(track) +
@@ -146,8 +148,7 @@ std::vector<std::uint8_t> new_edsk_bytes(bool extended) {
   if (extended) {
     std::fill_n(bytes.begin() + kTrackTableAt, kBlocks, static_cast<std::uint8_t>(kTrackBlockSize / 256));
   } else {
-    bytes[kTrackSizeAt] = static_cast<std::uint8_t>(kTrackBlockSize & 0xFF);
-    bytes[kTrackSizeAt + 1] = static_cast<std::uint8_t>(kTrackBlockSize >> 8);
+    write_le16(bytes, kTrackSizeAt, kTrackBlockSize);
   }
   for (std::size_t block = 0; block < kBlocks; ++block) {
     std::uint8_t* header = &bytes[kDiskHeaderSize + block * kTrackBlockSize];
@@ -161,16 +162,14 @@ std::vector<std::uint8_t> new_edsk_bytes(bool extended) {
     header[kTrackGapAt] = 0x18;
     header[kTrackFillerAt] = 0xE5;
     for (int position = 0; position < kSectorsPerTrack; ++position) {
-      std::uint8_t* info = header + kSectorListAt + static_cast<std::size_t>(position) * kSectorInfoSize;
+      std::span<std::uint8_t> info(
+          header + kSectorListAt + static_cast<std::size_t>(position) * kSectorInfoSize, kSectorInfoSize);
       info[0] = static_cast<std::uint8_t>(cylinder);
       info[1] = static_cast<std::uint8_t>(block % kSides);
       info[2] = static_cast<std::uint8_t>((position - cylinder % kSectorsPerTrack + kSectorsPerTrack) %
                                               kSectorsPerTrack + 1);
       info[3] = kSizeCode512;
-      if (extended) {
-        info[6] = static_cast<std::uint8_t>(kSectorSize & 0xFF);
-        info[7] = static_cast<std::uint8_t>(kSectorSize >> 8);
-      }
+      if (extended) write_le16(info, 6, kSectorSize);
     }
   }
   return bytes;

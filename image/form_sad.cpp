@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "image/form_side_major.h"
+#include "image/image_reason.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ bool starts_sad(std::span<const std::uint8_t> first_bytes) {
 
 Result<LayoutPlan> sad_plan(std::span<const std::uint8_t> header,
                             std::optional<std::uint64_t> size) {
-  if (header.size() < kSadHeaderSize) return fail("the SAD header is cut short");
+  if (header.size() < kSadHeaderSize) return fail(ImageReason::kCutShort, "the SAD header is cut short");
   if (!std::equal(std::begin(kGeometry), std::end(kGeometry), header.begin() + kSignatureSize)) {
     return fail("a SAD image of another geometry (" + std::to_string(header[18]) + " sides, " +
                 std::to_string(header[19]) + " cylinders, " + std::to_string(header[20]) +

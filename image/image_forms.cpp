@@ -34,7 +34,7 @@ Status sniff(FormBytes& bytes, std::vector<std::uint8_t>& first) {
     Status read = bytes.read(0, first);
     if (read) return {};
     if (error.empty()) error = read.failure().message;
-    if (read.failure().message.find("cut short") == std::string::npos) return fail(error);
+    if (read.failure().reason_as<ImageReason>() != ImageReason::kCutShort) return fail(error);
   }
   first.clear();
   return {};
@@ -317,7 +317,7 @@ Status ImageReader::read(std::size_t offset, std::span<std::uint8_t> into) {
     if (read) return true;
     error = read.failure().message;
     // Bytes that end too soon in a container: said as for a host file, by their size.
-    if (error.find("cut short") != std::string::npos)
+    if (read.failure().reason_as<ImageReason>() == ImageReason::kCutShort)
       if (Result<const std::vector<std::uint8_t>*> all = layout_bytes_->whole())
         error = not_an_image_text((*all)->size());
     return false;

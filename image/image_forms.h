@@ -19,6 +19,7 @@
 #include "image/form_bytes.h"
 #include "image/form_layout.h"
 #include "image/form_side_major.h"
+#include "image/image_reason.h"
 
 enum class ImageContainer { kNone, kGzip, kZip };
 
@@ -43,11 +44,6 @@ ImageForm form_of_name(const std::string& path);
 // Whether the name (without a final .gz) ends .img, in any case: the side-major order.
 bool names_side_major(std::string_view name);
 
-// Which of its failures ImageReader met, in Failure::reason.
-enum class ImageReason {
-  kNone,
-  kSeveralMembers,  // a zip of several image members and none named: members() has them
-};
 
 // An image file opened in its form. It reads the file through a FileReader (form_bytes.h) or
 // from bytes held in memory, and opens no file itself.

@@ -256,6 +256,31 @@ TEST(ImageForms, BadInputIsRefusedWithTheReason) {
   }
 }
 
+// Data that ends before an image does, inside a container, is told by its reason wherever it
+// is met: the first bytes are taken as far as they go, and a read past them says what a host
+// file of that size would.
+TEST(ImageForms, AContainerWhoseDataEndsEarlyIsSaidAsAFileOfItsSize) {
+  for (std::size_t size : {std::size_t{3}, std::size_t{1000}, std::size_t{6000}}) {
+    SCOPED_TRACE(size);
+    ImageReader reader;
+    ASSERT_TRUE(reader.open_bytes(encode_gzip(new_gzip_header(""), pattern_bytes(size, 2)),
+                                  "a.dsk.gz", std::nullopt));
+    Bytes first(kTrackSideSize);
+    Status read = reader.read(0, first);
+    EXPECT_EQ(read.ok(), size >= kTrackSideSize);
+    Bytes last(kSectorSize);
+    read = reader.read(kImageSize - kSectorSize, last);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.failure().message, not_an_image_text(size));
+  }
+  // The bytes themselves say which of their failures is a shortfall.
+  BufferBytes bytes(Bytes(10, 1));
+  Bytes more(11);
+  Status short_read = bytes.read(0, more);
+  ASSERT_FALSE(short_read);
+  EXPECT_EQ(short_read.failure().reason_as<ImageReason>(), ImageReason::kCutShort);
+}
+
 TEST(ImageForms, ListingReadsFindContainerFaultsOnlyInWhatTheyDecode) {
   TempDir dir;
   const Bytes image = pattern_bytes(kImageSize, 4);

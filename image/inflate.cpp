@@ -36,9 +36,9 @@ Status RawInflater::inflate_to(std::vector<std::uint8_t>& out, std::size_t n) {
   while (!ended_ && out.size() < n) {
     if (z.avail_in == 0) {
       std::uint64_t left = limit_ - fed_;
-      if (left == 0) return fail("the compressed data is cut short");
+      if (left == 0) return fail(ImageReason::kCutShort, "the compressed data is cut short");
       input_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left, kInputChunk)));
-      if (!source_.read(offset_ + fed_, input_)) return fail("the compressed data is cut short");
+      if (!source_.read(offset_ + fed_, input_)) return fail(ImageReason::kCutShort, "the compressed data is cut short");
       fed_ += input_.size();
       z.next_in = input_.data();
       z.avail_in = static_cast<uInt>(input_.size());

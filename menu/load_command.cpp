@@ -8,14 +8,14 @@ namespace {
 
 // The execute field: the address the file runs at, a BASIC program's autorun line, or 65535
 // when the entry has neither.
-int report_execute(DirectoryEntry entry) {
+int report_execute(EntryView entry) {
   constexpr int kNone = 65535;
   ExecuteField field = entry_execute(entry);
   if (field.autorun_line) return *field.autorun_line;
   return field.address.value_or(kNone);
 }
 
-void print_report(Console& con, const DosName& name, DirectoryEntry entry) {
+void print_report(Console& con, const DosName& name, EntryView entry) {
   write_text(con, "Filename ");
   write_text(con, dos_name_text(name));
   // The start address is a signed figure: page 0 with a small offset lies below zero.

@@ -3,7 +3,7 @@
 
 #include "menu/save_command.h"
 #include "menu/load_command.h"
-#include "menu/directory_listing.h"
+#include "menu/catalogue.h"
 #include "menu/image_commands.h"
 
 void show_menu(Console& con) {
@@ -63,7 +63,7 @@ void run_menu(DiskImage& disk, Console& con) {
         cmd_write(disk, con);
         break;
       case 'D':
-        cmd_directory(disk, con);
+        cmd_catalogue(disk, con);
         break;
       case 'L':
         cmd_load_from_image(disk, con);

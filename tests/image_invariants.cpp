@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string name_of(DirectoryEntry entry) {
+std::string name_of(EntryView entry) {
   std::span<const std::uint8_t> name = trimmed_name(entry_name(entry));
   return std::string(name.begin(), name.end());
 }

@@ -68,6 +68,9 @@ add_subdirectory(commands)
 add_subdirectory(web)
 
 if(DSKUTIL_WASM_TESTS)
+  # The damaged images the fuzz targets read, which the commands' tests read too.
+  add_library(damaged_image STATIC fuzz/damaged_image.cpp)
+  target_link_libraries(damaged_image PUBLIC fs)
   add_library(wasm_test_support STATIC tests/test_support.cpp tests/fixture_image.cpp
     tests/image_invariants.cpp tests/basic_fixture.cpp tests/screen_fixture.cpp)
   target_link_libraries(wasm_test_support PUBLIC content wasm_gtest)

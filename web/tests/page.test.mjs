@@ -456,6 +456,8 @@ describe('downloads', () => {
     assert.ok(options.length >= 8);
     for (const option of options) {
       const [ending, layout] = option.split(' ');
+      // Chromium lets a page start no more than ten downloads in a moment: a person's pace.
+      await page.waitForTimeout(150);
       await page.fill('#download-name', 'out');
       await page.selectOption('#download-form', option);
       const got = await download(page, () => page.click('#download-as button[type=submit]'));

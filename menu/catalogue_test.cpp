@@ -1,5 +1,5 @@
-// The directory listing, on images built in the test.
-#include "menu/directory_listing.h"
+// The menu's catalogue (D), on images built in the test.
+#include "menu/catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 
 std::string listing(FixtureImage& image) {
   Console con = memory_console("");
-  cmd_directory(image.disk(), con);
+  cmd_catalogue(image.disk(), con);
   return con.captured;
 }
 

@@ -2,10 +2,9 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
-#include <string>
 #include <vector>
 
+#include "host/result.h"
 #include "image/disk_image.h"
 #include "image/image_forms.h"
 
@@ -14,26 +13,27 @@
 enum class ImagePart { kDirectory, kDirectoryAndBoot, kWhole };
 
 // Reads images one after another into the same DiskImage, in whichever form each comes
-// (image/image_forms.h). For ImagePart::kDirectory it reads the directory tracks, whose number
-// the first track tells; for kDirectoryAndBoot the boot sector (track 4 sector 1) as well; for
-// kWhole all 819200 bytes, with every check of the form made. Of a compressed image only as
-// much is inflated as the bytes read need.
+// (image/image_forms.h), through the ImageReader a front end opened each with. For
+// ImagePart::kDirectory it reads the directory tracks, whose number the first track tells; for
+// kDirectoryAndBoot the boot sector (track 4 sector 1) as well; for kWhole all 819200 bytes,
+// with every check of the form made. Of a compressed image only as much is inflated as the
+// bytes read need.
 // Every byte not read for the current image is zero, whatever the images before it held: the
 // ranges an earlier image filled that this one does not read again are cleared, so the cost
 // of a partial read stays that of the bytes it reads. The caller must not change the bytes.
 class ImagePartReader {
  public:
-  // On failure, error says why (the same messages as read_image) and the result is false.
-  bool read(const std::string& path, ImagePart part, DiskImage& disk, std::string& error);
-  // The same for an image opened already.
-  bool read(ImageReader& image, ImagePart part, DiskImage& disk, std::string& error);
+  // Reads the part of an opened image; a Failure (not enough memory for the block, or what
+  // the image's reader met, with its reason) when it cannot be read, and the image is not
+  // loaded.
+  Status read(ImageReader& image, ImagePart part, DiskImage& disk);
 
  private:
   struct Range {
     std::size_t offset;
     std::size_t size;
   };
-  bool read_part(ImageReader& image, ImagePart part, DiskImage& disk, std::string& error);
+  Status read_part(ImageReader& image, ImagePart part, DiskImage& disk);
   void clear_left_over(DiskImage& disk, const std::vector<Range>& before);
   // The ranges of the block that may hold bytes of an image, in order, not overlapping.
   std::vector<Range> filled_;

@@ -1,12 +1,12 @@
 // BASIC programs listed as list lists them, and its words about them.
-#include "commands/listing_text.h"
+#include "commands/program_listing.h"
 
 #include "content/zx_basic_listing.h"
 #include "fs/entry_fields.h"
 #include "fs/kept_file.h"
 #include "fs/layout.h"
 
-BasicFileListing list_basic_file(DiskImage& disk, const FileInfo& file) {
+BasicFileListing list_basic_file(const DiskImage& disk, const FileInfo& file) {
   BasicFileListing listed;
   // Given somewhere to put the fault, the read gives a file whatever the chain holds.
   std::optional<KeptFile> kept = read_kept_file(disk, file.index, &listed.fault);
@@ -16,7 +16,7 @@ BasicFileListing list_basic_file(DiskImage& disk, const FileInfo& file) {
   return listed;
 }
 
-std::string listing_stop_text(const ProgramListing& listing) {
+std::string program_listing_stop_text(const ProgramListing& listing) {
   const ListingStop& stop = *listing.stop;
   std::string where = stop.line ? "line " + std::to_string(*stop.line) : std::string("after the last line");
   return "the program is damaged at " + where + " (byte " + std::to_string(stop.offset) +

@@ -1,12 +1,12 @@
-// Reading the part of an image a command needs: which ranges are read, and that nothing of
-// an image read before shows through.
-#include "cli/image_parts.h"
+// The part of each host file a command of a batch reads, and the host files that are no image.
+#include "cli/batches.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "cli/command_table.h"
+#include "cli/image_files.h"
 #include "fs/layout.h"
 #include "tests/test_support.h"
 
@@ -48,60 +48,17 @@ Bytes block_of(const DiskImage& disk) {
   return Bytes(disk.bytes.get(), disk.bytes.get() + kImageSize);
 }
 
-TEST(ImagePartReader, ReadsTheDirectoryTracksTheFirstSlotNamesAndNothingElseShowsThrough) {
-  struct Case {
-    const char* what;
-    std::uint8_t kind;
-    bool bdos;
-    int tracks;
-  };
-  const Case cases[] = {
-      {"SAMDOS", kSamdosKind, false, 4},
-      {"MasterDos, 4 tracks", 0, false, 4},
-      {"MasterDos, 5 tracks", 1, false, 5},
-      {"MasterDos, 39 tracks", 35, false, 39},
-      {"MasterDos asking for more than the disk", 200, false, 80},
-      {"BDOS, whatever byte 255 says", 35, true, 4},
-  };
-  TempDir dir;
-  DiskImage disk;
-  ImagePartReader reader;
-  RecordedReads recorded;
-  std::uint32_t seed = 1;
-  // One block for the whole sequence: every case follows images that filled more of it.
-  for (ImagePart part : {ImagePart::kWhole, ImagePart::kDirectory, ImagePart::kDirectoryAndBoot,
-                         ImagePart::kDirectory}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.what + std::string(" part ") + std::to_string(static_cast<int>(part)));
-      Bytes file = marked_image(c.kind, c.bdos, seed++);
-      write_file(dir.file("image.dsk"), file);
-      std::string error;
-      ASSERT_TRUE(reader.read(dir.file("image.dsk"), part, disk, error)) << error;
-      std::vector<ReadRecord> expected = directory_reads(c.tracks);
-      if (part == ImagePart::kWhole) expected = kWholeReads;
-      if (part == ImagePart::kDirectoryAndBoot && c.tracks == 4)
-        expected.push_back(kBootSectorRead);
-      std::vector<ReadRecord> reads = recorded.take();
-      // A part of an image is followed by the look at its order: two sectors more, and no
-      // more than that, wherever the first entry says the directory ends.
-      if (part != ImagePart::kWhole && reads.size() == expected.size() + 2) {
-        for (std::size_t look = expected.size(); look < reads.size(); ++look) {
-          EXPECT_EQ(reads[look].size, static_cast<std::size_t>(kSectorSize));
-          EXPECT_LE(reads[look].offset + kSectorSize, kImageSize);
-        }
-        reads.resize(expected.size());
-      }
-      EXPECT_EQ(reads, expected);
-      Bytes block = block_of(disk), want = expected_block(file, expected);
-      auto differ = std::mismatch(block.begin(), block.end(), want.begin());
-      EXPECT_TRUE(differ.first == block.end())
-          << "first wrong byte at " << (differ.first - block.begin());
-      EXPECT_TRUE(disk.loaded && disk.recognise_bdos && !disk.unsaved);
-    }
-  }
+// Read by path, as the shell opens a host file and then reads its part.
+bool read_by_path(ImagePartReader& reader, const std::string& path, ImagePart part,
+                  DiskImage& disk, std::string& error) {
+  ImageReader image;
+  if (!open_one_image(path, image, error)) return false;
+  Status read = reader.read(image, part, disk);
+  if (!read) error = read.failure().message;
+  return read.ok();
 }
 
-TEST(ImagePartReader, BadFilesAreRefusedWithTheReasonAndTheNextImageReadsCleanly) {
+TEST(ImagePartReader, BadHostFilesAreRefusedWithTheReasonAndTheNextImageReadsCleanly) {
   TempDir dir;
   write_file(dir.file("short.dsk"), pattern_bytes(kImageSize - 1, 1));
   write_file(dir.file("empty.dsk"), Bytes{});
@@ -122,20 +79,20 @@ TEST(ImagePartReader, BadFilesAreRefusedWithTheReasonAndTheNextImageReadsCleanly
   ImagePartReader reader;
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_FALSE(reader.read(c.path, ImagePart::kDirectory, disk, error)) << c.path;
+    EXPECT_FALSE(read_by_path(reader, c.path, ImagePart::kDirectory, disk, error)) << c.path;
     EXPECT_EQ(error, c.error);
   }
-  // A read that fails part-way (the third track): refused, and what it did read is cleared
-  // before the next image.
+  // A host read that fails part-way (the third track): refused, and what it did read is
+  // cleared before the next image.
   std::string error;
   {
     RecordedReads failing(2);
-    EXPECT_FALSE(reader.read(dir.file("good.dsk"), ImagePart::kDirectory, disk, error));
+    EXPECT_FALSE(read_by_path(reader, dir.file("good.dsk"), ImagePart::kDirectory, disk, error));
   }
   EXPECT_EQ(error.rfind("cannot read: ", 0), 0u) << error;
   const std::uint8_t* block = disk.bytes.get();
   write_file(dir.file("other.dsk"), marked_image(kSamdosKind, false, 8));
-  ASSERT_TRUE(reader.read(dir.file("other.dsk"), ImagePart::kDirectory, disk, error));
+  ASSERT_TRUE(read_by_path(reader, dir.file("other.dsk"), ImagePart::kDirectory, disk, error));
   EXPECT_TRUE(block_of(disk) ==
               expected_block(marked_image(kSamdosKind, false, 8), directory_reads(4)));
   EXPECT_EQ(disk.bytes.get(), block) << "one block for the whole batch";

@@ -1,5 +1,5 @@
 // The directory and the disk as ls and info show them.
-#include "commands/file_listing.h"
+#include "commands/ls_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -58,10 +58,8 @@ struct DateText {
 
 void put_number(DateText& date, int value, bool two_digits) {
   if (two_digits && value >= 0 && value <= 9) date.chars[date.size++] = '0';
-  auto magnitude = static_cast<std::uint64_t>(value < 0 ? -std::int64_t{value} : value);
-  if (value < 0) date.chars[date.size++] = '-';
-  date.size = static_cast<std::size_t>(write_decimal(date.chars + date.size, magnitude) -
-                                       date.chars);
+  char* end = std::to_chars(date.chars + date.size, std::end(date.chars), value).ptr;
+  date.size = static_cast<std::size_t>(end - date.chars);
 }
 
 DateText format_date(const FileDate& date, char between) {
@@ -252,24 +250,25 @@ std::optional<FileDate> parse_iso_date(std::string_view text, bool day_only, boo
                       : text.size() == 19 && seconds ? 6
                                                      : 0;
   if (count == 0) return std::nullopt;
-  int values[6] = {};
+  unsigned values[6] = {};
   for (std::size_t i = 0; i < count; ++i) {
     const Field& field = kFields[i];
     if (field.before != 0 && text[field.at - 1] != field.before) return std::nullopt;
-    for (std::size_t d = 0; d < field.digits; ++d) {
-      char c = text[field.at + d];
-      if (c < '0' || c > '9') return std::nullopt;
-      values[i] = values[i] * 10 + (c - '0');
-    }
+    // Digits only, all of the field's: an unsigned reading takes no sign.
+    const char* begin = text.data() + field.at;
+    const char* end = begin + field.digits;
+    auto [stop, fault] = std::from_chars(begin, end, values[i]);
+    if (fault != std::errc() || stop != end) return std::nullopt;
   }
-  FileDate date{.year = values[0], .month = values[1], .day = values[2], .hour = values[3],
-                .minute = values[4]};
-  if (count == 6) date.second = values[5];
+  auto value = [&](std::size_t i) { return static_cast<int>(values[i]); };
+  FileDate date{.year = value(0), .month = value(1), .day = value(2), .hour = value(3),
+                .minute = value(4)};
+  if (count == 6) date.second = value(5);
   if (!is_valid_date(date)) return std::nullopt;
   return date;
 }
 
-void write_listing_json(JsonWriter& json, std::string_view path, const DiskInfo& disk,
+void write_ls_json(JsonWriter& json, std::string_view path, const DiskInfo& disk,
                         const std::vector<FileInfo>& files, bool show_erased,
                         const ImageForm* form) {
   json.begin_object();
@@ -294,7 +293,7 @@ void write_info_json(JsonWriter& json, std::string_view path, const DiskInfo& di
   json.end_object();
 }
 
-std::string listing_text(const DiskInfo& disk, const std::vector<FileInfo>& files,
+std::string ls_text(const DiskInfo& disk, const std::vector<FileInfo>& files,
                          bool show_erased) {
   std::string text = std::string(file_system_name(disk.system)) + " disk";
   text += disk.label ? ", label " + label_text(disk) + "\n" : ", no label\n";

@@ -1,5 +1,5 @@
-// The directory listing.
-#include "menu/directory_listing.h"
+// D: the menu's catalogue of the directory.
+#include "menu/catalogue.h"
 
 #include <string>
 
@@ -34,7 +34,7 @@ constexpr std::size_t kMostPerEntry = kEntryNameSize + 4 + kDecimalDigitsMax;
 // One entry as "%s %c%c%6.0f ": its name, a space, the two flags, the length right-aligned
 // in six places and a space. Built by hand: the length is a whole number, and a printf
 // conversion for every entry costs more than the rest of a long listing.
-void append_entry(DirectoryEntry entry, std::string& listing) {
+void append_entry(EntryView entry, std::string& listing) {
   constexpr std::size_t kLengthWidth = 6;
   char line[kMostPerEntry];
   std::size_t size = 0;
@@ -50,7 +50,7 @@ void append_entry(DirectoryEntry entry, std::string& listing) {
 
 }  // namespace
 
-void cmd_directory(DiskImage& disk, Console& con) {
+void cmd_catalogue(DiskImage& disk, Console& con) {
   if (!disk.loaded) {
     write_text(con, "No loaded .DSK file\n");
     return;

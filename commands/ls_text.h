@@ -37,7 +37,7 @@ std::optional<FileDate> parse_iso_date(std::string_view text, bool day_only, boo
 // protected, with show_erased erased, for an erased entry recoverable: whether undelete can
 // bring it back, and date), free_slots, free_sectors and free_kib.
 // With a form, the image's form as well, at the end: form, container, member and odd_tracks.
-void write_listing_json(JsonWriter& json, std::string_view path, const DiskInfo& disk,
+void write_ls_json(JsonWriter& json, std::string_view path, const DiskInfo& disk,
                         const std::vector<FileInfo>& files, bool show_erased,
                         const ImageForm* form = nullptr);
 
@@ -48,7 +48,7 @@ void write_info_json(JsonWriter& json, std::string_view path, const DiskInfo& di
 
 // The ls listing: a header line with the system and label, one aligned row per file and a
 // summary of files, free slots and free kilobytes.
-std::string listing_text(const DiskInfo& disk, const std::vector<FileInfo>& files,
+std::string ls_text(const DiskInfo& disk, const std::vector<FileInfo>& files,
                          bool show_erased);
 
 // The info report: one aligned line per figure.

@@ -1,5 +1,5 @@
-// The listing's layout: columns, widths and what text may hold.
-#include "commands/file_listing.h"
+// ls's text: columns, widths and what text may hold.
+#include "commands/ls_text.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include <random>
 #include <sstream>
+#include <utility>
 
 #include "fs/allocation.h"
 #include "fs/repair.h"
@@ -100,8 +101,13 @@ std::string random_path(std::mt19937& random) {
 void expect_json_as_reference(DiskImage& disk, const std::string& path) {
   DiskInfo info = disk_info(disk);
   // The one pass of disk_info gives what the passes of its own for each figure give.
-  EXPECT_EQ(info.files, in_use_file_count(disk));
-  EXPECT_EQ(info.free_slots, free_slot_count(disk));
+  int free_slots = 0;
+  each_directory_slot(std::as_const(disk), [&](EntryView entry, int) {
+    free_slots += entry_status(entry) == kStatusFree;
+    return true;
+  });
+  EXPECT_EQ(info.files, static_cast<int>(list_files(disk, false).size()));
+  EXPECT_EQ(info.free_slots, free_slots);
   EXPECT_EQ(info.free_sectors, free_sector_count(used_sector_map(disk)));
   EXPECT_EQ(info.directory_tracks, directory_tracks(disk));
   JsonWriter line;
@@ -123,7 +129,7 @@ void expect_json_as_reference(DiskImage& disk, const std::string& path) {
     for (FileInfo& file : files)
       if (file.erased) file.recoverable = !undelete_refusal(disk, file.index, owners);
     line.clear();
-    write_listing_json(line, path, info, files, all);
+    write_ls_json(line, path, info, files, all);
     ASSERT_EQ(line.text(), dumped(reference_listing_json(path, info, files, all)));
   }
   line.clear();
@@ -206,7 +212,7 @@ TEST(FileListing, WidestRowsFitInEightyColumns) {
   FileInfo code = widest_file();
   code.type = 19;
   code.execute = ExecuteField{.address = -32768, .autorun_line = std::nullopt};
-  std::istringstream text(listing_text(disk, {widest_file(), erased, code}, true));
+  std::istringstream text(ls_text(disk, {widest_file(), erased, code}, true));
   int lines = 0;
   for (std::string line; std::getline(text, line); ++lines) {
     EXPECT_LE(line.size(), 80u) << line;
@@ -229,7 +235,7 @@ TEST(FileListing, JsonFieldsAreNullWhenInformationIsMissing) {
   DiskInfo disk;
   disk.system = FileSystem::kSamdos;
   JsonWriter line;
-  write_listing_json(line, "d.dsk", disk, {file}, false);
+  write_ls_json(line, "d.dsk", disk, {file}, false);
   EXPECT_EQ(line.text(),
             R"({"image":"d.dsk","system":"SAMDOS","label":null,"directory_tracks":0,"files":[)"
             R"({"slot":0,"name":"F","path":"F","directory":null,"type":8,"type_name":"SPECIAL",)"

@@ -18,8 +18,8 @@ struct BasicFileListing {
 
 // The listing of a BASIC program (type 16), or the other computer's (type 1) as that computer
 // lists it: the part its header gives the length of, before the variables.
-BasicFileListing list_basic_file(DiskImage& disk, const FileInfo& file);
+BasicFileListing list_basic_file(const DiskImage& disk, const FileInfo& file);
 
 // Where a damaged program stopped the listing, for the message: the line (or after the last),
 // the byte of its data, what is wrong and how many lines were listed.
-std::string listing_stop_text(const ProgramListing& listing);
+std::string program_listing_stop_text(const ProgramListing& listing);

@@ -1,0 +1,157 @@
+// Reading the part of an image a command needs: which ranges are read, and that nothing of
+// an image read before shows through.
+#include "fs/image_parts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "fs/layout.h"
+#include "tests/test_support.h"
+
+namespace {
+
+struct Read {
+  std::uint64_t offset;
+  std::size_t size;
+  bool operator==(const Read&) const = default;
+};
+
+// An image file held in memory that records every read asked of it and refuses each from the
+// fail_from'th on (counting from 0), as an unreadable disk would.
+class RecordingFile : public FileReader {
+ public:
+  RecordingFile(Bytes bytes, std::vector<Read>& reads, std::size_t fail_from = SIZE_MAX)
+      : bytes_(std::move(bytes)), reads_(reads), fail_from_(fail_from) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  Status read(std::uint64_t offset, std::span<std::uint8_t> into) override {
+    reads_.push_back(Read{offset, into.size()});
+    if (reads_.size() > fail_from_ || offset > bytes_.size() || into.size() > bytes_.size() - offset)
+      return fail("cannot read: the disk is unreadable");
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), into.size(), into.begin());
+    return {};
+  }
+  void close() override {}
+  Status reopen() override { return {}; }
+
+ private:
+  Bytes bytes_;
+  std::vector<Read>& reads_;
+  std::size_t fail_from_;
+};
+
+Status open_recorded(ImageReader& image, const Bytes& file, std::vector<Read>& reads,
+                     std::size_t fail_from = SIZE_MAX) {
+  return image.open(std::make_unique<RecordingFile>(file, reads, fail_from), "image.dsk",
+                    std::nullopt);
+}
+
+// An image whose every byte is non-zero and tells its position, with the first slot's kind
+// byte (and the BDOS mark) as given.
+Bytes marked_image(std::uint8_t kind, bool bdos, std::uint32_t seed) {
+  Bytes bytes = pattern_bytes(kImageSize, seed);
+  for (std::uint8_t& byte : bytes) byte |= 1;
+  bytes[kEntryKind] = kind;
+  if (bdos) std::memcpy(&bytes[kEntryBdosMark], kBdosMark, sizeof kBdosMark);
+  return bytes;
+}
+
+std::vector<Read> directory_reads(int tracks) {
+  std::vector<Read> reads;
+  for (int track = 0; track < tracks; ++track) reads.push_back(Read{track * kCylinderSize, kTrackSideSize});
+  return reads;
+}
+
+constexpr Read kBootSectorRead{4 * kCylinderSize, kSectorSize};
+
+// A whole image is read as its first track side, which tells its form, and then the rest.
+const std::vector<Read> kWholeReads = {{0, kTrackSideSize}, {kTrackSideSize, kImageSize - kTrackSideSize}};
+
+// The image as a reader must leave it: the bytes read, zero elsewhere.
+Bytes expected_block(const Bytes& file, const std::vector<Read>& reads) {
+  Bytes block(kImageSize, 0);
+  for (const Read& read : reads)
+    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(read.offset), read.size,
+                block.begin() + static_cast<std::ptrdiff_t>(read.offset));
+  return block;
+}
+
+Bytes block_of(const DiskImage& disk) { return Bytes(disk.bytes.get(), disk.bytes.get() + kImageSize); }
+
+TEST(ImagePartReader, ReadsTheDirectoryTracksTheFirstSlotNamesAndNothingElseShowsThrough) {
+  struct Case {
+    const char* what;
+    std::uint8_t kind;
+    bool bdos;
+    int tracks;
+  };
+  const Case cases[] = {
+      {"SAMDOS", kSamdosKind, false, 4},
+      {"MasterDos, 4 tracks", 0, false, 4},
+      {"MasterDos, 5 tracks", 1, false, 5},
+      {"MasterDos, 39 tracks", 35, false, 39},
+      {"MasterDos asking for more than the disk", 200, false, 80},
+      {"BDOS, whatever byte 255 says", 35, true, 4},
+  };
+  DiskImage disk;
+  ImagePartReader reader;
+  std::uint32_t seed = 1;
+  // One block for the whole sequence: every case follows images that filled more of it.
+  for (ImagePart part : {ImagePart::kWhole, ImagePart::kDirectory, ImagePart::kDirectoryAndBoot,
+                         ImagePart::kDirectory}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what + std::string(" part ") + std::to_string(static_cast<int>(part)));
+      Bytes file = marked_image(c.kind, c.bdos, seed++);
+      std::vector<Read> reads;
+      ImageReader image;
+      ASSERT_TRUE(open_recorded(image, file, reads));
+      Status read = reader.read(image, part, disk);
+      ASSERT_TRUE(read) << read.failure().message;
+      std::vector<Read> expected = directory_reads(c.tracks);
+      if (part == ImagePart::kWhole) expected = kWholeReads;
+      if (part == ImagePart::kDirectoryAndBoot && c.tracks == 4) expected.push_back(kBootSectorRead);
+      // A part of an image is followed by the look at its order: two sectors more, and no
+      // more than that, wherever the first entry says the directory ends.
+      if (part != ImagePart::kWhole && reads.size() == expected.size() + 2) {
+        for (std::size_t look = expected.size(); look < reads.size(); ++look) {
+          EXPECT_EQ(reads[look].size, static_cast<std::size_t>(kSectorSize));
+          EXPECT_LE(reads[look].offset + kSectorSize, kImageSize);
+        }
+        reads.resize(expected.size());
+      }
+      EXPECT_EQ(reads, expected);
+      Bytes block = block_of(disk), want = expected_block(file, expected);
+      auto differ = std::mismatch(block.begin(), block.end(), want.begin());
+      EXPECT_TRUE(differ.first == block.end()) << "first wrong byte at " << (differ.first - block.begin());
+      EXPECT_TRUE(disk.loaded && disk.recognise_bdos && !disk.unsaved);
+    }
+  }
+}
+
+TEST(ImagePartReader, AReadThatFailsPartWayIsRefusedAndClearedBeforeTheNextImage) {
+  DiskImage disk;
+  ImagePartReader reader;
+  const Bytes good = marked_image(2, false, 7);
+  for (ImagePart part : {ImagePart::kDirectory, ImagePart::kWhole}) {
+    // The third track (or, of a whole image, the rest after the first track) cannot be read.
+    std::vector<Read> reads;
+    ImageReader failing;
+    ASSERT_TRUE(open_recorded(failing, good, reads, part == ImagePart::kWhole ? 1 : 2));
+    Status read = reader.read(failing, part, disk);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.failure().message, "cannot read: the disk is unreadable");
+    EXPECT_FALSE(disk.loaded);
+  }
+  const std::uint8_t* block = disk.bytes.get();
+  std::vector<Read> reads;
+  ImageReader other;
+  Bytes samdos = marked_image(kSamdosKind, false, 8);
+  ASSERT_TRUE(open_recorded(other, samdos, reads));
+  ASSERT_TRUE(reader.read(other, ImagePart::kDirectory, disk));
+  EXPECT_TRUE(block_of(disk) == expected_block(samdos, directory_reads(4)));
+  EXPECT_EQ(disk.bytes.get(), block) << "one block for the whole batch";
+}
+
+}  // namespace
