@@ -127,115 +127,91 @@ std::string several_members_text(const std::string& path,
          (members.empty() ? "" : shown_member(members[0]));
 }
 
-bool open_one_image(const std::string& path, ImageReader& reader, std::string& error) {
+Status open_one_image(const std::string& path, ImageReader& reader) {
   Status opened = open_image_argument(reader, path);
-  if (opened) return true;
-  error = opened.failure().reason_as<ImageReason>() == ImageReason::kSeveralMembers
-              ? several_members_text(path, reader.members())
-              : opened.failure().message;
-  return false;
+  if (opened || opened.failure().reason_as<ImageReason>() != ImageReason::kSeveralMembers)
+    return opened;
+  return fail(ImageReason::kSeveralMembers, several_members_text(path, reader.members()));
 }
 
-bool read_image(const std::string& path, ImageReader& reader, DiskImage& disk,
-                std::string& error) {
-  if (!open_one_image(path, reader, error)) return false;
-  if (!disk.bytes && !allocate_image(disk)) {
-    error = "not enough memory for an image";
-    return false;
-  }
-  if (Status read = reader.read_whole(image_bytes(disk)); !read) {
-    error = read.failure().message;
-    return false;
-  }
-  for (const std::string& warning : reader.warnings()) report_error(path, "", "warning: " + warning);
+Result<DiskImage> read_image(const std::string& path, ImageReader& reader, Report& notes) {
+  if (Status opened = open_one_image(path, reader); !opened) return std::move(opened).failure();
+  DiskImage disk;
+  if (!allocate_image(disk)) return fail("not enough memory for an image");
+  if (Status read = reader.read_whole(image_bytes(disk)); !read) return std::move(read).failure();
+  for (const std::string& warning : reader.warnings()) notes.note(path, "", "warning: " + warning);
   disk.loaded = true;
   disk.unsaved = false;
   disk.recognise_bdos = true;
-  return true;
+  return disk;
 }
 
-bool read_image(const std::string& path, DiskImage& disk, std::string& error) {
+Result<DiskImage> read_image(const std::string& path, Report& notes) {
   ImageReader reader;
-  return read_image(path, reader, disk, error);
+  return read_image(path, reader, notes);
 }
 
-bool take_image_lock(const std::string& path, ImageLock& lock) {
+Status take_image_lock(const std::string& path, ImageLock& lock, Report& notes) {
   if (Status locked = lock_image_file(path, lock); !locked) {
     const Failure& failure = locked.failure();
-    report_error(path, "",
-                 (failure.reason_as<HostReason>() == HostReason::kCannotOpen
-                      ? "cannot open: "
-                      : "cannot lock the image: ") +
-                     failure.message);
-    return false;
+    return fail((failure.reason_as<HostReason>() == HostReason::kCannotOpen
+                     ? "cannot open: "
+                     : "cannot lock the image: ") +
+                failure.message);
   }
   if (int removed = remove_stale_temporary_files(path, lock))
-    report_error(path, "", stale_temporary_files_note(removed));
-  return true;
+    notes.note(path, "", stale_temporary_files_note(removed));
+  return {};
 }
 
-int change_image(const std::string& path, const std::function<int(DiskImage&)>& change) {
+Report change_image(const std::string& path, const std::function<Report(DiskImage&)>& change) {
+  Report report;
   // Held from before the read until the new image is in place, so that a change made by
   // another command at the same time comes wholly before or wholly after this one.
   ImageLock lock;
   std::string file_path = image_argument(path).file;
-  if (!take_image_lock(file_path, lock)) return kExitFailed;
-  DiskImage disk;
-  ImageReader reader;
-  std::string error;
-  if (!read_image(path, reader, disk, error)) {
-    report_error(path, "", error);
-    return kExitFailed;
+  if (Status locked = take_image_lock(file_path, lock, report); !locked) {
+    report.error(file_path, "", locked.failure().message);
+    return report;
   }
-  int status = change(disk);
-  if (status != kExitOk || !disk.unsaved) return status;
+  ImageReader reader;
+  Result<DiskImage> disk = read_image(path, reader, report);
+  if (!disk) {
+    report.error(path, "", disk.failure().message);
+    return report;
+  }
+  Report changed = change(*disk);
+  // What the change shows is shown once it is in place; its notices as they came.
+  std::string text = changed.take_printed();
+  bool kept = changed.changes_kept();
+  report.append(std::move(changed));
+  if (!kept || !disk->unsaved) {
+    if (kept) report.print(text);
+    return report;
+  }
   // Written back in the form it came in: only its sectors' data is new.
-  Result<std::vector<std::uint8_t>> file = reader.encode(image_bytes(disk));
+  Result<std::vector<std::uint8_t>> file = reader.encode(image_bytes(*disk));
   if (!file) {
-    report_error(path, "", file.failure().message + "; the image is left as it was");
-    return kExitFailed;
+    report.error(path, "", file.failure().message + "; the image is left as it was");
+    return report;
   }
   // The new image is a new file under the old name: the image's other names keep the old one.
   if (std::uint64_t links = other_hard_links(file_path))
-    report_error(path, "",
-                 "warning: the image has " + std::to_string(links) + " other hard link" +
-                     (links == 1 ? "" : "s") + ", which keep" + (links == 1 ? "s" : "") +
-                     " the old image");
+    report.note(path, "",
+                "warning: the image has " + std::to_string(links) + " other hard link" +
+                    (links == 1 ? "" : "s") + ", which keep" + (links == 1 ? "s" : "") +
+                    " the old image");
   if (Status written = replace_host_file(file_path, *file); !written) {
-    report_error(path, "",
+    report.error(path, "",
                  "cannot write the image: " + written.failure().message + "; it is left as it was");
-    return kExitFailed;
+    return report;
   }
-  return kExitOk;
+  report.print(text);
+  return report;
 }
 
-int change_image_reported(const std::string& path, std::string_view command,
-                          const std::function<Report(DiskImage&)>& change) {
-  std::string text;
-  Outcome outcome = Outcome::kDone;
-  int status = change_image(path, [&](DiskImage& disk) {
-    Report report = change(disk);
-    text = report.take_printed();
-    outcome = report.outcome();
-    show_report(report, command);
-    return report.changes_kept() ? kExitOk : static_cast<int>(outcome);
-  });
-  if (status != kExitOk) return status;
-  print_text(text);
-  return static_cast<int>(outcome);
-}
-
-int write_new_image_file(const std::string& path, std::span<const std::uint8_t> file) {
-  if (Status written = replace_host_file(path, file); !written) {
-    report_error(path, "", "cannot write the image: " + written.failure().message);
-    return kExitFailed;
-  }
-  return kExitOk;
-}
-
-bool read_command_image(const std::string& path, DiskImage& disk) {
-  std::string error;
-  if (read_image(path, disk, error)) return true;
-  report_error(path, "", error);
-  return false;
+Status write_new_image_file(const std::string& path, std::span<const std::uint8_t> file) {
+  if (Status written = replace_host_file(path, file); !written)
+    return fail("cannot write the image: " + written.failure().message);
+  return {};
 }

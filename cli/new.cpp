@@ -29,9 +29,7 @@ int run_new(const CommandArgs& args) {
   if (!request) return app.usage_error(request.failure().message);
 
   std::vector<std::uint8_t> file;
-  Report made = new_image(*request, file);
-  if (!made.ok()) return show_report(made, "new");
-  ImageLock lock;
-  if (!claim_new_image(options.path, force, lock)) return kExitFailed;
-  return write_new_image_file(options.path, file);
+  Report report = new_image(*request, file);
+  if (report.ok()) write_new_image(options.path, file, force, report);
+  return show_report(report, "new");
 }

@@ -119,6 +119,6 @@ int run_put(const CommandArgs& args) {
   // is refused without waiting for a writer) never holds the lock; put names it in its turn.
   std::vector<Result<std::vector<std::uint8_t>>> data;
   for (const PutFile& file : request->files) data.push_back(read_put_file(file.path));
-  return change_image_reported(image, "put",
-                               [&](DiskImage& disk) { return put(disk, image, *request, data); });
+  return show_report(change_image(image, [&](DiskImage& disk) { return put(disk, image, *request, data); }),
+                     "put");
 }

@@ -5,7 +5,7 @@
 #include "fs/check.h"
 #include "fs/subdirectories.h"
 
-Report check(DiskImage& disk, const ShownImage& image, bool json) {
+Report check(const DiskImage& disk, const ShownImage& image, bool json) {
   Report report;
   std::vector<Finding> findings = check_image(disk);
   add_odd_track_findings(image.form, findings);
