@@ -1,5 +1,6 @@
 // Opening images from host files, and reading, locking, changing and writing them for the
 // one-shot commands.
+#include "commands/shared_words.h"
 #include "cli/image_files.h"
 
 #include <algorithm>
@@ -137,7 +138,7 @@ Status open_one_image(const std::string& path, ImageReader& reader) {
 Result<DiskImage> read_image(const std::string& path, ImageReader& reader, Report& notes) {
   if (Status opened = open_one_image(path, reader); !opened) return std::move(opened).failure();
   DiskImage disk;
-  if (!allocate_image(disk)) return fail("not enough memory for an image");
+  if (!allocate_image(disk)) return fail(no_memory_for_image_text());
   if (Status read = reader.read_whole(image_bytes(disk)); !read) return std::move(read).failure();
   for (const std::string& warning : reader.warnings()) notes.note(path, "", "warning: " + warning);
   disk.loaded = true;
@@ -192,7 +193,7 @@ Report change_image(const std::string& path, const std::function<Report(DiskImag
   // Written back in the form it came in: only its sectors' data is new.
   Result<std::vector<std::uint8_t>> file = reader.encode(image_bytes(*disk));
   if (!file) {
-    report.error(path, "", file.failure().message + "; the image is left as it was");
+    report.error(path, "", left_as_it_was_text(file.failure().message));
     return report;
   }
   // The new image is a new file under the old name: the image's other names keep the old one.

@@ -1,4 +1,5 @@
 // put: the shell's command line of put, and the host files it stores.
+#include "commands/shared_words.h"
 #include "cli/commands.h"
 
 #include <cerrno>
@@ -30,7 +31,7 @@ Result<std::vector<std::uint8_t>> read_put_file(const std::string& path) {
     if (data.size() > kImageSize) break;
   }
   if (std::ferror(stdin)) return fail("cannot read standard input: " + host_error_text(errno));
-  if (data.size() > kImageSize) return fail("too large for any disk; nothing is stored");
+  if (data.size() > kImageSize) return fail(too_large_for_any_disk_text());
   return data;
 }
 

@@ -1,4 +1,5 @@
 // cp: files copied from one image to another, or within one under new names.
+#include "commands/shared_words.h"
 #include "commands/cp.h"
 
 #include <algorithm>
@@ -281,7 +282,7 @@ bool store_copies(DiskImage& disk, std::string_view image, const CpFiles& copies
 }
 
 void nothing_copied(std::string_view image, Report& report) {
-  report.error(image, "", "nothing is copied; the image is left as it was");
+  report.error(image, "", left_as_it_was_text("nothing is copied"));
 }
 
 }  // namespace

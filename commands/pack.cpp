@@ -1,4 +1,5 @@
 // pack: a new image from a folder.
+#include "commands/shared_words.h"
 #include "commands/pack.h"
 
 #include <algorithm>
@@ -193,7 +194,7 @@ Report pack(FolderSource& folder, std::string_view image, std::vector<std::uint8
   Report report;
   DiskImage disk;
   if (!allocate_image(disk)) {
-    report.error(image, "", "not enough memory for an image");
+    report.error(image, "", no_memory_for_image_text());
     return report;
   }
   disk.loaded = true;

@@ -1,4 +1,5 @@
 // put: files stored in an image.
+#include "commands/shared_words.h"
 #include "commands/put.h"
 
 #include <charconv>
@@ -233,7 +234,7 @@ Report put(DiskImage& disk, std::string_view image, const PutRequest& request,
       report.error(image, shown_name(file.name), stored.failure().message);
   }
   if (report.ok()) return report;
-  report.error(image, "", request.files.size() > 1 ? "nothing is stored; the image is left as it was"
+  report.error(image, "", request.files.size() > 1 ? left_as_it_was_text("nothing is stored")
                                                    : "the image is left as it was");
   return report;
 }

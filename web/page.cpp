@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/shared_words.h"
 #include "commands/attr.h"
 #include "commands/check.h"
 #include "commands/convert.h"
@@ -34,6 +35,8 @@
 #include "commands/report.h"
 #include "commands/rm.h"
 #include "commands/screen.h"
+#include "commands/shared_words.h"
+#include "commands/file_choice.h"
 #include "commands/undelete.h"
 #include "content/screen_pixels.h"
 #include "fs/disk_info.h"
@@ -172,7 +175,7 @@ int open_file(const std::vector<std::uint8_t>& file, const std::string& name,
   }
   DiskImage disk;
   if (!allocate_image(disk))
-    return answer_error(notice_text({name, "", "not enough memory for an image"}));
+    return answer_error(notice_text({name, "", no_memory_for_image_text()}));
   if (Status read = reader->read_whole(image_bytes(disk)); !read)
     return answer_error(notice_text({name, "", read.failure().message}));
   disk.loaded = true;
@@ -324,10 +327,10 @@ PAGE_EXPORT(page_map) int page_map() {
 PAGE_EXPORT(page_file) int page_file(int index) {
   Page& p = page();
   if (!has_disk()) return answer_error("no disk is open");
-  std::optional<FileInfo> file;
-  for (FileInfo& each : list_files(p.disk, true))
-    if (each.index == index) file = std::move(each);
-  if (!file) return answer_error(notice_text({p.name, "", "no such file"}));
+  Report found;
+  std::optional<FileInfo> file = file_in_slot(p.disk, p.name, index, false, found);
+  if (!file) file = file_in_slot(p.disk, p.name, index, true, found);
+  if (!file) return answer_error(notices_text(found));
   std::string shown = shown_name(file->name);
   JsonWriter& json = p.json;
   KeptFiles whole;
@@ -406,12 +409,14 @@ PAGE_EXPORT(page_put_file) int page_put_file() {
   return answer_ok();
 }
 
-// A host file that the page did not read (too large for it), for the next page_put: put names
-// it with the failure in argument 1.
+// A host file that the page could not read, for the next page_put, which names it: named in
+// argument 0, too large for the page when argument 1 is empty, otherwise unreadable for the
+// reason argument 1 gives.
 PAGE_EXPORT(page_put_unread) int page_put_unread() {
   Page& p = page();
   p.put_sources.push_back({argument(0), std::nullopt});
-  p.put_data.emplace_back(fail(argument(1)));
+  std::string why = argument(1);
+  p.put_data.emplace_back(fail(why.empty() ? too_large_for_any_disk_text() : cannot_read_text(why)));
   return answer_ok();
 }
 
@@ -503,7 +508,7 @@ PAGE_EXPORT(page_download) int page_download(int same, int lossy) {
     Result<std::vector<std::uint8_t>> file = p.reader->encode(image_bytes(p.disk));
     if (!file)
       return answer_error(
-          notice_text({p.name, "", file.failure().message + "; the image is left as it was"}));
+          notice_text({p.name, "", left_as_it_was_text(file.failure().message)}));
     p.bytes = std::move(*file);
     return answer_ok(p.name);
   }
