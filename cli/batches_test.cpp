@@ -52,7 +52,7 @@ Bytes block_of(const DiskImage& disk) {
 bool read_by_path(ImagePartReader& reader, const std::string& path, ImagePart part,
                   DiskImage& disk, std::string& error) {
   ImageReader image;
-  if (Status opened = open_one_image(path, image); !opened) {
+  if (Status opened = open_one_image(path, image, std::nullopt); !opened) {
     error = opened.failure().message;
     return false;
   }

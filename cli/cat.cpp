@@ -19,12 +19,12 @@ int run_cat(const CommandArgs& args) {
   if (!request) return app.usage_error(request.failure().message);
 
   Report report;
-  Result<DiskImage> disk = read_image(image, report);
+  Result<DiskImage> disk = read_image(image, app.read_layout(), report);
   if (!disk) {
     report.error(image, "", disk.failure().message);
     return show_report(report, "cat");
   }
   PathSink output(kStandardOutput, true);
-  report.append(cat(*disk, image, *request, output));
+  report.absorb(command_cat(*disk, image, *request, output));
   return show_report(report, "cat");
 }

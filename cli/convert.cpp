@@ -28,13 +28,13 @@ int run_convert(const CommandArgs& args) {
 
   Report report;
   ImageReader reader;
-  Result<DiskImage> disk = read_image(in, reader, report);
+  Result<DiskImage> disk = read_image(in, app.read_layout(), reader, report);
   if (!disk) {
     report.error(in, "", disk.failure().message);
     return show_report(report, "convert");
   }
   std::vector<std::uint8_t> file;
-  report.append(convert(*disk, in, reader.form(), *request, file));
+  report.absorb(command_convert(*disk, in, reader.form(), *request, file));
   if (report.ok()) write_new_image(options.out, file, force, report);
   return show_report(report, "convert");
 }

@@ -36,21 +36,21 @@ int run_cp(const CommandArgs& args) {
   if (request->within_source) destination = source;
 
   if (request->within_source || destination == source || same_host_file(source, destination))
-    return show_report(change_image(destination,
+    return show_report(change_image(destination, app.read_layout(),
                                     [&](DiskImage& disk) {
-                                      return cp(disk, source, destination, *request);
+                                      return command_cp(disk, source, destination, *request);
                                     }),
                        "cp");
   Report report;
-  Result<DiskImage> from = read_image(source, report);
+  Result<DiskImage> from = read_image(source, app.read_layout(), report);
   if (!from) {
     report.error(source, "", from.failure().message);
     return show_report(report, "cp");
   }
   CpFiles files;
-  report.append(cp_read(*from, source, *request, files));
+  report.absorb(cp_read(*from, source, *request, files));
   if (!report.ok()) return show_report(report, "cp");
-  report.append(change_image(destination, [&](DiskImage& disk) {
+  report.absorb(change_image(destination, app.read_layout(), [&](DiskImage& disk) {
     return cp_store(disk, destination, files, *request);
   }));
   return show_report(report, "cp");

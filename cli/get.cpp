@@ -28,7 +28,7 @@ int run_get(const CommandArgs& args) {
     return app.usage_error("-o writes one file; give one NAME");
 
   Report report;
-  Result<DiskImage> disk = read_image(image, report);
+  Result<DiskImage> disk = read_image(image, app.read_layout(), report);
   if (!disk) {
     report.error(image, "", disk.failure().message);
     return show_report(report, "get");
@@ -36,6 +36,6 @@ int run_get(const CommandArgs& args) {
   FolderSink into_folder(folder, force);
   PathSink into_path(output, force);
   FileSink& sink = output.empty() ? static_cast<FileSink&>(into_folder) : into_path;
-  report.append(get(*disk, image, *request, sink));
+  report.absorb(command_get(*disk, image, *request, sink));
   return show_report(report, "get");
 }

@@ -13,52 +13,6 @@
 
 namespace {
 
-// The host's failure in the words a command prints: what could not be done, then why, with the
-// system's error kept. The host's reason is left behind: ImageReader's reasons are its own.
-Failure worded(std::string_view what, Failure failure) {
-  return Failure{std::string(what) + failure.message, 0, failure.system_error};
-}
-
-}  // namespace
-
-HostImageFile::HostImageFile(std::string path, InputFile file)
-    : path_(std::move(path)), size_(*file.length) {
-  file_.emplace(std::move(file));
-}
-
-Result<std::unique_ptr<HostImageFile>> HostImageFile::open(const std::string& path) {
-  // The system would take the path only up to a zero byte, and open some other file.
-  if (path.find('\0') != std::string::npos)
-    return fail("cannot open: a host path has no zero byte");
-  Result<InputFile> input = open_regular_file(path);
-  if (!input && input.failure().reason_as<HostReason>() == HostReason::kNotRegular)
-    return fail("not a disk image: not a regular file");
-  if (!input) return worded("cannot open: ", std::move(input).failure());
-  return std::unique_ptr<HostImageFile>(new HostImageFile(path, std::move(*input)));
-}
-
-Status HostImageFile::read(std::uint64_t offset, std::span<std::uint8_t> into) {
-  if (!file_) return fail("cannot read: the file is closed");
-  if (Status read = read_range(*file_, offset, into); !read)
-    return worded("cannot read: ", std::move(read).failure());
-  return {};
-}
-
-Status HostImageFile::reopen() {
-  Result<InputFile> input = open_regular_file(path_);
-  if (!input && input.failure().reason_as<HostReason>() == HostReason::kNotRegular)
-    return fail("not a regular file");
-  if (!input) return worded("cannot open: ", std::move(input).failure());
-  size_ = *input->length;
-  file_.reset();
-  file_.emplace(std::move(*input));
-  return {};
-}
-
-namespace {
-
-std::optional<ImageLayout> asked_layout;
-
 // Whether a colon at `at` of the argument follows a drive letter, as in C:\x.dsk.
 bool after_drive_letter(const std::string& argument, std::size_t at) {
   auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
@@ -67,10 +21,6 @@ bool after_drive_letter(const std::string& argument, std::size_t at) {
 }
 
 }  // namespace
-
-void ask_image_layout(std::optional<ImageLayout> layout) { asked_layout = layout; }
-
-std::optional<ImageLayout> asked_image_layout() { return asked_layout; }
 
 ImageArgument image_argument(const std::string& argument) {
   if (host_path_exists(argument)) return {argument, std::nullopt};
@@ -85,20 +35,22 @@ ImageArgument image_argument(const std::string& argument) {
 }
 
 Status open_image_file(ImageReader& reader, const std::string& path,
-                       const std::optional<std::string>& member) {
-  Result<std::unique_ptr<HostImageFile>> file = HostImageFile::open(path);
-  if (!file) return std::move(file).failure();
-  if (asked_layout) reader.ask_layout(*asked_layout);
+                       const std::optional<std::string>& member, ReadLayout layout) {
+  Result<std::unique_ptr<HostFileReader>> file = HostFileReader::at(path);
+  if (!file && file.failure().reason_as<HostReason>() == HostReason::kNotRegular)
+    return fail("not a disk image: not a regular file");
+  if (!file) return fail(file.failure().message);
+  if (layout) reader.ask_layout(*layout);
   return reader.open(std::move(*file), path, member);
 }
 
-Status open_image_argument(ImageReader& reader, const std::string& argument) {
+Status open_image_argument(ImageReader& reader, const std::string& argument, ReadLayout layout) {
   ImageArgument image = image_argument(argument);
-  if (!image.member) return open_image_file(reader, image.file, std::nullopt);
+  if (!image.member) return open_image_file(reader, image.file, std::nullopt, layout);
   // The zip's image members, from a first look at it: the member is named as stored or as
   // a listing shows it (a byte outside 32 to 126 as \xHH).
   ImageReader look;
-  Status looked = open_image_file(look, image.file, std::nullopt);
+  Status looked = open_image_file(look, image.file, std::nullopt, layout);
   if (!looked && looked.failure().reason_as<ImageReason>() != ImageReason::kSeveralMembers)
     return looked;
   if (look.form().container != ImageContainer::kZip)
@@ -115,7 +67,7 @@ Status open_image_argument(ImageReader& reader, const std::string& argument) {
     return fail("the zip has no disk image '" + shown_member(*image.member) + "'" +
                 (held.empty() ? "" : "; it holds " + held));
   }
-  return open_image_file(reader, image.file, *named);
+  return open_image_file(reader, image.file, *named, layout);
 }
 
 
@@ -128,15 +80,17 @@ std::string several_members_text(const std::string& path,
          (members.empty() ? "" : shown_member(members[0]));
 }
 
-Status open_one_image(const std::string& path, ImageReader& reader) {
-  Status opened = open_image_argument(reader, path);
+Status open_one_image(const std::string& path, ImageReader& reader, ReadLayout layout) {
+  Status opened = open_image_argument(reader, path, layout);
   if (opened || opened.failure().reason_as<ImageReason>() != ImageReason::kSeveralMembers)
     return opened;
   return fail(ImageReason::kSeveralMembers, several_members_text(path, reader.members()));
 }
 
-Result<DiskImage> read_image(const std::string& path, ImageReader& reader, Report& notes) {
-  if (Status opened = open_one_image(path, reader); !opened) return std::move(opened).failure();
+Result<DiskImage> read_image(const std::string& path, ReadLayout layout, ImageReader& reader,
+                             Report& notes) {
+  if (Status opened = open_one_image(path, reader, layout); !opened)
+    return std::move(opened).failure();
   DiskImage disk;
   if (!allocate_image(disk)) return fail(no_memory_for_image_text());
   if (Status read = reader.read_whole(image_bytes(disk)); !read) return std::move(read).failure();
@@ -147,9 +101,9 @@ Result<DiskImage> read_image(const std::string& path, ImageReader& reader, Repor
   return disk;
 }
 
-Result<DiskImage> read_image(const std::string& path, Report& notes) {
+Result<DiskImage> read_image(const std::string& path, ReadLayout layout, Report& notes) {
   ImageReader reader;
-  return read_image(path, reader, notes);
+  return read_image(path, layout, reader, notes);
 }
 
 Status take_image_lock(const std::string& path, ImageLock& lock, Report& notes) {
@@ -165,7 +119,8 @@ Status take_image_lock(const std::string& path, ImageLock& lock, Report& notes) 
   return {};
 }
 
-Report change_image(const std::string& path, const std::function<Report(DiskImage&)>& change) {
+Report change_image(const std::string& path, ReadLayout layout,
+                    const std::function<Report(DiskImage&)>& change) {
   Report report;
   // Held from before the read until the new image is in place, so that a change made by
   // another command at the same time comes wholly before or wholly after this one.
@@ -176,7 +131,7 @@ Report change_image(const std::string& path, const std::function<Report(DiskImag
     return report;
   }
   ImageReader reader;
-  Result<DiskImage> disk = read_image(path, reader, report);
+  Result<DiskImage> disk = read_image(path, layout, reader, report);
   if (!disk) {
     report.error(path, "", disk.failure().message);
     return report;
@@ -185,7 +140,7 @@ Report change_image(const std::string& path, const std::function<Report(DiskImag
   // What the change shows is shown once it is in place; its notices as they came.
   std::string text = changed.take_printed();
   bool kept = changed.changes_kept();
-  report.append(std::move(changed));
+  report.absorb(std::move(changed));
   if (!kept || !disk->unsaved) {
     if (kept) report.print(text);
     return report;

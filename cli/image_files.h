@@ -17,25 +17,6 @@
 #include "image/form_bytes.h"
 #include "image/image_forms.h"
 
-// An image file on the host, read by range: the bytes ImageReader reads of it. Its failures
-// are worded as the commands print them after the image's path.
-class HostImageFile : public FileReader {
- public:
-  // Opens the regular file at path: `cannot open: ...`, or `not a disk image: not a regular
-  // file` for a pipe, a folder or a device.
-  static Result<std::unique_ptr<HostImageFile>> open(const std::string& path);
-  std::uint64_t size() const override { return size_; }
-  Status read(std::uint64_t offset, std::span<std::uint8_t> into) override;
-  void close() override { file_.reset(); }
-  Status reopen() override;
-
- private:
-  HostImageFile(std::string path, InputFile file);
-  std::string path_;
-  std::optional<InputFile> file_;
-  std::uint64_t size_ = 0;
-};
-
 // An image as a command line names it: a host file, and the zip member it is when the
 // argument is ARCHIVE:MEMBER, as ls heads a zip's images (bad.zip:b.dsk). A path that exists
 // as given is always the file itself; otherwise the archive is the shortest part before a
@@ -47,32 +28,33 @@ struct ImageArgument {
 ImageArgument image_argument(const std::string& argument);
 
 // The layout --form asks every image of the command to be read in, over what each file's
-// name implies (ImageReader::ask_layout); none for the names'. parse_options sets it.
-void ask_image_layout(std::optional<ImageLayout> layout);
-std::optional<ImageLayout> asked_image_layout();
+// name implies (ImageReader::ask_layout); none for the names'.
+using ReadLayout = std::optional<ImageLayout>;
 
 // Opens the image file at path in reader (member as ImageReader::open takes it), in the
-// layout asked for.
+// layout asked for: `cannot open: why`, or `not a disk image: not a regular file` for a pipe, a
+// folder or a device.
 Status open_image_file(ImageReader& reader, const std::string& path,
-                       const std::optional<std::string>& member);
+                       const std::optional<std::string>& member, ReadLayout layout);
 
 // Opens the image a command line names (image_argument): a member is found by its name as
 // stored or as listings show it, and a member of a file that is no zip is refused. A zip of
 // several images with none named fails with ImageReason::kSeveralMembers.
-Status open_image_argument(ImageReader& reader, const std::string& argument);
+Status open_image_argument(ImageReader& reader, const std::string& argument, ReadLayout layout);
 
 class Report;
 
 // Opens the image at path in reader: a zip must hold exactly one image; a zip of several fails
 // with ImageReason::kSeveralMembers and words that name them and say how to name one.
-Status open_one_image(const std::string& path, ImageReader& reader);
+Status open_one_image(const std::string& path, ImageReader& reader, ReadLayout layout);
 
 // Reads the image at path for a command: the whole image, in any form (image/image_forms.h),
 // with BDOS directories recognised; a zip must hold exactly one image. Warnings about the file
 // (the order its content suggests) are noted in `notes`. The reader keeps the opened file, so
 // that the image can be written back in its form (reader.encode) or its form reported.
-Result<DiskImage> read_image(const std::string& path, ImageReader& reader, Report& notes);
-Result<DiskImage> read_image(const std::string& path, Report& notes);
+Result<DiskImage> read_image(const std::string& path, ReadLayout layout, ImageReader& reader,
+                             Report& notes);
+Result<DiskImage> read_image(const std::string& path, ReadLayout layout, Report& notes);
 
 // Takes the lock of the image file at path (a host file, never ARCHIVE:MEMBER)
 // (host/image_lock.h) into lock: a failure when the image cannot be opened or locked. Then
@@ -86,7 +68,8 @@ Status take_image_lock(const std::string& path, ImageLock& lock, Report& notes);
 // temporary file beside it, synced, renamed over it), then the lock let go. The report is the
 // change's, with what went wrong on the way: on any failure the image on disk is unchanged.
 // The text the change shows comes after every notice, once the image is in place.
-Report change_image(const std::string& path, const std::function<Report(DiskImage&)>& change);
+Report change_image(const std::string& path, ReadLayout layout,
+                    const std::function<Report(DiskImage&)>& change);
 
 // Writes a new image file (its bytes made already) through the safe replace: a failure says why.
 Status write_new_image_file(const std::string& path, std::span<const std::uint8_t> file);

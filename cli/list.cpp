@@ -28,13 +28,13 @@ int run_list(const CommandArgs& args) {
   if (!request) return app.usage_error(request.failure().message);
 
   Report report;
-  Result<DiskImage> disk = read_image(image, report);
+  Result<DiskImage> disk = read_image(image, app.read_layout(), report);
   if (!disk) {
     report.error(image, "", disk.failure().message);
     return show_report(report, "list");
   }
   PathSink into_file(output, force);
   bool to_file = !output.empty() && output != kStandardOutput;
-  report.append(list(*disk, image, *request, to_file ? &into_file : nullptr));
+  report.absorb(command_list(*disk, image, *request, to_file ? &into_file : nullptr));
   return show_report(report, "list");
 }

@@ -33,7 +33,7 @@ class HostFolder : public FolderSource {
     return found;
   }
 
-  Result<std::vector<std::uint8_t>> file(std::span<const std::string> parts) override {
+  Result<std::vector<std::uint8_t>> file_bytes(std::span<const std::string> parts) override {
     Result<std::vector<std::uint8_t>> data = read_file_below(top_, parts, kImageSize);
     if (data) return data;
     const Failure& failure = data.failure();
@@ -91,7 +91,7 @@ int run_pack(const CommandArgs& args) {
   }
   HostFolder folder(dir);
   std::vector<std::uint8_t> file;
-  report.append(pack(folder, image, file));
+  report.absorb(command_pack(folder, image, file));
   if (report.ok()) write_new_image(image, file, true, report);
   return show_report(report, "pack");
 }

@@ -99,7 +99,7 @@ int run_put(const CommandArgs& args) {
              "FILE=NAME splits at the last '=', unless FILE=NAME is a host file's path.");
   if (std::optional<int> status = parse_options(app, args)) return *status;
   auto given = [&](const char* name, const std::string& value) {
-    return app.count(name) > 0 ? std::optional<std::string>(value) : std::nullopt;
+    return app.times_given(name) > 0 ? std::optional<std::string>(value) : std::nullopt;
   };
   options.as = given("--as", as);
   options.autorun = given("--autorun", autorun);
@@ -120,6 +120,6 @@ int run_put(const CommandArgs& args) {
   // is refused without waiting for a writer) never holds the lock; put names it in its turn.
   std::vector<Result<std::vector<std::uint8_t>>> data;
   for (const PutFile& file : request->files) data.push_back(read_put_file(file.path));
-  return show_report(change_image(image, [&](DiskImage& disk) { return put(disk, image, *request, data); }),
+  return show_report(change_image(image, app.read_layout(), [&](DiskImage& disk) { return command_put(disk, image, *request, data); }),
                      "put");
 }

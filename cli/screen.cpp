@@ -29,7 +29,7 @@ int run_screen(const CommandArgs& args) {
   if (!request) return app.usage_error(request.failure().message);
 
   Report report;
-  Result<DiskImage> disk = read_image(image, report);
+  Result<DiskImage> disk = read_image(image, app.read_layout(), report);
   if (!disk) {
     report.error(image, "", disk.failure().message);
     return show_report(report, "screen");
@@ -37,6 +37,6 @@ int run_screen(const CommandArgs& args) {
   FolderSink here("", force);
   PathSink to_path(output, force);
   FileSink& sink = output.empty() ? static_cast<FileSink&>(here) : to_path;
-  report.append(screen(*disk, image, *request, sink));
+  report.absorb(command_screen(*disk, image, *request, sink));
   return show_report(report, "screen");
 }

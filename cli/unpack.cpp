@@ -65,7 +65,7 @@ int run_unpack(const CommandArgs& args) {
   if (std::optional<int> status = parse_options(app, args)) return *status;
 
   Report report;
-  Result<DiskImage> disk = read_image(image, report);
+  Result<DiskImage> disk = read_image(image, app.read_layout(), report);
   if (!disk) {
     report.error(image, "", disk.failure().message);
     return show_report(report, "unpack");
@@ -78,7 +78,7 @@ int run_unpack(const CommandArgs& args) {
     return show_report(report, "unpack");
   }
   WatchedSink sink(dir);
-  report.append(unpack(*disk, image, *archive, sink));
+  report.absorb(command_unpack(*disk, image, *archive, sink));
   // A folder unpack made is not left half full.
   if (sink.failed && *created) (void)remove_host_tree(dir);
   return show_report(report, "unpack");

@@ -326,15 +326,15 @@ Report cp_store(DiskImage& destination, std::string_view destination_image,
   return report;
 }
 
-Report cp(DiskImage& source, std::string_view source_image, DiskImage& destination,
+Report command_cp(DiskImage& source, std::string_view source_image, DiskImage& destination,
           std::string_view destination_image, const CpRequest& request) {
   CpFiles files;
   Report report = cp_read(source, source_image, request, files);
-  if (report.ok()) report.append(cp_store(destination, destination_image, files, request));
+  if (report.ok()) report.absorb(cp_store(destination, destination_image, files, request));
   return report;
 }
 
-Report cp(DiskImage& disk, std::string_view source_image, std::string_view destination_image,
+Report command_cp(DiskImage& disk, std::string_view source_image, std::string_view destination_image,
           const CpRequest& request) {
   // Every file is read before any is stored: a copy may replace a file another is copied from.
   Report report;
@@ -345,6 +345,6 @@ Report cp(DiskImage& disk, std::string_view source_image, std::string_view desti
     nothing_copied(destination_image, report);
     return report;
   }
-  report.append(cp_store(disk, destination_image, files, request, source_image));
+  report.absorb(cp_store(disk, destination_image, files, request, source_image));
   return report;
 }

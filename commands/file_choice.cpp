@@ -25,7 +25,7 @@ std::optional<FileInfo> single_matching_file(const DiskImage& disk, std::string_
   Report found;
   std::vector<FileInfo> files = matching_files(disk, image, {name}, found);
   bool none = !found.ok();
-  report.append(std::move(found));
+  report.absorb(std::move(found));
   if (none) return std::nullopt;
   if (files.size() > 1) {
     report.error(image, shown_argument(name),

@@ -62,7 +62,7 @@ Result<GetRequest> get_request(const GetOptions& options) {
   return GetRequest{std::move(*patterns), options.salvage, options.one_file, options.slot};
 }
 
-Report get(const DiskImage& disk, std::string_view image, const GetRequest& request, FileSink& sink) {
+Report command_get(const DiskImage& disk, std::string_view image, const GetRequest& request, FileSink& sink) {
   Report report;
   std::vector<FileInfo> chosen =
       chosen_files(disk, image, request.patterns, request.slot, report);

@@ -23,7 +23,7 @@ Result<LabelRequest> label_request(const LabelOptions& options) {
   return request;
 }
 
-Report label(DiskImage& disk, std::string_view image, const LabelRequest& request) {
+Report command_label(DiskImage& disk, std::string_view image, const LabelRequest& request) {
   Report report;
   std::optional<std::span<const std::uint8_t>> bytes;
   if (request.label) bytes = std::span<const std::uint8_t>(*request.label);

@@ -208,7 +208,7 @@ bool store_listing(DiskImage& disk, std::string_view image, const PutFile& file,
 
 }  // namespace
 
-Report put(DiskImage& disk, std::string_view image, const PutRequest& request,
+Report command_put(DiskImage& disk, std::string_view image, const PutRequest& request,
            std::span<const Result<std::vector<std::uint8_t>>> data) {
   Report report;
   std::optional<int> holder = chosen_directory(disk, image, request.directory, report);
