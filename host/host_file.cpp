@@ -26,6 +26,13 @@ InputFile::~InputFile() {
   if (file != nullptr) std::fclose(file);
 }
 
+RangeFile::RangeFile(RangeFile&& other) noexcept
+    : handle(std::exchange(other.handle, -1)), length(other.length) {}
+
+RangeFile::~RangeFile() {
+  if (handle != -1) close_range_file(handle);
+}
+
 std::string host_error_text(int system_error) {
   return system_error != 0 ? std::strerror(system_error) : "unknown error";
 }
@@ -57,16 +64,13 @@ Status make_folders(const std::string& path) {
   return {};
 }
 
-Result<InputFile> open_regular_file(const std::string& path) {
+Result<RangeFile> open_regular_file(const std::string& path) {
   errno = 0;
-  InputFile input;
+  RangeFile input;
   bool not_regular = false;
-  input.file = open_regular_for_reading(path, not_regular);
-  if (input.file == nullptr && not_regular) return host_failure(HostReason::kNotRegular);
-  if (input.file == nullptr) return host_failure(HostReason::kCannotOpen);
-  std::uint64_t length = 0;
-  if (!regular_file_length(input.file, length)) return host_failure(HostReason::kNotRegular);
-  input.length = length;
+  input.handle = open_range_file(path, not_regular, input.length);
+  if (input.handle == -1 && not_regular) return host_failure(HostReason::kNotRegular);
+  if (input.handle == -1) return host_failure(HostReason::kCannotOpen);
   return input;
 }
 
@@ -76,10 +80,10 @@ Status read_whole(InputFile& input, std::span<std::uint8_t> into) {
   return host_failure(HostReason::kCannotRead);
 }
 
-Status read_range(InputFile& input, std::uint64_t offset, std::span<std::uint8_t> into) {
+Status read_range(RangeFile& input, std::uint64_t offset, std::span<std::uint8_t> into) {
   if (into.empty()) return {};
   errno = 0;
-  if (read_range_function(input.file, offset, into.data(), into.size())) return {};
+  if (read_range_function(input.handle, offset, into.data(), into.size())) return {};
   return host_failure(HostReason::kCannotRead);
 }
 
@@ -262,8 +266,8 @@ Failure worded(std::string_view what, Failure failure) {
 
 }  // namespace
 
-HostFileReader::HostFileReader(std::string path, InputFile file)
-    : path_(std::move(path)), size_(*file.length) {
+HostFileReader::HostFileReader(std::string path, RangeFile file)
+    : path_(std::move(path)), size_(file.length) {
   file_.emplace(std::move(file));
 }
 
@@ -271,7 +275,7 @@ Result<std::unique_ptr<HostFileReader>> HostFileReader::at(const std::string& pa
   // The system would take the path only up to a zero byte, and open some other file.
   if (path.find('\0') != std::string::npos)
     return fail(HostReason::kCannotOpen, "cannot open: a host path has no zero byte");
-  Result<InputFile> input = open_regular_file(path);
+  Result<RangeFile> input = open_regular_file(path);
   if (!input && input.failure().reason_as<HostReason>() == HostReason::kNotRegular)
     return fail(HostReason::kNotRegular, "not a regular file");
   if (!input) return worded("cannot open: ", std::move(input).failure());
@@ -289,7 +293,7 @@ Status HostFileReader::read(std::uint64_t offset, std::span<std::uint8_t> into) 
 }
 
 Status HostFileReader::reopen() {
-  Result<InputFile> input = open_regular_file(path_);
+  Result<RangeFile> input = open_regular_file(path_);
   if (!input && input.failure().reason_as<HostReason>() == HostReason::kNotRegular)
     return fail("not a regular file");
   if (!input) {
@@ -297,7 +301,7 @@ Status HostFileReader::reopen() {
     failure.reason = 0;
     return failure;
   }
-  size_ = *input->length;
+  size_ = input->length;
   file_.reset();
   file_.emplace(std::move(*input));
   return {};

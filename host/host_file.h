@@ -59,18 +59,29 @@ Failure host_failure(HostReason reason);
 // Opens a host file for reading (kCannotOpen).
 Result<InputFile> open_input_file(const std::string& path);
 
+// A regular host file held open for reads by range, and its length; closed when it goes.
+// The system's own handle (a descriptor on POSIX), so that a read is one system call and
+// opening one costs no more than the open and the look at its kind and length.
+struct RangeFile {
+  std::intptr_t handle = -1;
+  std::uint64_t length = 0;
+  RangeFile() = default;
+  RangeFile(RangeFile&& other) noexcept;
+  RangeFile& operator=(RangeFile&&) = delete;
+  ~RangeFile();
+};
+
 // Opens a regular host file for reading, and nothing else: a FIFO, a device or a folder is
 // refused at once (kNotRegular), without waiting for a FIFO's writer as opening it would.
-Result<InputFile> open_regular_file(const std::string& path);
+Result<RangeFile> open_regular_file(const std::string& path);
 
 // Reads exactly into.size() bytes from the start of the file; kCannotRead when fewer arrive.
 // The error number is the one the system left since the file was opened.
 Status read_whole(InputFile& input, std::span<std::uint8_t> into);
 
 // Reads exactly into.size() bytes from `offset` on, wherever the file was read before;
-// kCannotRead when fewer arrive (the file ends first, or a read fails). For files with a
-// length only.
-Status read_range(InputFile& input, std::uint64_t offset, std::span<std::uint8_t> into);
+// kCannotRead when fewer arrive (the file ends first, or a read fails).
+Status read_range(RangeFile& input, std::uint64_t offset, std::span<std::uint8_t> into);
 
 // The whole of a regular host file of at most `most` bytes: kCannotOpen, kNotRegular,
 // kTooLarge (checked before a byte is read) or kCannotRead when it cannot be had.
@@ -78,7 +89,7 @@ Result<std::vector<std::uint8_t>> read_host_file(const std::string& path, std::u
 
 // The function read_range reads with; returns whether all `size` bytes arrived. It is the
 // platform's positioned read; tests put another in its place to see what is read.
-using ReadRangeFunction = bool (*)(std::FILE* file, std::uint64_t offset, std::uint8_t* data,
+using ReadRangeFunction = bool (*)(std::intptr_t file, std::uint64_t offset, std::uint8_t* data,
                                    std::size_t size);
 ReadRangeFunction set_read_range_function(ReadRangeFunction read);  // returns the one it replaces
 
@@ -213,8 +224,8 @@ class HostFileReader : public FileReader {
   Status reopen() override;
 
  private:
-  HostFileReader(std::string path, InputFile file);
+  HostFileReader(std::string path, RangeFile file);
   std::string path_;
-  std::optional<InputFile> file_;
+  std::optional<RangeFile> file_;
   std::uint64_t size_ = 0;
 };

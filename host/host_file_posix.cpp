@@ -303,25 +303,27 @@ bool make_folder(const std::string& path) {
   return mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && is_folder(path));
 }
 
-std::FILE* open_regular_for_reading(const std::string& path, bool& not_regular) {
+// O_NONBLOCK keeps a FIFO's open from waiting for its writer; on a regular file, the only kind
+// kept, it changes nothing, so it is left set. No stream is made: fdopen would ask the
+// descriptor's flags again.
+std::intptr_t open_range_file(const std::string& path, bool& not_regular, std::uint64_t& length) {
   not_regular = false;
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     not_regular = errno == ENXIO;  // a socket's own refusal
-    return nullptr;
+    return -1;
   }
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     not_regular = true;
     close(fd);
-    return nullptr;
+    return -1;
   }
-  int flags = fcntl(fd, F_GETFL);
-  std::FILE* file = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb")
-                                                                                : nullptr;
-  if (file == nullptr) close(fd);
-  return file;
+  length = static_cast<std::uint64_t>(info.st_size);
+  return fd;
 }
+
+void close_range_file(std::intptr_t file) { close(static_cast<int>(file)); }
 
 std::FILE* open_binary(const std::string& path, bool for_writing) {
   return std::fopen(path.c_str(), for_writing ? "wb" : "rb");
@@ -358,8 +360,8 @@ Status set_binary_stream(std::FILE*) { return {}; }
 std::string host_path_from_typed_name(const std::string& name) { return name; }
 
 // pread: one system call for each range, and no copy through the stream's buffer.
-bool read_at(std::FILE* file, std::uint64_t offset, std::uint8_t* data, std::size_t size) {
-  int fd = fileno(file);
+bool read_at(std::intptr_t file, std::uint64_t offset, std::uint8_t* data, std::size_t size) {
+  int fd = static_cast<int>(file);
   while (size > 0) {
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
     ssize_t got = pread(fd, data, size, static_cast<off_t>(offset));
