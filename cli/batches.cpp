@@ -10,6 +10,7 @@
 #include "commands/json_writer.h"
 #include "commands/name_text.h"
 #include "cli/output.h"
+#include "host/host_memory.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ void each_path(const std::vector<std::string>& images, Visit visit) {
 
 int for_each_image(const std::vector<std::string>& images, ImagePart part, ReadLayout layout,
                    const std::function<bool(const BatchImage&)>& visit) {
+  keep_freed_memory_for_reuse();
   bool paths_from_input = std::find(images.begin(), images.end(), "-") != images.end();
   BatchProgress progress(paths_from_input ? std::nullopt : std::optional(images.size()));
   int status = kExitOk;
