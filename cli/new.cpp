@@ -21,6 +21,7 @@ int run_new(const CommandArgs& args) {
       ->check_range(kBaseDirectoryTracks, kMostMasterDosDirectoryTracks);
   app.add_option("--label", label, "the MasterDos disk label, at most 10 bytes");
   app.add_option("--form", options.form, kFormHelp);
+  app.footer(kImgOrderFooter);
   app.add_option("IMAGE", options.path, "the image file to create")->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
   if (app.times_given("--dir-tracks") > 0) options.directory_tracks = tracks;
