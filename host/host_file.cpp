@@ -80,6 +80,12 @@ Status read_whole(InputFile& input, std::span<std::uint8_t> into) {
   return host_failure(HostReason::kCannotRead);
 }
 
+Status read_scattered(InputFile& input, std::span<const std::span<std::uint8_t>> pieces) {
+  errno = 0;
+  if (read_pieces(input.file, pieces)) return {};
+  return host_failure(HostReason::kCannotRead);
+}
+
 Status read_range(RangeFile& input, std::uint64_t offset, std::span<std::uint8_t> into) {
   if (into.empty()) return {};
   errno = 0;
@@ -145,6 +151,12 @@ Result<OutputFile> open_output_file(const std::string& path, LinkPolicy links) {
   }
   if (output.file == nullptr) return host_failure(refusal);
   return output;
+}
+
+Status write_output_part(OutputFile& output, std::span<const std::uint8_t> data) {
+  if (data.empty() || write_function(data.data(), data.size(), output.file) == data.size())
+    return {};
+  return host_failure(HostReason::kCannotWrite);
 }
 
 Status commit_output_file(OutputFile& output, std::span<const std::uint8_t> data) {

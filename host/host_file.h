@@ -78,6 +78,10 @@ Result<RangeFile> open_regular_file(const std::string& path);
 // Reads exactly into.size() bytes from the start of the file; kCannotRead when fewer arrive.
 // The error number is the one the system left since the file was opened.
 Status read_whole(InputFile& input, std::span<std::uint8_t> into);
+// The next bytes of a file nothing has been read from yet, into each of `pieces` in turn, all
+// of each (kCannotRead when fewer arrive): a file read straight into where its bytes go,
+// scattered, with one system call for many pieces where the system has one.
+Status read_scattered(InputFile& input, std::span<const std::span<std::uint8_t>> pieces);
 
 // Reads exactly into.size() bytes from `offset` on, wherever the file was read before;
 // kCannotRead when fewer arrive (the file ends first, or a read fails).
@@ -131,6 +135,11 @@ Result<OutputFile> open_output_file(const std::string& path,
 // case an existing regular file keeps its former contents. The error number is the one the
 // system left since the output was opened.
 Status commit_output_file(OutputFile& output, std::span<const std::uint8_t> data);
+
+// Writes part of the file's contents, before the rest that commit_output_file writes: a file
+// written a piece at a time, never held whole. kCannotWrite when it cannot be written; the
+// output is then to be let go of uncommitted, and an existing file keeps its contents.
+Status write_output_part(OutputFile& output, std::span<const std::uint8_t> data);
 
 // The function commit_output_file writes the data with; returns the count of bytes written.
 // It is std::fwrite; unit tests put another in its place to make a write fail part-way.

@@ -120,3 +120,7 @@ LockOutcome take_image_file_lock(const std::string& path, ImageLock& lock);
 // Reads exactly size bytes from offset on, leaving the file's own position as it is wherever
 // the system allows; false when fewer arrive.
 bool read_at(std::intptr_t file, std::uint64_t offset, std::uint8_t* data, std::size_t size);
+
+// Reads all of each piece in turn from where the file stands, which nothing has read through
+// the stream yet; false when fewer bytes arrive.
+bool read_pieces(std::FILE* file, std::span<const std::span<std::uint8_t>> pieces);

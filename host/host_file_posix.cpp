@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <vector>
 
 #include "host/host_file.h"
 #include "host/host_file_platform.h"
@@ -370,6 +372,32 @@ bool read_at(std::intptr_t file, std::uint64_t offset, std::uint8_t* data, std::
     data += got;
     size -= static_cast<std::size_t>(got);
     offset += static_cast<std::uint64_t>(got);
+  }
+  return true;
+}
+
+// readv, up to IOV_MAX pieces a call, from the descriptor: the stream has buffered nothing.
+bool read_pieces(std::FILE* file, std::span<const std::span<std::uint8_t>> pieces) {
+  int fd = fileno(file);
+  std::vector<iovec> vector(pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i) vector[i] = {pieces[i].data(), pieces[i].size()};
+  std::size_t next = 0;
+  while (next < vector.size()) {
+    if (vector[next].iov_len == 0) {
+      ++next;
+      continue;
+    }
+    int count = static_cast<int>(std::min<std::size_t>(vector.size() - next, IOV_MAX));
+    ssize_t got = readv(fd, &vector[next], count);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    // Past the pieces filled whole, then into the one filled in part.
+    auto left = static_cast<std::size_t>(got);
+    while (next < vector.size() && left >= vector[next].iov_len) left -= vector[next++].iov_len;
+    if (left > 0) {
+      vector[next].iov_base = static_cast<std::uint8_t*>(vector[next].iov_base) + left;
+      vector[next].iov_len -= left;
+    }
   }
   return true;
 }

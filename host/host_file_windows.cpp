@@ -262,6 +262,12 @@ bool read_at(std::intptr_t handle, std::uint64_t offset, std::uint8_t* data, std
   return std::fread(data, 1, size, file) == size;
 }
 
+bool read_pieces(std::FILE* file, std::span<const std::span<std::uint8_t>> pieces) {
+  for (std::span<std::uint8_t> piece : pieces)
+    if (!piece.empty() && std::fread(piece.data(), 1, piece.size(), file) != piece.size()) return false;
+  return true;
+}
+
 bool is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
 bool enable_colour_sequences(std::FILE* stream) {
