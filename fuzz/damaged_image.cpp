@@ -68,7 +68,7 @@ std::vector<std::uint8_t> host_file_bytes(std::uint16_t length, std::uint8_t see
   return bytes;
 }
 
-void decode_fuzz_case(std::span<const std::uint8_t> input, FuzzCase& fuzz) {
+void decode_fuzz_case(std::span<const std::uint8_t> input, FuzzCase& fuzz, bool host_file) {
   // memset, not a loop of byte stores, which the fuzzer's coverage hooks would make slow.
   std::memset(fuzz.disk.bytes.get(), 0, kImageSize);
   fuzz.disk.loaded = true;
@@ -78,7 +78,9 @@ void decode_fuzz_case(std::span<const std::uint8_t> input, FuzzCase& fuzz) {
   std::uint8_t disk_name[kDiskNameSize];
   in.bytes(disk_name);
   std::uint16_t host_length = in.le16();
-  fuzz.host_file = host_file_bytes(host_length, in.byte());
+  std::uint8_t host_seed = in.byte();
+  if (host_file) fuzz.host_file = host_file_bytes(host_length, host_seed);
+  else fuzz.host_file.clear();
   fuzz.load_name = read_name(in);
   fuzz.store_name = read_name(in);
   while (!in.done()) {
@@ -97,10 +99,10 @@ void decode_fuzz_case(std::span<const std::uint8_t> input, FuzzCase& fuzz) {
   std::ranges::copy(disk_name, &fuzz.disk.bytes[kEntryDiskName]);
 }
 
-FuzzCase& decoded_case(std::span<const std::uint8_t> input) {
+FuzzCase& decoded_case(std::span<const std::uint8_t> input, bool host_file) {
   static FuzzCase fuzz;
   if (!fuzz.disk.bytes && !allocate_image(fuzz.disk)) std::abort();
-  decode_fuzz_case(input, fuzz);
+  decode_fuzz_case(input, fuzz, host_file);
   fuzz.disk.recognise_bdos = false;  // as the menu reads an image; a target may set it
   return fuzz;
 }

@@ -25,12 +25,13 @@ struct FuzzCase {
   DosName store_name{};              // the name S stores the host file under
 };
 
-// Fills `fuzz` from `input`; the image starts all zero.
-void decode_fuzz_case(std::span<const std::uint8_t> input, FuzzCase& fuzz);
+// Fills `fuzz` from `input`; the image starts all zero. The host file is made only when asked
+// for (up to 64 KiB a byte at a time is no small part of an input that does not use it).
+void decode_fuzz_case(std::span<const std::uint8_t> input, FuzzCase& fuzz, bool host_file = true);
 
 // The case of `input`, decoded into the one FuzzCase of the process, whose image is allocated
-// on the first call and reused.
-FuzzCase& decoded_case(std::span<const std::uint8_t> input);
+// on the first call and reused; with host_file, the host file S stores too.
+FuzzCase& decoded_case(std::span<const std::uint8_t> input, bool host_file = false);
 
 // The input that decodes into `disk`'s directory (every slot of it that is not all zero) and
 // the sectors its entries point at along their chains, with a host file of `host_length`

@@ -376,9 +376,15 @@ bool read_at(std::intptr_t file, std::uint64_t offset, std::uint8_t* data, std::
   return true;
 }
 
-// readv, up to IOV_MAX pieces a call, from the descriptor: the stream has buffered nothing.
+// readv, up to IOV_MAX pieces a call, from the descriptor: the stream has buffered nothing. A
+// stream with no descriptor (one over memory) is read through the stream.
 bool read_pieces(std::FILE* file, std::span<const std::span<std::uint8_t>> pieces) {
   int fd = fileno(file);
+  if (fd < 0) {
+    for (std::span<std::uint8_t> piece : pieces)
+      if (!piece.empty() && std::fread(piece.data(), 1, piece.size(), file) != piece.size()) return false;
+    return true;
+  }
   std::vector<iovec> vector(pieces.size());
   for (std::size_t i = 0; i < pieces.size(); ++i) vector[i] = {pieces[i].data(), pieces[i].size()};
   std::size_t next = 0;
