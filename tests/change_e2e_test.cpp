@@ -15,10 +15,10 @@
 
 #include "fs/file_info.h"
 #include "fs/layout.h"
-#include "tests/fixture_image.h"
-#include "tests/image_invariants.h"
-#include "tests/program_runner.h"
-#include "tests/test_support.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/image_invariants.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "fs/allocation.h"
 #include "fs/file_info.h"
-#include "tests/fixture_image.h"
-#include "tests/program_runner.h"
-#include "tests/test_support.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -3,13 +3,12 @@
 
 #include <string>
 
-#include "tests/fixture_image.h"
-#include "tests/program_runner.h"
-#include "tests/test_support.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/menu_text.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/test_support.h"
 
 namespace {
-
-const std::string kMenuText = kMenu;
 
 TEST(DirectoryCommand, ListsAnOpenedImage) {
   TempDir dir;

@@ -14,9 +14,9 @@
 #include "image/form_edsk.h"
 #include "image/form_sad.h"
 #include "image/image_forms.h"
-#include "tests/fixture_image.h"
-#include "tests/program_runner.h"
-#include "tests/test_support.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -37,7 +37,6 @@ Bytes fixture_disk() {
   set_entry_sector_count(image.slot(third), 4);
   return image.bytes();
 }
-
 
 const Bytes kReadme = {'k', 'e', 'e', 'p', ' ', 'm', 'e', '\n'};
 

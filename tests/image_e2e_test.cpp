@@ -3,13 +3,11 @@
 
 #include <string>
 
-#include "tests/program_runner.h"
-#include "tests/test_support.h"
+#include "tests/support/menu_text.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/test_support.h"
 
 namespace {
-
-const std::string kMenuText = kMenu;
-const std::string kGuardText = kGuard;
 
 TEST(Open, AcceptsOnlyFilesOfExactlyTheImageSize) {
   TempDir dir;

@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "tests/fixture_image.h"
-#include "tests/program_runner.h"
-#include "tests/test_support.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/menu_text.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
-const std::string kMenuText = kMenu;
 const std::string kOpened = kMenuText + "? O\nOpen file name:.DSK loaded\n";
 const std::string kDamaged = "Sorry, the file's sector chain is damaged\n";
 

@@ -4,13 +4,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/program_runner.h"
-#include "tests/test_support.h"
+#include "tests/support/menu_text.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/test_support.h"
 
 namespace {
-
-const std::string kMenuText = kMenu;
-const std::string kGuardText = kGuard;
 
 struct Session {
   const char* name;

@@ -2,9 +2,9 @@
 // mends when it leaves findings and exits 1, undelete keeps nothing when a name fails.
 #include <gtest/gtest.h>
 
-#include "tests/fixture_image.h"
-#include "tests/program_runner.h"
-#include "tests/test_support.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -14,16 +14,13 @@
 #include <set>
 #include <string>
 
-#include "tests/program_runner.h"
-#include "tests/test_support.h"
+#include "tests/support/menu_text.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kMenuText = kMenu;
-const std::string kGuardText = kGuard;
-const std::string kWriteError = "Sorry, there has been a disk write error\n";
 
 // A small tmpfs of its own, for a file system that fills up or refuses every write, even
 // root's. Mounting needs privileges that not every machine grants; tests then skip.

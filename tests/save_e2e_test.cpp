@@ -5,14 +5,13 @@
 #include <functional>
 #include <string>
 
-#include "tests/fixture_image.h"
-#include "tests/program_runner.h"
-#include "tests/test_support.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/menu_text.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
-const std::string kMenuText = kMenu;
-const std::string kGuardText = kGuard;
 const std::string kOpened = "? O\nOpen file name:.DSK loaded\n";
 
 // An image whose every byte is stale data, except what makes each directory slot free and

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/program_runner.h"
-#include "tests/test_support.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -15,8 +15,9 @@
 #include <cstring>
 #include <string>
 
-#include "tests/program_runner.h"
-#include "tests/test_support.h"
+#include "tests/support/menu_text.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/fixture_image.h"
-#include "tests/test_support.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/test_support.h"
 
 // A colour as the tests expect it.
 struct Colour {

@@ -1,4 +1,4 @@
-#include "tests/basic_fixture.h"
+#include "tests/support/basic_fixture.h"
 
 #include <gtest/gtest.h>
 

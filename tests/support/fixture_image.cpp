@@ -1,5 +1,5 @@
 // The fixture image builder.
-#include "tests/fixture_image.h"
+#include "tests/support/fixture_image.h"
 
 #include "image/image_forms.h"
 

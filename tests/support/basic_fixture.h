@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "content/basic_tokens.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 class BasicBody {
  public:

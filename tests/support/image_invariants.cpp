@@ -1,5 +1,5 @@
 // The file-system invariants that every change made by the program keeps.
-#include "tests/image_invariants.h"
+#include "tests/support/image_invariants.h"
 
 #include <string>
 

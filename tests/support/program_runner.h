@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_support.h"
+
 struct ProgramRun {
   std::string out;
   std::string err;
@@ -29,6 +31,11 @@ ProgramRun run_command(const std::vector<std::string>& args, const std::string& 
 ProgramRun run_command_with_output(const std::vector<std::string>& args,
                                    const std::string& output, const std::string& cwd = ".");
 
+// run_command in the folder `dir`, where a test keeps its images and host files and names
+// them by relative paths, as both builds take them.
+ProgramRun run_in(const TempDir& dir, const std::vector<std::string>& args,
+                  const std::string& input = "");
+
 // Starts the program under test with arguments in the folder cwd, its standard input and
 // output on the null device, and kills it with SIGKILL after `delay` unless it has ended by
 // then, as a user or the system may stop a command at any moment. Returns whether it was
@@ -42,16 +49,3 @@ std::string program_path();
 // Whether the program under test is the Windows build (DSKUTIL_WINDOWS_BUILD is set). Its
 // system opens no folder as a file: there a folder is a host file that cannot be opened.
 bool testing_windows_build();
-
-// The menu as the program prints it at start and for H and ?.
-inline constexpr const char* kMenu =
-    "** Brenthaw's Tarnvale .DSK manipulator **\n\n"
-    "N: New .DSK file\n"
-    "O: Open .DSK file\n"
-    "W: Write changes\n"
-    "D: Directory .DSK file\n"
-    "S: Save file into .DSK\n"
-    "L: Load file from .DSK\n"
-    "Q: Quit program\n";
-
-inline constexpr const char* kGuard = "Unsaved changes to DSK\nSave before continuing? Y/N\n";

@@ -8,7 +8,7 @@
 #include "fs/directory.h"
 #include "image/disk_image.h"
 #include "image/form_layout.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 class FixtureImage {
  public:

@@ -1,5 +1,5 @@
 // Running the program under test with a scripted standard input.
-#include "tests/program_runner.h"
+#include "tests/support/program_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +173,11 @@ ProgramRun run_command(const std::vector<std::string>& args, const std::string& 
                   << "; it said:\n" << run.err;
   }
   return run;
+}
+
+ProgramRun run_in(const TempDir& dir, const std::vector<std::string>& args,
+                  const std::string& input) {
+  return run_command(args, input, dir.path().string());
 }
 
 ProgramRun run_command_with_output(const std::vector<std::string>& args,

@@ -1,5 +1,5 @@
 // Screen files built in code for tests.
-#include "tests/screen_fixture.h"
+#include "tests/support/screen_fixture.h"
 
 #include <algorithm>
 
