@@ -1,4 +1,5 @@
-// N, O and W through the built program.
+// The menu's O through the built program: only a file of exactly the image's size opens, and a
+// refused or missing one keeps the unsaved changes for the guard.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,47 +52,11 @@ TEST(Open, RejectedOpenKeepsUnsavedSoTheGuardStillAsks) {
                          "Open file name:Sorry this is not a valid .DSK file\n? Q\n" + kGuardText);
 }
 
-TEST(Write, ThenOpenGivesBackTheSameBytes) {
+TEST(Open, GuardBeforeOpenAsksAndOpenGoesAhead) {
   TempDir dir;
-  Bytes image = pattern_bytes(819200, 2);
-  write_file(dir.file("in.dsk"), image);
-  ProgramRun run = run_program("o\nin.dsk\nw\nout.dsk\no\nout.dsk\nw\nagain.dsk\nq\n",
-                               dir.path().string());
-  EXPECT_EQ(run.out, kMenuText +
-                         "? O\nOpen file name:.DSK loaded\n"
-                         "? W\nSave file as:OK\n"
-                         "? O\nOpen file name:.DSK loaded\n"
-                         "? W\nSave file as:OK\n? Q\n");
-  EXPECT_EQ(read_file(dir.file("out.dsk")), image);
-  EXPECT_EQ(read_file(dir.file("again.dsk")), image);
-}
-
-TEST(Write, ClearsUnsavedAndReplacesAnExistingFile) {
-  TempDir dir;
-  write_file(dir.file("old.dsk"), std::string("previous contents"));
-  ProgramRun run = run_program("n\nw\nold.dsk\nq\n", dir.path().string());
-  EXPECT_EQ(run.out, kMenuText + "? N\n? W\nSave file as:OK\n? Q\n");
-  EXPECT_EQ(read_file(dir.file("old.dsk")), Bytes(819200, 0));
-}
-
-TEST(Write, WithoutAnImageWritesTheClearedBlock) {
-  TempDir dir;
-  ProgramRun run = run_program("w\nblank.dsk\nq\n", dir.path().string());
-  EXPECT_EQ(run.out, kMenuText + "? W\nSave file as:OK\n? Q\n");
-  EXPECT_EQ(read_file(dir.file("blank.dsk")), Bytes(819200, 0));
-}
-
-TEST(Write, ToAFileThatCannotBeCreatedIsSilentAndKeepsUnsaved) {
-  TempDir dir;
-  ProgramRun run = run_program("n\nw\nmissing/out.dsk\nw\n.\nq\nn\n", dir.path().string());
-  EXPECT_EQ(run.out, kMenuText + "? N\n? W\nSave file as:? W\nSave file as:? Q\n" + kGuardText);
-}
-
-TEST(Write, NameTypedAfterTheKeyOnTheSameLine) {
-  TempDir dir;
-  ProgramRun run = run_program("n\nw out.dsk\nq\n", dir.path().string());
-  EXPECT_EQ(run.out, kMenuText + "? N\n? W\nSave file as:OK\n? Q\n");
-  EXPECT_TRUE(file_exists(dir.file("out.dsk")));
+  write_file(dir.file("good.dsk"), Bytes(819200, 7));
+  ProgramRun run = run_program("n\no\nn\ngood.dsk\nq\n", dir.path().string());
+  EXPECT_EQ(run.out, kMenuText + "? N\n? O\n" + kGuardText + "Open file name:.DSK loaded\n? Q\n");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// D through the built program, on images built in the test.
+// The menu's D through the built program, on images built in the test.
 #include <gtest/gtest.h>
 
 #include <string>

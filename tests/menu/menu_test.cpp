@@ -1,32 +1,18 @@
-// The menu loop and the unsaved-changes guard, driven by a script on standard input.
+// The menu loop across its keys, driven by a script on standard input: each key echoed and
+// acted on, H and ?, the guard before the keys that would lose changes, several keys on a line,
+// line ends, and the end of input. Each key's own behaviour is in its file beside this one.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "tests/support/menu_sessions.h"
 #include "tests/support/menu_text.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-struct Session {
-  const char* name;
-  const char* input;
-  std::string out;
-};
-
-// Runs each session in one folder; each must print exactly its output, `err` on standard
-// error, and exit with status 0.
-template <std::size_t N>
-void expect_sessions(const Session (&sessions)[N], const TempDir& dir, const std::string& err = "") {
-  for (const Session& s : sessions) {
-    ProgramRun run = run_program(s.input, dir.path().string());
-    EXPECT_EQ(run.out, s.out) << s.name;
-    EXPECT_EQ(run.err, err) << s.name;
-    EXPECT_EQ(run.exit_code, 0) << s.name;
-  }
-}
 
 TEST(Menu, KeysAndTheGuard) {
   const Session sessions[] = {
@@ -36,10 +22,6 @@ TEST(Menu, KeysAndTheGuard) {
       {"h and ? show the menu", "h\n?\nq\n",
        kMenuText + "? H\n" + kMenuText + "? ?\n" + kMenuText + "? Q\n"},
       {"D, L and S with no image", "d\nl\ns\nq\n", kMenuText + "? D\nNo loaded .DSK file\n? L\n? S\n? Q\n"},
-      {"guard after N: x and n not echoed", "n\nq\nx\nn\n",
-       kMenuText + "? N\n? Q\n" + kGuardText},
-      {"guard before N after N", "n\nn\nn\nq\nn\n",
-       kMenuText + "? N\n? N\n" + kGuardText + "? Q\n" + kGuardText},
       {"several keys on one line", "zzq", kMenuText + "? Z\n? Z\n? Q\n"},
       {"CRLF script", "n\r\nq\r\nn\r\n", kMenuText + "? N\n? Q\n" + kGuardText},
       {"a Ctrl-Z byte is a key, not the end of input", "\x1a\nq\n", kMenuText + "? \x1a\n? Q\n"},
@@ -47,27 +29,6 @@ TEST(Menu, KeysAndTheGuard) {
   TempDir dir;
   expect_sessions(sessions, dir);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "nothing may be written";
-}
-
-TEST(Menu, GuardYesSavesBeforeQuitting) {
-  TempDir dir;
-  ProgramRun run = run_program("n\nq\ny\nsaved.dsk\n", dir.path().string());
-  EXPECT_EQ(run.out, kMenuText + "? N\n? Q\n" + kGuardText + "Save file as:OK\n");
-  EXPECT_EQ(read_file(dir.file("saved.dsk")), Bytes(819200, 0));
-}
-
-TEST(Menu, GuardYesWithAFileThatCannotBeCreatedStillEnds) {
-  TempDir dir;
-  ProgramRun run = run_program("n\nq\ny\nno/such/folder/x.dsk\n", dir.path().string());
-  EXPECT_EQ(run.out, kMenuText + "? N\n? Q\n" + kGuardText + "Save file as:");
-  EXPECT_EQ(run.exit_code, 0);
-}
-
-TEST(Menu, GuardBeforeOpenAsksAndOpenGoesAhead) {
-  TempDir dir;
-  write_file(dir.file("good.dsk"), Bytes(819200, 7));
-  ProgramRun run = run_program("n\no\nn\ngood.dsk\nq\n", dir.path().string());
-  EXPECT_EQ(run.out, kMenuText + "? N\n? O\n" + kGuardText + "Open file name:.DSK loaded\n? Q\n");
 }
 
 TEST(Menu, EndOfInput) {
@@ -103,16 +64,6 @@ TEST(Menu, LoneCarriageReturnIsAKeyAndLosesNothing) {
   EXPECT_EQ(run.out, as_printed(kMenuText + "? N\n? \r\n? W\nSave file as:OK\n? \r\n? D\n" +
                                 listing + "? \r\n? Q\n"));
   EXPECT_EQ(read_file(dir.file("cr.dsk")), Bytes(819200, 0));
-}
-
-TEST(Menu, EndOfInputWithUnsavedChangesSavesNothing) {
-  const Session sessions[] = {
-      {"in the menu", "n\n", kMenuText + "? N\n? " + kGuardText},
-      {"in the guard", "n\nq\nx\n", kMenuText + "? N\n? Q\n" + kGuardText},
-  };
-  TempDir dir;
-  expect_sessions(sessions, dir, "dskutil: end of input; the unsaved changes were not saved\n");
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// L through the built program: files copied out of images built in the test.
+// The menu's L through the built program: files copied out of images built in the test.
 #include <gtest/gtest.h>
 
 #include <string>

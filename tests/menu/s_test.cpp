@@ -1,4 +1,4 @@
-// S through the built program: what it prints, and the bytes of the image it writes.
+// The menu's S through the built program: what it prints, and the bytes of the image it writes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
