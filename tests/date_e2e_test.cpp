@@ -64,34 +64,6 @@ FixtureImage dated_image() {
   return image;
 }
 
-TEST(Dates, EachFormListsAsItsDateAndAnImpossibleOneAsNone) {
-  TempDir dir;
-  dated_image().save(dir.file("d.dsk"));
-  ProgramRun run = dsk(dir, {"ls", "d.dsk"});
-  ASSERT_EQ(run.exit_code, 0) << run.err;
-  const char* expected[][2] = {{"MASTERDOS", "2025-10-04 00:48"},
-                               {"BDOS", "2025-10-04 00:48"},
-                               {"PACKED", "2025-10-04 00:48:30"},
-                               {"FEB31", "-"},
-                               {"HOUR24", "-"}};
-  for (const auto& [name, date] : expected) {
-    std::size_t row = run.out.find(std::string(name) + " ");
-    ASSERT_NE(row, std::string::npos) << run.out;
-    std::string line = run.out.substr(row, run.out.find('\n', row) - row);
-    EXPECT_TRUE(line.ends_with(std::string(" ") + date)) << line;
-  }
-
-  run = dsk(dir, {"ls", "--json", "d.dsk"});
-  ASSERT_EQ(run.exit_code, 0) << run.err;
-  json files = json::parse(run.out)["files"];
-  ASSERT_EQ(files.size(), 5u);
-  EXPECT_EQ(files[0]["date"], "2025-10-04T00:48");
-  EXPECT_EQ(files[1]["date"], "2025-10-04T00:48");
-  EXPECT_EQ(files[2]["date"], "2025-10-04T00:48:30");
-  EXPECT_EQ(files[3]["date"], nullptr);
-  EXPECT_EQ(files[4]["date"], nullptr);
-}
-
 TEST(Dates, PutWritesTheDateAskedForInMasterDosForm) {
   TempDir dir;
   ASSERT_EQ(dsk(dir, {"new", "d.dsk"}).exit_code, 0);

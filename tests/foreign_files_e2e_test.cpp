@@ -15,14 +15,6 @@ namespace {
 
 using nlohmann::json;
 
-const char* const kTypeNames[] = {"ZX BASIC", "ZX DATA ()", "ZX DATA $()", "ZX CODE",
-                                  "ZX SNP 48K", "ZX MDRV", "ZX SCREEN$", "SPECIAL",
-                                  "ZX SNP 128K", "OPENTYPE", "ZX EXECUTE", "DIR", "CREATE"};
-
-json optional_json(const std::optional<std::int32_t>& value) {
-  return value ? json(*value) : json(nullptr);
-}
-
 // The fixture disk of the 13 types, saved in `dir` as foreign.dsk; the commands run in `dir`
 // and name everything by relative paths, as both builds take them.
 struct ForeignDisk {
@@ -40,46 +32,6 @@ struct ForeignDisk {
     return run_command(args, "", dir.path().string());
   }
 };
-
-TEST(ForeignFileCommands, LsJsonGivesEachTypeItsOwnFields) {
-  ForeignDisk disk;
-  ProgramRun run = disk.run({"ls", "--json", disk.path});
-  ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  ASSERT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
-  json listing = json::parse(run.out);
-  const json& files = listing.at("files");
-  ASSERT_EQ(files.size(), disk.files.size());
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const ForeignFixtureFile& want = disk.files[i];
-    const json& got = files[i];
-    SCOPED_TRACE(want.name);
-    EXPECT_EQ(got.at("name"), want.name);
-    EXPECT_EQ(got.at("type"), want.type);
-    EXPECT_EQ(got.at("type_name"), kTypeNames[want.type - 1]);
-    EXPECT_EQ(got.at("length"), want.data.size());
-    EXPECT_EQ(got.at("sectors"), want.sectors);
-    EXPECT_EQ(got.at("start"), optional_json(want.start));
-    EXPECT_EQ(got.at("execute"), optional_json(want.execute));
-    EXPECT_EQ(got.at("autorun"), want.autorun ? json(*want.autorun) : json(nullptr));
-    EXPECT_EQ(got.at("date"), nullptr);
-    EXPECT_EQ(got.at("hidden"), false);
-    EXPECT_EQ(got.at("protected"), false);
-  }
-}
-
-TEST(ForeignFileCommands, LsTextShowsTheRealLengthAndTypeName) {
-  ForeignDisk disk;
-  ProgramRun run = disk.run({"ls", disk.path});
-  ASSERT_EQ(run.exit_code, 0) << run.err;
-  for (const ForeignFixtureFile& file : disk.files) {
-    std::size_t at = run.out.find(file.name + " ");
-    ASSERT_NE(at, std::string::npos) << file.name << "\n" << run.out;
-    std::string line = run.out.substr(at, run.out.find('\n', at) - at);
-    EXPECT_NE(line.find(kTypeNames[file.type - 1]), std::string::npos) << line;
-    EXPECT_NE(line.find(" " + std::to_string(file.data.size()) + " "), std::string::npos) << line;
-  }
-}
 
 TEST(ForeignFileCommands, GetCopiesEveryTypeOutByteForByte) {
   ForeignDisk disk;

@@ -1,6 +1,9 @@
-// End-to-end tests of the one-shot commands: batches of images, their path lists from
-// standard input, and the progress line on a terminal.
+// End-to-end tests of the one-shot commands over many images at once: batches of images, their
+// path lists from standard input, the images that cannot be read among them, and the progress
+// line on a terminal.
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <regex>
@@ -9,6 +12,7 @@
 
 #include "fs/layout.h"
 #include "tests/support/fixture_image.h"
+#include "tests/support/output_text.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/test_support.h"
 
@@ -22,6 +26,8 @@
 #endif
 
 namespace {
+
+using nlohmann::json;
 
 // Images of every directory length and system, bootable and not, with unreadable ones between
 // them: each image follows one whose directory was longer or shorter, in the one block a batch
@@ -60,12 +66,6 @@ std::vector<std::string> varied_images(const TempDir& dir) {
   std::filesystem::create_directory(dir.path() / "folder.dsk");
   return {"long.dsk", "samdos.dsk", "short.dsk", "erased.dsk", "missing.dsk",
           "bdos.dsk", "folder.dsk", "long.dsk",  "blank.dsk"};
-}
-
-std::string lines_text(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
 }
 
 TEST(Batch, OneCallOverManyImagesSaysWhatOneCallPerImageSays) {
@@ -127,6 +127,61 @@ TEST(Batch, PathListLinesThatNameNoImageAreReportedAndTheRestListed) {
   EXPECT_EQ(lines[0], "{\"image\":\"a.dsk\\u0000.bak\",\"error\":\"" + error_of_zero_byte + "\"}");
   EXPECT_TRUE(lines[2].starts_with("{\"image\":\"a.dsk\",\"system\":\"MasterDos\",\"label\":\"A\""))
       << lines[2];
+}
+
+// Images that cannot be listed are reported one by one; the others are still listed.
+TEST(Batch, EachImageThatCannotBeReadIsReportedAndTheRestListed) {
+  TempDir dir;
+  FixtureImage().save(dir.file("good.dsk"));
+  write_file(dir.file("short.dsk"), Bytes(1000, 0));
+  write_file(dir.file("long.dsk"), Bytes(kImageSize + 1, 0));
+  std::filesystem::create_directory(dir.path() / "folder.dsk");
+  const std::vector<std::string> images = {"good.dsk", "short.dsk", "missing.dsk", "long.dsk",
+                                           "folder.dsk"};
+  for (const char* command : {"ls", "info"}) {
+    std::vector<std::string> args = {command};
+    args.insert(args.end(), images.begin(), images.end());
+    ProgramRun run = run_command(args, "", dir.path().string());
+    EXPECT_EQ(run.exit_code, 1) << command;
+    EXPECT_TRUE(run.out.starts_with("good.dsk:\n")) << run.out;
+    EXPECT_EQ(run.out.find("short.dsk"), std::string::npos) << run.out;
+    std::vector<std::string> errors = lines_of(run.err);
+    ASSERT_EQ(errors.size(), 4u) << run.err;
+    EXPECT_EQ(errors[0], "dskutil: short.dsk: not a disk image: 1000 bytes, where an image has 819200");
+    EXPECT_TRUE(errors[1].starts_with("dskutil: missing.dsk: cannot open")) << errors[1];
+    EXPECT_EQ(errors[2], "dskutil: long.dsk: not a disk image: 819201 bytes, where an image has 819200");
+    EXPECT_TRUE(errors[3].starts_with("dskutil: folder.dsk: ")) << errors[3];
+
+    // With --json every image has its line, the failed ones with their error.
+    args.insert(args.begin() + 1, "--json");
+    run = run_command(args, "", dir.path().string());
+    EXPECT_EQ(run.exit_code, 1);
+    std::vector<json> objects = json_lines(run.out);
+    ASSERT_EQ(objects.size(), 5u);
+    EXPECT_FALSE(objects[0].contains("error"));
+    EXPECT_EQ(objects[1], json::parse(R"({"image":"short.dsk",
+        "error":"not a disk image: 1000 bytes, where an image has 819200"})"));
+    for (std::size_t i = 1; i < objects.size(); ++i) {
+      EXPECT_EQ(objects[i]["image"], images[i]);
+      EXPECT_EQ(objects[i].size(), 2u) << objects[i];
+    }
+  }
+}
+
+TEST(Batch, PathsFromStandardInputAndBlocksHeadedByPath) {
+  TempDir dir;
+  FixtureImage().save(dir.file("a.dsk"));
+  FixtureImage().set_disk_name("B").save(dir.file("b.dsk"));
+  ProgramRun run = run_command({"ls", "-"}, "a.dsk\r\n\nb.dsk", dir.path().string());
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out,
+            "a.dsk:\nSAMDOS disk, no label\n0 files, 80 free slots, 0 K used, 780 K free\n"
+            "\nb.dsk:\nMasterDos disk, label B\n0 files, 80 free slots, 0 K used, 780 K free\n");
+  run = run_command({"info", "--json", "-"}, "a.dsk\nb.dsk\n", dir.path().string());
+  std::vector<json> objects = json_lines(run.out);
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[1]["image"], "b.dsk");
+  EXPECT_EQ(objects[1]["label"], "B");
 }
 
 // Standard error here is a pipe: however long the batch, no progress line is written to it.

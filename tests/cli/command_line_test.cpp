@@ -1,6 +1,8 @@
-// The command line as a whole: help, the version, and what a wrong command line gets.
+// The command line as a whole: help, the version, what a wrong command line gets, and how paths
+// given on it are taken and shown.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -147,10 +149,6 @@ TEST(CommandLine, AbsolutePathsAreImages) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_NE(run.out.find("\"directory_tracks\""), std::string::npos) << run.out;
 }
-
-}  // namespace
-
-namespace {
 
 // A host path is shown as every name is: a byte a terminal would act on is written \xHH, in
 // every message, so that a path cannot drive the terminal.
