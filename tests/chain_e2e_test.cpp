@@ -149,38 +149,6 @@ TEST(DamagedChain, ALoopPastTheLengthReadsWhole) {
   EXPECT_EQ(checked.out.find(": error: "), std::string::npos) << checked.out;
 }
 
-// get --salvage: each sound file whole, of a damaged one the bytes before the break, each
-// damaged file named with what it lost, and exit 1.
-TEST(Salvage, GetKeepsTheBytesBeforeTheBreak) {
-  TempDir dir;
-  FixtureImage image;
-  Bytes looped = pattern_bytes(3000, 1), broken = pattern_bytes(1200, 2), sound = pattern_bytes(900, 3);
-  SectorList loop_sectors = FixtureImage::data_sectors(6);
-  image.add_file(0, "LOOPED", looped, loop_sectors);
-  image.add_file(1, "BROKEN", broken, FixtureImage::data_sectors(3, 6));
-  image.add_file(2, "SOUND", sound, FixtureImage::data_sectors(2, 9));
-  image.set_link(loop_sectors[3], loop_sectors[1]);                 // after 4 sectors
-  image.slot(1)[kEntryFirstTrack] = 90;                              // nothing to read
-  image.save(dir.file("d.dsk"));
-  ProgramRun run = run_command({"get", "--salvage", "-C", "out", "d.dsk", "*"}, "", dir.path().string());
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.out, "");
-  const std::size_t kept = 501 + 3 * 510;
-  EXPECT_EQ(run.err,
-            "dskutil: d.dsk: LOOPED: the chain loops back to track 4 sector 2; the chain has 4 "
-            "sectors where the length needs 6; the first " + std::to_string(kept) +
-                " of its 3000 bytes are kept, " + std::to_string(3000 - kept) + " lost\n"
-            "dskutil: d.dsk: BROKEN: the first sector, track 90 sector 7, is not on the disk; "
-            "none of its 1200 bytes can be read\n");
-  EXPECT_EQ(read_file(dir.file("out/LOOPED")), Bytes(looped.begin(), looped.begin() + kept));
-  EXPECT_EQ(read_file(dir.file("out/BROKEN")), Bytes{});
-  EXPECT_EQ(read_file(dir.file("out/SOUND")), sound);
-  // To standard output, as one file.
-  run = run_command({"get", "--salvage", "-o", "-", "d.dsk", "LOOPED"}, "", dir.path().string());
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(Bytes(run.raw_out.begin(), run.raw_out.end()), Bytes(looped.begin(), looped.begin() + kept));
-}
-
 // The sectors of a file's chain, as its links give them, up to its length.
 SectorList chain_of(FixtureImage& image, int index) {
   DirectoryEntry entry = image.slot(index);

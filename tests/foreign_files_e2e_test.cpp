@@ -33,57 +33,6 @@ struct ForeignDisk {
   }
 };
 
-TEST(ForeignFileCommands, GetCopiesEveryTypeOutByteForByte) {
-  ForeignDisk disk;
-  ProgramRun run = disk.run({"get", "-C", "out", disk.path, "*"});
-  ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(names_in(disk.dir.file("out")).size(), disk.files.size());
-  for (const ForeignFixtureFile& file : disk.files)
-    EXPECT_EQ(read_file(disk.dir.file("out/" + file.name)), file.data) << file.name;
-}
-
-TEST(ForeignFileCommands, CatAndGetToStandardOutputGiveTheSameBytes) {
-  ForeignDisk disk;
-  for (const char* name : {"code", "snap48", "special"}) {
-    auto file = std::ranges::find(disk.files, std::string(name), &ForeignFixtureFile::name);
-    std::string expected(file->data.begin(), file->data.end());
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"cat", disk.path, name}, {"get", "-o", "-", disk.path, name}}) {
-      ProgramRun run = disk.run(args);
-      EXPECT_EQ(run.exit_code, 0) << args[0] << " " << name << ": " << run.err;
-      EXPECT_TRUE(run.raw_out == expected) << args[0] << " " << name;
-    }
-  }
-}
-
-TEST(ForeignFileCommands, DamagedChainIsRefusedAndTheOtherFilesStillCopied) {
-  ForeignDisk disk;
-  // The CODE file's first sector links to a track that does not exist.
-  DirectoryEntry code = disk.image.slot(3);
-  std::span<std::uint8_t> first =
-      sector_bytes(disk.image.disk(), code[kEntryFirstTrack], code[kEntryFirstSector]);
-  first[kLinkTrack] = 90;
-  first[kLinkSector] = 1;
-  disk.save();
-  Bytes before = read_file(disk.dir.file(disk.path));
-
-  ProgramRun run = disk.run({"get", "-C", "out", disk.path, "zxbasic", "code", "special"});
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.out, "");
-  EXPECT_TRUE(run.err.starts_with("dskutil: " + disk.path + ": code: ")) << run.err;
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-  EXPECT_FALSE(file_exists(disk.dir.file("out/code")));
-  EXPECT_EQ(read_file(disk.dir.file("out/zxbasic")), disk.files[0].data);
-  EXPECT_EQ(read_file(disk.dir.file("out/special")), disk.files[7].data);
-
-  ProgramRun cat = disk.run({"cat", disk.path, "code"});
-  EXPECT_EQ(cat.exit_code, 1);
-  EXPECT_EQ(cat.out, "");
-  EXPECT_TRUE(cat.err.starts_with("dskutil: " + disk.path + ": code: ")) << cat.err;
-  EXPECT_EQ(read_file(disk.dir.file(disk.path)), before);
-}
-
 // The listing of an image without its path, for comparing two images.
 json listing_of(ForeignDisk& disk, const std::string& path) {
   ProgramRun run = disk.run({"ls", "--json", path});

@@ -1,8 +1,11 @@
-// End-to-end tests of the one-shot commands: get.
+// End-to-end tests of get: every length class copied exactly, names made safe for the host, host
+// files kept unless forced, every failure with its status, damaged chains refused or salvaged,
+// and the other computer's files byte for byte.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -11,52 +14,13 @@
 
 #include "fs/layout.h"
 #include "tests/support/fixture_image.h"
+#include "tests/support/foreign_disk.h"
+#include "tests/support/output_text.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/stored_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-// A disk whose free sectors hold bytes of their own, so that a wrong sector shows in a copy.
-FixtureImage noisy_image() {
-  FixtureImage image;
-  Bytes noise = pattern_bytes(kSectorSize, 99);
-  for (auto [track, sector] : FixtureImage::data_sectors(kMapPositions))
-    std::ranges::copy(noise, sector_bytes(image.disk(), track, sector).begin());
-  return image;
-}
-
-struct StoredFile {
-  std::string name;
-  Bytes data;
-};
-
-// Stores the files one after another from track 4 sector 1, in slots 0 on.
-FixtureImage image_with(const std::vector<StoredFile>& files, std::size_t skip = 0) {
-  FixtureImage image = noisy_image();
-  std::size_t used = skip;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    std::size_t count = file_sector_count(files[i].data.size());
-    image.add_file(static_cast<int>(i), files[i].name, files[i].data,
-                   FixtureImage::data_sectors(count, used));
-    used += count;
-  }
-  return image;
-}
-
-// Each length class of the chain: empty, within the first sector, exactly filling it, one
-// byte into the next, whole pages and across the end of side 0.
-const std::vector<std::size_t> kLengths = {0,     1,     500,   501,   502,  1011,
-                                           1012,  16383, 16384, 16385, 100000};
-
-std::vector<StoredFile> files_of_each_length() {
-  std::vector<StoredFile> files;
-  for (std::size_t length : kLengths)
-    files.push_back({"L" + std::to_string(length),
-                     pattern_bytes(length, static_cast<std::uint32_t>(length) + 7)});
-  return files;
-}
 
 TEST(GetCommand, CopiesEachLengthClassExactly) {
   TempDir dir;
@@ -77,29 +41,6 @@ TEST(GetCommand, CopiesEachLengthClassExactly) {
     EXPECT_EQ(piped.raw_out, text_of(file.data)) << file.name;
   }
   EXPECT_EQ(names_in(dir).size(), 2u);  // image.dsk and out: nothing written beside them
-}
-
-// cat of several files writes each once, in the order the names give them.
-TEST(GetCommand, CatWritesSeveralFilesInTheOrderNamed) {
-  TempDir dir;
-  std::vector<StoredFile> files = files_of_each_length();
-  image_with(files, 600).save(dir.file("image.dsk"));
-  ASSERT_GE(files.size(), 3u);
-  std::vector<std::string> args = {"cat", "image.dsk"};
-  std::string expected;
-  for (auto file = files.rbegin(); file != files.rend(); ++file) {
-    args.push_back(file->name);
-    expected += text_of(file->data);
-  }
-  args.push_back("*");  // each file once: all of them are written already
-  ProgramRun run = run_command(args, "", dir.path().string());
-  EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(run.raw_out == expected);
-  ProgramRun all = run_command({"cat", "image.dsk", "*"}, "", dir.path().string());
-  expected.clear();
-  for (const StoredFile& file : files) expected += text_of(file.data);
-  EXPECT_TRUE(all.raw_out == expected);
 }
 
 // What get writes is what the menu's L writes.
@@ -217,6 +158,8 @@ TEST(GetCommand, NeverReplacesAFileItHasJustWritten) {
 }
 
 // Every way get and cat can fail: the exit status, the message, and no host file written.
+// (cat's failures are in the same table: cat is get to standard output, and they must fail
+// alike.)
 TEST(GetCommand, FailuresExitWithTheirStatusAndWriteNothing) {
   TempDir dir;
   FixtureImage image = image_with({{"GOOD", Bytes(700, 1)}, {"BROKEN", Bytes(1500, 2)},
@@ -341,6 +284,75 @@ TEST(GetCommand, DamagedImagesGiveWholeFilesOrNone) {
     EXPECT_GT(copied, 0) << seed;
   }
   EXPECT_GT(refusals, 0);
+}
+
+// get --salvage: each sound file whole, of a damaged one the bytes before the break, each
+// damaged file named with what it lost, and exit 1.
+TEST(GetCommand, SalvageKeepsTheBytesBeforeTheBreak) {
+  TempDir dir;
+  FixtureImage image;
+  Bytes looped = pattern_bytes(3000, 1), broken = pattern_bytes(1200, 2), sound = pattern_bytes(900, 3);
+  SectorList loop_sectors = FixtureImage::data_sectors(6);
+  image.add_file(0, "LOOPED", looped, loop_sectors);
+  image.add_file(1, "BROKEN", broken, FixtureImage::data_sectors(3, 6));
+  image.add_file(2, "SOUND", sound, FixtureImage::data_sectors(2, 9));
+  image.set_link(loop_sectors[3], loop_sectors[1]);                 // after 4 sectors
+  image.slot(1)[kEntryFirstTrack] = 90;                              // nothing to read
+  image.save(dir.file("d.dsk"));
+  ProgramRun run = run_command({"get", "--salvage", "-C", "out", "d.dsk", "*"}, "", dir.path().string());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "");
+  const std::size_t kept = 501 + 3 * 510;
+  EXPECT_EQ(run.err,
+            "dskutil: d.dsk: LOOPED: the chain loops back to track 4 sector 2; the chain has 4 "
+            "sectors where the length needs 6; the first " + std::to_string(kept) +
+                " of its 3000 bytes are kept, " + std::to_string(3000 - kept) + " lost\n"
+            "dskutil: d.dsk: BROKEN: the first sector, track 90 sector 7, is not on the disk; "
+            "none of its 1200 bytes can be read\n");
+  EXPECT_EQ(read_file(dir.file("out/LOOPED")), Bytes(looped.begin(), looped.begin() + kept));
+  EXPECT_EQ(read_file(dir.file("out/BROKEN")), Bytes{});
+  EXPECT_EQ(read_file(dir.file("out/SOUND")), sound);
+  // To standard output, as one file.
+  run = run_command({"get", "--salvage", "-o", "-", "d.dsk", "LOOPED"}, "", dir.path().string());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(Bytes(run.raw_out.begin(), run.raw_out.end()), Bytes(looped.begin(), looped.begin() + kept));
+}
+
+TEST(GetCommand, CopiesEveryForeignTypeOutByteForByte) {
+  ForeignDisk disk;
+  ProgramRun run = disk.run({"get", "-C", "out", disk.path, "*"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(names_in(disk.dir.file("out")).size(), disk.files.size());
+  for (const ForeignFixtureFile& file : disk.files)
+    EXPECT_EQ(read_file(disk.dir.file("out/" + file.name)), file.data) << file.name;
+}
+
+TEST(GetCommand, ForeignFileWithADamagedChainIsRefusedAndTheOtherFilesStillCopied) {
+  ForeignDisk disk;
+  // The CODE file's first sector links to a track that does not exist.
+  DirectoryEntry code = disk.image.slot(3);
+  std::span<std::uint8_t> first =
+      sector_bytes(disk.image.disk(), code[kEntryFirstTrack], code[kEntryFirstSector]);
+  first[kLinkTrack] = 90;
+  first[kLinkSector] = 1;
+  disk.save();
+  Bytes before = read_file(disk.dir.file(disk.path));
+
+  ProgramRun run = disk.run({"get", "-C", "out", disk.path, "zxbasic", "code", "special"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.err.starts_with("dskutil: " + disk.path + ": code: ")) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_FALSE(file_exists(disk.dir.file("out/code")));
+  EXPECT_EQ(read_file(disk.dir.file("out/zxbasic")), disk.files[0].data);
+  EXPECT_EQ(read_file(disk.dir.file("out/special")), disk.files[7].data);
+
+  ProgramRun cat = disk.run({"cat", disk.path, "code"});
+  EXPECT_EQ(cat.exit_code, 1);
+  EXPECT_EQ(cat.out, "");
+  EXPECT_TRUE(cat.err.starts_with("dskutil: " + disk.path + ": code: ")) << cat.err;
+  EXPECT_EQ(read_file(disk.dir.file(disk.path)), before);
 }
 
 }  // namespace
