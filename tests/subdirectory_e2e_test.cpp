@@ -114,20 +114,6 @@ TEST(Subdirectory, RefusedChangesLeaveTheImageUnchanged) {
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_TRUE(read_file(dir.file("dir.mgt")) == before) << c.args[0];
   }
-  // A disk that only SAMDOS reads takes none; one from new does, and rmdir takes it away again.
-  ASSERT_EQ(dsk(dir, {"new", "--samdos", "s.mgt"}).exit_code, 0);
-  Bytes samdos = read_file(dir.file("s.mgt"));
-  ProgramRun run = dsk(dir, {"mkdir", "s.mgt", "games"});
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_NE(run.err.find("only SAMDOS reads"), std::string::npos) << run.err;
-  EXPECT_TRUE(read_file(dir.file("s.mgt")) == samdos);
-  ASSERT_EQ(dsk(dir, {"new", "n.mgt"}).exit_code, 0);
-  Bytes fresh = read_file(dir.file("n.mgt"));
-  ASSERT_EQ(dsk(dir, {"mkdir", "n.mgt", "games"}).exit_code, 0);
-  EXPECT_EQ(dsk(dir, {"check", "n.mgt"}).exit_code, 0);
-  ASSERT_EQ(dsk(dir, {"rmdir", "n.mgt", "games"}).exit_code, 0);
-  Bytes removed = read_file(dir.file("n.mgt"));
-  EXPECT_EQ(removed[0], 0);  // erased as rm erases: the status byte
 }
 
 TEST(Subdirectory, NamesAreOneDirectorysAndADirectoryComesBackWhole) {

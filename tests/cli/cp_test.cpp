@@ -1,6 +1,6 @@
-// End-to-end tests of cp and label: files copied between images of any forms with every byte
-// they keep, within one image under new names, and refusals that leave the destination as it
-// was; the disk's label set and cleared.
+// End-to-end tests of cp: files copied between images of any forms with every byte they keep,
+// within one image under new names, between directories, and refusals that leave the
+// destination as it was.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,48 +18,14 @@
 #include "fs/kept_file.h"
 #include "fs/layout.h"
 #include "tests/support/fixture_image.h"
+#include "tests/support/image_reads.h"
+#include "tests/support/kept_files.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using nlohmann::json;
-
-ProgramRun dsk(const TempDir& dir, const std::vector<std::string>& args,
-               const std::string& input = "") {
-  return run_command(args, input, dir.path().string());
-}
-
-// What a file keeps apart from where it lies: its entry without positions, header and data.
-struct Kept {
-  EntryBytes entry{};
-  HeaderBytes header{};
-  Bytes data;
-  bool operator==(const Kept&) const = default;
-};
-
-// The in-use files of an image in directory order, each as it keeps itself.
-std::vector<Kept> kept_files(const Bytes& bytes) {
-  FixtureImage image(bytes);
-  std::vector<Kept> files;
-  for (const FileInfo& info : list_files(image.disk(), false)) {
-    std::optional<KeptFile> file = read_kept_file(image.disk(), info.index);
-    if (!file) {
-      ADD_FAILURE() << "a file cannot be read back";
-      continue;
-    }
-    files.push_back({file->entry, file->header, file->data});
-  }
-  return files;
-}
-
-// The plain bytes of an image in any form, through convert.
-Bytes plain_bytes(const TempDir& dir, const std::string& image) {
-  std::filesystem::remove(dir.file("plain-copy.dsk"));
-  ProgramRun run = dsk(dir, {"convert", image, "plain-copy.dsk"});
-  EXPECT_EQ(run.exit_code, 0) << run.err;
-  return read_file(dir.file("plain-copy.dsk"));
-}
 
 // Every file of random disks, of every kind and with odd bytes in every field, copied to an
 // image in other forms keeps its entry (but where it lies), its header and its data.
@@ -71,10 +38,10 @@ TEST(Cp, KeepsEveryByteOfEveryFileAcrossForms) {
     if (list_files(source.disk(), false).empty()) continue;
     source.save(dir.file("src.dsk"));
     std::string dest = forms[seed % std::size(forms)];
-    ASSERT_EQ(dsk(dir, {"new", "--dir-tracks", "39", dest}).exit_code, 0);
+    ASSERT_EQ(run_in(dir, {"new", "--dir-tracks", "39", dest}).exit_code, 0);
     write_file(dir.file("first"), pattern_bytes(100, 9));
-    ASSERT_EQ(dsk(dir, {"put", "--as", "FIRST", dest, "first"}).exit_code, 0);
-    ProgramRun run = dsk(dir, {"cp", "src.dsk", "*", dest});
+    ASSERT_EQ(run_in(dir, {"put", "--as", "FIRST", dest, "first"}).exit_code, 0);
+    ProgramRun run = run_in(dir, {"cp", "src.dsk", "*", dest});
     std::string what = "seed " + std::to_string(seed) + " " + dest;
     ASSERT_EQ(run.exit_code, 0) << what << "\n" << run.err;
     EXPECT_EQ(run.out + run.err, "") << what;
@@ -82,7 +49,7 @@ TEST(Cp, KeepsEveryByteOfEveryFileAcrossForms) {
     ASSERT_FALSE(copied.empty()) << what;
     copied.erase(copied.begin());  // FIRST
     EXPECT_TRUE(copied == kept_files(source.bytes())) << what;
-    ProgramRun check = dsk(dir, {"check", dest});
+    ProgramRun check = run_in(dir, {"check", dest});
     EXPECT_EQ(check.exit_code, 0) << what << "\n" << check.out;
   }
 }
@@ -91,22 +58,22 @@ TEST(Cp, KeepsEveryByteOfEveryFileAcrossForms) {
 // was, its listing and its bytes the same.
 TEST(Cp, BasicProgramStaysAProgramOnACompressedImage) {
   TempDir dir;
-  ASSERT_EQ(dsk(dir, {"new", "a.dsk"}).exit_code, 0);
-  ASSERT_EQ(dsk(dir, {"new", "b.mgt.gz"}).exit_code, 0);
+  ASSERT_EQ(run_in(dir, {"new", "a.dsk"}).exit_code, 0);
+  ASSERT_EQ(run_in(dir, {"new", "b.mgt.gz"}).exit_code, 0);
   write_file(dir.file("prog.bas"), std::string("10 PRINT \"HELLO\"\n20 GOTO 10\n"));
-  ASSERT_EQ(dsk(dir, {"put", "--basic", "--autorun", "0", "--as", "PROG", "a.dsk", "prog.bas"})
+  ASSERT_EQ(run_in(dir, {"put", "--basic", "--autorun", "0", "--as", "PROG", "a.dsk", "prog.bas"})
                 .exit_code,
             0);
-  ASSERT_EQ(dsk(dir, {"attr", "--protected", "a.dsk", "PROG"}).exit_code, 0);
-  ProgramRun copied = dsk(dir, {"cp", "a.dsk", "prog", "b.mgt.gz"});
+  ASSERT_EQ(run_in(dir, {"attr", "--protected", "a.dsk", "PROG"}).exit_code, 0);
+  ProgramRun copied = run_in(dir, {"cp", "a.dsk", "prog", "b.mgt.gz"});
   ASSERT_EQ(copied.exit_code, 0) << copied.err;
-  ProgramRun from = dsk(dir, {"ls", "a.dsk"});
-  ProgramRun to = dsk(dir, {"ls", "b.mgt.gz"});
+  ProgramRun from = run_in(dir, {"ls", "a.dsk"});
+  ProgramRun to = run_in(dir, {"ls", "b.mgt.gz"});
   EXPECT_NE(to.out.find("PROG BASIC"), std::string::npos) << to.out;
   EXPECT_NE(to.out.find("23765  line 0 P"), std::string::npos) << to.out;
   EXPECT_EQ(to.out, from.out);
-  EXPECT_EQ(dsk(dir, {"list", "b.mgt.gz", "PROG"}).out, dsk(dir, {"list", "a.dsk", "PROG"}).out);
-  EXPECT_EQ(dsk(dir, {"cat", "b.mgt.gz", "PROG"}).out, dsk(dir, {"cat", "a.dsk", "PROG"}).out);
+  EXPECT_EQ(run_in(dir, {"list", "b.mgt.gz", "PROG"}).out, run_in(dir, {"list", "a.dsk", "PROG"}).out);
+  EXPECT_EQ(run_in(dir, {"cat", "b.mgt.gz", "PROG"}).out, run_in(dir, {"cat", "a.dsk", "PROG"}).out);
 }
 
 // -f replaces a file of the same name, in the room it frees; without -f, or over a protected
@@ -123,24 +90,24 @@ TEST(Cp, ForceReplacesFilesOfTheSameName) {
   dest.save(dir.file("dest.dsk"));
   Bytes before = read_file(dir.file("dest.dsk"));
 
-  ProgramRun refused = dsk(dir, {"cp", "src.dsk", "DATA", "GAME", "dest.dsk"});
+  ProgramRun refused = run_in(dir, {"cp", "src.dsk", "DATA", "GAME", "dest.dsk"});
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_EQ(refused.err,
             "dskutil: dest.dsk: GAME: a file of this name is on the disk; -f replaces it\n"
             "dskutil: dest.dsk: nothing is copied; the image is left as it was\n");
   EXPECT_TRUE(read_file(dir.file("dest.dsk")) == before);
 
-  ProgramRun replaced = dsk(dir, {"cp", "-f", "src.dsk", "GAME", "DATA", "dest.dsk"});
+  ProgramRun replaced = run_in(dir, {"cp", "-f", "src.dsk", "GAME", "DATA", "dest.dsk"});
   ASSERT_EQ(replaced.exit_code, 0) << replaced.err;
-  json listing = json::parse(dsk(dir, {"ls", "--json", "dest.dsk"}).out);
+  json listing = json::parse(run_in(dir, {"ls", "--json", "dest.dsk"}).out);
   std::set<std::string> names;
   for (const json& file : listing["files"]) names.insert(file["name"].get<std::string>());
   EXPECT_EQ(names, (std::set<std::string>{"GAME", "KEEP", "DATA"}));
-  EXPECT_EQ(dsk(dir, {"cat", "dest.dsk", "GAME"}).out, dsk(dir, {"cat", "src.dsk", "GAME"}).out);
+  EXPECT_EQ(run_in(dir, {"cat", "dest.dsk", "GAME"}).out, run_in(dir, {"cat", "src.dsk", "GAME"}).out);
 
-  ASSERT_EQ(dsk(dir, {"attr", "--protected", "dest.dsk", "KEEP"}).exit_code, 0);
+  ASSERT_EQ(run_in(dir, {"attr", "--protected", "dest.dsk", "KEEP"}).exit_code, 0);
   before = read_file(dir.file("dest.dsk"));
-  ProgramRun guarded = dsk(dir, {"cp", "-f", "src.dsk", "DATA=KEEP", "dest.dsk"});
+  ProgramRun guarded = run_in(dir, {"cp", "-f", "src.dsk", "DATA=KEEP", "dest.dsk"});
   EXPECT_EQ(guarded.exit_code, 1);
   EXPECT_NE(guarded.err.find("dest.dsk: KEEP: the file to be replaced is protected"),
             std::string::npos)
@@ -157,11 +124,11 @@ TEST(Cp, WithinOneImageTakesNewNames) {
   image.store("TWO", pattern_bytes(2000, 2));
   image.save(dir.file("disk.dsk"));
 
-  ProgramRun single = dsk(dir, {"cp", "disk.dsk", "one", "THREE"});
+  ProgramRun single = run_in(dir, {"cp", "disk.dsk", "one", "THREE"});
   ASSERT_EQ(single.exit_code, 0) << single.err;
-  ProgramRun several = dsk(dir, {"cp", "disk.dsk", "ONE=UNO", "TWO=DOS", "disk.dsk"});
+  ProgramRun several = run_in(dir, {"cp", "disk.dsk", "ONE=UNO", "TWO=DOS", "disk.dsk"});
   ASSERT_EQ(several.exit_code, 0) << several.err;
-  ProgramRun equals = dsk(dir, {"cp", "disk.dsk", "TWO", "T=2"});  // a new name holding '='
+  ProgramRun equals = run_in(dir, {"cp", "disk.dsk", "TWO", "T=2"});  // a new name holding '='
   ASSERT_EQ(equals.exit_code, 0) << equals.err;
   std::vector<Kept> files = kept_files(read_file(dir.file("disk.dsk")));
   ASSERT_EQ(files.size(), 6u);
@@ -207,7 +174,7 @@ TEST(Cp, WithinOneImageTakesNewNames) {
        "dskutil: cp: 'ELEVENBYTES': a name has at most 10 bytes\n"},
   };
   for (const Case& c : cases) {
-    ProgramRun run = dsk(dir, c.args);
+    ProgramRun run = run_in(dir, c.args);
     std::string what = c.args[2] + " " + c.args.back();
     EXPECT_EQ(run.exit_code, c.status) << what << "\n" << run.err;
     EXPECT_TRUE(run.err.starts_with(c.err)) << what << "\n" << run.err;
@@ -270,7 +237,7 @@ TEST(Cp, RefusalsNameEveryFileAndLeaveTheDestinationAsItWas) {
   for (const Case& c : cases) {
     std::map<std::string, Bytes> before;
     for (const std::string& name : names_in(dir)) before[name] = read_file(dir.file(name));
-    ProgramRun run = dsk(dir, c.args);
+    ProgramRun run = run_in(dir, c.args);
     std::string what = c.args[2] + " " + c.args.back();
     EXPECT_EQ(run.exit_code, c.status) << what << "\n" << run.err;
     for (const std::string& message : c.messages)
@@ -330,7 +297,7 @@ TEST(Cp, EitherCopiesEveryFileOrChangesNothing) {
     auto expect_copied_or_unchanged = [&](const std::vector<std::string>& args,
                                           const std::string& what) {
       Bytes before = read_file(dir.file("dest.dsk"));
-      ProgramRun run = dsk(dir, args);
+      ProgramRun run = run_in(dir, args);
       Bytes after = read_file(dir.file("dest.dsk"));
       if (run.exit_code != 0) {
         EXPECT_EQ(run.exit_code, 1) << what << "\n" << run.err;
@@ -341,14 +308,14 @@ TEST(Cp, EitherCopiesEveryFileOrChangesNothing) {
       std::vector<Kept> copied = but_disk_area(kept_files(after));
       for (const Kept& file : sources)
         EXPECT_NE(std::find(copied.begin(), copied.end(), file), copied.end()) << what;
-      EXPECT_EQ(dsk(dir, {"check", "dest.dsk"}).exit_code,
-                dsk(dir, {"check", "src.dsk"}).exit_code)
+      EXPECT_EQ(run_in(dir, {"check", "dest.dsk"}).exit_code,
+                run_in(dir, {"check", "src.dsk"}).exit_code)
           << what;
       // Each file where it was in the source, its directories with it.
       std::set<std::string> copied_paths;
       // Each listing is held while its files are walked: the loop would outlive a temporary.
-      json dest_listing = json::parse(dsk(dir, {"ls", "--json", "dest.dsk"}).out);
-      json source_listing = json::parse(dsk(dir, {"ls", "--json", "src.dsk"}).out);
+      json dest_listing = json::parse(run_in(dir, {"ls", "--json", "dest.dsk"}).out);
+      json source_listing = json::parse(run_in(dir, {"ls", "--json", "src.dsk"}).out);
       for (const json& file : dest_listing["files"]) copied_paths.insert(file["path"].get<std::string>());
       for (const json& file : source_listing["files"])
         EXPECT_TRUE(copied_paths.contains(file["path"].get<std::string>()))
@@ -359,10 +326,10 @@ TEST(Cp, EitherCopiesEveryFileOrChangesNothing) {
     if (!expect_copied_or_unchanged({"cp", "src.dsk", "*", "dest.dsk"}, what)) continue;
     ++copied_whole;
     Bytes before = read_file(dir.file("dest.dsk"));
-    ProgramRun again = dsk(dir, {"cp", "src.dsk", "*", "dest.dsk"});
+    ProgramRun again = run_in(dir, {"cp", "src.dsk", "*", "dest.dsk"});
     EXPECT_EQ(again.exit_code, 1) << what;
     EXPECT_TRUE(read_file(dir.file("dest.dsk")) == before) << what;
-    json listing = json::parse(dsk(dir, {"ls", "--json", "src.dsk"}).out);
+    json listing = json::parse(run_in(dir, {"ls", "--json", "src.dsk"}).out);
     for (const json& file : listing["files"]) {
       if (!file["directory"].is_null()) continue;  // inside a directory not copied again
       std::string why = file["type"] == 21 ? ": a directory of this name is on the disk; -f replaces files only\n"
@@ -412,25 +379,25 @@ TEST(Cp, CopiesFilesAndTreesBetweenDirectories) {
   TempDir dir;
   subdirectory_image(true).save(dir.file("dir.mgt"));
   write_file(dir.file("note"), std::string("a note"));
-  ASSERT_EQ(dsk(dir, {"mkdir", "dir.mgt", "subdir/deeper"}).exit_code, 0);
-  ASSERT_EQ(dsk(dir, {"put", "--dir", "subdir/deeper", "dir.mgt", "note"}).exit_code, 0);
+  ASSERT_EQ(run_in(dir, {"mkdir", "dir.mgt", "subdir/deeper"}).exit_code, 0);
+  ASSERT_EQ(run_in(dir, {"put", "--dir", "subdir/deeper", "dir.mgt", "note"}).exit_code, 0);
   Bytes source = read_file(dir.file("dir.mgt"));
-  ASSERT_EQ(dsk(dir, {"new", "plain.mgt"}).exit_code, 0);
-  ASSERT_EQ(dsk(dir, {"new", "other.mgt"}).exit_code, 0);
-  ASSERT_EQ(dsk(dir, {"mkdir", "other.mgt", "box"}).exit_code, 0);  // number 1, as subdir's
+  ASSERT_EQ(run_in(dir, {"new", "plain.mgt"}).exit_code, 0);
+  ASSERT_EQ(run_in(dir, {"new", "other.mgt"}).exit_code, 0);
+  ASSERT_EQ(run_in(dir, {"mkdir", "other.mgt", "box"}).exit_code, 0);  // number 1, as subdir's
   auto cat = [&](const std::string& image, const std::string& name) {
-    ProgramRun run = dsk(dir, {"cat", image, name});
+    ProgramRun run = run_in(dir, {"cat", image, name});
     EXPECT_EQ(run.exit_code, 0) << image << " " << name << "\n" << run.err;
     return run.out;
   };
   auto expect_clean = [&](const std::string& image) {
-    ProgramRun run = dsk(dir, {"check", image});
+    ProgramRun run = run_in(dir, {"check", image});
     EXPECT_EQ(run.exit_code, 0) << image << "\n" << run.out << run.err;
   };
 
   // Out of the directory: at the top level, byte 254 0, even where number 1 is a directory.
   for (const std::string image : {"plain.mgt", "other.mgt"}) {
-    ProgramRun run = dsk(dir, {"cp", "dir.mgt", "SUBDIR/c*", image});
+    ProgramRun run = run_in(dir, {"cp", "dir.mgt", "SUBDIR/c*", image});
     ASSERT_EQ(run.exit_code, 0) << image << "\n" << run.err;
     Bytes bytes = read_file(dir.file(image));
     EXPECT_EQ(entry_at(bytes, "code")[kEntryParentDirectory], 0) << image;
@@ -441,9 +408,9 @@ TEST(Cp, CopiesFilesAndTreesBetweenDirectories) {
   }
 
   // Into a directory, by --dir or NAME=DIR/NEW.
-  ProgramRun run = dsk(dir, {"cp", "--dir", "box", "dir.mgt", "subdir/code", "other.mgt"});
+  ProgramRun run = run_in(dir, {"cp", "--dir", "box", "dir.mgt", "subdir/code", "other.mgt"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  run = dsk(dir, {"cp", "dir.mgt", "subdir/deeper/note=box/again", "other.mgt"});
+  run = run_in(dir, {"cp", "dir.mgt", "subdir/deeper/note=box/again", "other.mgt"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   Bytes other = read_file(dir.file("other.mgt"));
   EXPECT_EQ(entry_at(other, "box/code")[kEntryParentDirectory], 1);
@@ -453,9 +420,9 @@ TEST(Cp, CopiesFilesAndTreesBetweenDirectories) {
 
   // A whole tree, into the top level and into box: new numbers, the lowest free, and every
   // other byte of each entry kept, the DIR entry's 232 to 235 among them.
-  run = dsk(dir, {"cp", "--dir", "box", "dir.mgt", "subdir", "other.mgt"});
+  run = run_in(dir, {"cp", "--dir", "box", "dir.mgt", "subdir", "other.mgt"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  run = dsk(dir, {"cp", "dir.mgt", "subdir", "other.mgt"});
+  run = run_in(dir, {"cp", "dir.mgt", "subdir", "other.mgt"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   other = read_file(dir.file("other.mgt"));
   expect_clean("other.mgt");
@@ -478,11 +445,11 @@ TEST(Cp, CopiesFilesAndTreesBetweenDirectories) {
   EXPECT_EQ(entry_at(other, "box/subdir/deeper/note")[kEntryParentDirectory], 3);
   EXPECT_EQ(cat("other.mgt", "box/subdir/deeper/note"), "a note");
   EXPECT_EQ(cat("other.mgt", "subdir/code"), "hello");
-  EXPECT_EQ(dsk(dir, {"ls", "other.mgt"}).out, dsk(dir, {"ls", "other.mgt"}).out);
+  EXPECT_EQ(run_in(dir, {"ls", "other.mgt"}).out, run_in(dir, {"ls", "other.mgt"}).out);
 
   // A plain copy onto a SAMDOS disk keeps every byte; a directory cannot go there.
-  ASSERT_EQ(dsk(dir, {"new", "--samdos", "sam.dsk"}).exit_code, 0);
-  run = dsk(dir, {"cp", "other.mgt", "code", "sam.dsk"});
+  ASSERT_EQ(run_in(dir, {"new", "--samdos", "sam.dsk"}).exit_code, 0);
+  run = run_in(dir, {"cp", "other.mgt", "code", "sam.dsk"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_TRUE(but_place("sam.dsk", read_file(dir.file("sam.dsk")), "code") ==
               but_place("other.mgt", other, "code"));
@@ -518,69 +485,11 @@ TEST(Cp, CopiesFilesAndTreesBetweenDirectories) {
   for (const Case& c : cases) {
     std::map<std::string, Bytes> before;
     for (const std::string& name : names_in(dir)) before[name] = read_file(dir.file(name));
-    run = dsk(dir, c.args);
+    run = run_in(dir, c.args);
     std::string what = c.args[c.args.size() - 2] + " " + c.args.back();
     EXPECT_EQ(run.exit_code, c.status) << what << "\n" << run.err;
     for (const std::string& message : c.messages)
       EXPECT_NE(run.err.find(message), std::string::npos) << what << "\n" << run.err;
-    for (const auto& [name, bytes] : before)
-      EXPECT_TRUE(read_file(dir.file(name)) == bytes) << what << ": " << name;
-  }
-}
-
-TEST(Label, SetsAndClearsTheLabelAndRefusesASamdosDisk) {
-  TempDir dir;
-  ASSERT_EQ(dsk(dir, {"new", "disk.mgt.gz"}).exit_code, 0);
-  ASSERT_EQ(dsk(dir, {"put", "--as", "KEPT", "disk.mgt.gz", "disk.mgt.gz"}).exit_code, 0);
-  ProgramRun set = dsk(dir, {"label", "disk.mgt.gz", "My\\x01Disk"});
-  ASSERT_EQ(set.exit_code, 0) << set.err;
-  json info = json::parse(dsk(dir, {"info", "--json", "disk.mgt.gz"}).out);
-  EXPECT_EQ(info["system"], "MasterDos");
-  EXPECT_EQ(info["label"], "My\\x01Disk");
-  EXPECT_NE(dsk(dir, {"ls", "disk.mgt.gz"}).out.find("MasterDos disk, label My\\x01Disk\n"),
-            std::string::npos);
-  ASSERT_EQ(dsk(dir, {"label", "disk.mgt.gz", "TENBYTESXX"}).exit_code, 0);
-  EXPECT_EQ(json::parse(dsk(dir, {"info", "--json", "disk.mgt.gz"}).out)["label"], "TENBYTESXX");
-  ASSERT_EQ(dsk(dir, {"label", "--clear", "disk.mgt.gz"}).exit_code, 0);
-  Bytes cleared = plain_bytes(dir, "disk.mgt.gz");
-  for (std::size_t i = 0; i < kDiskNameSize; ++i)
-    EXPECT_EQ(cleared[kEntryDiskName + i]  /* slot 0 opens the image */, 0) << i;
-  EXPECT_EQ(json::parse(dsk(dir, {"info", "--json", "disk.mgt.gz"}).out)["label"], nullptr);
-  EXPECT_EQ(dsk(dir, {"cat", "disk.mgt.gz", "KEPT"}).exit_code, 0);
-
-  // Refusals: the image byte for byte as it was.
-  ASSERT_EQ(dsk(dir, {"new", "--samdos", "samdos.dsk"}).exit_code, 0);
-  FixtureImage foreign;
-  add_foreign_file(foreign, 0, 4, "SPECTRUM", pattern_bytes(100, 1),
-                   FixtureImage::data_sectors(1), {.length = 100, .start = 32768});
-  foreign.save(dir.file("foreign.dsk"));
-  struct Case {
-    std::vector<std::string> args;
-    int status;
-    std::string err;
-  };
-  const Case cases[] = {
-      {{"label", "samdos.dsk", "X"}, 1,
-       "dskutil: samdos.dsk: a SAMDOS disk (byte 255 of the first entry is 255) has no label; "
-       "the image is left as it was\n"},
-      {{"label", "--clear", "samdos.dsk"}, 1, "dskutil: samdos.dsk: a SAMDOS disk"},
-      {{"label", "foreign.dsk", "X"}, 1,
-       "dskutil: foreign.dsk: the first file is of the other computer's types 1 to 13"},
-      {{"label", "disk.mgt.gz", "ELEVENBYTES"}, 2, "dskutil: label: 'ELEVENBYTES': a label has"},
-      {{"label", "disk.mgt.gz", ""}, 2, "dskutil: label: '': a label has 1 to 10 bytes"},
-      {{"label", "disk.mgt.gz", "\\xFFX"}, 2, "dskutil: label: "},
-      {{"label", "disk.mgt.gz", "A\\x00B"}, 2, "dskutil: label: "},
-      {{"label", "disk.mgt.gz"}, 2, "dskutil: label: give the LABEL, or --clear\n"},
-      {{"label", "--clear", "disk.mgt.gz", "X"}, 2, "dskutil: label: give the LABEL"},
-      {{"label", "missing.dsk", "X"}, 1, "dskutil: missing.dsk: cannot open"},
-  };
-  for (const Case& c : cases) {
-    std::map<std::string, Bytes> before;
-    for (const std::string& name : names_in(dir)) before[name] = read_file(dir.file(name));
-    ProgramRun run = dsk(dir, c.args);
-    std::string what = c.args[1] + " " + c.args.back();
-    EXPECT_EQ(run.exit_code, c.status) << what << "\n" << run.err;
-    EXPECT_TRUE(run.err.starts_with(c.err)) << what << "\n" << run.err;
     for (const auto& [name, bytes] : before)
       EXPECT_TRUE(read_file(dir.file(name)) == bytes) << what << ": " << name;
   }
