@@ -42,47 +42,6 @@ json listing_of(ForeignDisk& disk, const std::string& path) {
   return listing;
 }
 
-TEST(ForeignFileCommands, CheckFindsNothingOnAValidDiskOfEveryType) {
-  ForeignDisk disk;
-  ProgramRun run = disk.run({"check", "--json", disk.path});
-  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
-  EXPECT_EQ(run.err, "");
-  json report = json::parse(run.out);
-  EXPECT_EQ(report.at("findings"), json::array()) << run.out;
-}
-
-TEST(ForeignFileCommands, CheckNamesADamagedChainInOneOfThem) {
-  ForeignDisk disk;
-  DirectoryEntry code = disk.image.slot(3);
-  std::span<std::uint8_t> first =
-      sector_bytes(disk.image.disk(), code[kEntryFirstTrack], code[kEntryFirstSector]);
-  first[kLinkTrack] = 90;
-  disk.save();
-  ProgramRun run = disk.run({"check", "--json", disk.path});
-  EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
-  json findings = json::parse(run.out).at("findings");
-  ASSERT_FALSE(findings.empty()) << run.out;
-  for (const json& finding : findings) EXPECT_EQ(finding.at("name"), "code") << finding;
-}
-
-TEST(ForeignFileCommands, RepairMendsSectorCountsAndKeepsEveryOtherByte) {
-  ForeignDisk disk;
-  Bytes sound = disk.image.bytes();
-  ProgramRun clean = disk.run({"repair", disk.path});
-  EXPECT_EQ(clean.exit_code, 0) << clean.out << clean.err;
-  EXPECT_EQ(read_file(disk.dir.file(disk.path)), sound);
-
-  // Wrong sector counts on a file with a header and on one without.
-  set_entry_sector_count(disk.image.slot(3), 5);
-  set_entry_sector_count(disk.image.slot(9), 1);
-  disk.save();
-  ProgramRun run = disk.run({"repair", disk.path});
-  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("code"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("opentype"), std::string::npos) << run.out;
-  EXPECT_TRUE(read_file(disk.dir.file(disk.path)) == sound);
-}
-
 // Every file by its own layout, with the bytes from 220 on that the native types read as their
 // length, start and execute address holding something else (a snapshot's registers).
 TEST(ForeignFileCommands, UnpackAndPackKeepEveryFile) {

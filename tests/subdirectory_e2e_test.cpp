@@ -153,46 +153,4 @@ TEST(Subdirectory, NamesAreOneDirectorysAndADirectoryComesBackWhole) {
   EXPECT_EQ(dsk(dir, {"cat", "again.mgt", "subdir/empty/added"}).out, "new");
 }
 
-TEST(Subdirectory, CheckNamesWhatIsWrongWithTheTree) {
-  TempDir dir;
-  FixtureImage image;
-  add_directory_entry(image, 0, "d", 1, 2);
-  add_directory_entry(image, 1, "e", 2, 1);
-  add_directory_entry(image, 2, "twin", 2, 0);
-  image.add_file(3, "orphan", pattern_bytes(10, 1), FixtureImage::data_sectors(1));
-  image.slot(3)[kEntryParentDirectory] = 77;
-  image.save(dir.file("bad.mgt"));
-  Bytes before = read_file(dir.file("bad.mgt"));
-  ProgramRun run = dsk(dir, {"check", "--json", "bad.mgt"});
-  EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
-  std::vector<std::string> codes;
-  json report = json::parse(run.out);
-  for (const json& finding : report["findings"]) codes.push_back(finding["code"]);
-  EXPECT_EQ(codes, (std::vector<std::string>{"directory_loop", "directory_loop",
-                                             "directory_number_twice", "directory_missing"}));
-  run = dsk(dir, {"ls", "--json", "bad.mgt"});
-  json listing = json::parse(run.out);
-  for (const json& file : listing["files"]) EXPECT_EQ(file["directory"], nullptr) << file;
-  EXPECT_EQ(dsk(dir, {"repair", "bad.mgt"}).exit_code, 1);
-  EXPECT_TRUE(read_file(dir.file("bad.mgt")) == before);
-}
-
-// Two files of one name in two directories are told apart in what check says of them.
-TEST(Subdirectory, CheckNamesAFileByItsPath) {
-  TempDir dir;
-  FixtureImage image = subdirectory_image(true);
-  set_entry_sector_count(image.slot(1), 4);
-  image.save(dir.file("dir.mgt"));
-  ProgramRun run = dsk(dir, {"check", "dir.mgt"});
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_NE(run.out.find("dir.mgt: subdir/code: warning: the sector count is 4"), std::string::npos)
-      << run.out;
-  run = dsk(dir, {"check", "--json", "dir.mgt"});
-  json finding, report = json::parse(run.out);
-  for (const json& found : report["findings"])
-    if (found["name"] == "code") finding = found;
-  EXPECT_EQ(finding["name"], "code");
-  EXPECT_EQ(finding["path"], "subdir/code") << run.out;
-}
-
 }  // namespace

@@ -1,5 +1,5 @@
-// End-to-end tests of the one-shot commands: screen, whose PNG pictures are decoded here and
-// compared pixel by pixel with what each screen shows.
+// End-to-end tests of screen, whose PNG pictures are decoded here and compared pixel by pixel
+// with what each screen shows.
 #include <gtest/gtest.h>
 
 #define STB_IMAGE_IMPLEMENTATION

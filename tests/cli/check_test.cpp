@@ -1,34 +1,28 @@
-// End-to-end tests of the one-shot commands: check, repair and undelete.
+// End-to-end tests of check: each kind of damage found (and what repair makes of it), the same
+// findings in JSON, clean images found clean, a hostile image handled within bounds, the other
+// computer's files and the tree of directories.
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "fs/allocation.h"
 #include "fs/file_info.h"
 #include "tests/support/fixture_image.h"
+#include "tests/support/foreign_disk.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/stored_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
+using json = nlohmann::json;
+
 using Sector = std::pair<TrackNumber, SectorNumber>;
-
-// ALPHA, 1200 bytes on track 4 sectors 1 to 3 in slot 0; BETA, 600 bytes on sectors 4 and 5
-// in slot 1; both stored as the menu's S stores them.
-FixtureImage two_files() {
-  FixtureImage image;
-  image.store("ALPHA", pattern_bytes(1200, 1));
-  image.store("BETA", pattern_bytes(600, 2));
-  return image;
-}
-
-// The same with a third file of one sector whose name holds a control byte.
-FixtureImage three_files() {
-  FixtureImage image = two_files();
-  image.store("\x01ODD", pattern_bytes(100, 3));
-  return image;
-}
 
 void set_entry_length(FixtureImage& image, int index, std::uint32_t length) {
   DirectoryEntry entry = image.slot(index);
@@ -265,6 +259,8 @@ const std::vector<Damage>& damages() {
   return cases;
 }
 
+// (Here rather than with repair: each damage's row says what check finds and what repair
+// then does, and the one is checked against the other.)
 TEST(Check, EachKindOfDamageIsFoundAndMendedOrLeftAlone) {
   for (const Damage& c : damages()) {
     SCOPED_TRACE(c.what);
@@ -399,6 +395,8 @@ TEST(Check, BoundedOnAHostileImage) {
   EXPECT_EQ(repair.err, "");
 }
 
+// The command lines of check and of the two commands that act on what it finds, repair and
+// undelete.
 TEST(Check, WrongCommandLines) {
   TempDir dir;
   for (const std::vector<std::string>& args :
@@ -419,172 +417,69 @@ TEST(Check, WrongCommandLines) {
   }
 }
 
-// ALPHA, BETA and GAMMA stored, then BETA and ALPHA erased as rm erases them.
-struct Erased {
-  FixtureImage before;
-  FixtureImage after;
-};
-
-Erased erased_files() {
-  Erased e;
-  e.before = two_files();
-  e.before.store("GAMMA", pattern_bytes(3000, 5));
-  e.after = FixtureImage(e.before.bytes());
-  e.after.erase(1).erase(0);
-  return e;
-}
-
-TEST(Undelete, BringsBackAnErasedFileAsItWas) {
-  TempDir dir;
-  Erased e = erased_files();
-  e.after.save(dir.file("disk.dsk"));
-  ProgramRun run = run_command({"undelete", "disk.dsk", "alpha", "B*"}, "", dir.path().string());
-  EXPECT_EQ(run.out,
-            "disk.dsk: ALPHA: brought back: CODE, 1200 bytes in 3 sectors\n"
-            "disk.dsk: BETA: brought back: CODE, 600 bytes in 2 sectors\n");
+TEST(Check, FindsNothingOnAValidDiskOfEveryForeignType) {
+  ForeignDisk disk;
+  ProgramRun run = disk.run({"check", "--json", disk.path});
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(read_file(dir.file("disk.dsk")), e.before.bytes());
+  json report = json::parse(run.out);
+  EXPECT_EQ(report.at("findings"), json::array()) << run.out;
 }
 
-// A name erased twice: the entry that can be brought back is, and the other stays erased.
-TEST(Undelete, OfANameErasedTwiceBringsBackTheEntryThatCanBe) {
-  struct Case {
-    const char* what;
-    bool first_broken;
-    std::string out;
-  };
-  for (const Case& c : std::vector<Case>{
-           {"the first whole", false,
-            "disk.dsk: ALPHA: brought back: CODE, 1200 bytes in 3 sectors\n"
-            "disk.dsk: ALPHA: left erased (slot 1): a file of the same name is in use\n"},
-           {"the first broken", true,
-            "disk.dsk: ALPHA: brought back: CODE, 600 bytes in 2 sectors\n"
-            "disk.dsk: ALPHA: left erased (slot 0): its chain is broken: it loops back to track "
-            "4 sector 1\n"}}) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    FixtureImage image = erased_files().after;
-    std::string name = "ALPHA     ";
-    std::ranges::copy(name, entry_name(image.slot(1)).begin());
-    if (c.first_broken) image.set_link({4, 2}, {4, 1});
-    image.save(dir.file("disk.dsk"));
-    ProgramRun run = run_command({"undelete", "disk.dsk", "ALPHA"}, "", dir.path().string());
-    EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exit_code, 0);
-    ProgramRun check = run_command({"check", "disk.dsk"}, "", dir.path().string());
-    EXPECT_EQ(check.out, "disk.dsk: no problems found\n");
-  }
+TEST(Check, NamesADamagedChainInOneForeignFile) {
+  ForeignDisk disk;
+  DirectoryEntry code = disk.image.slot(3);
+  std::span<std::uint8_t> first =
+      sector_bytes(disk.image.disk(), code[kEntryFirstTrack], code[kEntryFirstSector]);
+  first[kLinkTrack] = 90;
+  disk.save();
+  ProgramRun run = disk.run({"check", "--json", disk.path});
+  EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+  json findings = json::parse(run.out).at("findings");
+  ASSERT_FALSE(findings.empty()) << run.out;
+  for (const json& finding : findings) EXPECT_EQ(finding.at("name"), "code") << finding;
 }
 
-TEST(Undelete, RefusesWithTheReasonAndChangesNothing) {
-  struct Refusal {
-    const char* what;
-    std::function<void(FixtureImage&)> change;
-    std::vector<std::string> names;
-    std::string err;
-  };
-  const std::vector<Refusal> refusals = {
-      {"a sector used again by a new file",
-       [](FixtureImage& image) {
-         image.add_file(5, "DELTA", pattern_bytes(700, 6), {{4, 2}, {4, 3}});
-       },
-       {"ALPHA"},
-       "dskutil: disk.dsk: ALPHA: cannot be brought back: track 4 sector 2 of its chain is now "
-       "used by DELTA\n"},
-      {"a first sector used again",
-       [](FixtureImage& image) {
-         image.add_file(5, "DELTA", pattern_bytes(1500, 6), {{4, 4}, {6, 1}, {6, 2}, {6, 3}});
-       },
-       {"BETA"},
-       "dskutil: disk.dsk: BETA: cannot be brought back: its header gives length 1500 where the "
-       "entry gives 600: the first sector has been used again\n"},
-      {"a chain that loops", [](FixtureImage& image) { image.set_link({4, 2}, {4, 1}); },
-       {"ALPHA"},
-       "dskutil: disk.dsk: ALPHA: cannot be brought back: its chain is broken: it loops back to "
-       "track 4 sector 1\n"},
-      {"a chain shorter than the length",
-       [](FixtureImage& image) { image.set_link({4, 2}, {0, 0}); },
-       {"ALPHA"},
-       "dskutil: disk.dsk: ALPHA: cannot be brought back: its chain ends after 2 sectors where "
-       "the length needs 3\n"},
-      {"a name in use",
-       [](FixtureImage& image) {
-         std::string name = "alpha     ";
-         std::ranges::copy(name, entry_name(image.slot(2)).begin());
-       },
-       {"ALPHA"},
-       "dskutil: disk.dsk: ALPHA: cannot be brought back: a file of the same name is in use\n"},
-      {"a name that matches no erased file", [](FixtureImage&) {}, {"BETA", "GAMMA"},
-       "dskutil: disk.dsk: GAMMA: no erased file of that name\n"},
-  };
-  for (const Refusal& r : refusals) {
-    SCOPED_TRACE(r.what);
-    TempDir dir;
-    FixtureImage image = erased_files().after;
-    r.change(image);
-    image.save(dir.file("disk.dsk"));
-    std::vector<std::string> args = {"undelete", "disk.dsk"};
-    args.insert(args.end(), r.names.begin(), r.names.end());
-    ProgramRun run = run_command(args, "", dir.path().string());
-    EXPECT_EQ(run.err, r.err + "dskutil: disk.dsk: nothing was brought back\n");
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(read_file(dir.file("disk.dsk")), image.bytes());
-  }
-}
-
-}  // namespace
-
-namespace {
-
-TEST(Undelete, LsAllShowsWhichErasedEntriesCanBeBroughtBack) {
+TEST(Check, NamesWhatIsWrongWithTheTree) {
   TempDir dir;
-  FixtureImage image = erased_files().after;
-  image.set_link({4, 2}, {4, 1});  // ALPHA's chain now loops; BETA's is whole
-  image.save(dir.file("disk.dsk"));
-  ProgramRun run = run_command({"ls", "-a", "disk.dsk"}, "", dir.path().string());
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.out,
-            "SAMDOS disk, no label\n"
-            "NAME  TYPE        LENGTH SECT START EXECUTE FLAGS DATE\n"
-            "ALPHA erased        1200    3 32768       - -     -\n"
-            "BETA  recoverable    600    2 32768       - -     -\n"
-            "GAMMA CODE          3000    6 32768       - -     -\n"
-            "1 file, 2 erased, 79 free slots, 3 K used, 777 K free\n");
-
-  run = run_command({"ls", "-a", "--json", "disk.dsk"}, "", dir.path().string());
-  // In slot order: ALPHA cannot be brought back, BETA can, GAMMA is in use and has no such field.
-  std::vector<std::string> marks;
-  for (std::size_t at = run.out.find("\"recoverable\":"); at != std::string::npos;
-       at = run.out.find("\"recoverable\":", at + 1))
-    marks.push_back(run.out.substr(at + 14, run.out.find(',', at) - at - 14));
-  EXPECT_EQ(marks, (std::vector<std::string>{"false", "true"})) << run.out;
-  EXPECT_LT(run.out.find("\"name\":\"BETA\""), run.out.find("\"recoverable\":true"));
-  EXPECT_GT(run.out.find("\"name\":\"GAMMA\""), run.out.find("\"recoverable\":true"));
+  FixtureImage image;
+  add_directory_entry(image, 0, "d", 1, 2);
+  add_directory_entry(image, 1, "e", 2, 1);
+  add_directory_entry(image, 2, "twin", 2, 0);
+  image.add_file(3, "orphan", pattern_bytes(10, 1), FixtureImage::data_sectors(1));
+  image.slot(3)[kEntryParentDirectory] = 77;
+  image.save(dir.file("bad.mgt"));
+  Bytes before = read_file(dir.file("bad.mgt"));
+  ProgramRun run = run_in(dir, {"check", "--json", "bad.mgt"});
+  EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+  std::vector<std::string> codes;
+  json report = json::parse(run.out);
+  for (const json& finding : report["findings"]) codes.push_back(finding["code"]);
+  EXPECT_EQ(codes, (std::vector<std::string>{"directory_loop", "directory_loop",
+                                             "directory_number_twice", "directory_missing"}));
+  run = run_in(dir, {"ls", "--json", "bad.mgt"});
+  json listing = json::parse(run.out);
+  for (const json& file : listing["files"]) EXPECT_EQ(file["directory"], nullptr) << file;
+  EXPECT_EQ(run_in(dir, {"repair", "bad.mgt"}).exit_code, 1);
+  EXPECT_TRUE(read_file(dir.file("bad.mgt")) == before);
 }
 
-}  // namespace
-
-namespace {
-
-// rm then undelete through the program gives back the same bytes, and the image checks clean
-// between the two. Skipped while rm is not built.
-TEST(Undelete, RoundTripAfterRm) {
+// Two files of one name in two directories are told apart in what check says of them.
+TEST(Check, NamesAFileByItsPath) {
   TempDir dir;
-  FixtureImage image = three_files();
-  image.save(dir.file("disk.dsk"));
-  ProgramRun rm = run_command({"rm", "disk.dsk", "ALPHA", "\\x01odd"}, "", dir.path().string());
-  if (rm.exit_code == 2 && rm.err.find("not available yet") != std::string::npos)
-    GTEST_SKIP() << "rm is not built";
-  ASSERT_EQ(rm.exit_code, 0) << rm.err;
-  ProgramRun check = run_command({"check", "disk.dsk"}, "", dir.path().string());
-  EXPECT_EQ(check.out, "disk.dsk: no problems found\n");
-  ProgramRun back =
-      run_command({"undelete", "disk.dsk", "?ODD", "alpha"}, "", dir.path().string());
-  EXPECT_EQ(back.exit_code, 0) << back.err;
-  EXPECT_EQ(read_file(dir.file("disk.dsk")), image.bytes());
+  FixtureImage image = subdirectory_image(true);
+  set_entry_sector_count(image.slot(1), 4);
+  image.save(dir.file("dir.mgt"));
+  ProgramRun run = run_in(dir, {"check", "dir.mgt"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.out.find("dir.mgt: subdir/code: warning: the sector count is 4"), std::string::npos)
+      << run.out;
+  run = run_in(dir, {"check", "--json", "dir.mgt"});
+  json finding, report = json::parse(run.out);
+  for (const json& found : report["findings"])
+    if (found["name"] == "code") finding = found;
+  EXPECT_EQ(finding["name"], "code");
+  EXPECT_EQ(finding["path"], "subdir/code") << run.out;
 }
 
 }  // namespace
