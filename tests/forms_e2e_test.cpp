@@ -170,67 +170,6 @@ TEST(Forms, EveryFormListsCopiesOutAndChangesAsThePlainImageAndStaysInItsForm) {
   }
 }
 
-TEST(Forms, ConvertTurnsAPlainImageIntoEachFormAndBackToTheSameBytes) {
-  TempDir dir;
-  const Bytes disk = random_filled_image(17).bytes();
-  write_file(dir.file("in.dsk"), disk);
-  for (const char* name : {"a.img", "a.sad", "a.edsk", "a.mgt.gz", "a.img.gz", "a.zip",
-                           "a.edsk.zip", "a.sad.gz.zip"}) {
-    SCOPED_TRACE(name);
-    ProgramRun there = dsk(dir, {"convert", "in.dsk", name});
-    ASSERT_EQ(there.exit_code, 0) << there.err;
-    ProgramRun back = dsk(dir, {"convert", name, std::string(name) + ".dsk"});
-    ASSERT_EQ(back.exit_code, 0) << back.err;
-    EXPECT_TRUE(read_file(dir.file(std::string(name) + ".dsk")) == disk);
-  }
-  ProgramRun cpc = dsk(dir, {"convert", "--form", "dsk", "in.dsk", "cpc.dsk"});
-  EXPECT_EQ(cpc.exit_code, 0) << cpc.err;
-  EXPECT_EQ(ls_json(dir, "cpc.dsk")["form"], "dsk");
-
-  // OUT is kept unless -f; a form the name cannot hold is a wrong command line.
-  Bytes kept = read_file(dir.file("a.sad"));
-  ProgramRun refused = dsk(dir, {"convert", "in.dsk", "a.sad"});
-  EXPECT_EQ(refused.exit_code, 1);
-  EXPECT_NE(refused.err.find("a.sad: exists; -f replaces it"), std::string::npos) << refused.err;
-  EXPECT_TRUE(read_file(dir.file("a.sad")) == kept);
-  EXPECT_EQ(dsk(dir, {"convert", "-f", "in.dsk", "a.sad"}).exit_code, 0);
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"convert", "--form", "img", "in.dsk", "side.dsk"},
-        {"new", "--form", "img", "side.mgt.gz"},
-        {"new", "--form", "plain", "side.img"},
-        {"convert", "--form", "tape", "in.dsk", "x.dsk"}}) {
-    ProgramRun wrong = dsk(dir, args);
-    EXPECT_EQ(wrong.exit_code, 2) << args[2];
-  }
-  EXPECT_FALSE(file_exists(dir.file("side.dsk")));
-}
-
-TEST(Forms, NewMakesTheFormItsNameSays) {
-  TempDir dir;
-  const std::pair<const char*, std::pair<const char*, const char*>> names[] = {
-      {"n.img", {"img", nullptr}},        {"n.sad", {"sad", nullptr}},
-      {"n.EDSK", {"edsk", nullptr}},      {"n.mgt", {"plain", nullptr}},
-      {"n.dsk.gz", {"plain", "gzip"}},    {"n.img.zip", {"img", "zip"}},
-      {"game.zip", {"plain", "zip"}},
-  };
-  for (const auto& [name, form] : names) {
-    SCOPED_TRACE(name);
-    ASSERT_EQ(dsk(dir, {"new", "--label", "NEW", name}).exit_code, 0);
-    json info = json::parse(dsk(dir, {"info", "--json", name}).out);
-    EXPECT_EQ(info["form"], form.first);
-    EXPECT_EQ(info["container"], form.second ? json(form.second) : json());
-    EXPECT_EQ(info["label"], "NEW");
-  }
-  EXPECT_EQ(json::parse(dsk(dir, {"info", "--json", "game.zip"}).out)["member"], "game.dsk");
-  // pack writes the form its name says too.
-  std::filesystem::create_directory(dir.file("folder"));
-  write_file(dir.file("folder/FILE"), pattern_bytes(100, 1));
-  ASSERT_EQ(dsk(dir, {"pack", "folder", "packed.sad.gz"}).exit_code, 0);
-  json packed = ls_json(dir, "packed.sad.gz");
-  EXPECT_EQ(packed["form"], "sad");
-  EXPECT_EQ(packed["files"][0]["name"], "FILE");
-}
-
 TEST(Forms, OddEdskTracksAreReportedKeptAndOnlyLostWhenAsked) {
   TempDir dir;
   std::vector<TrackNumber> odd;

@@ -70,27 +70,6 @@ TEST(Subdirectory, UnpackAndPackGiveTheSameBytesAndGetMakesFolders) {
   EXPECT_EQ(dsk(dir, {"check", "dir.mgt"}).exit_code, 0);
 }
 
-TEST(Subdirectory, PackKeepsTheTreeWhenTheFirstSlotWasErased) {
-  // The first slot is erased, so that a directory and a file inside another take it on packing:
-  // where they lie is theirs, not the disk's bytes of that slot.
-  TempDir dir;
-  FixtureImage image;
-  image.add_entry(0, kStatusFree, "gone", 0, 0);
-  add_directory_entry(image, 1, "inner", 2, 1);
-  add_directory_entry(image, 2, "outer", 1, 0);
-  image.add_file(3, "deep", pattern_bytes(40, 3), FixtureImage::data_sectors(1));
-  image.slot(3)[kEntryParentDirectory] = 2;
-  image.save(dir.file("d.mgt"));
-  ASSERT_EQ(dsk(dir, {"unpack", "d.mgt", "out"}).exit_code, 0);
-  ASSERT_EQ(dsk(dir, {"pack", "out", "p.mgt"}).exit_code, 0);
-  ProgramRun run = dsk(dir, {"ls", "--json", "p.mgt"});
-  json listing = json::parse(run.out);
-  ASSERT_EQ(listing["files"].size(), 3u) << run.out;
-  EXPECT_EQ(listing["files"][0]["path"], "outer/inner");
-  EXPECT_EQ(listing["files"][2]["path"], "outer/inner/deep");
-  EXPECT_EQ(dsk(dir, {"check", "p.mgt"}).exit_code, 0);
-}
-
 TEST(Subdirectory, RefusedChangesLeaveTheImageUnchanged) {
   TempDir dir;
   subdirectory_image().save(dir.file("dir.mgt"));

@@ -1,33 +1,20 @@
-// End-to-end tests of the one-shot commands: change. put, rm, mv, attr and new through the
-// built program, each either done whole or refused with the image left byte for byte.
+// End-to-end tests of new: each kind of empty disk, the all-zero image the menu's N makes, and
+// the form a new image's name says.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
-#include <filesystem>
-#include <functional>
-#include <map>
-#include <random>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
-#include "fs/file_info.h"
-#include "fs/layout.h"
-#include "tests/support/fixture_image.h"
-#include "tests/support/image_invariants.h"
+#include "image/disk_image.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using nlohmann::json;
-
-ProgramRun dsk(const TempDir& dir, const std::vector<std::string>& args,
-               const std::string& input = "") {
-  return run_command(args, input, dir.path().string());
-}
 
 TEST(NewCommand, MakesEachKindOfEmptyDisk) {
   struct Case {
@@ -49,10 +36,10 @@ TEST(NewCommand, MakesEachKindOfEmptyDisk) {
     std::vector<std::string> args = {"new"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back("disk.dsk");
-    ProgramRun run = dsk(dir, args);
+    ProgramRun run = run_in(dir, args);
     ASSERT_EQ(run.exit_code, 0) << args[1] << run.err;
     EXPECT_EQ(run.out, "");
-    ProgramRun info = dsk(dir, {"info", "--json", "disk.dsk"});
+    ProgramRun info = run_in(dir, {"info", "--json", "disk.dsk"});
     json object = json::parse(info.out);
     EXPECT_EQ(object["directory_tracks"], c.directory_tracks) << info.out;
     EXPECT_EQ(object["label"], c.label) << info.out;
@@ -63,11 +50,29 @@ TEST(NewCommand, MakesEachKindOfEmptyDisk) {
   // No options: the all-zero image of N; -f replaces a file that is there.
   TempDir dir;
   write_file(dir.file("disk.dsk"), std::string("not an image"));
-  ASSERT_EQ(dsk(dir, {"new", "-f", "disk.dsk"}).exit_code, 0);
+  ASSERT_EQ(run_in(dir, {"new", "-f", "disk.dsk"}).exit_code, 0);
   EXPECT_EQ(read_file(dir.file("disk.dsk")), Bytes(kImageSize, 0));
   ProgramRun menu = run_program("n\nw\nmenu.dsk\nq\n", dir.path().string());
   EXPECT_EQ(read_file(dir.file("menu.dsk")), read_file(dir.file("disk.dsk")));
 }
 
-}  // namespace
+TEST(NewCommand, MakesTheFormItsNameSays) {
+  TempDir dir;
+  const std::pair<const char*, std::pair<const char*, const char*>> names[] = {
+      {"n.img", {"img", nullptr}},        {"n.sad", {"sad", nullptr}},
+      {"n.EDSK", {"edsk", nullptr}},      {"n.mgt", {"plain", nullptr}},
+      {"n.dsk.gz", {"plain", "gzip"}},    {"n.img.zip", {"img", "zip"}},
+      {"game.zip", {"plain", "zip"}},
+  };
+  for (const auto& [name, form] : names) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(run_in(dir, {"new", "--label", "NEW", name}).exit_code, 0);
+    json info = json::parse(run_in(dir, {"info", "--json", name}).out);
+    EXPECT_EQ(info["form"], form.first);
+    EXPECT_EQ(info["container"], form.second ? json(form.second) : json());
+    EXPECT_EQ(info["label"], "NEW");
+  }
+  EXPECT_EQ(json::parse(run_in(dir, {"info", "--json", "game.zip"}).out)["member"], "game.dsk");
+}
 
+}  // namespace

@@ -1,34 +1,41 @@
-// End-to-end tests of the one-shot commands: unpack and pack.
+// End-to-end tests of pack: a folder unpack wrote made into an image that keeps every byte, a
+// folder without a manifest stored as the menu and put store it, a manifest edited by hand,
+// refusals that write no image, links and FIFOs in the folder, the other computer's files and
+// the tree of directories.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
 #include <regex>
 #include <set>
+#include <string>
+#include <vector>
 
-#include "fs/kept_file.h"
 #include "fs/disk_info.h"
 #include "fs/file_info.h"
+#include "fs/kept_file.h"
+#include "fs/layout.h"
+#include "tests/support/archive_fixture.h"
 #include "tests/support/fixture_image.h"
+#include "tests/support/foreign_disk.h"
+#include "tests/support/image_reads.h"
+#include "tests/support/kept_files.h"
+#include "tests/support/output_text.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/test_support.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-// Every file of a folder and its bytes.
-std::map<std::string, Bytes> folder_contents(const fs::path& folder) {
-  std::map<std::string, Bytes> contents;
-  for (const auto& item : fs::directory_iterator(folder))
-    contents[item.path().filename().string()] = read_file(item.path().string());
-  return contents;
-}
-
-std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+using nlohmann::json;
+namespace fs = std::filesystem;
 
 // A disk name as the commands show it.
 std::string escape_name_for_test(const DosName& name) {
@@ -50,41 +57,25 @@ std::string escape_name_for_test(const DosName& name) {
 // its positions, its header and its data, in directory order, and the disk's own bytes.
 struct KeptImage {
   DiskArea disk{};
-  std::vector<std::tuple<EntryBytes, HeaderBytes, Bytes>> files;
+  std::vector<Kept> files;
   bool operator==(const KeptImage&) const = default;
 };
 
 KeptImage kept_image(const Bytes& bytes) {
   FixtureImage image(bytes);
-  KeptImage kept;
-  kept.disk = read_disk_area(image.disk());
-  for (const FileInfo& info : list_files(image.disk(), false)) {
-    std::optional<KeptFile> file = read_kept_file(image.disk(), info.index);
-    if (!file) {
-      ADD_FAILURE() << "a file cannot be read back";
-      continue;
-    }
-    kept.files.emplace_back(file->entry, file->header, file->data);
-  }
-  return kept;
-}
-
-void expect_quiet_success(const ProgramRun& run, const std::string& what) {
-  EXPECT_EQ(run.exit_code, 0) << what << "\n" << run.err;
-  EXPECT_EQ(run.out, "") << what;
-  EXPECT_EQ(run.err, "") << what;
+  return {read_disk_area(image.disk()), kept_files(bytes)};
 }
 
 // A line of ls --json without the image's path and the files' slots.
-std::string without_positions(std::string json) {
+std::string without_positions(std::string line) {
   for (const std::string key : {"\"image\":\"", "\"slot\":"}) {
-    for (std::size_t at; (at = json.find(key)) != std::string::npos;) {
-      std::size_t end = json.find(',', at + key.size());
+    for (std::size_t at; (at = line.find(key)) != std::string::npos;) {
+      std::size_t end = line.find(',', at + key.size());
       if (end == std::string::npos) break;
-      json.erase(at, end + 1 - at);
+      line.erase(at, end + 1 - at);
     }
   }
-  return json;
+  return line;
 }
 
 // unpack, pack, unpack: both folders byte for byte the same, both images keeping the same
@@ -120,130 +111,12 @@ void expect_round_trip(const FixtureImage& image, const std::string& what) {
   EXPECT_EQ(read_file(dir.file("three.dsk")), two) << what;
 }
 
-TEST(Archive, RoundTripKeepsEveryByteOfRandomImages) {
+// (Here rather than with unpack: what the round trip asserts is of the images pack makes.)
+TEST(PackCommand, RoundTripKeepsEveryByteOfRandomImages) {
   int seeds = testing_windows_build() ? 20 : 40;
   for (int seed = 1; seed <= seeds; ++seed)
     expect_round_trip(random_filled_image(static_cast<std::uint32_t>(seed)),
                       "seed " + std::to_string(seed));
-}
-
-// A small disk of every native type, whose manifest is written out in full.
-FixtureImage varied_image() {
-  FixtureImage image;
-  image.set_kind(2).set_disk_name("GAMES");
-  set_entry_bytes(image, 0, kEntrySerial, {0x34, 0x12});
-  image.add_file(0, "intro", pattern_bytes(700, 1), FixtureImage::data_sectors(2, 40), 16 | kStatusProtected);
-  set_entry_bytes(image, 0, kEntryTypeInfo, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
-  set_entry_bytes(image, 0, kEntryExecutePage, {0, 10, 0});           // autorun line 10
-  set_entry_bytes(image, 0, kEntryDate, {24, 12, 126, 9, 30});        // 2026-12-24 09:30
-  image.add_file(1, "pic", pattern_bytes(400, 2), FixtureImage::data_sectors(1, 60), 20 | kStatusHidden);
-  set_entry_bytes(image, 1, kEntryTypeInfo, {3});                     // mode 4
-  image.add_file(2, "code", pattern_bytes(30, 3), FixtureImage::data_sectors(1, 61));
-  set_entry_bytes(image, 2, kEntryStartPage, {2, 0x39, 0x90});        // start 53305
-  std::span<std::uint8_t> code_header = sector_bytes(image.disk(), 10, 2);
-  code_header[kHeaderStartOffset] = 0x39;                             // the header agrees
-  code_header[kHeaderStartOffset + 1] = 0x90;
-  code_header[kHeaderStartPage] = 2;
-  set_entry_bytes(image, 2, kEntryExecutePage, {2, 0x39, 0x90});      // execute 36921
-  set_entry_bytes(image, 2, kEntryFlags, {0xA5});
-  image.add_file(3, "Game", {}, FixtureImage::data_sectors(1, 62), 17);
-  image.add_file(4, "GAME", {7}, FixtureImage::data_sectors(1, 63), 18);
-  image.add_file(5, "con", {8}, FixtureImage::data_sectors(1, 64), 4);  // another computer's CODE
-  set_entry_bytes(image, 5, kEntryKeptStart, {0, 0, 1, 0, 0, 0x80, 0, 0, 0, 0});
-  return image;
-}
-
-TEST(Archive, ManifestShowsEveryFieldOneALine) {
-  TempDir dir;
-  varied_image().save(dir.file("in.dsk"));
-  expect_quiet_success(run_command({"unpack", "in.dsk", "out"}, "", dir.path().string()), "");
-  std::map<std::string, Bytes> contents = folder_contents(dir.path() / "out");
-  EXPECT_EQ(contents.size(), 7u);
-  EXPECT_EQ(contents["intro"], pattern_bytes(700, 1));
-  EXPECT_EQ(contents["Game"], Bytes{});
-  EXPECT_EQ(contents["GAME~2"], Bytes{7});
-  EXPECT_EQ(contents["%63on"], Bytes{8});
-  EXPECT_EQ(text_of(contents["manifest.json"]),
-            R"({
-  "version": 1,
-  "system": "MasterDos",
-  "label": "GAMES",
-  "serial": 4660,
-  "directory_tracks": 6,
-  "disk": "47414d45530000000000000034120002",
-  "files": [
-    {
-      "name": "intro",
-      "file": "intro",
-      "type": 16,
-      "hidden": false,
-      "protected": true,
-      "start": 32768,
-      "autorun": 10,
-      "date": "2026-12-24T09:30",
-      "entry": "47414d45530000000000000102030405060708090a0b0000000001008000bc02000a00180c7e091e000034120002",
-      "header": "50bc02008000000001"
-    },
-    {
-      "name": "pic",
-      "file": "pic",
-      "type": 20,
-      "hidden": true,
-      "protected": false,
-      "start": 32768,
-      "execute": null,
-      "date": null,
-      "entry": "0000000000000000000000030000000000000000000000000000010080009001ffffff0000000000000000000000",
-      "header": "949001008000000001"
-    },
-    {
-      "name": "code",
-      "file": "code",
-      "type": 19,
-      "hidden": false,
-      "protected": false,
-      "start": 53305,
-      "execute": 36921,
-      "date": null,
-      "entry": "00000000000000000000a5000000000000000000000000000000023990001e000239900000000000000000000000",
-      "header": "131e00399000000002"
-    },
-    {
-      "name": "Game",
-      "file": "Game",
-      "type": 17,
-      "hidden": false,
-      "protected": false,
-      "start": 32768,
-      "execute": null,
-      "date": null,
-      "entry": "0000000000000000000000000000000000000000000000000000010080000000ffffff0000000000000000000000",
-      "header": "110000008000000001"
-    },
-    {
-      "name": "GAME",
-      "file": "GAME~2",
-      "type": 18,
-      "hidden": false,
-      "protected": false,
-      "start": 32768,
-      "execute": null,
-      "date": null,
-      "entry": "0000000000000000000000000000000000000000000000000000010080000100ffffff0000000000000000000000",
-      "header": "120100008000000001"
-    },
-    {
-      "name": "con",
-      "file": "%63on",
-      "type": 4,
-      "hidden": false,
-      "protected": false,
-      "entry": "0000010000800000000000000000000000000000000000000000010080000100ffffff0000000000000000000000",
-      "header": "040100008000000001"
-    }
-  ]
-}
-)");
 }
 
 // The menu's S storing each file of `names` from folder d, as a user would at the prompt.
@@ -253,7 +126,7 @@ std::string menu_store_script(const std::vector<std::string>& names) {
   return script + "w\nmenu.dsk\nq\n";
 }
 
-TEST(Archive, FolderWithoutManifestPacksAsTheMenuStores) {
+TEST(PackCommand, FolderWithoutManifestPacksAsTheMenuStores) {
   TempDir dir;
   fs::create_directory(dir.path() / "d");
   const std::vector<std::string> names = {"Alpha", "BETA", "a%20b", "empty", "zz"};
@@ -280,7 +153,7 @@ TEST(Archive, FolderWithoutManifestPacksAsTheMenuStores) {
 
 // An image made by new and put from a folder's files in name order is the image that pack
 // makes of the folder, over random folders.
-TEST(Archive, PackOfAFolderIsWhatPutMakesOfItsFiles) {
+TEST(PackCommand, OfAFolderIsWhatPutMakesOfItsFiles) {
   const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789-_.";
   int seeds = testing_windows_build() ? 6 : 15;
   for (int seed = 1; seed <= seeds; ++seed) {
@@ -314,9 +187,9 @@ TEST(Archive, PackOfAFolderIsWhatPutMakesOfItsFiles) {
   }
 }
 
-TEST(Archive, FilesTheManifestDoesNotNameComeAfterItsFiles) {
+TEST(PackCommand, FilesTheManifestDoesNotNameComeAfterItsFiles) {
   TempDir dir;
-  varied_image().save(dir.file("in.dsk"));
+  native_types_image().save(dir.file("in.dsk"));
   ASSERT_EQ(run_command({"unpack", "in.dsk", "d"}, "", dir.path().string()).exit_code, 0);
   write_file(dir.file("d/NEW"), pattern_bytes(1000, 4));
   write_file(dir.file("d/ANOTHER"), Bytes{1, 2, 3});
@@ -346,9 +219,9 @@ TEST(Archive, FilesTheManifestDoesNotNameComeAfterItsFiles) {
 
 // A manifest edited by hand: every value that changes goes into the entry (and the header),
 // the bytes beside it stay.
-TEST(Archive, EditedManifestValuesWinOverTheKeptBytes) {
+TEST(PackCommand, EditedManifestValuesWinOverTheKeptBytes) {
   TempDir dir;
-  varied_image().save(dir.file("in.dsk"));
+  native_types_image().save(dir.file("in.dsk"));
   ASSERT_EQ(run_command({"unpack", "in.dsk", "d"}, "", dir.path().string()).exit_code, 0);
   std::string manifest = text_of(read_file(dir.file("d/manifest.json")));
   auto replace = [&](const std::string& from, const std::string& to) {
@@ -431,7 +304,7 @@ FixtureImage disagreeing_types_image() {
 
 // A header that disagreed with its entry about the type comes back as it was, through any
 // number of round trips; a type changed by hand goes into the entry and the header alike.
-TEST(Archive, AHeaderOfAnotherTypeIsKeptUnlessTheTypeIsChanged) {
+TEST(PackCommand, AHeaderOfAnotherTypeIsKeptUnlessTheTypeIsChanged) {
   expect_round_trip(disagreeing_types_image(), "types that disagree");
   {
     // The manifest says which files' headers disagreed, and with what entry type.
@@ -483,7 +356,7 @@ TEST(Archive, AHeaderOfAnotherTypeIsKeptUnlessTheTypeIsChanged) {
   }
 }
 
-TEST(Archive, PackRefusesWithTheReasonAndWritesNoImage) {
+TEST(PackCommand, RefusesWithTheReasonAndWritesNoImage) {
   const Refusal cases[] = {
       {"not JSON", edit_manifest("{", "{{"), "manifest.json: not JSON: "},
       {"number too large", edit_manifest("\"start\": 53305", "\"start\": 1e999"),
@@ -537,7 +410,7 @@ TEST(Archive, PackRefusesWithTheReasonAndWritesNoImage) {
   };
   for (const Refusal& c : cases) {
     TempDir dir;
-    varied_image().save(dir.file("in.dsk"));
+    native_types_image().save(dir.file("in.dsk"));
     ASSERT_EQ(run_command({"unpack", "in.dsk", "d"}, "", dir.path().string()).exit_code, 0);
     c.prepare(dir);
     ProgramRun run = run_command({"pack", "d", "out.dsk"}, "", dir.path().string());
@@ -554,7 +427,7 @@ TEST(Archive, PackRefusesWithTheReasonAndWritesNoImage) {
   }
 }
 
-TEST(Archive, PackReplacesAnImageOnlyWithForce) {
+TEST(PackCommand, ReplacesAnImageOnlyWithForce) {
   TempDir dir;
   fs::create_directory(dir.path() / "d");
   write_file(dir.file("d/A"), Bytes{1});
@@ -577,79 +450,286 @@ TEST(Archive, PackReplacesAnImageOnlyWithForce) {
   }
 }
 
-TEST(Archive, UnpackRefusesAndLeavesNoHalfFolder) {
-  TempDir dir;
-  varied_image().save(dir.file("in.dsk"));
-  fs::create_directory(dir.path() / "full");
-  write_file(dir.file("full/keep"), Bytes{5});
-  ProgramRun run = run_command({"unpack", "in.dsk", "full"}, "", dir.path().string());
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "dskutil: full: the folder is not empty; -f writes into it\n");
-  EXPECT_EQ(names_in(dir.path() / "full"), std::set<std::string>{"keep"});
-  run = run_command({"unpack", "-f", "in.dsk", "full"}, "", dir.path().string());
-  EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(names_in(dir.path() / "full").size(), 8u);
-  fs::create_directory(dir.path() / "empty");
-  EXPECT_EQ(run_command({"unpack", "in.dsk", "empty"}, "", dir.path().string()).exit_code, 0);
-
-  write_file(dir.file("afile"), Bytes{1});
-  run = run_command({"unpack", "in.dsk", "afile"}, "", dir.path().string());
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "dskutil: afile: exists and is not a folder\n");
-
-  write_file(dir.file("short.dsk"), Bytes(1000, 0));
-  run = run_command({"unpack", "short.dsk", "x"}, "", dir.path().string());
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_NE(run.err.find("1000 bytes, where an image has 819200"), std::string::npos);
-  EXPECT_FALSE(file_exists(dir.file("x")));
-
-  FixtureImage bdos = varied_image();
-  set_entry_bytes(bdos, 0, kEntryBdosMark, {'B', 'D', 'O', 'S'});
-  bdos.save(dir.file("bdos.dsk"));
-  run = run_command({"unpack", "bdos.dsk", "z"}, "", dir.path().string());
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "dskutil: bdos.dsk: a BDOS disk cannot be unpacked\n");
-  EXPECT_FALSE(file_exists(dir.file("z")));
-
-  // A file of the other computer whose own length runs past the end of its chain is refused,
-  // as get refuses it, rather than cut short.
-  FixtureImage longer = varied_image();
-  add_foreign_file(longer, 6, kForeignCreate, "create", pattern_bytes(1000, 6),
-                   FixtureImage::data_sectors(2, 100), {.length = 1000});
-  set_entry_bytes(longer, 6, kForeignLength, {0xD0, 0x07});  // 2000 bytes
-  longer.save(dir.file("longer.dsk"));
-  run = run_command({"unpack", "longer.dsk", "w"}, "", dir.path().string());
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "dskutil: longer.dsk: create: the chain ends after 2 sectors where the length "
-                     "needs 4\n"
-                     "dskutil: longer.dsk: a file's sector chain is damaged; nothing is unpacked "
-                     "(--salvage writes every file, and of a damaged one the bytes before the "
-                     "break)\n");
-  EXPECT_FALSE(file_exists(dir.file("w")));
-
-  // A chain that leaves the image: nothing is written, not even the folder.
-  FixtureImage broken = varied_image();
-  DirectoryEntry intro = broken.slot(0);
-  std::span<std::uint8_t> first =
-      sector_bytes(broken.disk(), intro[kEntryFirstTrack], intro[kEntryFirstSector]);
-  ASSERT_FALSE(first.empty());
-  first[kLinkTrack] = 90;
-  broken.save(dir.file("broken.dsk"));
-  run = run_command({"unpack", "broken.dsk", "y"}, "", dir.path().string());
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "dskutil: broken.dsk: intro: the link after track 8 sector 1 names no sector "
-                     "(track 90 sector 2); the chain has 1 sector where the length needs 2\n"
-                     "dskutil: broken.dsk: a file's sector chain is damaged; nothing is unpacked "
-                     "(--salvage writes every file, and of a damaged one the bytes before the "
-                     "break)\n");
-  EXPECT_FALSE(file_exists(dir.file("y")));
-}
-
-TEST(Archive, AnEmptyDiskRoundTrips) {
+TEST(PackCommand, AnEmptyDiskRoundTrips) {
   expect_round_trip(FixtureImage(), "all zero");
   FixtureImage samdos;
   samdos.set_kind(kSamdosKind);
   expect_round_trip(samdos, "SAMDOS");
+}
+
+// pack writes the form its name says, as new does.
+TEST(PackCommand, WritesTheFormItsNameSays) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("folder"));
+  write_file(dir.file("folder/FILE"), pattern_bytes(100, 1));
+  ASSERT_EQ(run_in(dir, {"pack", "folder", "packed.sad.gz"}).exit_code, 0);
+  json packed = ls_json(dir, "packed.sad.gz");
+  EXPECT_EQ(packed["form"], "sad");
+  EXPECT_EQ(packed["files"][0]["name"], "FILE");
+}
+
+// A disk with a file at the top and one in the directory "subdir", unpacked to dir/d.
+void unpack_subdirectory_disk(const TempDir& dir) {
+  subdirectory_image().save(dir.file("dir.mgt"));
+  ProgramRun run = run_command({"unpack", "dir.mgt", "d"}, "", dir.path().string());
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+}
+
+TEST(PackCommand, RefusesALinkInTheFolderAndMakesNoImage) {
+  if (testing_windows_build()) GTEST_SKIP() << "POSIX symbolic links";
+  struct Planted {
+    const char* what;
+    std::function<void(const TempDir&)> plant;
+    std::string error;
+  };
+  const Planted cases[] = {
+      {"a link among the files",
+       [](const TempDir& dir) { fs::create_symlink("../secret", dir.path() / "d" / "more"); },
+       "dskutil: d: more: a symbolic link; nothing is read through it\n"},
+      {"a file the manifest names, replaced by a link",
+       [](const TempDir& dir) {
+         fs::remove(dir.path() / "d" / "subdir" / "code");
+         fs::create_symlink("../../secret", dir.path() / "d" / "subdir" / "code");
+       },
+       "dskutil: d/manifest.json: code: 'd/subdir/code' is a symbolic link; nothing is read "
+       "through it\n"},
+      {"a directory's folder, replaced by a link",
+       [](const TempDir& dir) {
+         fs::create_directory(dir.path() / "elsewhere");
+         fs::rename(dir.path() / "d" / "subdir" / "code", dir.path() / "elsewhere" / "code");
+         fs::remove(dir.path() / "d" / "subdir");
+         fs::create_symlink("../elsewhere", dir.path() / "d" / "subdir");
+       },
+       "dskutil: d/manifest.json: code: 'd/subdir' is a symbolic link; nothing is read through "
+       "it\n"},
+      {"the manifest, replaced by a link",
+       [](const TempDir& dir) {
+         fs::rename(dir.path() / "d" / "manifest.json", dir.path() / "m.json");
+         fs::create_symlink("../m.json", dir.path() / "d" / "manifest.json");
+       },
+       "dskutil: d/manifest.json: 'd/manifest.json' is a symbolic link; nothing is read through "
+       "it\n"},
+  };
+  for (const Planted& c : cases) {
+    TempDir dir;
+    unpack_subdirectory_disk(dir);
+    write_file(dir.file("secret"), Bytes{1, 2, 3});
+    c.plant(dir);
+    ProgramRun run = run_command({"pack", "d", "out.mgt"}, "", dir.path().string());
+    EXPECT_EQ(run.exit_code, 1) << c.what;
+    EXPECT_EQ(run.out, "") << c.what;
+    EXPECT_EQ(run.err, c.error) << c.what;
+    EXPECT_FALSE(file_exists(dir.file("out.mgt"))) << c.what;
+  }
+}
+
+// A FIFO where the manifest names a file, or among the other files: refused or left out at
+// once, without waiting for a writer.
+TEST(PackCommand, NeverWaitsOnAFifo) {
+  if (testing_windows_build()) GTEST_SKIP() << "POSIX FIFOs";
+  TempDir dir;
+  unpack_subdirectory_disk(dir);
+  ASSERT_EQ(mkfifo(dir.file("d/pipe").c_str(), 0600), 0);
+  ProgramRun run = run_command({"pack", "d", "out.mgt"}, "", dir.path().string());
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "dskutil: d: pipe: not a regular file; left out\n");
+
+  fs::remove(dir.path() / "d" / "subdir" / "code");
+  ASSERT_EQ(mkfifo(dir.file("d/subdir/code").c_str(), 0600), 0);
+  run = run_command({"pack", "-f", "d", "out.mgt"}, "", dir.path().string());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "dskutil: d/manifest.json: code: cannot read 'd/subdir/code': not a regular "
+                     "file\n");
+}
+
+// The listing of an image without its path, for comparing two images.
+json listing_of(ForeignDisk& disk, const std::string& path) {
+  ProgramRun run = disk.run({"ls", "--json", path});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  json listing = json::parse(run.out);
+  listing.erase("image");
+  return listing;
+}
+
+// Every file by its own layout, with the bytes from 220 on that the native types read as their
+// length, start and execute address holding something else (a snapshot's registers).
+TEST(PackCommand, KeepsEveryForeignFileUnpacked) {
+  ForeignDisk disk;
+  for (int slot = 0; slot < static_cast<int>(disk.files.size()); ++slot) {
+    // Bytes 250 to 255 of the first slot are the disk's.
+    Bytes odd((slot == 0 ? kEntrySystemArea : kEntrySize) - kEntryFlags);
+    for (std::size_t i = 0; i < odd.size(); ++i) odd[i] = static_cast<std::uint8_t>(slot * 7 + i * 13);
+    set_entry_bytes(disk.image, slot, kEntryFlags, odd);
+  }
+  disk.image.slot(4)[kEntryStatus] |= kStatusHidden;
+  disk.image.slot(7)[kEntryStatus] |= kStatusProtected;
+  disk.save();
+  ProgramRun unpack = disk.run({"unpack", disk.path, "first"});
+  ASSERT_EQ(unpack.exit_code, 0) << unpack.err;
+  EXPECT_EQ(unpack.err, "");
+  ProgramRun pack = disk.run({"pack", "first", "packed.dsk"});
+  ASSERT_EQ(pack.exit_code, 0) << pack.err;
+  EXPECT_EQ(pack.err, "");
+  EXPECT_EQ(listing_of(disk, "packed.dsk"), listing_of(disk, disk.path));
+  ProgramRun check = disk.run({"check", "packed.dsk"});
+  EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
+  // Stored as the store allocates: in order from track 4 sector 1, the whole-sector files in
+  // consecutive sectors of map order with their data as it was.
+  FixtureImage packed(read_file(disk.dir.file("packed.dsk")));
+  EXPECT_EQ(packed.slot(0)[kEntryFirstTrack], 4);
+  EXPECT_EQ(packed.slot(0)[kEntryFirstSector], 1);
+  for (std::size_t i = 0; i < disk.files.size(); ++i)
+    EXPECT_EQ(entry_sector_count(packed.slot(static_cast<int>(i))), disk.files[i].sectors)
+        << disk.files[i].name;
+
+  ProgramRun get = disk.run({"get", "-C", "out", "packed.dsk", "*"});
+  ASSERT_EQ(get.exit_code, 0) << get.err;
+  for (const ForeignFixtureFile& file : disk.files)
+    EXPECT_EQ(read_file(disk.dir.file("out/" + file.name)), file.data) << file.name;
+  // Bytes 210 to 255 of each entry: its own fields, which say nothing of where it lies.
+  FixtureImage again(read_file(disk.dir.file("packed.dsk")));
+  for (std::size_t i = 0; i < disk.files.size(); ++i) {
+    DirectoryEntry was = disk.image.slot(static_cast<int>(i));
+    DirectoryEntry now = again.slot(static_cast<int>(i));
+    EXPECT_TRUE(std::equal(was.begin() + kEntryDiskName, was.end(), now.begin() + kEntryDiskName))
+        << disk.files[i].name;
+  }
+
+  ASSERT_EQ(disk.run({"unpack", "packed.dsk", "second"}).exit_code, 0);
+  std::set<std::string> names = names_in(disk.dir.file("first"));
+  EXPECT_EQ(names_in(disk.dir.file("second")), names);
+  for (const std::string& name : names)
+    EXPECT_EQ(read_file(disk.dir.file("first/" + name)), read_file(disk.dir.file("second/" + name)))
+        << name;
+}
+
+// A changed data file changes the length in the file's own field, bytes 210 and 212 to 213 (and
+// its header's copy), never bytes 239 to 241; a length the type cannot hold is refused and no
+// image is written.
+TEST(PackCommand, TakesAForeignFilesChangedLengthIntoItsOwnField) {
+  ForeignDisk disk;
+  set_entry_bytes(disk.image, 4, kEntryLengthPages, {0xAB, 0xCD, 0xEF});  // snapshot registers
+  disk.save();
+  ASSERT_EQ(disk.run({"unpack", disk.path, "folder"}).exit_code, 0);
+  write_file(disk.dir.file("folder/code"), pattern_bytes(70000, 4));
+  write_file(disk.dir.file("folder/snap48"), pattern_bytes(1000, 5));
+  Bytes mdrv = pattern_bytes(3 * 510, 6);  // a length of 0 goes on giving sectors x 510
+  write_file(disk.dir.file("folder/mdrv"), mdrv);
+  ProgramRun pack = disk.run({"pack", "folder", "packed.dsk"});
+  ASSERT_EQ(pack.exit_code, 0) << pack.err;
+  EXPECT_EQ(pack.err, "");
+  EXPECT_EQ(disk.run({"check", "packed.dsk"}).exit_code, 0);
+  FixtureImage packed(read_file(disk.dir.file("packed.dsk")));
+  DirectoryEntry code = packed.slot(3);
+  EXPECT_EQ(code[kForeignLengthHigh], 1);
+  EXPECT_EQ(read_le16(code, kForeignLength), 70000 - 65536);
+  std::span<std::uint8_t> header = sector_bytes(packed.disk(), code[kEntryFirstTrack], code[kEntryFirstSector]);
+  EXPECT_TRUE(std::equal(header.begin(), header.begin() + kHeaderSize, code.begin() + kForeignHeaderCopyStart));
+  EXPECT_TRUE(std::equal(code.begin() + kEntryStartPage, code.begin() + kEntryDate,
+                         disk.image.slot(3).begin() + kEntryStartPage));
+  DirectoryEntry snap = packed.slot(4);
+  EXPECT_EQ(read_le16(snap, kForeignLength), 1000);
+  EXPECT_EQ(snap[kEntryLengthPages], 0xAB);
+  EXPECT_EQ(read_le16(snap, kEntryLengthRemainder), 0xEFCD);
+  EXPECT_EQ(read_le16(packed.slot(5), kForeignLength), 0);
+  ASSERT_EQ(disk.run({"get", "-C", "out", "packed.dsk", "code", "snap48", "mdrv"}).exit_code, 0);
+  EXPECT_EQ(read_file(disk.dir.file("out/code")), pattern_bytes(70000, 4));
+  EXPECT_EQ(read_file(disk.dir.file("out/snap48")), pattern_bytes(1000, 5));
+  EXPECT_EQ(read_file(disk.dir.file("out/mdrv")), mdrv);
+
+  struct Case {
+    const char* file;
+    std::size_t length;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"special", 1000, "special: a file of type 8 is whole 512-byte sectors; its 1000 bytes are not a multiple of 512"},
+      {"snap48", 0, "snap48: a file of type 5 cannot have 0 bytes: a length of 0 in its entry stands for another"},
+      {"mdrv", 0, "mdrv: a file of type 6 cannot have 0 bytes: a length of 0 in its entry stands for another"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(disk.run({"unpack", "-f", disk.path, "bad"}).exit_code, 0);
+    write_file(disk.dir.file(std::string("bad/") + c.file), pattern_bytes(c.length, 1));
+    ProgramRun refused = disk.run({"pack", "bad", "refused.dsk"});
+    EXPECT_EQ(refused.exit_code, 1) << c.file;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_TRUE(refused.err.starts_with("dskutil: bad")) << refused.err;
+    EXPECT_TRUE(refused.err.ends_with(std::string("manifest.json: ") + c.message + "\n")) << refused.err;
+    EXPECT_FALSE(file_exists(disk.dir.file("refused.dsk")));
+  }
+
+  // A type without a header of its own has its first bytes in its data file, not in "header".
+  ASSERT_EQ(disk.run({"unpack", "-f", disk.path, "bad"}).exit_code, 0);
+  Bytes manifest = read_file(disk.dir.file("bad/manifest.json"));
+  std::string text(manifest.begin(), manifest.end());
+  std::size_t at = text.find("\"header\": \"000000000000000000\"", text.find("\"snap48\""));
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, 30, "\"header\": \"010000000000000000\"");
+  write_file(disk.dir.file("bad/manifest.json"), text);
+  ProgramRun refused = disk.run({"pack", "bad", "refused.dsk"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_TRUE(refused.err.ends_with("manifest.json: snap48: header: a file of type 5 has no header, "
+                                    "its data starts at the first byte; give zeros\n"))
+      << refused.err;
+  EXPECT_FALSE(file_exists(disk.dir.file("refused.dsk")));
+}
+
+// Bytes 210 to 219 of the first slot are the disk's: a file of the other computer that would
+// land there with other bytes is refused rather than given the disk's bytes as its length.
+TEST(PackCommand, RefusesToGiveTheFirstSlotsBytesToAForeignFilesLength) {
+  TempDir dir;
+  FixtureImage image;
+  image.set_kind(kSamdosKind);
+  image.add_file(0, "gone", pattern_bytes(100, 1), FixtureImage::data_sectors(1));
+  set_entry_bytes(image, 0, kEntryDiskName, {9, 9, 9, 9, 9, 9, 9, 9, 9, 9});
+  image.erase(0);
+  add_foreign_file(image, 1, kForeignCode, "code", pattern_bytes(700, 2),
+                   FixtureImage::data_sectors(2, 1), {.length = 700, .start = 32768});
+  image.save(dir.file("in.dsk"));
+  auto run = [&](const std::vector<std::string>& args) {
+    return run_command(args, "", dir.path().string());
+  };
+  ASSERT_EQ(run({"unpack", "in.dsk", "folder"}).exit_code, 0);
+  ProgramRun pack = run({"pack", "folder", "out.dsk"});
+  EXPECT_EQ(pack.exit_code, 1);
+  EXPECT_EQ(pack.out, "");
+  EXPECT_NE(pack.err.find("manifest.json: code: would be the first file, whose bytes 210 to 219 "
+                          "are the disk's"),
+            std::string::npos)
+      << pack.err;
+  EXPECT_FALSE(file_exists(dir.file("out.dsk")));
+
+  // With a native file first, the same file is stored after it with its own bytes.
+  image.add_file(0, "first", pattern_bytes(10, 3), FixtureImage::data_sectors(1, 3));
+  set_entry_bytes(image, 0, kEntryDiskName, Bytes(kDiskNameSize, 9));
+  image.save(dir.file("in.dsk"));
+  ASSERT_EQ(run({"unpack", "-f", "in.dsk", "folder"}).exit_code, 0);
+  ProgramRun again = run({"pack", "folder", "out.dsk"});
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  ProgramRun cat = run({"cat", "out.dsk", "code"});
+  Bytes want = pattern_bytes(700, 2);
+  EXPECT_TRUE(cat.raw_out == std::string(want.begin(), want.end())) << cat.err;
+}
+
+TEST(PackCommand, KeepsTheTreeWhenTheFirstSlotWasErased) {
+  // The first slot is erased, so that a directory and a file inside another take it on packing:
+  // where they lie is theirs, not the disk's bytes of that slot.
+  TempDir dir;
+  FixtureImage image;
+  image.add_entry(0, kStatusFree, "gone", 0, 0);
+  add_directory_entry(image, 1, "inner", 2, 1);
+  add_directory_entry(image, 2, "outer", 1, 0);
+  image.add_file(3, "deep", pattern_bytes(40, 3), FixtureImage::data_sectors(1));
+  image.slot(3)[kEntryParentDirectory] = 2;
+  image.save(dir.file("d.mgt"));
+  ASSERT_EQ(run_in(dir, {"unpack", "d.mgt", "out"}).exit_code, 0);
+  ASSERT_EQ(run_in(dir, {"pack", "out", "p.mgt"}).exit_code, 0);
+  ProgramRun run = run_in(dir, {"ls", "--json", "p.mgt"});
+  json listing = json::parse(run.out);
+  ASSERT_EQ(listing["files"].size(), 3u) << run.out;
+  EXPECT_EQ(listing["files"][0]["path"], "outer/inner");
+  EXPECT_EQ(listing["files"][2]["path"], "outer/inner/deep");
+  EXPECT_EQ(run_in(dir, {"check", "p.mgt"}).exit_code, 0);
 }
 
 }  // namespace
