@@ -1,16 +1,17 @@
-// End-to-end tests of host paths with characters beyond ASCII: images, folders and the host
-// files written, named on the command line or read from standard input, and the names the
-// menu is typed.
+// End-to-end tests of host paths with characters beyond ASCII, across the commands and the
+// menu: images, folders and the host files written, named on the command line or read from
+// standard input, and the names the menu is typed.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
-#include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "tests/support/fixture_image.h"
+#include "tests/support/output_text.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/test_support.h"
 
@@ -30,13 +31,6 @@ FixtureImage two_file_image(const std::string& label) {
   image.add_file(0, "TEXT", kText, FixtureImage::data_sectors(1));
   image.add_file(1, "DATA", pattern_bytes(1500, 3), FixtureImage::data_sectors(3, 1));
   return image;
-}
-
-std::vector<nlohmann::json> json_lines(const std::string& out) {
-  std::vector<nlohmann::json> lines;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
-  return lines;
 }
 
 TEST(UnicodePaths, ImagesFoldersAndHostFilesNamedOnTheCommandLine) {

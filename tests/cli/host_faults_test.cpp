@@ -1,11 +1,13 @@
-// End-to-end tests of the edges where the host system refuses or surprises: output that cannot
-// be written, hostile zips, images whose first bytes look like another form, symbolic links in
-// a target folder, other programs' files beside an image, raw control bytes from an image or a
-// folder, FIFOs given as images, and what a change keeps of the image's file.
+// End-to-end tests of the edges where the host system refuses or surprises, across the
+// commands: output that cannot be written, hostile zips, images whose first bytes look like
+// another form, symbolic links in a target folder, other programs' files beside an image, raw
+// control bytes from an image or a folder, FIFOs given as images, and what a change keeps of
+// the image's file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "image/inflate.h"
 #include "tests/support/fixture_image.h"
+#include "tests/support/output_text.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/test_support.h"
 
@@ -123,11 +126,6 @@ Bytes one_file_image(const std::string& name = "FIRST",
   FixtureImage image;
   image.add_file(0, name, pattern_bytes(3000, 1), FixtureImage::data_sectors(6), status);
   return image.bytes();
-}
-
-std::string read_text_file(const std::string& path) {
-  Bytes bytes = read_file(path);
-  return std::string(bytes.begin(), bytes.end());
 }
 
 // Every command that writes to standard output reports a write that fails, the last flush
@@ -252,7 +250,7 @@ TEST(HostFaults, ControlBytesFromAZipOrAFolderAreEscapedInMessages) {
 
   write_file(dir.file("disk.dsk"), one_file_image());
   ASSERT_EQ(run_command({"unpack", "disk.dsk", "folder"}, "", dir.path().string()).exit_code, 0);
-  std::string manifest = read_text_file(dir.file("folder/manifest.json"));
+  std::string manifest = text_of(read_file(dir.file("folder/manifest.json")));
   std::size_t system = manifest.find("\"system\": \"");
   ASSERT_NE(system, std::string::npos) << manifest;
   manifest.insert(system + 11, "\\u001b[31m");
@@ -283,7 +281,7 @@ TEST(HostFaults, WritesIntoAFolderNeverFollowALinkThere) {
   fs::create_symlink("../victim.txt", dir.path() / "u1" / "abc");
   fs::create_symlink("../made.json", dir.path() / "u1" / "manifest.json");
   ASSERT_EQ(run_command({"unpack", "-f", "disk.dsk", "u1"}, "", dir.path().string()).exit_code, 0);
-  EXPECT_EQ(read_text_file(dir.file("victim.txt")), "victim");
+  EXPECT_EQ(text_of(read_file(dir.file("victim.txt"))), "victim");
   EXPECT_FALSE(fs::exists(dir.path() / "made.json"));
   EXPECT_FALSE(fs::is_symlink(dir.path() / "u1" / "abc"));
   EXPECT_FALSE(fs::is_symlink(dir.path() / "u1" / "manifest.json"));
@@ -294,7 +292,7 @@ TEST(HostFaults, WritesIntoAFolderNeverFollowALinkThere) {
   ASSERT_EQ(run_command({"get", "-f", "-C", "g", "disk.dsk", "abc"}, "", dir.path().string())
                 .exit_code,
             0);
-  EXPECT_EQ(read_text_file(dir.file("victim.txt")), "victim");
+  EXPECT_EQ(text_of(read_file(dir.file("victim.txt"))), "victim");
   EXPECT_FALSE(fs::is_symlink(dir.path() / "g" / "abc"));
   EXPECT_EQ(read_file(dir.file("g/abc")), pattern_bytes(3000, 1));
 }
@@ -404,12 +402,12 @@ TEST(HostFaults, AChangeKeepsTheImagesFileAndSaysWhatItCannotKeep) {
                                 dir.path().string());
   EXPECT_EQ(list.exit_code, 1);
   EXPECT_EQ(list.err, "dskutil: disk.dsk: prog.bas: 'out.txt' exists; -f replaces it\n");
-  EXPECT_EQ(read_text_file(dir.file("out.txt")), "mine");
+  EXPECT_EQ(text_of(read_file(dir.file("out.txt"))), "mine");
   EXPECT_EQ(run_command({"list", "-f", "-o", "out.txt", "disk.dsk", "prog.bas"}, "",
                         dir.path().string())
                 .exit_code,
             0);
-  EXPECT_EQ(read_text_file(dir.file("out.txt")), "   10 PRINT 1\n");
+  EXPECT_EQ(text_of(read_file(dir.file("out.txt"))), "   10 PRINT 1\n");
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
-// End-to-end tests of changes that are stopped part-way: the image stays whole, and the
-// temporary files a killed change left beside it are removed by the next change of that image
-// (and of no other).
+// End-to-end tests of changes that are stopped part-way, across the commands that change an
+// image and the menu's W: the image stays whole, and the temporary files a killed change left
+// beside it are removed by the next change of that image (and of no other), only while it holds
+// the image's lock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>

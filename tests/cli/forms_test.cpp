@@ -1,12 +1,16 @@
-// End-to-end tests of the forms an image comes in: every command reads each form, every change
-// writes it back in its form with the rest of the file kept, convert turns one into another,
-// and bad input is refused with the reason and every file left as it was.
+// End-to-end tests of the forms an image comes in, across the commands: every command reads
+// each form, every change writes it back in its form with the rest of the file kept, a zip's
+// members are named or listed as a batch, --form overrides the name, and bad input is refused
+// with the reason and every file left as it was. What convert and new make of each form is in
+// their own files.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,16 +19,13 @@
 #include "image/form_sad.h"
 #include "image/image_forms.h"
 #include "tests/support/fixture_image.h"
+#include "tests/support/image_reads.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using nlohmann::json;
-
-ProgramRun dsk(const TempDir& dir, const std::vector<std::string>& args) {
-  return run_command(args, "", dir.path().string());
-}
 
 // The disk every form holds: files over both sides, a label, and one file whose sector count
 // repair mends.
@@ -69,12 +70,6 @@ const FormCase kForms[] = {
     {"sides.zip", "img", "zip", std::nullopt, "disks/side.img"},
     {"packed.zip", "sad", "zip", std::nullopt, "disk.sad.gz"},
 };
-
-json ls_json(const TempDir& dir, const std::string& image) {
-  ProgramRun run = dsk(dir, {"ls", "--json", image});
-  EXPECT_EQ(run.exit_code, 0) << run.err;
-  return run.out.empty() ? json() : json::parse(run.out);
-}
 
 // The listing without the fields that say which file and form it came from.
 json listing_alone(json listing) {
@@ -125,10 +120,10 @@ TEST(Forms, EveryFormListsCopiesOutAndChangesAsThePlainImageAndStaysInItsForm) {
   // The plain image, changed.
   write_file(dir.file("reference.dsk"), disk);
   const json plain_listing = listing_alone(ls_json(dir, "reference.dsk"));
-  const std::string plain_get = dsk(dir, {"cat", "reference.dsk", "SECOND"}).raw_out;
+  const std::string plain_get = run_in(dir, {"cat", "reference.dsk", "SECOND"}).raw_out;
   for (std::vector<std::string> change : changes) {
     std::ranges::replace(change, std::string("IMAGE"), std::string("reference.dsk"));
-    dsk(dir, change);
+    run_in(dir, change);
   }
   const Bytes plain_changed = read_file(dir.file("reference.dsk"));
 
@@ -141,13 +136,13 @@ TEST(Forms, EveryFormListsCopiesOutAndChangesAsThePlainImageAndStaysInItsForm) {
     EXPECT_EQ(listing["container"], c.container ? json(c.container) : json());
     EXPECT_EQ(listing["member"], c.member ? json(c.member) : json());
     EXPECT_EQ(listing["odd_tracks"], json::array());
-    EXPECT_EQ(dsk(dir, {"cat", c.name, "SECOND"}).raw_out, plain_get);
+    EXPECT_EQ(run_in(dir, {"cat", c.name, "SECOND"}).raw_out, plain_get);
 
     Bytes before = read_file(dir.file(c.name));
     for (std::vector<std::string> change : changes) {
       SCOPED_TRACE(change[0]);
       std::ranges::replace(change, std::string("IMAGE"), std::string(c.name));
-      ProgramRun run = dsk(dir, change);
+      ProgramRun run = run_in(dir, change);
       EXPECT_EQ(run.exit_code, 0) << run.err;
       json now = ls_json(dir, c.name);
       EXPECT_EQ(now["form"], c.form);
@@ -163,7 +158,7 @@ TEST(Forms, EveryFormListsCopiesOutAndChangesAsThePlainImageAndStaysInItsForm) {
         EXPECT_TRUE(header_bytes(after, c.form) == header_bytes(before, c.form));
       }
     }
-    ProgramRun back = dsk(dir, {"convert", c.name, "back.dsk"});
+    ProgramRun back = run_in(dir, {"convert", c.name, "back.dsk"});
     EXPECT_EQ(back.exit_code, 0) << back.err;
     EXPECT_TRUE(read_file(dir.file("back.dsk")) == plain_changed);
     std::filesystem::remove(dir.file("back.dsk"));
@@ -175,9 +170,9 @@ TEST(Forms, OddEdskTracksAreReportedKeptAndOnlyLostWhenAsked) {
   std::vector<TrackNumber> odd;
   write_file(dir.file("odd.edsk"), edsk_with_odd_tracks(fixture_disk(), odd));
   const Bytes before = read_file(dir.file("odd.edsk"));
-  json info = json::parse(dsk(dir, {"info", "--json", "odd.edsk"}).out);
+  json info = json::parse(run_in(dir, {"info", "--json", "odd.edsk"}).out);
   EXPECT_EQ(info["odd_tracks"], json(odd));
-  ProgramRun check = dsk(dir, {"check", "odd.edsk"});
+  ProgramRun check = run_in(dir, {"check", "odd.edsk"});
   EXPECT_EQ(check.exit_code, 1);
   for (TrackNumber track : odd)
     EXPECT_NE(check.out.find("odd.edsk: warning: track " + std::to_string(track) + " of the file"),
@@ -187,19 +182,19 @@ TEST(Forms, OddEdskTracksAreReportedKeptAndOnlyLostWhenAsked) {
   // A change that needs a sector of an odd track is refused, naming it; one that does not is
   // made, and the odd tracks' blocks stay as they were.
   write_file(dir.file("big.bin"), pattern_bytes(500000, 3));
-  ProgramRun big = dsk(dir, {"put", "odd.edsk", "big.bin"});
+  ProgramRun big = run_in(dir, {"put", "odd.edsk", "big.bin"});
   EXPECT_EQ(big.exit_code, 1);
   EXPECT_NE(big.err.find("the change would write track 133,"), std::string::npos) << big.err;
   EXPECT_TRUE(read_file(dir.file("odd.edsk")) == before);
-  EXPECT_EQ(dsk(dir, {"mv", "odd.edsk", "FIRST", "ONE"}).exit_code, 0);
+  EXPECT_EQ(run_in(dir, {"mv", "odd.edsk", "FIRST", "ONE"}).exit_code, 0);
   EXPECT_EQ(ls_json(dir, "odd.edsk")["files"][0]["name"], "ONE");
 
-  ProgramRun lossless = dsk(dir, {"convert", "odd.edsk", "flat.dsk"});
+  ProgramRun lossless = run_in(dir, {"convert", "odd.edsk", "flat.dsk"});
   EXPECT_EQ(lossless.exit_code, 1);
   EXPECT_NE(lossless.err.find("tracks 3, 133, 140, 207 are not ten"), std::string::npos)
       << lossless.err;
   EXPECT_FALSE(file_exists(dir.file("flat.dsk")));
-  EXPECT_EQ(dsk(dir, {"convert", "--lossy", "odd.edsk", "flat.dsk"}).exit_code, 0);
+  EXPECT_EQ(run_in(dir, {"convert", "--lossy", "odd.edsk", "flat.dsk"}).exit_code, 0);
   EXPECT_EQ(ls_json(dir, "flat.dsk")["odd_tracks"], json::array());
 }
 
@@ -211,7 +206,7 @@ TEST(Forms, AZipOfSeveralImagesIsABatchForListingAndRefusedByTheRest) {
                       {"b\x01.img", image_in_form(random_filled_image(3).bytes(), "b.img"), true},
                       {"notes.mgt.txt", kReadme, true}}));
   const Bytes before = read_file(dir.file("two.zip"));
-  ProgramRun ls = dsk(dir, {"ls", "--json", "two.zip"});
+  ProgramRun ls = run_in(dir, {"ls", "--json", "two.zip"});
   EXPECT_EQ(ls.exit_code, 0) << ls.err;
   std::vector<json> lines;
   for (std::size_t at = 0, end; (end = ls.out.find('\n', at)) != std::string::npos; at = end + 1)
@@ -221,16 +216,16 @@ TEST(Forms, AZipOfSeveralImagesIsABatchForListingAndRefusedByTheRest) {
   EXPECT_EQ(lines[0]["member"], "a.mgt");
   EXPECT_EQ(lines[1]["member"], "b\\x01.img");
   EXPECT_EQ(lines[1]["form"], "img");
-  ProgramRun text = dsk(dir, {"ls", "two.zip"});
+  ProgramRun text = run_in(dir, {"ls", "two.zip"});
   EXPECT_EQ(text.out.rfind("two.zip:a.mgt:\n", 0), 0u) << text.out;
   EXPECT_NE(text.out.find("\ntwo.zip:b\\x01.img:\n"), std::string::npos) << text.out;
-  ProgramRun check = dsk(dir, {"check", "two.zip"});
+  ProgramRun check = run_in(dir, {"check", "two.zip"});
   EXPECT_NE(check.out.find("two.zip:a.mgt: THIRD: warning"), std::string::npos) << check.out;
   EXPECT_NE(check.out.find("two.zip:b\\x01.img: no problems found"), std::string::npos) << check.out;
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"rm", "two.zip", "FIRST"}, {"get", "two.zip", "FIRST"},
         {"convert", "two.zip", "out.dsk"}}) {
-    ProgramRun refused = dsk(dir, args);
+    ProgramRun refused = run_in(dir, args);
     EXPECT_EQ(refused.exit_code, 1);
     EXPECT_NE(refused.err.find("two.zip: the zip holds 2 disk images (a.mgt, b\\x01.img); name "
                                "one as PATH:MEMBER, two.zip:a.mgt\n"),
@@ -284,7 +279,7 @@ TEST(Forms, BadInputIsRefusedWithTheReasonAndEveryFileLeftAsItWas) {
          {std::vector<std::string>{"check", c.name}, {"put", c.name, "host.bin"},
           {"rm", c.name, "FIRST"}, {"get", "-C", "out", c.name, "FIRST"},
           {"convert", c.name, "out.dsk"}, {"ls", c.name}}) {
-      ProgramRun run = dsk(dir, args);
+      ProgramRun run = run_in(dir, args);
       if (args[0] == "ls" && !c.listing_sees_it) {
         // Listing inflates only the directory's tracks: a fault beyond them is not met.
         EXPECT_EQ(run.exit_code, 0) << run.err;
@@ -299,10 +294,6 @@ TEST(Forms, BadInputIsRefusedWithTheReasonAndEveryFileLeftAsItWas) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // ARCHIVE:MEMBER names one image of a zip, as the listing heads it (the member's name as
 // stored or escaped as shown), for every command: reading it, and changing it with the zip
 // written back whole around it.
@@ -312,13 +303,13 @@ TEST(Forms, AZipMemberIsNamedAsTheListingHeadsIt) {
   write_file(dir.file("two.zip"),
              new_zip({{"a.mgt", fixture_disk(), true}, {"b\x01.img", other, true}}));
   write_file(dir.file("plain.dsk"), fixture_disk());
-  ProgramRun ls = dsk(dir, {"ls", "--names", "two.zip:a.mgt"});
+  ProgramRun ls = run_in(dir, {"ls", "--names", "two.zip:a.mgt"});
   EXPECT_EQ(ls.exit_code, 0) << ls.err;
   EXPECT_EQ(ls.out, "FIRST\nSECOND\nTHIRD\n");
   // One image named is shown as any one image is, with no heading.
-  ProgramRun listed = dsk(dir, {"ls", "two.zip:a.mgt"});
+  ProgramRun listed = run_in(dir, {"ls", "two.zip:a.mgt"});
   EXPECT_TRUE(listed.out.starts_with("MasterDos disk, label FORMS\n")) << listed.out;
-  ProgramRun shown = dsk(dir, {"ls", "--json", "two.zip:b\\x01.img"});
+  ProgramRun shown = run_in(dir, {"ls", "--json", "two.zip:b\\x01.img"});
   EXPECT_EQ(shown.exit_code, 0) << shown.err;
   json line = json::parse(shown.out);
   EXPECT_EQ(line["image"], "two.zip");
@@ -326,15 +317,15 @@ TEST(Forms, AZipMemberIsNamedAsTheListingHeadsIt) {
   for (const char* command : {"get", "cat"}) {
     std::vector<std::string> args = {command, "two.zip:a.mgt", "SECOND"};
     if (std::string(command) == "get") args.insert(args.begin() + 1, {"-o", "-"});
-    ProgramRun read = dsk(dir, args);
+    ProgramRun read = run_in(dir, args);
     EXPECT_EQ(read.exit_code, 0) << command << read.err;
     EXPECT_TRUE(Bytes(read.raw_out.begin(), read.raw_out.end()) == pattern_bytes(20000, 2))
         << command;
   }
-  ProgramRun rm = dsk(dir, {"rm", "two.zip:a.mgt", "FIRST"});
+  ProgramRun rm = run_in(dir, {"rm", "two.zip:a.mgt", "FIRST"});
   EXPECT_EQ(rm.exit_code, 0) << rm.err;
-  EXPECT_EQ(dsk(dir, {"ls", "--names", "two.zip:a.mgt"}).out, "SECOND\nTHIRD\n");
-  EXPECT_EQ(dsk(dir, {"ls", "--json", "two.zip:b\\x01.img"}).out, shown.out)
+  EXPECT_EQ(run_in(dir, {"ls", "--names", "two.zip:a.mgt"}).out, "SECOND\nTHIRD\n");
+  EXPECT_EQ(run_in(dir, {"ls", "--json", "two.zip:b\\x01.img"}).out, shown.out)
       << "the other member is kept";
 
   struct Case {
@@ -349,14 +340,14 @@ TEST(Forms, AZipMemberIsNamedAsTheListingHeadsIt) {
       {{"rm", "missing.zip:a.mgt", "FIRST"}, "dskutil: missing.zip:a.mgt: cannot open: "},
   };
   for (const Case& c : refusals) {
-    ProgramRun refused = dsk(dir, c.args);
+    ProgramRun refused = run_in(dir, c.args);
     EXPECT_EQ(refused.exit_code, 1) << c.error;
     EXPECT_TRUE(refused.err.starts_with(c.error)) << refused.err;
   }
   // A path that exists as given is the file itself, colon and all (no such name on Windows).
   if (!testing_windows_build()) {
     write_file(dir.file("two.zip:a.mgt"), fixture_disk());
-    ProgramRun itself = dsk(dir, {"ls", "--json", "two.zip:a.mgt"});
+    ProgramRun itself = run_in(dir, {"ls", "--json", "two.zip:a.mgt"});
     EXPECT_EQ(json::parse(itself.out)["image"], "two.zip:a.mgt") << itself.out;
     EXPECT_TRUE(json::parse(itself.out)["member"].is_null()) << itself.out;
   }
@@ -375,33 +366,33 @@ TEST(Forms, FormOverridesTheOrderTheNameImplies) {
       "dskutil: flat.img: warning: the content looks plain (cylinder by cylinder), but the name "
       "ends .img: read side-major\n";
   for (const char* command : {"ls", "info"}) {
-    EXPECT_EQ(dsk(dir, {command, "side.dsk"}).err, side_warning) << command;
-    EXPECT_EQ(dsk(dir, {command, "flat.img"}).err, flat_warning) << command;
-    ProgramRun asked = dsk(dir, {command, "--form", "img", "side.dsk"});
+    EXPECT_EQ(run_in(dir, {command, "side.dsk"}).err, side_warning) << command;
+    EXPECT_EQ(run_in(dir, {command, "flat.img"}).err, flat_warning) << command;
+    ProgramRun asked = run_in(dir, {command, "--form", "img", "side.dsk"});
     EXPECT_EQ(asked.exit_code, 0) << asked.err;
     EXPECT_EQ(asked.err, "") << command;
-    EXPECT_EQ(dsk(dir, {command, "--form", "plain", "flat.img"}).err, "") << command;
+    EXPECT_EQ(run_in(dir, {command, "--form", "plain", "flat.img"}).err, "") << command;
   }
-  EXPECT_EQ(dsk(dir, {"ls", "--names", "--form", "img", "side.dsk"}).out, "FIRST\nSECOND\nTHIRD\n");
-  ProgramRun got = dsk(dir, {"get", "--form", "img", "-o", "-", "side.dsk", "SECOND"});
+  EXPECT_EQ(run_in(dir, {"ls", "--names", "--form", "img", "side.dsk"}).out, "FIRST\nSECOND\nTHIRD\n");
+  ProgramRun got = run_in(dir, {"get", "--form", "img", "-o", "-", "side.dsk", "SECOND"});
   EXPECT_EQ(got.err, "");
   EXPECT_TRUE(Bytes(got.raw_out.begin(), got.raw_out.end()) == pattern_bytes(20000, 2));
   // A change is written back in the order it was read in.
-  ProgramRun rm = dsk(dir, {"rm", "--form", "img", "side.dsk", "FIRST"});
+  ProgramRun rm = run_in(dir, {"rm", "--form", "img", "side.dsk", "FIRST"});
   EXPECT_EQ(rm.exit_code, 0) << rm.err;
-  ProgramRun after = dsk(dir, {"get", "--form", "img", "-o", "-", "side.dsk", "SECOND"});
+  ProgramRun after = run_in(dir, {"get", "--form", "img", "-o", "-", "side.dsk", "SECOND"});
   EXPECT_TRUE(Bytes(after.raw_out.begin(), after.raw_out.end()) == pattern_bytes(20000, 2));
-  EXPECT_EQ(dsk(dir, {"ls", "--names", "--form", "img", "side.dsk"}).out, "SECOND\nTHIRD\n");
-  ProgramRun converted = dsk(dir, {"convert", "--from", "img", "side.dsk", "out.mgt"});
+  EXPECT_EQ(run_in(dir, {"ls", "--names", "--form", "img", "side.dsk"}).out, "SECOND\nTHIRD\n");
+  ProgramRun converted = run_in(dir, {"convert", "--from", "img", "side.dsk", "out.mgt"});
   EXPECT_EQ(converted.exit_code, 0) << converted.err;
-  EXPECT_EQ(dsk(dir, {"ls", "--names", "out.mgt"}).out, "SECOND\nTHIRD\n");
-  EXPECT_EQ(dsk(dir, {"ls", "out.mgt"}).err, "");
+  EXPECT_EQ(run_in(dir, {"ls", "--names", "out.mgt"}).out, "SECOND\nTHIRD\n");
+  EXPECT_EQ(run_in(dir, {"ls", "out.mgt"}).err, "");
 
-  ProgramRun not_sad = dsk(dir, {"ls", "--form", "sad", "flat.img"});
+  ProgramRun not_sad = run_in(dir, {"ls", "--form", "sad", "flat.img"});
   EXPECT_EQ(not_sad.exit_code, 1);
   EXPECT_EQ(not_sad.err, "dskutil: flat.img: the file is not in the form asked for (sad): it is "
                          "img\n");
-  ProgramRun unknown = dsk(dir, {"get", "--form", "tape", "side.dsk", "SECOND"});
+  ProgramRun unknown = run_in(dir, {"get", "--form", "tape", "side.dsk", "SECOND"});
   EXPECT_EQ(unknown.exit_code, 2);
   EXPECT_TRUE(unknown.err.starts_with(
       "dskutil: get: --form takes plain, img, sad, edsk or dsk, not 'tape'\n"))

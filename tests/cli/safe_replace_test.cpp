@@ -1,18 +1,19 @@
-// Writing images and host files through the built program where it can go wrong: full or
-// read-only file systems, folders that refuse new files, a file size limit, devices, symbolic
-// links and permission bits.
+// End-to-end tests of the safe replace across the writers of an image: a file that no
+// temporary file can be made beside is kept whole by the menu's W and L and by every command
+// that changes an image, and a file size limit refuses a change part-way with the image as it
+// was. Where the menu's W alone writes (devices, full or read-only file systems, links,
+// permission bits) is in tests/menu/w_test.cpp.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/support/menu_text.h"
 #include "tests/support/program_runner.h"

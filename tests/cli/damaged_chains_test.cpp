@@ -1,12 +1,10 @@
 // Damaged chains as every reader meets them, on the built program: a loop and a link off the
-// disk are the same fault in check, get, cat, list, screen, map and unpack, in the same words;
-// and salvage keeps every sound file whole and of a damaged one the bytes before the break.
+// disk are the same fault in check, get, cat, list, screen, map and unpack, in the same words,
+// and a loop past the length loses nothing. What get and unpack salvage of a damaged file is in
+// their own files.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
