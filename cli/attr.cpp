@@ -18,6 +18,6 @@ int run_attr(const CommandArgs& args) {
   if (std::optional<int> status = parse_options(app, args)) return *status;
   Result<AttrRequest> request = attr_request(options);
   if (!request) return app.usage_error(request.failure().message);
-  return change_image_reported(image, "attr",
-                               [&](DiskImage& disk) { return attr(disk, image, *request); });
+  return show_report(change_image(image, app.read_layout(), [&](DiskImage& disk) { return command_attr(disk, image, *request); }),
+                     "attr");
 }

@@ -38,7 +38,7 @@ void each_path(const std::vector<std::string>& images, Visit visit) {
 
 }  // namespace
 
-int for_each_image(const std::vector<std::string>& images, ImagePart part,
+int for_each_image(const std::vector<std::string>& images, ImagePart part, ReadLayout layout,
                    const std::function<bool(const BatchImage&)>& visit) {
   bool paths_from_input = std::find(images.begin(), images.end(), "-") != images.end();
   BatchProgress progress(paths_from_input ? std::nullopt : std::optional(images.size()));
@@ -59,7 +59,7 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part,
   each_path(images, [&](const std::string& path) {
     error.clear();
     ImageReader image;
-    Status opened = open_image_argument(image, path);
+    Status opened = open_image_argument(image, path, layout);
     if (!opened) error = opened.failure().message;
     if (!opened && opened.failure().reason_as<ImageReason>() == ImageReason::kSeveralMembers) {
       // Each image member of the zip is an image of the batch, read from the zip as it was
@@ -68,7 +68,7 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part,
         const std::string& member = image.members()[which];
         error.clear();
         ImageReader one;
-        if (std::optional<ImageLayout> asked = asked_image_layout()) one.ask_layout(*asked);
+        if (layout) one.ask_layout(*layout);
         std::string label = path + ":" + shown_member(member);
         if (Status opened_one = one.open_member(image, which)) {
           read_one(path, one, std::move(label), true);

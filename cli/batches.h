@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/image_files.h"
 #include "commands/batch_image.h"
 #include "fs/image_parts.h"
 #include "image/disk_image.h"
@@ -32,7 +33,7 @@ struct BatchImage {
 // image of its own. visit returns false when something
 // failed for that image (it reports that itself, the read error included). Returns 1 when any
 // image failed, otherwise 0.
-int for_each_image(const std::vector<std::string>& images, ImagePart part,
+int for_each_image(const std::vector<std::string>& images, ImagePart part, ReadLayout layout,
                    const std::function<bool(const BatchImage&)>& visit);
 
 // Reports an image of a batch that could not be read: on standard error, and with --json as

@@ -53,7 +53,10 @@ Bytes block_of(const DiskImage& disk) {
 bool read_by_path(ImagePartReader& reader, const std::string& path, ImagePart part,
                   DiskImage& disk, std::string& error) {
   ImageReader image;
-  if (!open_one_image(path, image, error)) return false;
+  if (Status opened = open_one_image(path, image, std::nullopt); !opened) {
+    error = opened.failure().message;
+    return false;
+  }
   Status read = reader.read(image, part, disk);
   if (!read) error = read.failure().message;
   return read.ok();

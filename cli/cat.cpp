@@ -18,8 +18,13 @@ int run_cat(const CommandArgs& args) {
   Result<CatRequest> request = cat_request(options);
   if (!request) return app.usage_error(request.failure().message);
 
-  DiskImage disk;
-  if (!read_command_image(image, disk)) return kExitFailed;
+  Report report;
+  Result<DiskImage> disk = read_image(image, app.read_layout(), report);
+  if (!disk) {
+    report.error(image, "", disk.failure().message);
+    return show_report(report, "cat");
+  }
   PathSink output(kStandardOutput, true);
-  return show_report(cat(disk, image, *request, output), "cat");
+  report.absorb(command_cat(*disk, image, *request, output));
+  return show_report(report, "cat");
 }

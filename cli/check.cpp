@@ -14,8 +14,8 @@ int run_check(const CommandArgs& args) {
   std::vector<std::string> images;
   add_batch_options(app, json, images);
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  return for_each_image(images, ImagePart::kWhole, [&](const BatchImage& image) {
+  return for_each_image(images, ImagePart::kWhole, app.read_layout(), [&](const BatchImage& image) {
     if (!image.disk) return report_unread(image, json);
-    return show_report(check(*image.disk, image.shown(), json), "check") == kExitOk;
+    return show_report(command_check(*image.disk, image.shown(), json), "check") == kExitOk;
   });
 }

@@ -26,17 +26,15 @@ int run_convert(const CommandArgs& args) {
   Result<ConvertRequest> request = convert_request(options);
   if (!request) return app.usage_error(request.failure().message);
 
-  DiskImage disk;
+  Report report;
   ImageReader reader;
-  std::string error;
-  if (!read_image(in, reader, disk, error)) {
-    report_error(in, "", error);
-    return kExitFailed;
+  Result<DiskImage> disk = read_image(in, app.read_layout(), reader, report);
+  if (!disk) {
+    report.error(in, "", disk.failure().message);
+    return show_report(report, "convert");
   }
   std::vector<std::uint8_t> file;
-  Report made = convert(disk, in, reader.form(), *request, file);
-  if (!made.ok()) return show_report(made, "convert");
-  ImageLock lock;
-  if (!claim_new_image(options.out, force, lock)) return kExitFailed;
-  return write_new_image_file(options.out, file);
+  report.absorb(command_convert(*disk, in, reader.form(), *request, file));
+  if (report.ok()) write_new_image(options.out, file, force, report);
+  return show_report(report, "convert");
 }

@@ -36,15 +36,22 @@ int run_cp(const CommandArgs& args) {
   if (request->within_source) destination = source;
 
   if (request->within_source || destination == source || same_host_file(source, destination))
-    return change_image_reported(destination, "cp", [&](DiskImage& disk) {
-      return cp(disk, source, destination, *request);
-    });
-  DiskImage from;
-  if (!read_command_image(source, from)) return kExitFailed;
+    return show_report(change_image(destination, app.read_layout(),
+                                    [&](DiskImage& disk) {
+                                      return command_cp(disk, source, destination, *request);
+                                    }),
+                       "cp");
+  Report report;
+  Result<DiskImage> from = read_image(source, app.read_layout(), report);
+  if (!from) {
+    report.error(source, "", from.failure().message);
+    return show_report(report, "cp");
+  }
   CpFiles files;
-  if (Report read = cp_read(from, source, *request, files); !read.ok())
-    return show_report(read, "cp");
-  return change_image_reported(destination, "cp", [&](DiskImage& disk) {
+  report.absorb(cp_read(*from, source, *request, files));
+  if (!report.ok()) return show_report(report, "cp");
+  report.absorb(change_image(destination, app.read_layout(), [&](DiskImage& disk) {
     return cp_store(disk, destination, files, *request);
-  });
+  }));
+  return show_report(report, "cp");
 }

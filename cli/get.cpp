@@ -27,10 +27,15 @@ int run_get(const CommandArgs& args) {
   if (!output.empty() && request->patterns.size() > 1)
     return app.usage_error("-o writes one file; give one NAME");
 
-  DiskImage disk;
-  if (!read_command_image(image, disk)) return kExitFailed;
+  Report report;
+  Result<DiskImage> disk = read_image(image, app.read_layout(), report);
+  if (!disk) {
+    report.error(image, "", disk.failure().message);
+    return show_report(report, "get");
+  }
   FolderSink into_folder(folder, force);
   PathSink into_path(output, force);
   FileSink& sink = output.empty() ? static_cast<FileSink&>(into_folder) : into_path;
-  return show_report(get(disk, image, *request, sink), "get");
+  report.absorb(command_get(*disk, image, *request, sink));
+  return show_report(report, "get");
 }

@@ -1,4 +1,5 @@
 // Reading and writing host files for the one-shot commands.
+#include "commands/shared_words.h"
 #include "cli/host_io.h"
 
 #include <cerrno>
@@ -59,8 +60,8 @@ Result<std::vector<std::uint8_t>> file_to_store(const std::string& path) {
   const Failure& failure = data.failure();
   switch (failure.reason_as<HostReason>()) {
     case HostReason::kCannotOpen: return fail("cannot open: " + failure.message);
-    case HostReason::kTooLarge: return fail("too large for any disk; nothing is stored");
-    case HostReason::kCannotRead: return fail("cannot read: " + failure.message);
+    case HostReason::kTooLarge: return fail(too_large_for_any_disk_text());
+    case HostReason::kCannotRead: return fail(cannot_read_text(failure.message));
     default: return fail(failure.message);
   }
 }

@@ -15,11 +15,11 @@ bool heads_blocks(const std::vector<std::string>& images) {
 
 }  // namespace
 
-int each_image(const std::vector<std::string>& images, ImagePart part, bool json,
+int each_image(const std::vector<std::string>& images, ImagePart part, ReadLayout layout, bool json,
                const std::function<void(const BatchImage&, DiskImage&)>& show) {
   bool headed = !json && heads_blocks(images);
   bool first = true;
-  return for_each_image(images, part, [&](const BatchImage& image) {
+  return for_each_image(images, part, layout, [&](const BatchImage& image) {
     if (image.disk == nullptr) return report_unread(image, json);
     // A zip of several images shows each under its heading PATH:MEMBER; one named as
     // PATH:MEMBER is shown as any one image is.

@@ -10,5 +10,5 @@
 
 // Calls show for each image that could be read, with the text of several images in blocks
 // headed by their paths and separated by a blank line.
-int each_image(const std::vector<std::string>& images, ImagePart part, bool json,
+int each_image(const std::vector<std::string>& images, ImagePart part, ReadLayout layout, bool json,
                const std::function<void(const BatchImage&, DiskImage&)>& show);

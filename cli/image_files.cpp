@@ -1,5 +1,6 @@
 // Opening images from host files, and reading, locking, changing and writing them for the
 // one-shot commands.
+#include "commands/shared_words.h"
 #include "cli/image_files.h"
 
 #include <algorithm>
@@ -12,52 +13,6 @@
 
 namespace {
 
-// The host's failure in the words a command prints: what could not be done, then why, with the
-// system's error kept. The host's reason is left behind: ImageReader's reasons are its own.
-Failure worded(std::string_view what, Failure failure) {
-  return Failure{std::string(what) + failure.message, 0, failure.system_error};
-}
-
-}  // namespace
-
-HostImageFile::HostImageFile(std::string path, InputFile file)
-    : path_(std::move(path)), size_(*file.length) {
-  file_.emplace(std::move(file));
-}
-
-Result<std::unique_ptr<HostImageFile>> HostImageFile::open(const std::string& path) {
-  // The system would take the path only up to a zero byte, and open some other file.
-  if (path.find('\0') != std::string::npos)
-    return fail("cannot open: a host path has no zero byte");
-  Result<InputFile> input = open_regular_file(path);
-  if (!input && input.failure().reason_as<HostReason>() == HostReason::kNotRegular)
-    return fail("not a disk image: not a regular file");
-  if (!input) return worded("cannot open: ", std::move(input).failure());
-  return std::unique_ptr<HostImageFile>(new HostImageFile(path, std::move(*input)));
-}
-
-Status HostImageFile::read(std::uint64_t offset, std::span<std::uint8_t> into) {
-  if (!file_) return fail("cannot read: the file is closed");
-  if (Status read = read_range(*file_, offset, into); !read)
-    return worded("cannot read: ", std::move(read).failure());
-  return {};
-}
-
-Status HostImageFile::reopen() {
-  Result<InputFile> input = open_regular_file(path_);
-  if (!input && input.failure().reason_as<HostReason>() == HostReason::kNotRegular)
-    return fail("not a regular file");
-  if (!input) return worded("cannot open: ", std::move(input).failure());
-  size_ = *input->length;
-  file_.reset();
-  file_.emplace(std::move(*input));
-  return {};
-}
-
-namespace {
-
-std::optional<ImageLayout> asked_layout;
-
 // Whether a colon at `at` of the argument follows a drive letter, as in C:\x.dsk.
 bool after_drive_letter(const std::string& argument, std::size_t at) {
   auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
@@ -66,10 +21,6 @@ bool after_drive_letter(const std::string& argument, std::size_t at) {
 }
 
 }  // namespace
-
-void ask_image_layout(std::optional<ImageLayout> layout) { asked_layout = layout; }
-
-std::optional<ImageLayout> asked_image_layout() { return asked_layout; }
 
 ImageArgument image_argument(const std::string& argument) {
   if (host_path_exists(argument)) return {argument, std::nullopt};
@@ -84,20 +35,22 @@ ImageArgument image_argument(const std::string& argument) {
 }
 
 Status open_image_file(ImageReader& reader, const std::string& path,
-                       const std::optional<std::string>& member) {
-  Result<std::unique_ptr<HostImageFile>> file = HostImageFile::open(path);
-  if (!file) return std::move(file).failure();
-  if (asked_layout) reader.ask_layout(*asked_layout);
+                       const std::optional<std::string>& member, ReadLayout layout) {
+  Result<std::unique_ptr<HostFileReader>> file = HostFileReader::at(path);
+  if (!file && file.failure().reason_as<HostReason>() == HostReason::kNotRegular)
+    return fail("not a disk image: not a regular file");
+  if (!file) return fail(file.failure().message);
+  if (layout) reader.ask_layout(*layout);
   return reader.open(std::move(*file), path, member);
 }
 
-Status open_image_argument(ImageReader& reader, const std::string& argument) {
+Status open_image_argument(ImageReader& reader, const std::string& argument, ReadLayout layout) {
   ImageArgument image = image_argument(argument);
-  if (!image.member) return open_image_file(reader, image.file, std::nullopt);
+  if (!image.member) return open_image_file(reader, image.file, std::nullopt, layout);
   // The zip's image members, from a first look at it: the member is named as stored or as
   // a listing shows it (a byte outside 32 to 126 as \xHH).
   ImageReader look;
-  Status looked = open_image_file(look, image.file, std::nullopt);
+  Status looked = open_image_file(look, image.file, std::nullopt, layout);
   if (!looked && looked.failure().reason_as<ImageReason>() != ImageReason::kSeveralMembers)
     return looked;
   if (look.form().container != ImageContainer::kZip)
@@ -114,7 +67,7 @@ Status open_image_argument(ImageReader& reader, const std::string& argument) {
     return fail("the zip has no disk image '" + shown_member(*image.member) + "'" +
                 (held.empty() ? "" : "; it holds " + held));
   }
-  return open_image_file(reader, image.file, *named);
+  return open_image_file(reader, image.file, *named, layout);
 }
 
 
@@ -127,115 +80,94 @@ std::string several_members_text(const std::string& path,
          (members.empty() ? "" : shown_member(members[0]));
 }
 
-bool open_one_image(const std::string& path, ImageReader& reader, std::string& error) {
-  Status opened = open_image_argument(reader, path);
-  if (opened) return true;
-  error = opened.failure().reason_as<ImageReason>() == ImageReason::kSeveralMembers
-              ? several_members_text(path, reader.members())
-              : opened.failure().message;
-  return false;
+Status open_one_image(const std::string& path, ImageReader& reader, ReadLayout layout) {
+  Status opened = open_image_argument(reader, path, layout);
+  if (opened || opened.failure().reason_as<ImageReason>() != ImageReason::kSeveralMembers)
+    return opened;
+  return fail(ImageReason::kSeveralMembers, several_members_text(path, reader.members()));
 }
 
-bool read_image(const std::string& path, ImageReader& reader, DiskImage& disk,
-                std::string& error) {
-  if (!open_one_image(path, reader, error)) return false;
-  if (!disk.bytes && !allocate_image(disk)) {
-    error = "not enough memory for an image";
-    return false;
-  }
-  if (Status read = reader.read_whole(image_bytes(disk)); !read) {
-    error = read.failure().message;
-    return false;
-  }
-  for (const std::string& warning : reader.warnings()) report_error(path, "", "warning: " + warning);
+Result<DiskImage> read_image(const std::string& path, ReadLayout layout, ImageReader& reader,
+                             Report& notes) {
+  if (Status opened = open_one_image(path, reader, layout); !opened)
+    return std::move(opened).failure();
+  DiskImage disk;
+  if (!allocate_image(disk)) return fail(no_memory_for_image_text());
+  if (Status read = reader.read_whole(image_bytes(disk)); !read) return std::move(read).failure();
+  for (const std::string& warning : reader.warnings()) notes.note(path, "", "warning: " + warning);
   disk.loaded = true;
   disk.unsaved = false;
   disk.recognise_bdos = true;
-  return true;
+  return disk;
 }
 
-bool read_image(const std::string& path, DiskImage& disk, std::string& error) {
+Result<DiskImage> read_image(const std::string& path, ReadLayout layout, Report& notes) {
   ImageReader reader;
-  return read_image(path, reader, disk, error);
+  return read_image(path, layout, reader, notes);
 }
 
-bool take_image_lock(const std::string& path, ImageLock& lock) {
+Status take_image_lock(const std::string& path, ImageLock& lock, Report& notes) {
   if (Status locked = lock_image_file(path, lock); !locked) {
     const Failure& failure = locked.failure();
-    report_error(path, "",
-                 (failure.reason_as<HostReason>() == HostReason::kCannotOpen
-                      ? "cannot open: "
-                      : "cannot lock the image: ") +
-                     failure.message);
-    return false;
+    return fail((failure.reason_as<HostReason>() == HostReason::kCannotOpen
+                     ? "cannot open: "
+                     : "cannot lock the image: ") +
+                failure.message);
   }
   if (int removed = remove_stale_temporary_files(path, lock))
-    report_error(path, "", stale_temporary_files_note(removed));
-  return true;
+    notes.note(path, "", stale_temporary_files_note(removed));
+  return {};
 }
 
-int change_image(const std::string& path, const std::function<int(DiskImage&)>& change) {
+Report change_image(const std::string& path, ReadLayout layout,
+                    const std::function<Report(DiskImage&)>& change) {
+  Report report;
   // Held from before the read until the new image is in place, so that a change made by
   // another command at the same time comes wholly before or wholly after this one.
   ImageLock lock;
   std::string file_path = image_argument(path).file;
-  if (!take_image_lock(file_path, lock)) return kExitFailed;
-  DiskImage disk;
-  ImageReader reader;
-  std::string error;
-  if (!read_image(path, reader, disk, error)) {
-    report_error(path, "", error);
-    return kExitFailed;
+  if (Status locked = take_image_lock(file_path, lock, report); !locked) {
+    report.error(file_path, "", locked.failure().message);
+    return report;
   }
-  int status = change(disk);
-  if (status != kExitOk || !disk.unsaved) return status;
+  ImageReader reader;
+  Result<DiskImage> disk = read_image(path, layout, reader, report);
+  if (!disk) {
+    report.error(path, "", disk.failure().message);
+    return report;
+  }
+  Report changed = change(*disk);
+  // What the change shows is shown once it is in place; its notices as they came.
+  std::string text = changed.take_printed();
+  bool kept = changed.changes_kept();
+  report.absorb(std::move(changed));
+  if (!kept || !disk->unsaved) {
+    if (kept) report.print(text);
+    return report;
+  }
   // Written back in the form it came in: only its sectors' data is new.
-  Result<std::vector<std::uint8_t>> file = reader.encode(image_bytes(disk));
+  Result<std::vector<std::uint8_t>> file = reader.encode(image_bytes(*disk));
   if (!file) {
-    report_error(path, "", file.failure().message + "; the image is left as it was");
-    return kExitFailed;
+    report.error(path, "", left_as_it_was_text(file.failure().message));
+    return report;
   }
   // The new image is a new file under the old name: the image's other names keep the old one.
   if (std::uint64_t links = other_hard_links(file_path))
-    report_error(path, "",
-                 "warning: the image has " + std::to_string(links) + " other hard link" +
-                     (links == 1 ? "" : "s") + ", which keep" + (links == 1 ? "s" : "") +
-                     " the old image");
+    report.note(path, "",
+                "warning: the image has " + std::to_string(links) + " other hard link" +
+                    (links == 1 ? "" : "s") + ", which keep" + (links == 1 ? "s" : "") +
+                    " the old image");
   if (Status written = replace_host_file(file_path, *file); !written) {
-    report_error(path, "",
+    report.error(path, "",
                  "cannot write the image: " + written.failure().message + "; it is left as it was");
-    return kExitFailed;
+    return report;
   }
-  return kExitOk;
+  report.print(text);
+  return report;
 }
 
-int change_image_reported(const std::string& path, std::string_view command,
-                          const std::function<Report(DiskImage&)>& change) {
-  std::string text;
-  Outcome outcome = Outcome::kDone;
-  int status = change_image(path, [&](DiskImage& disk) {
-    Report report = change(disk);
-    text = report.take_printed();
-    outcome = report.outcome();
-    show_report(report, command);
-    return report.changes_kept() ? kExitOk : static_cast<int>(outcome);
-  });
-  if (status != kExitOk) return status;
-  print_text(text);
-  return static_cast<int>(outcome);
-}
-
-int write_new_image_file(const std::string& path, std::span<const std::uint8_t> file) {
-  if (Status written = replace_host_file(path, file); !written) {
-    report_error(path, "", "cannot write the image: " + written.failure().message);
-    return kExitFailed;
-  }
-  return kExitOk;
-}
-
-bool read_command_image(const std::string& path, DiskImage& disk) {
-  std::string error;
-  if (read_image(path, disk, error)) return true;
-  report_error(path, "", error);
-  return false;
+Status write_new_image_file(const std::string& path, std::span<const std::uint8_t> file) {
+  if (Status written = replace_host_file(path, file); !written)
+    return fail("cannot write the image: " + written.failure().message);
+  return {};
 }

@@ -13,8 +13,8 @@ int run_info(const CommandArgs& args) {
   std::vector<std::string> images;
   add_batch_options(app, json, images);
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  return each_image(images, ImagePart::kDirectoryAndBoot, json,
+  return each_image(images, ImagePart::kDirectoryAndBoot, app.read_layout(), json,
                     [&](const BatchImage& image, DiskImage& disk) {
-                      show_report(info(disk, image.shown(), json), "info");
+                      show_report(command_info(disk, image.shown(), json), "info");
                     });
 }

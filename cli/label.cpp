@@ -23,6 +23,6 @@ int run_label(const CommandArgs& args) {
   if (text != kNotGiven) options.label = text;
   Result<LabelRequest> request = label_request(options);
   if (!request) return app.usage_error(request.failure().message);
-  return change_image_reported(image, "label",
-                               [&](DiskImage& disk) { return label(disk, image, *request); });
+  return show_report(change_image(image, app.read_layout(), [&](DiskImage& disk) { return command_label(disk, image, *request); }),
+                     "label");
 }

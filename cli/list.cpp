@@ -27,9 +27,14 @@ int run_list(const CommandArgs& args) {
   Result<ListRequest> request = list_request(options);
   if (!request) return app.usage_error(request.failure().message);
 
-  DiskImage disk;
-  if (!read_command_image(image, disk)) return kExitFailed;
+  Report report;
+  Result<DiskImage> disk = read_image(image, app.read_layout(), report);
+  if (!disk) {
+    report.error(image, "", disk.failure().message);
+    return show_report(report, "list");
+  }
   PathSink into_file(output, force);
   bool to_file = !output.empty() && output != kStandardOutput;
-  return show_report(list(disk, image, *request, to_file ? &into_file : nullptr), "list");
+  report.absorb(command_list(*disk, image, *request, to_file ? &into_file : nullptr));
+  return show_report(report, "list");
 }

@@ -23,12 +23,12 @@ int run_ls(const CommandArgs& args) {
   ImagePart part = ls_reads_whole_image(options) ? ImagePart::kWhole : ImagePart::kDirectory;
   if (options.names) {
     // Nothing but the names: no heading.
-    return for_each_image(images, part, [&](const BatchImage& image) {
+    return for_each_image(images, part, app.read_layout(), [&](const BatchImage& image) {
       if (image.disk == nullptr) return report_unread(image, false);
-      return show_report(ls(*image.disk, image.shown(), options), "ls") == kExitOk;
+      return show_report(command_ls(*image.disk, image.shown(), options), "ls") == kExitOk;
     });
   }
-  return each_image(images, part, options.json, [&](const BatchImage& image, DiskImage& disk) {
-    show_report(ls(disk, image.shown(), options), "ls");
+  return each_image(images, part, app.read_layout(), options.json, [&](const BatchImage& image, DiskImage& disk) {
+    show_report(command_ls(disk, image.shown(), options), "ls");
   });
 }

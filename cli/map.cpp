@@ -43,13 +43,18 @@ int run_map(const CommandArgs& args) {
   app.add_option("IMAGE", image, "the image")->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
 
-  DiskImage disk;
-  if (!read_command_image(image, disk)) return kExitFailed;
+  Report report;
+  Result<DiskImage> disk = read_image(image, app.read_layout(), report);
+  if (!disk) {
+    report.error(image, "", disk.failure().message);
+    return show_report(report, "map");
+  }
   MapOptions options;
-  options.svg = svg_option->count() > 0;
+  options.svg = svg_option->times_given() > 0;
   options.colour = !options.svg && use_colour(colour);
   // An SVG file named is written whole over whatever is there, as it always was.
   PathSink picture(svg, true);
   bool to_file = options.svg && svg != kStandardOutput;
-  return show_report(map(disk, image, options, to_file ? &picture : nullptr), "map");
+  report.absorb(command_map(*disk, image, options, to_file ? &picture : nullptr));
+  return show_report(report, "map");
 }

@@ -18,6 +18,6 @@ int run_mkdir(const CommandArgs& args) {
   if (std::optional<int> status = parse_options(app, args)) return *status;
   Result<MkdirRequest> request = mkdir_request(options);
   if (!request) return app.usage_error(request.failure().message);
-  return change_image_reported(image, "mkdir",
-                               [&](DiskImage& disk) { return mkdir(disk, image, *request); });
+  return show_report(change_image(image, app.read_layout(), [&](DiskImage& disk) { return command_mkdir(disk, image, *request); }),
+                     "mkdir");
 }

@@ -18,6 +18,6 @@ int run_mv(const CommandArgs& args) {
   if (std::optional<int> status = parse_options(app, args)) return *status;
   Result<MvRequest> request = mv_request(options);
   if (!request) return app.usage_error(request.failure().message);
-  return change_image_reported(image, "mv",
-                               [&](DiskImage& disk) { return mv(disk, image, *request); });
+  return show_report(change_image(image, app.read_layout(), [&](DiskImage& disk) { return command_mv(disk, image, *request); }),
+                     "mv");
 }

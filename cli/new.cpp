@@ -23,15 +23,13 @@ int run_new(const CommandArgs& args) {
   app.add_option("--form", options.form, kFormHelp);
   app.add_option("IMAGE", options.path, "the image file to create")->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  if (app.count("--dir-tracks") > 0) options.directory_tracks = tracks;
-  if (app.count("--label") > 0) options.label = label;
+  if (app.times_given("--dir-tracks") > 0) options.directory_tracks = tracks;
+  if (app.times_given("--label") > 0) options.label = label;
   Result<NewRequest> request = new_request(options);
   if (!request) return app.usage_error(request.failure().message);
 
   std::vector<std::uint8_t> file;
-  Report made = new_image(*request, file);
-  if (!made.ok()) return show_report(made, "new");
-  ImageLock lock;
-  if (!claim_new_image(options.path, force, lock)) return kExitFailed;
-  return write_new_image_file(options.path, file);
+  Report report = new_image(*request, file);
+  if (report.ok()) write_new_image(options.path, file, force, report);
+  return show_report(report, "new");
 }

@@ -1,14 +1,25 @@
 // Where new and convert write a new image: the path claimed, and the --form option's help.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "host/image_lock.h"
+#include "host/result.h"
 
-// Whether a new image may be written at path: nothing is there, or force is set and the
-// file there is locked like an image being changed, so that a command changing it at the same
-// time is not lost half-way; the new image replaces it afterwards. False, reported, otherwise.
-bool claim_new_image(const std::string& path, bool force, ImageLock& lock);
+class Report;
+
+// Whether a new image may be written at path: nothing is there, or force is set and the file
+// there is locked like an image being changed, so that a command changing it at the same time
+// is not lost half-way; the new image replaces it afterwards. A failure says why not; the note
+// of temporary files removed goes into `notes`.
+Status claim_new_image(const std::string& path, bool force, ImageLock& lock, Report& notes);
+
+// Writes a new image file at path, claimed first (claim_new_image), its failures reported as
+// `PATH: why` in the report.
+void write_new_image(const std::string& path, std::span<const std::uint8_t> file, bool force,
+                     Report& report);
 
 inline constexpr const char* kFormHelp =
     "the layout: plain, img, sad, edsk or dsk (default: as the name says; .gz and .zip wrap it)";

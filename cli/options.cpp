@@ -24,7 +24,7 @@ CommandOptions::Option* CommandOptions::Option::check_member(
   return this;
 }
 
-std::size_t CommandOptions::Option::count() const { return count_; }
+std::size_t CommandOptions::Option::times_given() const { return count_; }
 
 CommandOptions::CommandOptions(const std::string& description, const std::string& name)
     : description_(description), name_(name) {}
@@ -112,7 +112,7 @@ void CommandOptions::footer(const std::string& text) { footer_ = text; }
 
 void CommandOptions::fill_last_positionals_first() { last_positionals_first_ = true; }
 
-std::size_t CommandOptions::count(const std::string& name) const {
+std::size_t CommandOptions::times_given(const std::string& name) const {
   for (const Option& option : options_)
     if (std::ranges::find(option.spellings_, name) != option.spellings_.end()) return option.count_;
   return 0;
@@ -393,7 +393,7 @@ std::optional<std::string> CommandOptions::read_arguments(const std::vector<std:
 }
 
 std::optional<int> parse_options(CommandOptions& options, const std::vector<std::string>& args) {
-  ask_image_layout(std::nullopt);
+  options.read_layout_.reset();
   // -h or --help anywhere before a "--" asks for the help page, whatever else is given.
   for (const std::string& arg : args) {
     if (arg == "--") break;
@@ -425,13 +425,13 @@ std::optional<int> parse_options(CommandOptions& options, const std::vector<std:
       return options.usage_error(name + " takes " + either(option.words_) + ", not " +
                                  in_quotes(*option.value_));
   }
-  if (options.read_form_option_ != nullptr && options.read_form_option_->count() > 0) {
+  if (options.read_form_option_ != nullptr && options.read_form_option_->times_given() > 0) {
     std::string name = options.read_form_option_->names_;
     std::optional<ImageLayout> layout = layout_named(options.read_form_);
     if (!layout)
       return options.usage_error(name + " takes plain, img, sad, edsk or dsk, not " +
                                  in_quotes(options.read_form_));
-    ask_image_layout(layout);
+    options.read_layout_ = layout;
   }
   return std::nullopt;
 }

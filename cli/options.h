@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "image/form_layout.h"
+
 // Each command declares its options on a CommandOptions named "dskutil COMMAND", for example
 //   CommandOptions app("Lists the files of images.", "dskutil ls");
 // and then parses its arguments with parse_options. An option's names may end with the name
@@ -30,7 +32,7 @@ class CommandOptions {
     // Its value must be one of these words.
     Option* check_member(std::initializer_list<const char*> words);
     // How many times it was given.
-    std::size_t count() const;
+    std::size_t times_given() const;
 
    private:
     friend class CommandOptions;
@@ -67,7 +69,7 @@ class CommandOptions {
   Option* add_option(const std::string& names, std::vector<std::string>& values,
                      const std::string& help);
   // --form FORM (or names): the form every image the command reads is read in, over the
-  // one its name implies (commands/image_files.h ask_image_layout).
+  // one its name implies (read_layout after the parse).
   // image names what is read, in the help.
   void add_read_form(const std::string& names = "--form FORM",
                      const std::string& image = "the image");
@@ -78,11 +80,14 @@ class CommandOptions {
   void fill_last_positionals_first();
 
   // How many times the option of that name was given.
-  std::size_t count(const std::string& name) const;
+  std::size_t times_given(const std::string& name) const;
 
   // Reports message as a usage error of this command (`dskutil: CMD: message` and a hint);
   // returns the exit status 2.
   int usage_error(std::string_view message) const;
+
+  // After the parse: the layout --form named, or none when it was not given.
+  std::optional<ImageLayout> read_layout() const { return read_layout_; }
 
   // The help page: usage, description, arguments and options, every line within 80 columns.
   std::string help() const;
@@ -101,6 +106,7 @@ class CommandOptions {
   std::string description_, name_, footer_;
   bool last_positionals_first_ = false;
   std::string read_form_;
+  std::optional<ImageLayout> read_layout_;
   const Option* read_form_option_ = nullptr;
   std::deque<Option> options_;  // stable addresses for the pointers handed out
 };

@@ -6,6 +6,7 @@
 
 #include "cli/host_io.h"
 #include "cli/image_files.h"
+#include "cli/new_image_claim.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "commands/folder_source.h"
@@ -32,7 +33,7 @@ class HostFolder : public FolderSource {
     return found;
   }
 
-  Result<std::vector<std::uint8_t>> file(std::span<const std::string> parts) override {
+  Result<std::vector<std::uint8_t>> file_bytes(std::span<const std::string> parts) override {
     Result<std::vector<std::uint8_t>> data = read_file_below(top_, parts, kImageSize);
     if (data) return data;
     const Failure& failure = data.failure();
@@ -79,20 +80,18 @@ int run_pack(const CommandArgs& args) {
   app.add_option("IMAGE", image, "the image to create")->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
 
+  Report report;
   if (host_path_kind(dir) != HostEntryKind::kFolder) {
-    report_error(dir, "", "not a folder");
-    return kExitFailed;
+    report.error(dir, "", "not a folder");
+    return show_report(report, "pack");
   }
   if (!force && host_path_exists(image)) {
-    report_error(image, "", "exists already; -f replaces it");
-    return kExitFailed;
+    report.error(image, "", "exists already; -f replaces it");
+    return show_report(report, "pack");
   }
   HostFolder folder(dir);
   std::vector<std::uint8_t> file;
-  if (int status = show_report(pack(folder, image, file), "pack"); status != kExitOk) return status;
-  // An image replaced with -f is locked as one being changed is, so that a change made at
-  // the same time is not lost and its temporary file is not taken for a stale one.
-  ImageLock lock;
-  if (host_path_exists(image) && !take_image_lock(image, lock)) return kExitFailed;
-  return write_new_image_file(image, file);
+  report.absorb(command_pack(folder, image, file));
+  if (report.ok()) write_new_image(image, file, true, report);
+  return show_report(report, "pack");
 }

@@ -1,4 +1,5 @@
 // put: the shell's command line of put, and the host files it stores.
+#include "commands/shared_words.h"
 #include "cli/commands.h"
 
 #include <cerrno>
@@ -30,7 +31,7 @@ Result<std::vector<std::uint8_t>> read_put_file(const std::string& path) {
     if (data.size() > kImageSize) break;
   }
   if (std::ferror(stdin)) return fail("cannot read standard input: " + host_error_text(errno));
-  if (data.size() > kImageSize) return fail("too large for any disk; nothing is stored");
+  if (data.size() > kImageSize) return fail(too_large_for_any_disk_text());
   return data;
 }
 
@@ -98,7 +99,7 @@ int run_put(const CommandArgs& args) {
              "FILE=NAME splits at the last '=', unless FILE=NAME is a host file's path.");
   if (std::optional<int> status = parse_options(app, args)) return *status;
   auto given = [&](const char* name, const std::string& value) {
-    return app.count(name) > 0 ? std::optional<std::string>(value) : std::nullopt;
+    return app.times_given(name) > 0 ? std::optional<std::string>(value) : std::nullopt;
   };
   options.as = given("--as", as);
   options.autorun = given("--autorun", autorun);
@@ -119,6 +120,6 @@ int run_put(const CommandArgs& args) {
   // is refused without waiting for a writer) never holds the lock; put names it in its turn.
   std::vector<Result<std::vector<std::uint8_t>>> data;
   for (const PutFile& file : request->files) data.push_back(read_put_file(file.path));
-  return change_image_reported(image, "put",
-                               [&](DiskImage& disk) { return put(disk, image, *request, data); });
+  return show_report(change_image(image, app.read_layout(), [&](DiskImage& disk) { return command_put(disk, image, *request, data); }),
+                     "put");
 }

@@ -13,6 +13,6 @@ int run_repair(const CommandArgs& args) {
   app.add_read_form();
   app.add_option("IMAGE", path, "the image")->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  return change_image_reported(path, "repair",
-                               [&](DiskImage& disk) { return repair(disk, path); });
+  return show_report(change_image(path, app.read_layout(), [&](DiskImage& disk) { return command_repair(disk, path); }),
+                     "repair");
 }

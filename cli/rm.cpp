@@ -17,6 +17,6 @@ int run_rm(const CommandArgs& args) {
   if (std::optional<int> status = parse_options(app, args)) return *status;
   Result<RmRequest> request = rm_request(options);
   if (!request) return app.usage_error(request.failure().message);
-  return change_image_reported(image, "rm",
-                               [&](DiskImage& disk) { return rm(disk, image, *request); });
+  return show_report(change_image(image, app.read_layout(), [&](DiskImage& disk) { return command_rm(disk, image, *request); }),
+                     "rm");
 }

@@ -18,6 +18,6 @@ int run_rmdir(const CommandArgs& args) {
   if (std::optional<int> status = parse_options(app, args)) return *status;
   Result<RmdirRequest> request = rmdir_request(options);
   if (!request) return app.usage_error(request.failure().message);
-  return change_image_reported(image, "rmdir",
-                               [&](DiskImage& disk) { return rmdir(disk, image, *request); });
+  return show_report(change_image(image, app.read_layout(), [&](DiskImage& disk) { return command_rmdir(disk, image, *request); }),
+                     "rmdir");
 }

@@ -28,10 +28,15 @@ int run_screen(const CommandArgs& args) {
   Result<ScreenRequest> request = screen_request(options);
   if (!request) return app.usage_error(request.failure().message);
 
-  DiskImage disk;
-  if (!read_command_image(image, disk)) return kExitFailed;
+  Report report;
+  Result<DiskImage> disk = read_image(image, app.read_layout(), report);
+  if (!disk) {
+    report.error(image, "", disk.failure().message);
+    return show_report(report, "screen");
+  }
   FolderSink here("", force);
   PathSink to_path(output, force);
   FileSink& sink = output.empty() ? static_cast<FileSink&>(here) : to_path;
-  return show_report(screen(disk, image, *request, sink), "screen");
+  report.absorb(command_screen(*disk, image, *request, sink));
+  return show_report(report, "screen");
 }

@@ -17,6 +17,6 @@ int run_undelete(const CommandArgs& args) {
   if (std::optional<int> status = parse_options(app, args)) return *status;
   Result<UndeleteRequest> request = undelete_request(options);
   if (!request) return app.usage_error(request.failure().message);
-  return change_image_reported(path, "undelete",
-                               [&](DiskImage& disk) { return undelete(disk, path, *request); });
+  return show_report(change_image(path, app.read_layout(), [&](DiskImage& disk) { return command_undelete(disk, path, *request); }),
+                     "undelete");
 }

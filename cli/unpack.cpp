@@ -13,26 +13,18 @@
 namespace {
 
 // The folder unpack writes into: created, or an existing one that is empty (any with -f).
-// Sets created when it made the folder.
-bool prepare_folder(const std::string& folder, bool force, bool& created) {
+// Whether it was made here; a failure says why it cannot be used.
+Result<bool> prepare_folder(const std::string& folder, bool force) {
   HostEntryKind kind = host_path_kind(folder);
   if (kind != HostEntryKind::kMissing) {
-    if (kind != HostEntryKind::kFolder) {
-      report_error(folder, "", "exists and is not a folder");
-      return false;
-    }
+    if (kind != HostEntryKind::kFolder) return fail("exists and is not a folder");
     Result<std::vector<HostFolderEntry>> entries = list_folder_below(folder, {});
-    if (!force && (!entries || !entries->empty())) {
-      report_error(folder, "", "the folder is not empty; -f writes into it");
-      return false;
-    }
-    return true;
-  }
-  if (Status made = make_folders(folder); !made) {
-    report_error(folder, "", "cannot create the folder: " + made.failure().message);
+    if (!force && (!entries || !entries->empty()))
+      return fail("the folder is not empty; -f writes into it");
     return false;
   }
-  created = true;
+  if (Status made = make_folders(folder); !made)
+    return fail("cannot create the folder: " + made.failure().message);
   return true;
 }
 
@@ -72,16 +64,22 @@ int run_unpack(const CommandArgs& args) {
   app.add_option("DIR", dir, "the folder to create")->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
 
-  DiskImage disk;
-  if (!read_command_image(image, disk)) return kExitFailed;
-  Report refused;
-  std::optional<Archive> archive = unpack_archive(disk, image, options, refused);
-  if (!archive) return show_report(refused, "unpack");
-  bool created = false;
-  if (!prepare_folder(dir, force, created)) return kExitFailed;
+  Report report;
+  Result<DiskImage> disk = read_image(image, app.read_layout(), report);
+  if (!disk) {
+    report.error(image, "", disk.failure().message);
+    return show_report(report, "unpack");
+  }
+  std::optional<Archive> archive = unpack_archive(*disk, image, options, report);
+  if (!archive) return show_report(report, "unpack");
+  Result<bool> created = prepare_folder(dir, force);
+  if (!created) {
+    report.error(dir, "", created.failure().message);
+    return show_report(report, "unpack");
+  }
   WatchedSink sink(dir);
-  Report report = unpack(disk, image, *archive, sink);
+  report.absorb(command_unpack(*disk, image, *archive, sink));
   // A folder unpack made is not left half full.
-  if (sink.failed && created) (void)remove_host_tree(dir);
+  if (sink.failed && *created) (void)remove_host_tree(dir);
   return show_report(report, "unpack");
 }

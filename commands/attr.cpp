@@ -37,7 +37,7 @@ Result<AttrRequest> attr_request(const AttrOptions& options) {
   return request;
 }
 
-Report attr(DiskImage& disk, std::string_view image, const AttrRequest& request) {
+Report command_attr(DiskImage& disk, std::string_view image, const AttrRequest& request) {
   Report report;
   std::vector<FileInfo> files;
   if (request.slot) {

@@ -35,4 +35,4 @@ Result<AttrRequest> attr_request(const AttrOptions& options);
 
 // Sets the flags of every file the patterns (or the slot) name; when any names no file, each
 // is reported and nothing is changed.
-Report attr(DiskImage& disk, std::string_view image, const AttrRequest& request);
+Report command_attr(DiskImage& disk, std::string_view image, const AttrRequest& request);

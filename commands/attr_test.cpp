@@ -27,11 +27,11 @@ TEST(Attr, SetsOneFlagAndLeavesTheOther) {
   AttrOptions protect;
   protect.names = {"*"};
   protect.is_protected = true;
-  EXPECT_TRUE(attr(image.disk(), "d.dsk", request_of(protect)).ok());
+  EXPECT_TRUE(command_attr(image.disk(), "d.dsk", request_of(protect)).ok());
   AttrOptions hide;
   hide.slot = 1;
   hide.hidden = true;
-  EXPECT_TRUE(attr(image.disk(), "d.dsk", request_of(hide)).ok());
+  EXPECT_TRUE(command_attr(image.disk(), "d.dsk", request_of(hide)).ok());
   std::vector<FileInfo> files = list_files(image.disk(), false);
   ASSERT_EQ(files.size(), 2u);
   EXPECT_TRUE(files[0].is_protected && !files[0].hidden);
@@ -40,7 +40,7 @@ TEST(Attr, SetsOneFlagAndLeavesTheOther) {
   show.names = {"B"};
   show.visible = true;
   show.unprotected = true;
-  EXPECT_TRUE(attr(image.disk(), "d.dsk", request_of(show)).ok());
+  EXPECT_TRUE(command_attr(image.disk(), "d.dsk", request_of(show)).ok());
   FileInfo b = list_files(image.disk(), false)[1];
   EXPECT_FALSE(b.hidden || b.is_protected);
 }
@@ -54,14 +54,14 @@ TEST(Attr, ANameThatMatchesNothingChangesNoFile) {
   AttrOptions options;
   options.names = {"A", "X", "Y"};
   options.hidden = true;
-  Report report = attr(image.disk(), "d.dsk", request_of(options));
+  Report report = command_attr(image.disk(), "d.dsk", request_of(options));
   EXPECT_EQ(report.outcome(), Outcome::kFailed);
   ASSERT_EQ(report.notices().size(), 2u);
   EXPECT_EQ(notice_text(report.notices()[0]), "d.dsk: X: no such file");
   EXPECT_EQ(notice_text(report.notices()[1]), "d.dsk: Y: no such file");
   options.names.clear();
   options.slot = erased;
-  report = attr(image.disk(), "d.dsk", request_of(options));
+  report = command_attr(image.disk(), "d.dsk", request_of(options));
   ASSERT_EQ(report.notices().size(), 1u);
   EXPECT_EQ(notice_text(report.notices()[0]), "d.dsk: no such file");
   EXPECT_EQ(bytes_of(image.disk()), before);

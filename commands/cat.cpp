@@ -14,7 +14,7 @@ Result<CatRequest> cat_request(const CatOptions& options) {
   return CatRequest{std::move(*patterns)};
 }
 
-Report cat(DiskImage& disk, std::string_view image, const CatRequest& request, FileSink& sink) {
+Report command_cat(const DiskImage& disk, std::string_view image, const CatRequest& request, FileSink& sink) {
   Report report;
   std::vector<FileInfo> files = matching_files(disk, image, request.patterns, report);
   // The chains are judged before a byte is written, so that the output is all the files or

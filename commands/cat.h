@@ -25,4 +25,4 @@ Result<CatRequest> cat_request(const CatOptions& options);
 // first (a name that matches nothing, a directory, a damaged chain is reported), and only when
 // all can be read are they read and written, one file's bytes at a time. A write that fails is
 // reported and ends the output.
-Report cat(DiskImage& disk, std::string_view image, const CatRequest& request, FileSink& sink);
+Report command_cat(const DiskImage& disk, std::string_view image, const CatRequest& request, FileSink& sink);

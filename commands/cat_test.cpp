@@ -31,7 +31,7 @@ FixtureImage three_files() {
 Report run_cat(FixtureImage& image, std::vector<std::string> names, FileSink& sink) {
   Result<CatRequest> request = cat_request({std::move(names)});
   EXPECT_TRUE(request);
-  return cat(image.disk(), "d.dsk", *request, sink);
+  return command_cat(image.disk(), "d.dsk", *request, sink);
 }
 
 TEST(Cat, WritesEachFileOnceInTheOrderNamed) {

@@ -5,11 +5,11 @@
 #include "fs/check.h"
 #include "fs/subdirectories.h"
 
-Report check(DiskImage& disk, const ShownImage& image, bool json) {
+Report command_check(const DiskImage& disk, const ShownImage& image, bool json) {
   Report report;
   std::vector<Finding> findings = check_image(disk);
   add_odd_track_findings(image.form, findings);
-  if (has_problems(findings)) report.fail();
+  if (has_problems(findings)) report.mark_failed();
   DirectoryTree tree = read_directory_tree(disk);
   auto path = [&](const Finding& finding) { return finding_path(disk, tree, finding); };
   if (json) {

@@ -6,4 +6,4 @@
 #include "image/disk_image.h"
 
 // The image read whole. The outcome is kFailed when anything is found wrong.
-Report check(DiskImage& disk, const ShownImage& image, bool json);
+Report command_check(const DiskImage& disk, const ShownImage& image, bool json);

@@ -18,7 +18,7 @@ Status conversion_allowed(const ImageForm& from, bool lossy) {
               "without them");
 }
 
-Report convert(const DiskImage& disk, std::string_view in, const ImageForm& from,
+Report command_convert(const DiskImage& disk, std::string_view in, const ImageForm& from,
                const ConvertRequest& request, std::vector<std::uint8_t>& file) {
   Report report;
   if (Status allowed = conversion_allowed(from, request.lossy); !allowed) {

@@ -35,5 +35,5 @@ Status conversion_allowed(const ImageForm& from, bool lossy);
 
 // The bytes of the new file: the image `disk`, read from `in` in the form `from`, in the
 // request's form; refused as conversion_allowed says, reported about `in`.
-Report convert(const DiskImage& disk, std::string_view in, const ImageForm& from,
+Report command_convert(const DiskImage& disk, std::string_view in, const ImageForm& from,
                const ConvertRequest& request, std::vector<std::uint8_t>& file);

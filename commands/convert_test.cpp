@@ -13,7 +13,7 @@ TEST(Convert, OddTracksAreRefusedUnlessLossy) {
   Result<ConvertRequest> request = convert_request({.out = "out.dsk"});
   ASSERT_TRUE(request);
   std::vector<std::uint8_t> file;
-  Report refused = convert(image.disk(), "in.edsk", edsk, *request, file);
+  Report refused = command_convert(image.disk(), "in.edsk", edsk, *request, file);
   EXPECT_EQ(refused.outcome(), Outcome::kFailed);
   EXPECT_TRUE(file.empty());
   ASSERT_EQ(refused.notices().size(), 1u);
@@ -25,7 +25,7 @@ TEST(Convert, OddTracksAreRefusedUnlessLossy) {
   EXPECT_TRUE(conversion_allowed(edsk, true));
 
   request = convert_request({.out = "out.dsk", .lossy = true});
-  ASSERT_TRUE(convert(image.disk(), "in.edsk", edsk, *request, file).ok());
+  ASSERT_TRUE(command_convert(image.disk(), "in.edsk", edsk, *request, file).ok());
   EXPECT_EQ(file, image.bytes());
 }
 
@@ -36,7 +36,7 @@ TEST(Convert, TheNewFileReadsBackAsTheImage) {
     Result<ConvertRequest> request = convert_request({.out = out});
     ASSERT_TRUE(request) << out;
     std::vector<std::uint8_t> file;
-    ASSERT_TRUE(convert(image.disk(), "in.dsk", ImageForm{}, *request, file).ok()) << out;
+    ASSERT_TRUE(command_convert(image.disk(), "in.dsk", ImageForm{}, *request, file).ok()) << out;
     ImageReader reader;
     ASSERT_TRUE(reader.open_bytes(file, out, std::nullopt)) << out;
     Bytes back(kImageSize);

@@ -1,4 +1,5 @@
 // cp: files copied from one image to another, or within one under new names.
+#include "commands/shared_words.h"
 #include "commands/cp.h"
 
 #include <algorithm>
@@ -281,7 +282,7 @@ bool store_copies(DiskImage& disk, std::string_view image, const CpFiles& copies
 }
 
 void nothing_copied(std::string_view image, Report& report) {
-  report.error(image, "", "nothing is copied; the image is left as it was");
+  report.error(image, "", left_as_it_was_text("nothing is copied"));
 }
 
 }  // namespace
@@ -325,15 +326,15 @@ Report cp_store(DiskImage& destination, std::string_view destination_image,
   return report;
 }
 
-Report cp(DiskImage& source, std::string_view source_image, DiskImage& destination,
+Report command_cp(DiskImage& source, std::string_view source_image, DiskImage& destination,
           std::string_view destination_image, const CpRequest& request) {
   CpFiles files;
   Report report = cp_read(source, source_image, request, files);
-  if (report.ok()) report.append(cp_store(destination, destination_image, files, request));
+  if (report.ok()) report.absorb(cp_store(destination, destination_image, files, request));
   return report;
 }
 
-Report cp(DiskImage& disk, std::string_view source_image, std::string_view destination_image,
+Report command_cp(DiskImage& disk, std::string_view source_image, std::string_view destination_image,
           const CpRequest& request) {
   // Every file is read before any is stored: a copy may replace a file another is copied from.
   Report report;
@@ -344,6 +345,6 @@ Report cp(DiskImage& disk, std::string_view source_image, std::string_view desti
     nothing_copied(destination_image, report);
     return report;
   }
-  report.append(cp_store(disk, destination_image, files, request, source_image));
+  report.absorb(cp_store(disk, destination_image, files, request, source_image));
   return report;
 }

@@ -90,9 +90,9 @@ Report cp_store(DiskImage& destination, std::string_view destination_image,
                 std::string_view same_image_as = {});
 
 // The copy from one image to another: cp_read, then cp_store when the read succeeded.
-Report cp(DiskImage& source, std::string_view source_image, DiskImage& destination,
+Report command_cp(DiskImage& source, std::string_view source_image, DiskImage& destination,
           std::string_view destination_image, const CpRequest& request);
 
 // The copy within one image, named as the source and as the destination were named.
-Report cp(DiskImage& disk, std::string_view source_image, std::string_view destination_image,
+Report command_cp(DiskImage& disk, std::string_view source_image, std::string_view destination_image,
           const CpRequest& request);

@@ -93,7 +93,7 @@ TEST(Cp, WithinOneImageEveryFileIsReadBeforeAnyIsStored) {
   CpOptions options;
   options.names = {"A=B", "B=C"};
   options.force = true;
-  Report report = cp(image.disk(), "d.dsk", "d.dsk", request_of(options));
+  Report report = command_cp(image.disk(), "d.dsk", "d.dsk", request_of(options));
   ASSERT_TRUE(report.ok()) << (report.notices().empty() ? "" : report.notices()[0].text);
   EXPECT_EQ(data_of(image.disk(), "B"), pattern_bytes(1500, 1));
   EXPECT_EQ(data_of(image.disk(), "C"), pattern_bytes(700, 2));
@@ -112,7 +112,7 @@ TEST(Cp, BetweenImagesADamagedFileStoresNothing) {
   Bytes before = bytes_of(destination.disk());
   CpOptions options;
   options.names = {"*"};
-  Report report = cp(source.disk(), "s.dsk", destination.disk(), "d.dsk", request_of(options));
+  Report report = command_cp(source.disk(), "s.dsk", destination.disk(), "d.dsk", request_of(options));
   EXPECT_EQ(report.outcome(), Outcome::kFailed);
   ASSERT_EQ(report.notices().size(), 1u);
   EXPECT_TRUE(notice_text(report.notices()[0]).starts_with("s.dsk: BAD: "));
@@ -120,7 +120,7 @@ TEST(Cp, BetweenImagesADamagedFileStoresNothing) {
   EXPECT_EQ(bytes_of(destination.disk()), before);
 
   options.names = {"GOOD"};
-  report = cp(source.disk(), "s.dsk", destination.disk(), "d.dsk", request_of(options));
+  report = command_cp(source.disk(), "s.dsk", destination.disk(), "d.dsk", request_of(options));
   EXPECT_TRUE(report.ok());
   EXPECT_EQ(data_of(destination.disk(), "GOOD"), pattern_bytes(400, 1));
 }
@@ -136,7 +136,7 @@ TEST(Cp, AProtectedFileToBeReplacedRefusesTheCopy) {
   CpOptions options;
   options.names = {"A"};
   options.force = true;
-  Report report = cp(source.disk(), "s.dsk", destination.disk(), "d.dsk", request_of(options));
+  Report report = command_cp(source.disk(), "s.dsk", destination.disk(), "d.dsk", request_of(options));
   std::vector<std::string> lines;
   for (const Notice& notice : report.notices()) lines.push_back(notice_text(notice));
   EXPECT_EQ(lines, (std::vector<std::string>{
@@ -146,7 +146,7 @@ TEST(Cp, AProtectedFileToBeReplacedRefusesTheCopy) {
   // Without force, the refusal says how to replace it, in the front end's word for that.
   options.force = false;
   options.called.force = "Replace";
-  report = cp(source.disk(), "s.dsk", destination.disk(), "d.dsk", request_of(options));
+  report = command_cp(source.disk(), "s.dsk", destination.disk(), "d.dsk", request_of(options));
   ASSERT_FALSE(report.notices().empty());
   EXPECT_EQ(notice_text(report.notices()[0]),
             "d.dsk: A: a file of this name is on the disk; Replace replaces it");

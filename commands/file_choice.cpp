@@ -6,7 +6,7 @@
 #include "commands/name_text.h"
 #include "fs/subdirectories.h"
 
-std::vector<FileInfo> matching_files(DiskImage& disk, std::string_view image,
+std::vector<FileInfo> matching_files(const DiskImage& disk, std::string_view image,
                                      const std::vector<std::string>& names, Report& report) {
   std::vector<FileInfo> files;
   std::set<int> taken;
@@ -19,13 +19,13 @@ std::vector<FileInfo> matching_files(DiskImage& disk, std::string_view image,
   return files;
 }
 
-std::optional<FileInfo> single_matching_file(DiskImage& disk, std::string_view image,
+std::optional<FileInfo> single_matching_file(const DiskImage& disk, std::string_view image,
                                              const std::string& name, std::string_view only_one,
                                              Report& report) {
   Report found;
   std::vector<FileInfo> files = matching_files(disk, image, {name}, found);
   bool none = !found.ok();
-  report.append(std::move(found));
+  report.absorb(std::move(found));
   if (none) return std::nullopt;
   if (files.size() > 1) {
     report.error(image, shown_argument(name),
@@ -35,7 +35,7 @@ std::optional<FileInfo> single_matching_file(DiskImage& disk, std::string_view i
   return std::move(files[0]);
 }
 
-std::optional<FileInfo> file_in_slot(DiskImage& disk, std::string_view image, int index,
+std::optional<FileInfo> file_in_slot(const DiskImage& disk, std::string_view image, int index,
                                      bool erased, Report& report) {
   for (FileInfo& file : list_files(disk, true))
     if (file.index == index && file.erased == erased) return std::move(file);
@@ -43,7 +43,7 @@ std::optional<FileInfo> file_in_slot(DiskImage& disk, std::string_view image, in
   return std::nullopt;
 }
 
-std::vector<FileInfo> chosen_files(DiskImage& disk, std::string_view image,
+std::vector<FileInfo> chosen_files(const DiskImage& disk, std::string_view image,
                                    const std::vector<std::string>& patterns,
                                    std::optional<int> slot, Report& report) {
   if (!slot) return matching_files(disk, image, patterns, report);
@@ -58,7 +58,7 @@ TargetPath split_target(const std::string& bytes) {
   return {bytes.substr(0, slash), bytes.substr(slash + 1)};
 }
 
-std::optional<int> chosen_directory(DiskImage& disk, std::string_view image,
+std::optional<int> chosen_directory(const DiskImage& disk, std::string_view image,
                                     const std::string& path, Report& report) {
   if (path.empty()) return -1;
   DirectoryTree tree = read_directory_tree(disk);

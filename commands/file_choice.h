@@ -12,12 +12,12 @@
 
 // The in-use files that the names match, each once, in the order the names were given. A name
 // that matches nothing is reported as `IMAGE: NAME: no such file`, an error of the report.
-std::vector<FileInfo> matching_files(DiskImage& disk, std::string_view image,
+std::vector<FileInfo> matching_files(const DiskImage& disk, std::string_view image,
                                      const std::vector<std::string>& names, Report& report);
 
 // The one in-use file that the name matches. None, reported, when it matches no file, or more
 // than one (`only_one` says why that is refused, as in "cat writes one").
-std::optional<FileInfo> single_matching_file(DiskImage& disk, std::string_view image,
+std::optional<FileInfo> single_matching_file(const DiskImage& disk, std::string_view image,
                                              const std::string& name, std::string_view only_one,
                                              Report& report);
 
@@ -25,12 +25,12 @@ std::optional<FileInfo> single_matching_file(DiskImage& disk, std::string_view i
 // entries has it: an in-use one, or with `erased` an erased one. None, reported as
 // `IMAGE: no such file` (`IMAGE: no erased file of that name`), for any other slot: for a
 // front end that names files by their slots.
-std::optional<FileInfo> file_in_slot(DiskImage& disk, std::string_view image, int index,
+std::optional<FileInfo> file_in_slot(const DiskImage& disk, std::string_view image, int index,
                                      bool erased, Report& report);
 
 // The files a command works on: the one in slot `slot` when the front end names a file by its
 // slot, otherwise those the patterns match (matching_files).
-std::vector<FileInfo> chosen_files(DiskImage& disk, std::string_view image,
+std::vector<FileInfo> chosen_files(const DiskImage& disk, std::string_view image,
                                    const std::vector<std::string>& patterns,
                                    std::optional<int> slot, Report& report);
 
@@ -45,5 +45,5 @@ TargetPath split_target(const std::string& bytes);
 // The one directory a path names (DIR, DIR/DIR, ...), as the slot index of its entry; -1 for an
 // empty path, the top level. None, reported as `IMAGE: PATH: no such directory` (or that it
 // matches several), otherwise.
-std::optional<int> chosen_directory(DiskImage& disk, std::string_view image,
+std::optional<int> chosen_directory(const DiskImage& disk, std::string_view image,
                                     const std::string& path, Report& report);

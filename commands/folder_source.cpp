@@ -23,7 +23,7 @@ std::string link_refusal_text(std::string_view shown_path) {
 }
 
 void FolderInMemory::add(const std::string& path, Kind kind, std::vector<std::uint8_t> bytes) {
-  if (std::string above = folder_of(path); !above.empty() && find(above) == nullptr)
+  if (std::string above = folder_of(path); !above.empty() && item_at(above) == nullptr)
     add(above, Kind::kFolder, {});
   items_.push_back({path, kind, std::move(bytes)});
 }
@@ -43,7 +43,7 @@ FolderInMemory& FolderInMemory::add_other(const std::string& path, Kind kind) {
   return *this;
 }
 
-const FolderInMemory::Item* FolderInMemory::find(const std::string& path) const {
+const FolderInMemory::Item* FolderInMemory::item_at(const std::string& path) const {
   for (const Item& item : items_)
     if (item.path == path) return &item;
   return nullptr;
@@ -51,7 +51,7 @@ const FolderInMemory::Item* FolderInMemory::find(const std::string& path) const 
 
 Result<std::vector<FolderSource::Entry>> FolderInMemory::entries(std::span<const std::string> parts) {
   std::string folder = joined(parts);
-  const Item* held = folder.empty() ? nullptr : find(folder);
+  const Item* held = folder.empty() ? nullptr : item_at(folder);
   if (!folder.empty() && (held == nullptr || held->kind != Kind::kFolder))
     return fail("No such file or directory");
   std::vector<Entry> found;
@@ -61,12 +61,12 @@ Result<std::vector<FolderSource::Entry>> FolderInMemory::entries(std::span<const
   return found;
 }
 
-Result<std::vector<std::uint8_t>> FolderInMemory::file(std::span<const std::string> parts) {
+Result<std::vector<std::uint8_t>> FolderInMemory::file_bytes(std::span<const std::string> parts) {
   ++reads;
   // Each level from the top, as the host walks it: a link on the way is never gone through.
   for (std::size_t level = 1; level <= parts.size(); ++level) {
     std::string path = joined(parts.first(level));
-    const Item* item = find(path);
+    const Item* item = item_at(path);
     if (item == nullptr) return fail(Fault::kMissing, "No such file or directory");
     if (item->kind == Kind::kLink)
       return fail(Fault::kLink, link_refusal_text(inside(top_, path)));

@@ -20,7 +20,7 @@ class FolderSource {
     std::string name;
     Kind kind = Kind::kOther;
   };
-  // Why a file cannot be had, as the reason of file()'s failure.
+  // Why a file cannot be had, as the reason of file_bytes()'s failure.
   enum class Fault {
     kNone,
     kMissing,     // nothing there, or no folder on the way
@@ -33,7 +33,7 @@ class FolderSource {
   // failure's message says why the folder cannot be listed.
   virtual Result<std::vector<Entry>> entries(std::span<const std::string> parts) = 0;
   // The bytes of the regular file at parts; of at most an image's size.
-  virtual Result<std::vector<std::uint8_t>> file(std::span<const std::string> parts) = 0;
+  virtual Result<std::vector<std::uint8_t>> file_bytes(std::span<const std::string> parts) = 0;
   // The path messages show for the top folder, and for a name in a folder they show as `folder`.
   virtual std::string top() const = 0;
   virtual std::string inside(std::string_view folder, std::string_view name) const = 0;
@@ -54,11 +54,11 @@ class FolderInMemory : public FolderSource {
   FolderInMemory& add_other(const std::string& path, Kind kind);
 
   Result<std::vector<Entry>> entries(std::span<const std::string> parts) override;
-  Result<std::vector<std::uint8_t>> file(std::span<const std::string> parts) override;
+  Result<std::vector<std::uint8_t>> file_bytes(std::span<const std::string> parts) override;
   std::string top() const override { return top_; }
   std::string inside(std::string_view folder, std::string_view name) const override;
 
-  // How many times file() was asked for a file's bytes.
+  // How many times file_bytes() was asked for a file's bytes.
   std::size_t reads = 0;
 
  private:
@@ -68,7 +68,7 @@ class FolderInMemory : public FolderSource {
     std::vector<std::uint8_t> bytes;
   };
   void add(const std::string& path, Kind kind, std::vector<std::uint8_t> bytes);
-  const Item* find(const std::string& path) const;
+  const Item* item_at(const std::string& path) const;
   std::string top_;
   std::vector<Item> items_;
 };

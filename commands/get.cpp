@@ -26,7 +26,7 @@ struct Placed {
 // The files to copy, each with the folder it goes into: a directory's files go into a folder of
 // its name inside the one it goes into, and so on down its tree; the folders are made in the
 // sink. False, reported, when one cannot be made.
-bool place_files(DiskImage& disk, std::string_view image, const std::vector<FileInfo>& files,
+bool place_files(const DiskImage& disk, std::string_view image, const std::vector<FileInfo>& files,
                  FileSink& sink, std::vector<Placed>& placed, Report& report) {
   DirectoryTree tree = read_directory_tree(disk);
   std::vector<bool> visited(tree.parent.size(), false);
@@ -62,7 +62,7 @@ Result<GetRequest> get_request(const GetOptions& options) {
   return GetRequest{std::move(*patterns), options.salvage, options.one_file, options.slot};
 }
 
-Report get(DiskImage& disk, std::string_view image, const GetRequest& request, FileSink& sink) {
+Report command_get(const DiskImage& disk, std::string_view image, const GetRequest& request, FileSink& sink) {
   Report report;
   std::vector<FileInfo> chosen =
       chosen_files(disk, image, request.patterns, request.slot, report);

@@ -33,4 +33,4 @@ Result<GetRequest> get_request(const GetOptions& options);
 // its safe host name (host_names.h). The place the files go is asked for first
 // (sink.folder of no parts), once there is a file to copy. A damaged file is copied only with
 // salvage, as far as its chain can be read, and reported either way.
-Report get(DiskImage& disk, std::string_view image, const GetRequest& request, FileSink& sink);
+Report command_get(const DiskImage& disk, std::string_view image, const GetRequest& request, FileSink& sink);

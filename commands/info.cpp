@@ -4,7 +4,7 @@
 #include "commands/ls_text.h"
 #include "fs/disk_info.h"
 
-Report info(DiskImage& disk, const ShownImage& image, bool json) {
+Report command_info(const DiskImage& disk, const ShownImage& image, bool json) {
   Report report;
   DiskInfo figures = disk_info(disk);
   if (!json) {

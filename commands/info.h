@@ -6,4 +6,4 @@
 #include "image/disk_image.h"
 
 // The image read as far as its directory and boot sector.
-Report info(DiskImage& disk, const ShownImage& image, bool json);
+Report command_info(const DiskImage& disk, const ShownImage& image, bool json);

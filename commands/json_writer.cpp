@@ -30,20 +30,20 @@ void JsonWriter::grow(std::size_t n) {
   limit_ = buffer_.get() + wanted;
 }
 
-void JsonWriter::open(char bracket) {
+void JsonWriter::open_bracket(char bracket) {
   before_value();
   room(1);
   *end_++ = bracket;
   after_value_ = false;
 }
 
-void JsonWriter::close(char bracket) {
+void JsonWriter::close_bracket(char bracket) {
   room(1);
   *end_++ = bracket;
   after_value_ = true;
 }
 
-void JsonWriter::string(std::string_view text) {
+void JsonWriter::quoted(std::string_view text) {
   // One pass over all of it, with no early exit, which the compiler can make wide.
   std::size_t escapes = 0;
   bool plain = true;
@@ -72,7 +72,7 @@ void JsonWriter::string(std::string_view text) {
 
 void JsonWriter::any_key(std::string_view name) {
   before_value();
-  string(name);
+  quoted(name);
   room(1);
   *end_++ = ':';
   after_value_ = false;
@@ -80,7 +80,7 @@ void JsonWriter::any_key(std::string_view name) {
 
 void JsonWriter::value(std::string_view text) {
   before_value();
-  string(text);
+  quoted(text);
   after_value_ = true;
 }
 

@@ -35,10 +35,10 @@ class JsonWriter {
     *end_++ = '\n';
   }
 
-  void begin_object() { open('{'); }
-  void end_object() { close('}'); }
-  void begin_array() { open('['); }
-  void end_array() { close(']'); }
+  void begin_object() { open_bracket('{'); }
+  void end_object() { close_bracket('}'); }
+  void begin_array() { open_bracket('['); }
+  void end_array() { close_bracket(']'); }
 
   // The key of the next member of an object: one of this program's own names, printable
   // ASCII with no quote or backslash, written as it is.
@@ -167,14 +167,14 @@ class JsonWriter {
       return at + 4;
     }
   }
-  void open(char bracket);
-  void close(char bracket);
+  void open_bracket(char bracket);
+  void close_bracket(char bracket);
   void before_value() {
     room(1);
     if (after_value_) *end_++ = ',';
   }
   void any_key(std::string_view name);  // a key from a Json object, escaped as need be
-  void string(std::string_view text);
+  void quoted(std::string_view text);
   void signed_number(std::int64_t number);
   void unsigned_number(std::uint64_t number);
 

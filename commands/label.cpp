@@ -1,4 +1,5 @@
 // label: the disk's label set or cleared.
+#include "commands/shared_words.h"
 #include "commands/label.h"
 
 #include <span>
@@ -22,11 +23,11 @@ Result<LabelRequest> label_request(const LabelOptions& options) {
   return request;
 }
 
-Report label(DiskImage& disk, std::string_view image, const LabelRequest& request) {
+Report command_label(DiskImage& disk, std::string_view image, const LabelRequest& request) {
   Report report;
   std::optional<std::span<const std::uint8_t>> bytes;
   if (request.label) bytes = std::span<const std::uint8_t>(*request.label);
   if (Status set = set_disk_label(disk, bytes); !set)
-    report.error(image, "", set.failure().message + "; the image is left as it was");
+    report.error(image, "", left_as_it_was_text(set.failure().message));
   return report;
 }

@@ -30,4 +30,4 @@ struct LabelRequest {
 Result<LabelRequest> label_request(const LabelOptions& options);
 
 // Sets or clears the label; refused, reported, on a disk that keeps none there.
-Report label(DiskImage& disk, std::string_view image, const LabelRequest& request);
+Report command_label(DiskImage& disk, std::string_view image, const LabelRequest& request);

@@ -40,9 +40,9 @@ TEST(Label, RequestTakesOneOfALabelAndClearing) {
 
 TEST(Label, SetsAndClearsTheLabel) {
   FixtureImage image;
-  ASSERT_TRUE(label(image.disk(), "d.dsk", *label_request({"WORK", false, {}})).ok());
+  ASSERT_TRUE(command_label(image.disk(), "d.dsk", *label_request({"WORK", false, {}})).ok());
   EXPECT_EQ(disk_info(image.disk()).label, (std::vector<std::uint8_t>{'W', 'O', 'R', 'K'}));
-  ASSERT_TRUE(label(image.disk(), "d.dsk", *label_request({std::nullopt, true, {}})).ok());
+  ASSERT_TRUE(command_label(image.disk(), "d.dsk", *label_request({std::nullopt, true, {}})).ok());
   EXPECT_FALSE(disk_info(image.disk()).label);
 }
 
@@ -50,7 +50,7 @@ TEST(Label, ADiskThatKeepsNoLabelIsLeftAsItWas) {
   FixtureImage image;
   image.set_kind(255);
   image.disk().unsaved = false;
-  Report report = label(image.disk(), "d.dsk", *label_request({"WORK", false, {}}));
+  Report report = command_label(image.disk(), "d.dsk", *label_request({"WORK", false, {}}));
   EXPECT_EQ(report.outcome(), Outcome::kFailed);
   ASSERT_EQ(report.notices().size(), 1u);
   EXPECT_TRUE(notice_text(report.notices()[0]).ends_with("; the image is left as it was"))

@@ -14,7 +14,7 @@ Result<ListRequest> list_request(const ListOptions& options) {
   return ListRequest{std::move(*pattern), options.slot};
 }
 
-Report list(DiskImage& disk, std::string_view image, const ListRequest& request, FileSink* into) {
+Report command_list(const DiskImage& disk, std::string_view image, const ListRequest& request, FileSink* into) {
   Report report;
   std::optional<FileInfo> found =
       request.slot ? file_in_slot(disk, image, *request.slot, false, report)

@@ -27,5 +27,5 @@ Result<ListRequest> list_request(const ListOptions& options);
 // (one file, named by the program's own name) when there is one. A program whose bytes stop the
 // listing part-way is listed up to there, and the stop reported after the text. Nothing is
 // listed of a file that is not a BASIC program or whose chain is damaged.
-Report list(DiskImage& disk, std::string_view image, const ListRequest& request,
+Report command_list(const DiskImage& disk, std::string_view image, const ListRequest& request,
             FileSink* into = nullptr);

@@ -26,7 +26,7 @@ FixtureImage programs() {
 Report run_list(FixtureImage& image, const std::string& name, FileSink* into = nullptr) {
   Result<ListRequest> request = list_request({name});
   EXPECT_TRUE(request);
-  return list(image.disk(), "d.dsk", *request, into);
+  return command_list(image.disk(), "d.dsk", *request, into);
 }
 
 TEST(List, TheListingIsPrintedOrGivenToTheSink) {

@@ -15,7 +15,7 @@ Status check_ls_options(const LsOptions& options) {
 
 bool ls_reads_whole_image(const LsOptions& options) { return options.all && !options.names; }
 
-Report ls(DiskImage& disk, const ShownImage& image, const LsOptions& options) {
+Report command_ls(const DiskImage& disk, const ShownImage& image, const LsOptions& options) {
   Report report;
   if (options.names) {
     // Nothing but the names: no heading, and the erased entries only with -a.

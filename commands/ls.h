@@ -15,7 +15,7 @@ struct LsOptions {
 Status check_ls_options(const LsOptions& options);
 
 // The image read (as ls_part says), listed as the options ask.
-Report ls(DiskImage& disk, const ShownImage& image, const LsOptions& options);
+Report command_ls(const DiskImage& disk, const ShownImage& image, const LsOptions& options);
 
 // Whether ls needs the whole image rather than its directory: whether erased entries can be
 // brought back depends on their chains.

@@ -6,7 +6,7 @@
 #include "commands/map_pictures.h"
 #include "fs/disk_map.h"
 
-Report map(DiskImage& disk, std::string_view image, const MapOptions& options, FileSink* svg_into) {
+Report command_map(const DiskImage& disk, std::string_view image, const MapOptions& options, FileSink* svg_into) {
   Report report;
   DiskMap sectors = map_disk(disk);
   if (!options.svg) {

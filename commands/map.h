@@ -15,5 +15,5 @@ struct MapOptions {
 
 // The map printed, or with svg and `svg_into` given, the picture given to it as one file (named
 // map.svg); a write that fails is reported about the image.
-Report map(DiskImage& disk, std::string_view image, const MapOptions& options,
+Report command_map(const DiskImage& disk, std::string_view image, const MapOptions& options,
            FileSink* svg_into = nullptr);

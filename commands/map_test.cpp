@@ -17,23 +17,23 @@ class RefusingSink : public FileSink {
 
 TEST(Map, TextOrPictureWhereverTheFrontEndSays) {
   FixtureImage image = mapped_damage_image();
-  Report plain = map(image.disk(), "m.dsk", {});
-  Report coloured = map(image.disk(), "m.dsk", {.colour = true});
+  Report plain = command_map(image.disk(), "m.dsk", {});
+  Report coloured = command_map(image.disk(), "m.dsk", {.colour = true});
   EXPECT_TRUE(plain.ok());
   EXPECT_EQ(plain.printed().find('\x1b'), std::string::npos);
   EXPECT_NE(coloured.printed().find("\x1b["), std::string::npos);
   EXPECT_NE(plain.printed().find("ALPHA"), std::string::npos) << plain.printed();
 
-  Report printed = map(image.disk(), "m.dsk", {.svg = true});
+  Report printed = command_map(image.disk(), "m.dsk", {.svg = true});
   EXPECT_NE(printed.printed().find("<svg"), std::string::npos);
   KeptFiles sink;
-  Report written = map(image.disk(), "m.dsk", {.svg = true}, &sink);
+  Report written = command_map(image.disk(), "m.dsk", {.svg = true}, &sink);
   EXPECT_EQ(written.printed(), "");
   ASSERT_EQ(sink.kept.size(), 1u);
   EXPECT_EQ(std::string(sink.kept[0].bytes.begin(), sink.kept[0].bytes.end()), printed.printed());
 
   RefusingSink refusing;
-  Report refused = map(image.disk(), "m.dsk", {.svg = true}, &refusing);
+  Report refused = command_map(image.disk(), "m.dsk", {.svg = true}, &refusing);
   EXPECT_EQ(refused.outcome(), Outcome::kFailed);
   ASSERT_EQ(refused.notices().size(), 1u);
   EXPECT_EQ(notice_text(refused.notices()[0]), "m.dsk: cannot write 'm.svg': Permission denied");

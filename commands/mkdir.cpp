@@ -15,7 +15,7 @@ Result<MkdirRequest> mkdir_request(const MkdirOptions& options) {
   return MkdirRequest{std::move(*path), std::move(target.directory), *name};
 }
 
-Report mkdir(DiskImage& disk, std::string_view image, const MkdirRequest& request) {
+Report command_mkdir(DiskImage& disk, std::string_view image, const MkdirRequest& request) {
   Report report;
   std::optional<int> parent = chosen_directory(disk, image, request.directory, report);
   if (!parent) return report;

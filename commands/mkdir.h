@@ -24,4 +24,4 @@ Result<MkdirRequest> mkdir_request(const MkdirOptions& options);
 
 // Makes the directory; refused, reported, where the directory to hold it is not one, or where
 // the disk cannot hold it (no directories on this disk, the name taken, no free slot or number).
-Report mkdir(DiskImage& disk, std::string_view image, const MkdirRequest& request);
+Report command_mkdir(DiskImage& disk, std::string_view image, const MkdirRequest& request);

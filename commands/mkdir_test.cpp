@@ -17,7 +17,7 @@ Bytes bytes_of(DiskImage& disk) {
 Report made(FixtureImage& image, const std::string& path) {
   Result<MkdirRequest> request = mkdir_request({path});
   EXPECT_TRUE(request) << request.failure().message;
-  return mkdir(image.disk(), "d.dsk", *request);
+  return command_mkdir(image.disk(), "d.dsk", *request);
 }
 
 TEST(Mkdir, MakesADirectoryInsideAnother) {

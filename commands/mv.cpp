@@ -21,7 +21,7 @@ Result<MvRequest> mv_request(const MvOptions& options) {
   return request;
 }
 
-Report mv(DiskImage& disk, std::string_view image, const MvRequest& request) {
+Report command_mv(DiskImage& disk, std::string_view image, const MvRequest& request) {
   Report report;
   std::optional<FileInfo> file =
       request.slot ? file_in_slot(disk, image, *request.slot, false, report)

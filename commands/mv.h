@@ -27,4 +27,4 @@ Result<MvRequest> mv_request(const MvOptions& options);
 
 // Renames the one file the pattern (or the slot) names; refused, reported, when it names no
 // in-use file or several, or when another file of its directory has the new name.
-Report mv(DiskImage& disk, std::string_view image, const MvRequest& request);
+Report command_mv(DiskImage& disk, std::string_view image, const MvRequest& request);

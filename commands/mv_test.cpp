@@ -35,7 +35,7 @@ TEST(Mv, RenamesTheOneFileAPatternOrASlotNames) {
     FixtureImage image = two_files();
     MvOptions options{"*2", "NEW", std::nullopt};
     if (by_slot) options = {"", "NEW", 1};
-    Report report = mv(image.disk(), "d.dsk", request_of(options));
+    Report report = command_mv(image.disk(), "d.dsk", request_of(options));
     EXPECT_TRUE(report.ok()) << by_slot;
     EXPECT_EQ(report.notices().size(), 0u);
     EXPECT_EQ(find_files(image.disk(), "NEW").size(), 1u);
@@ -61,7 +61,7 @@ TEST(Mv, ARefusalNamesWhyAndLeavesTheImage) {
   for (const Case& c : cases) {
     FixtureImage image = two_files();
     Bytes before = bytes_of(image.disk());
-    Report report = mv(image.disk(), "d.dsk", request_of(c.options));
+    Report report = command_mv(image.disk(), "d.dsk", request_of(c.options));
     EXPECT_EQ(report.outcome(), Outcome::kFailed) << c.line;
     ASSERT_EQ(report.notices().size(), 1u) << c.line;
     EXPECT_EQ(notice_text(report.notices()[0]).substr(0, c.line.size()), c.line);

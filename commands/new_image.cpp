@@ -1,4 +1,5 @@
 // new: an empty image as a new file's bytes.
+#include "commands/shared_words.h"
 #include "commands/new_image.h"
 
 #include "commands/name_text.h"
@@ -43,7 +44,7 @@ Result<NewRequest> new_request(const NewOptions& options) {
 Report new_disk(const NewRequest& request, DiskImage& disk) {
   Report report;
   if (!disk.bytes && !allocate_image(disk)) {
-    report.error(request.path, "", "not enough memory for an image");
+    report.error(request.path, "", no_memory_for_image_text());
     return report;
   }
   if (Status made = make_new_disk(disk, request.disk); !made) report.refuse(made.failure().message);

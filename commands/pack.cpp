@@ -1,4 +1,5 @@
 // pack: a new image from a folder.
+#include "commands/shared_words.h"
 #include "commands/pack.h"
 
 #include <algorithm>
@@ -88,7 +89,7 @@ bool pack_manifest(Packing& packing, std::string_view text, const std::string& w
       packing.named.insert(file.host_name);
       continue;
     }
-    Result<std::vector<std::uint8_t>> data = packing.folder.file(parts_of(file.host_name));
+    Result<std::vector<std::uint8_t>> data = packing.folder.file_bytes(parts_of(file.host_name));
     if (!data && data.failure().reason_as<Fault>() == Fault::kMissing) {
       report.error(where, file.shown_name,
                    "its file '" + shown_argument(file.host_name) + "' is not in the folder");
@@ -164,7 +165,7 @@ bool pack_others(Packing& packing, const std::string& inside, int directory) {
     }
     Parts parts = parts_of(inside);
     parts.push_back(host);
-    Result<std::vector<std::uint8_t>> data = folder.file(parts);
+    Result<std::vector<std::uint8_t>> data = folder.file_bytes(parts);
     if (!data) {
       report_unread(report, data.failure(), where, shown, folder.inside(where, shown));
       return false;
@@ -189,17 +190,17 @@ bool pack_others(Packing& packing, const std::string& inside, int directory) {
 
 }  // namespace
 
-Report pack(FolderSource& folder, std::string_view image, std::vector<std::uint8_t>& file) {
+Report command_pack(FolderSource& folder, std::string_view image, std::vector<std::uint8_t>& file) {
   Report report;
   DiskImage disk;
   if (!allocate_image(disk)) {
-    report.error(image, "", "not enough memory for an image");
+    report.error(image, "", no_memory_for_image_text());
     return report;
   }
   disk.loaded = true;
   Packing packing{folder, disk, report, {}, {}, false};
   const std::string manifest_name = kManifestName;
-  Result<std::vector<std::uint8_t>> manifest = folder.file(std::span(&manifest_name, 1));
+  Result<std::vector<std::uint8_t>> manifest = folder.file_bytes(std::span(&manifest_name, 1));
   packing.has_manifest = manifest || manifest.failure().reason_as<Fault>() != Fault::kMissing;
   if (packing.has_manifest) {
     std::string where = folder.inside(folder.top(), kManifestName);

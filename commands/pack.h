@@ -15,4 +15,4 @@
 // in the folder is left out, noted, but a link, which is refused, as is any refusal of the
 // manifest, a name or the room: then no image is made. The folder's files are read one at a
 // time, each let go of once stored.
-Report pack(FolderSource& folder, std::string_view image, std::vector<std::uint8_t>& file);
+Report command_pack(FolderSource& folder, std::string_view image, std::vector<std::uint8_t>& file);

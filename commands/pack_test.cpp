@@ -22,7 +22,7 @@ FolderInMemory unpacked(FixtureImage& image, std::vector<KeptFiles::Kept>* writt
   std::optional<Archive> archive = unpack_archive(image.disk(), "in.dsk", {}, refused);
   EXPECT_TRUE(archive);
   KeptFiles sink;
-  EXPECT_TRUE(unpack(image.disk(), "in.dsk", *archive, sink).ok());
+  EXPECT_TRUE(command_unpack(image.disk(), "in.dsk", *archive, sink).ok());
   FolderInMemory folder("d");
   for (KeptFiles::Kept& kept : sink.kept) {
     if (kept.is_folder) folder.add_folder(joined(kept.parts));
@@ -38,7 +38,7 @@ TEST(Pack, WhatUnpackWritesPacksBackToTheSameFolder) {
     std::vector<KeptFiles::Kept> first;
     FolderInMemory folder = unpacked(image, &first);
     std::vector<std::uint8_t> file;
-    Report report = pack(folder, "out.dsk", file);
+    Report report = command_pack(folder, "out.dsk", file);
     ASSERT_TRUE(report.ok()) << seed << ": " << notice_text(report.notices().at(0));
     EXPECT_EQ(report.notices().size(), 0u);
     ASSERT_EQ(file.size(), kImageSize);
@@ -66,7 +66,7 @@ TEST(Pack, AFolderWithoutAManifestPacksAsPutStoresItsFilesInNameOrder) {
       .add_other("dev", FolderSource::Kind::kOther)
       .add_file("BETA", {});
   std::vector<std::uint8_t> file;
-  Report report = pack(folder, "p.dsk", file);
+  Report report = command_pack(folder, "p.dsk", file);
   ASSERT_TRUE(report.ok());
   std::vector<std::string> lines;
   for (const Notice& notice : report.notices()) lines.push_back(notice_text(notice));
@@ -90,7 +90,7 @@ TEST(Pack, ALinkIsRefusedAndNoImageMade) {
   FolderInMemory with_link = unpacked(image);
   with_link.add_other("elsewhere", FolderSource::Kind::kLink);
   std::vector<std::uint8_t> file;
-  Report report = pack(with_link, "p.mgt", file);
+  Report report = command_pack(with_link, "p.mgt", file);
   EXPECT_EQ(report.outcome(), Outcome::kFailed);
   EXPECT_TRUE(file.empty());
   EXPECT_EQ(notice_text(report.notices().back()),
@@ -100,10 +100,10 @@ TEST(Pack, ALinkIsRefusedAndNoImageMade) {
   FolderInMemory through("d");
   FolderInMemory original = unpacked(image);
   const std::string top[] = {"manifest.json"};
-  Result<std::vector<std::uint8_t>> manifest = original.file(top);
+  Result<std::vector<std::uint8_t>> manifest = original.file_bytes(top);
   ASSERT_TRUE(manifest);
   through.add_file("manifest.json", *manifest).add_other("subdir", FolderSource::Kind::kLink);
-  report = pack(through, "p.mgt", file);
+  report = command_pack(through, "p.mgt", file);
   EXPECT_EQ(report.outcome(), Outcome::kFailed);
   EXPECT_TRUE(file.empty());
   ASSERT_EQ(report.notices().size(), 1u);

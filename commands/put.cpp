@@ -1,4 +1,5 @@
 // put: files stored in an image.
+#include "commands/shared_words.h"
 #include "commands/put.h"
 
 #include <charconv>
@@ -207,7 +208,7 @@ bool store_listing(DiskImage& disk, std::string_view image, const PutFile& file,
 
 }  // namespace
 
-Report put(DiskImage& disk, std::string_view image, const PutRequest& request,
+Report command_put(DiskImage& disk, std::string_view image, const PutRequest& request,
            std::span<const Result<std::vector<std::uint8_t>>> data) {
   Report report;
   std::optional<int> holder = chosen_directory(disk, image, request.directory, report);
@@ -233,7 +234,7 @@ Report put(DiskImage& disk, std::string_view image, const PutRequest& request,
       report.error(image, shown_name(file.name), stored.failure().message);
   }
   if (report.ok()) return report;
-  report.error(image, "", request.files.size() > 1 ? "nothing is stored; the image is left as it was"
+  report.error(image, "", request.files.size() > 1 ? left_as_it_was_text("nothing is stored")
                                                    : "the image is left as it was");
   return report;
 }

@@ -64,5 +64,5 @@ Result<PutRequest> put_request(const PutOptions& options);
 // Stores the files, data[i] the bytes of request.files[i], or why the front end could not read
 // them (named in its place, as `IMAGE: PATH: why`): each is tried, so that every one that
 // cannot be stored is named, and the report keeps the changes only when all are stored.
-Report put(DiskImage& disk, std::string_view image, const PutRequest& request,
+Report command_put(DiskImage& disk, std::string_view image, const PutRequest& request,
            std::span<const Result<std::vector<std::uint8_t>>> data);

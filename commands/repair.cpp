@@ -9,7 +9,7 @@
 #include "fs/check.h"
 #include "fs/repair.h"
 
-Report repair(DiskImage& disk, std::string_view image) {
+Report command_repair(DiskImage& disk, std::string_view image) {
   Report report;
   const std::string shown(image);
   // Whether this repair changed anything, apart from changes made before it.
@@ -24,6 +24,6 @@ Report repair(DiskImage& disk, std::string_view image) {
   if (!disk.unsaved) report.print(printable_path(image) + ": nothing to mend\n");
   disk.unsaved = disk.unsaved || unsaved_before;
   report.keep_changes();
-  if (has_problems(left)) report.fail();
+  if (has_problems(left)) report.mark_failed();
   return report;
 }

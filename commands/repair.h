@@ -12,4 +12,4 @@
 // mend`. The mends are kept even when findings are left, and the outcome is then kFailed,
 // without a notice (the lines say what is left). The image is marked unsaved only when
 // something was mended, and stays so when it was unsaved before.
-Report repair(DiskImage& disk, std::string_view image);
+Report command_repair(DiskImage& disk, std::string_view image);

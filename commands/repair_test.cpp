@@ -16,7 +16,7 @@ TEST(Repair, MendsWhatItCanAndKeepsItWhenFindingsAreLeft) {
   image.add_file(1, "BROKEN", pattern_bytes(600, 2), {sectors[2], sectors[3]});
   image.set_link(sectors[2], {4, 200});  // a link off the disk: left alone
   image.disk().unsaved = false;
-  Report report = repair(image.disk(), "d.dsk");
+  Report report = command_repair(image.disk(), "d.dsk");
   EXPECT_EQ(report.outcome(), Outcome::kFailed);
   EXPECT_TRUE(report.changes_kept());
   EXPECT_TRUE(report.notices().empty());
@@ -27,7 +27,7 @@ TEST(Repair, MendsWhatItCanAndKeepsItWhenFindingsAreLeft) {
   EXPECT_EQ(printed.find("nothing to mend"), std::string::npos) << printed;
   // A second pass mends nothing more, and still fails for what is left.
   image.disk().unsaved = false;
-  Report again = repair(image.disk(), "d.dsk");
+  Report again = command_repair(image.disk(), "d.dsk");
   EXPECT_EQ(again.outcome(), Outcome::kFailed);
   EXPECT_FALSE(image.disk().unsaved);
   EXPECT_TRUE(again.printed().ends_with("d.dsk: nothing to mend\n")) << again.printed();
@@ -39,7 +39,7 @@ TEST(Repair, ACleanImageHasNothingToMend) {
     FixtureImage image;
     image.store("A", pattern_bytes(1000, 1));
     image.disk().unsaved = unsaved;
-    Report report = repair(image.disk(), "d\x01.dsk");
+    Report report = command_repair(image.disk(), "d\x01.dsk");
     EXPECT_TRUE(report.ok());
     EXPECT_EQ(report.printed(), "d\\x01.dsk: nothing to mend\n");
     EXPECT_EQ(image.disk().unsaved, unsaved);

@@ -51,14 +51,14 @@ void Report::note(std::string_view image, std::string_view name, std::string_vie
   pieces_.push_back({"", Notice{std::string(image), std::string(name), std::string(text)}, false});
 }
 
-void Report::fail() { worse(Outcome::kFailed); }
+void Report::mark_failed() { worse(Outcome::kFailed); }
 
 void Report::refuse(std::string_view text) {
   pieces_.push_back({"", Notice{"", "", std::string(text)}, true});
   worse(Outcome::kUsage);
 }
 
-void Report::append(Report other) {
+void Report::absorb(Report other) {
   for (Piece& piece : other.pieces_) {
     if (piece.notice) pieces_.push_back(std::move(piece));
     else print(piece.text);

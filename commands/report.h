@@ -46,7 +46,7 @@ class Report {
   // A notice that is no failure: a warning, what a salvage kept.
   void note(std::string_view image, std::string_view name, std::string_view text);
   // The outcome made kFailed (at least) without a notice: one was given already.
-  void fail();
+  void mark_failed();
   // The outcome made kUsage: what was asked cannot be asked.
   void refuse(std::string_view text);
   // For a command that changes an image: its changes are kept (written back) whatever the
@@ -55,7 +55,7 @@ class Report {
   void keep_changes() { keep_changes_ = true; }
   bool changes_kept() const { return keep_changes_ || ok(); }
   // The pieces and outcome of another report after this one's.
-  void append(Report other);
+  void absorb(Report other);
   // The text shown so far taken out, the notices left: for a front end that shows a change's
   // text only once the change is in place.
   std::string take_printed();

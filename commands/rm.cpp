@@ -12,7 +12,7 @@ Result<RmRequest> rm_request(const RmOptions& options) {
   return RmRequest{std::move(*patterns), options.force, options.slot};
 }
 
-Report rm(DiskImage& disk, std::string_view image, const RmRequest& request) {
+Report command_rm(DiskImage& disk, std::string_view image, const RmRequest& request) {
   Report report;
   for (const FileInfo& file : chosen_files(disk, image, request.patterns, request.slot, report)) {
     if (Status erased = erase_file(disk, file.index, request.force); !erased)

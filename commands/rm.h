@@ -28,4 +28,4 @@ Result<RmRequest> rm_request(const RmOptions& options);
 // Erases the files the patterns match: type byte 0 and the map cleared, the rest of each entry
 // kept for undelete. When any cannot be erased, each is reported and the report does not keep
 // the changes.
-Report rm(DiskImage& disk, std::string_view image, const RmRequest& request);
+Report command_rm(DiskImage& disk, std::string_view image, const RmRequest& request);

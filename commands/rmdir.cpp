@@ -16,7 +16,7 @@ Result<RmdirRequest> rmdir_request(const RmdirOptions& options) {
   return request;
 }
 
-Report rmdir(DiskImage& disk, std::string_view image, const RmdirRequest& request) {
+Report command_rmdir(DiskImage& disk, std::string_view image, const RmdirRequest& request) {
   Report report;
   if (std::optional<std::string> refused = directories_refused(disk)) {
     report.error(image, "", *refused);

@@ -28,4 +28,4 @@ Result<RmdirRequest> rmdir_request(const RmdirOptions& options);
 // Removes the directories the patterns (or the slot) name, each erased as a file is. When any
 // cannot be removed (a name that matches nothing, a file that is no directory, a directory
 // that holds files or is protected), each is reported and the report does not keep the changes.
-Report rmdir(DiskImage& disk, std::string_view image, const RmdirRequest& request);
+Report command_rmdir(DiskImage& disk, std::string_view image, const RmdirRequest& request);

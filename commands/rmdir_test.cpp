@@ -16,14 +16,14 @@ FixtureImage two_directories() {
   FixtureImage image;
   image.store("CODE", pattern_bytes(10, 1));
   for (const char* path : {"EMPTY", "FULL", "FULL/INNER"})
-    EXPECT_TRUE(mkdir(image.disk(), "d.dsk", *mkdir_request({path})).ok()) << path;
+    EXPECT_TRUE(command_mkdir(image.disk(), "d.dsk", *mkdir_request({path})).ok()) << path;
   return image;
 }
 
 Report removed(FixtureImage& image, RmdirOptions options) {
   Result<RmdirRequest> request = rmdir_request(options);
   EXPECT_TRUE(request) << request.failure().message;
-  return rmdir(image.disk(), "d.dsk", *request);
+  return command_rmdir(image.disk(), "d.dsk", *request);
 }
 
 TEST(Rmdir, RemovesEmptyDirectoriesByNameOrSlot) {

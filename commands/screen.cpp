@@ -20,7 +20,7 @@ Result<ScreenRequest> screen_request(const ScreenOptions& options) {
   return ScreenRequest{std::move(*patterns), options.second_frame, options.one_file, options.slot};
 }
 
-Report screen(DiskImage& disk, std::string_view image, const ScreenRequest& request,
+Report command_screen(const DiskImage& disk, std::string_view image, const ScreenRequest& request,
               FileSink& sink) {
   Report report;
   std::vector<FileInfo> files = chosen_files(disk, image, request.patterns, request.slot, report);

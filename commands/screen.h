@@ -33,5 +33,5 @@ Result<ScreenRequest> screen_request(const ScreenOptions& options);
 // name with the picture's extension), one picture at a time: each that can be drawn is
 // written, and each that cannot is named. With one_file, a pattern that matches several files
 // is refused before any is drawn.
-Report screen(DiskImage& disk, std::string_view image, const ScreenRequest& request,
+Report command_screen(const DiskImage& disk, std::string_view image, const ScreenRequest& request,
               FileSink& sink);

@@ -22,7 +22,7 @@ FixtureImage screens() {
 Report run_screen(FixtureImage& image, ScreenOptions options, FileSink& sink) {
   Result<ScreenRequest> request = screen_request(options);
   EXPECT_TRUE(request);
-  return screen(image.disk(), "s.dsk", *request, sink);
+  return command_screen(image.disk(), "s.dsk", *request, sink);
 }
 
 TEST(Screen, EachPictureThatCanBeDrawnIsWrittenAndTheOthersNamed) {

@@ -49,7 +49,7 @@ Result<UndeleteRequest> undelete_request(const UndeleteOptions& options) {
   return request;
 }
 
-Report undelete(DiskImage& disk, std::string_view image, const UndeleteRequest& request) {
+Report command_undelete(DiskImage& disk, std::string_view image, const UndeleteRequest& request) {
   Report report;
   const std::string shown(image);
   std::vector<int> owners = sector_owners(disk);

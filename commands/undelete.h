@@ -29,4 +29,4 @@ Result<UndeleteRequest> undelete_request(const UndeleteOptions& options);
 // once matches several entries: those that cannot come back are printed as left erased, and
 // the name fails only when none can. When a name fails, each is reported and the report does
 // not keep the changes; its text is for showing once they are written.
-Report undelete(DiskImage& disk, std::string_view image, const UndeleteRequest& request);
+Report command_undelete(DiskImage& disk, std::string_view image, const UndeleteRequest& request);

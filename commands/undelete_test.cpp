@@ -24,7 +24,7 @@ TEST(Undelete, BringsBackByNameOrSlotAndPrintsWhat) {
     image.erase(gone);
     UndeleteOptions options{{"g*"}, std::nullopt};
     if (by_slot) options = {{}, gone};
-    Report report = undelete(image.disk(), "d.dsk", request_of(options));
+    Report report = command_undelete(image.disk(), "d.dsk", request_of(options));
     EXPECT_TRUE(report.ok()) << by_slot;
     EXPECT_EQ(report.printed(), "d.dsk: GONE: brought back: CODE, 1000 bytes in 2 sectors\n");
     std::vector<FileInfo> back = find_files(image.disk(), "GONE");
@@ -43,7 +43,7 @@ TEST(Undelete, AnEntryThatCannotComeBackIsLeftWhenAnotherOfItsNameDoes) {
   image.add_file(1, "OVER", pattern_bytes(600, 2), FixtureImage::data_sectors(2));
   image.add_file(2, "TWICE", pattern_bytes(300, 3), FixtureImage::data_sectors(1, 2));
   image.erase(2);
-  Report report = undelete(image.disk(), "d.dsk", request_of({{"TWICE"}, std::nullopt}));
+  Report report = command_undelete(image.disk(), "d.dsk", request_of({{"TWICE"}, std::nullopt}));
   EXPECT_TRUE(report.ok());
   EXPECT_TRUE(report.notices().empty());
   std::string printed = report.printed();
@@ -63,7 +63,7 @@ TEST(Undelete, ANameOfWhichNothingComesBackFailsTheWhole) {
   image.erase(1);
   image.add_file(2, "OVER", pattern_bytes(600, 3), FixtureImage::data_sectors(2, 1));
   Report report =
-      undelete(image.disk(), "d.dsk", request_of({{"GONE", "LOST", "NONE"}, std::nullopt}));
+      command_undelete(image.disk(), "d.dsk", request_of({{"GONE", "LOST", "NONE"}, std::nullopt}));
   EXPECT_EQ(report.outcome(), Outcome::kFailed);
   EXPECT_FALSE(report.changes_kept());
   std::vector<Notice> notices = report.notices();
@@ -74,7 +74,7 @@ TEST(Undelete, ANameOfWhichNothingComesBackFailsTheWhole) {
   EXPECT_EQ(notice_text(notices[2]), "d.dsk: nothing was brought back");
   // An in-use slot is no erased file.
   int in_use = find_files(image.disk(), "OVER")[0].index;
-  report = undelete(image.disk(), "d.dsk", request_of({{}, in_use}));
+  report = command_undelete(image.disk(), "d.dsk", request_of({{}, in_use}));
   ASSERT_EQ(report.notices().size(), 2u);
   EXPECT_EQ(notice_text(report.notices()[0]), "d.dsk: no erased file of that name");
 }

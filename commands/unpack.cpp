@@ -56,7 +56,7 @@ std::optional<Archive> unpack_archive(DiskImage& disk, std::string_view image,
   return std::move(*archive);
 }
 
-Report unpack(DiskImage& disk, std::string_view image, const Archive& archive, FileSink& sink) {
+Report command_unpack(DiskImage& disk, std::string_view image, const Archive& archive, FileSink& sink) {
   Report report;
   for (const ArchivedFile& file : archive.files) {
     std::vector<std::string> parts = folder_parts(file.host_name);

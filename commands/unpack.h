@@ -22,4 +22,4 @@ std::optional<Archive> unpack_archive(DiskImage& disk, std::string_view image,
 // end) holds it: each directory as a folder of its name (sink.folder), each file as its data,
 // one file's bytes at a time, then the manifest as manifest.json. The first write that fails
 // is reported and ends it; otherwise each damaged file is reported with what of it was written.
-Report unpack(DiskImage& disk, std::string_view image, const Archive& archive, FileSink& sink);
+Report command_unpack(DiskImage& disk, std::string_view image, const Archive& archive, FileSink& sink);

@@ -36,7 +36,7 @@ TEST(Unpack, EveryFileInDirectoryOrderThenTheManifest) {
     // The archive keeps no file's data: each is read again as it is written.
     for (const ArchivedFile& file : archive->files) EXPECT_TRUE(file.file.data.empty()) << seed;
     CountingSink sink;
-    Report report = unpack(image.disk(), "r.dsk", *archive, sink);
+    Report report = command_unpack(image.disk(), "r.dsk", *archive, sink);
     EXPECT_TRUE(report.ok()) << seed;
     ASSERT_EQ(sink.kept.size(), archive->files.size() + 1) << seed;
     for (std::size_t i = 0; i < archive->files.size(); ++i) {
@@ -76,7 +76,7 @@ TEST(Unpack, LoopedChainsAreSalvagedOneFileAtATime) {
   EXPECT_TRUE(planned.ok());
   for (const ArchivedFile& file : archive->files) EXPECT_TRUE(file.file.data.empty());
   CountingSink sink;
-  Report report = unpack(image.disk(), "l.dsk", *archive, sink);
+  Report report = command_unpack(image.disk(), "l.dsk", *archive, sink);
   EXPECT_EQ(report.outcome(), Outcome::kFailed);
   ASSERT_EQ(sink.kept.size(), 41u);
   EXPECT_EQ(sink.kept[0].bytes.size(), 4 * 510u - 9);
@@ -94,7 +94,7 @@ TEST(Unpack, AFailedWriteEndsIt) {
   ASSERT_GT(archive->files.size(), 2u);
   for (std::size_t fails : {std::size_t{0}, std::size_t{2}, archive->files.size()}) {
     CountingSink sink(fails);
-    Report report = unpack(image.disk(), "r.dsk", *archive, sink);
+    Report report = command_unpack(image.disk(), "r.dsk", *archive, sink);
     EXPECT_EQ(report.outcome(), Outcome::kFailed);
     EXPECT_EQ(sink.kept.size(), fails);
     ASSERT_EQ(report.notices().size(), 1u);

@@ -1,4 +1,4 @@
-// Whole-file reading and safe whole-file writing of host files.
+// Whole-file and ranged reading and safe whole-file writing of host files.
 #include "host/host_file.h"
 
 #include <cerrno>
@@ -89,12 +89,12 @@ Result<std::vector<std::uint8_t>> read_host_file(const std::string& path, std::u
   if (!input->length) return fail(HostReason::kNotRegular, "not a regular file");
   if (*input->length > most) return fail(HostReason::kTooLarge, std::to_string(*input->length));
   std::vector<std::uint8_t> data(static_cast<std::size_t>(*input->length));
-  if (Status read = read_whole(*input, data); !read) return std::move(read).failure();
+  if (Status whole = read_whole(*input, data); !whole) return std::move(whole).failure();
   return data;
 }
 
-ReadRangeFunction set_read_range_function(ReadRangeFunction read) {
-  return std::exchange(read_range_function, read);
+ReadRangeFunction set_read_range_function(ReadRangeFunction reader) {
+  return std::exchange(read_range_function, reader);
 }
 
 WriteFunction set_write_function(WriteFunction write) {
@@ -247,4 +247,58 @@ std::string stale_temporary_files_note(int removed) {
   return "removed " + std::to_string(removed) +
          (removed == 1 ? " temporary file left by an interrupted change"
                        : " temporary files left by interrupted changes");
+}
+
+// A regular host file read by range.
+
+namespace {
+
+// The host's failure in the words a command prints after the image's path: what could not be
+// done, then why, with the host's reason and the system's error kept.
+Failure worded(std::string_view what, Failure failure) {
+  failure.message = std::string(what) + failure.message;
+  return failure;
+}
+
+}  // namespace
+
+HostFileReader::HostFileReader(std::string path, InputFile file)
+    : path_(std::move(path)), size_(*file.length) {
+  file_.emplace(std::move(file));
+}
+
+Result<std::unique_ptr<HostFileReader>> HostFileReader::at(const std::string& path) {
+  // The system would take the path only up to a zero byte, and open some other file.
+  if (path.find('\0') != std::string::npos)
+    return fail(HostReason::kCannotOpen, "cannot open: a host path has no zero byte");
+  Result<InputFile> input = open_regular_file(path);
+  if (!input && input.failure().reason_as<HostReason>() == HostReason::kNotRegular)
+    return fail(HostReason::kNotRegular, "not a regular file");
+  if (!input) return worded("cannot open: ", std::move(input).failure());
+  return std::unique_ptr<HostFileReader>(new HostFileReader(path, std::move(*input)));
+}
+
+Status HostFileReader::read(std::uint64_t offset, std::span<std::uint8_t> into) {
+  if (!file_) return fail("cannot read: the file is closed");
+  if (Status read = read_range(*file_, offset, into); !read) {
+    Failure failure = worded("cannot read: ", std::move(read).failure());
+    failure.reason = 0;  // the reader's reasons are the image's own
+    return failure;
+  }
+  return {};
+}
+
+Status HostFileReader::reopen() {
+  Result<InputFile> input = open_regular_file(path_);
+  if (!input && input.failure().reason_as<HostReason>() == HostReason::kNotRegular)
+    return fail("not a regular file");
+  if (!input) {
+    Failure failure = worded("cannot open: ", std::move(input).failure());
+    failure.reason = 0;
+    return failure;
+  }
+  size_ = *input->length;
+  file_.reset();
+  file_.emplace(std::move(*input));
+  return {};
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -180,3 +181,40 @@ std::string host_path_from_typed_name(const std::string& name);
 // The last part of a host path, after its last folder separator ('/', and on Windows '\\'
 // and a drive's ':' too); the path itself when it has none.
 std::string host_base_name(const std::string& path);
+
+// A file read by range: the bytes of an image file as a front end keeps them (a host file, or
+// bytes the page was handed), for the layers above, which open no file themselves.
+class FileReader {
+ public:
+  virtual ~FileReader() = default;
+  // The file's length in bytes.
+  virtual std::uint64_t size() const = 0;
+  // Copies into.size() bytes from offset on; a Failure, worded as the commands print it after
+  // the image's path and with no reason (ImageReader's reasons are its own), when they do not
+  // all arrive. reopen's failures are the same.
+  virtual Status read(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
+  // Lets the file go once the image is read whole: only what was read can be read after.
+  // (On Windows no file is renamed over one that is open.)
+  virtual void close() = 0;
+  // Opens the file again, so that encode can copy what it keeps of it (a zip's other
+  // members); size() is then the length of the file opened again. encode closes it after.
+  virtual Status reopen() = 0;
+};
+
+// A regular host file read by range. Its failures to read are worded `cannot read: why`.
+class HostFileReader : public FileReader {
+ public:
+  // Opens the regular file at path without waiting on anything: kCannotOpen (the message is
+  // `cannot open: why`) or kNotRegular for a pipe, a folder or a device, refused at once.
+  static Result<std::unique_ptr<HostFileReader>> at(const std::string& path);
+  std::uint64_t size() const override { return size_; }
+  Status read(std::uint64_t offset, std::span<std::uint8_t> into) override;
+  void close() override { file_.reset(); }
+  Status reopen() override;
+
+ private:
+  HostFileReader(std::string path, InputFile file);
+  std::string path_;
+  std::optional<InputFile> file_;
+  std::uint64_t size_ = 0;
+};

@@ -33,8 +33,8 @@ GzipBytes::GzipBytes(FormBytes& source)
 Status GzipBytes::read_header() {
   std::uint64_t start = at_;
   std::vector<std::uint8_t> header(kFixedHeaderSize);
-  auto cut_short = [] { return fail(ImageReason::kCutShort, "the gzip header is cut short"); };
-  if (size_ - at_ < kFixedHeaderSize || !source_.read(at_, header)) return cut_short();
+  auto header_cut_short = [] { return fail(ImageReason::kCutShort, "the gzip header is cut short"); };
+  if (size_ - at_ < kFixedHeaderSize || !source_.read(at_, header)) return header_cut_short();
   at_ += kFixedHeaderSize;
   if (header[0] != kGzipMagic[0] || header[1] != kGzipMagic[1])
     return fail("not a gzip member where one should start");
@@ -52,9 +52,9 @@ Status GzipBytes::read_header() {
     return true;
   };
   if ((flags & kFlagExtra) != 0) {
-    if (!take(2)) return cut_short();
+    if (!take(2)) return header_cut_short();
     std::size_t length = read_le16(header, header.size() - 2);
-    if (!take(length)) return cut_short();
+    if (!take(length)) return header_cut_short();
   }
   for (std::uint8_t flag : {kFlagName, kFlagComment}) {
     if ((flags & flag) == 0) continue;
@@ -62,12 +62,12 @@ Status GzipBytes::read_header() {
     do {
       if (header.size() - text_start > kMostTextBytes)
         return fail("a gzip header with a name or comment of more than 64 KiB");
-      if (!take(1)) return cut_short();
+      if (!take(1)) return header_cut_short();
     } while (header.back() != 0);
   }
   if ((flags & kFlagHeaderCrc) != 0) {
     std::uint32_t crc = crc32_of(header) & 0xFFFF;
-    if (!take(2)) return cut_short();
+    if (!take(2)) return header_cut_short();
     if (read_le16(header, header.size() - 2) != crc)
       return fail("the gzip header's CRC does not match it");
   }

@@ -50,6 +50,10 @@ Status BufferBytes::read(std::uint64_t offset, std::span<std::uint8_t> into) {
   return {};
 }
 
+Status DecodedBytes::decode_to(std::size_t) { return {}; }
+
+Status DecodedBytes::finish() { return decode_to(kMostDecodedBytes + 1); }
+
 Status DecodedBytes::read(std::uint64_t offset, std::span<std::uint8_t> into) {
   if (failure_) return *failure_;
   std::uint64_t end = offset + into.size();

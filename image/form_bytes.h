@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_file.h"
 #include "host/result.h"
 #include "image/disk_image.h"
 #include "image/image_reason.h"
@@ -29,25 +30,6 @@ class FormBytes {
   virtual Result<const std::vector<std::uint8_t>*> whole() = 0;
   // The number of bytes when it is known without decoding them all (a host file's length).
   virtual std::optional<std::uint64_t> known_size() const = 0;
-};
-
-// The bytes of an image file as the front end keeps them (a host file, say), read by range:
-// image/ opens no file itself. A front end gives one to ImageReader::open.
-class FileReader {
- public:
-  virtual ~FileReader() = default;
-  // The file's length in bytes.
-  virtual std::uint64_t size() const = 0;
-  // Copies into.size() bytes from offset on; a Failure, worded as the commands print it after
-  // the image's path and with no reason (ImageReader's reasons are its own), when they do not
-  // all arrive. reopen's failures are the same.
-  virtual Status read(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
-  // Lets the file go once the image is read whole: only what was read can be read after.
-  // (On Windows no file is renamed over one that is open.)
-  virtual void close() = 0;
-  // Opens the file again, so that encode can copy what it keeps of it (a zip's other
-  // members); size() is then the length of the file opened again. encode closes it after.
-  virtual Status reopen() = 0;
 };
 
 // The bytes of a FileReader. Its first kHeadSize bytes, which tell the form and hold an
@@ -91,9 +73,11 @@ class DecodedBytes : public FormBytes {
   std::optional<std::uint64_t> known_size() const override { return std::nullopt; }
 
  protected:
-  virtual Status decode_to(std::size_t n) = 0;
-  // A Failure with an empty message leaves the bytes decoded so far as the whole.
-  virtual Status finish() = 0;
+  // What a container decodes: by default nothing more than the bytes it was given.
+  virtual Status decode_to(std::size_t n);
+  // A Failure with an empty message leaves the bytes decoded so far as the whole. By default,
+  // the bytes decoded as far as they go are the whole.
+  virtual Status finish();
   std::vector<std::uint8_t> decoded_;
   bool finished_ = false;
   std::optional<Failure> failure_;  // once decoding has failed, every later read fails with it

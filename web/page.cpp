@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/shared_words.h"
 #include "commands/attr.h"
 #include "commands/check.h"
 #include "commands/convert.h"
@@ -34,6 +35,8 @@
 #include "commands/report.h"
 #include "commands/rm.h"
 #include "commands/screen.h"
+#include "commands/shared_words.h"
+#include "commands/file_choice.h"
 #include "commands/undelete.h"
 #include "content/screen_pixels.h"
 #include "fs/disk_info.h"
@@ -172,7 +175,7 @@ int open_file(const std::vector<std::uint8_t>& file, const std::string& name,
   }
   DiskImage disk;
   if (!allocate_image(disk))
-    return answer_error(notice_text({name, "", "not enough memory for an image"}));
+    return answer_error(notice_text({name, "", no_memory_for_image_text()}));
   if (Status read = reader->read_whole(image_bytes(disk)); !read)
     return answer_error(notice_text({name, "", read.failure().message}));
   disk.loaded = true;
@@ -283,10 +286,10 @@ PAGE_EXPORT(page_listing) int page_listing(int all) {
   ShownImage image = shown_disk();
   LsOptions ls_json{.all = all != 0, .json = true};
   LsOptions ls_text{.all = all != 0};
-  std::string listing_json = ls(p.disk, image, ls_json).printed();
-  std::string info_json = info(p.disk, image, true).printed();
-  std::string check_json = check(p.disk, image, true).printed();
-  std::string check_text = check(p.disk, image, false).printed();
+  std::string listing_json = command_ls(p.disk, image, ls_json).printed();
+  std::string info_json = command_info(p.disk, image, true).printed();
+  std::string check_json = command_check(p.disk, image, true).printed();
+  std::string check_text = command_check(p.disk, image, false).printed();
   JsonWriter& json = p.json;
   json.clear();
   json.begin_object();
@@ -300,8 +303,8 @@ PAGE_EXPORT(page_listing) int page_listing(int all) {
   for (std::size_t at = 0, end; (end = check_text.find('\n', at)) != std::string::npos; at = end + 1)
     json.value(std::string_view(check_text).substr(at, end - at));
   json.end_array();
-  json.member("listing", ls(p.disk, image, ls_text).printed());
-  json.member("info_text", info(p.disk, image, false).printed());
+  json.member("listing", command_ls(p.disk, image, ls_text).printed());
+  json.member("info_text", command_info(p.disk, image, false).printed());
   json.member("unsaved", p.disk.unsaved);
   json.end_object();
   return kStatusOk;
@@ -312,7 +315,7 @@ PAGE_EXPORT(page_map) int page_map() {
   Page& p = page();
   if (!has_disk()) return answer_error("no disk is open");
   KeptFiles svg;
-  Report report = map(p.disk, p.name, MapOptions{.svg = true}, &svg);
+  Report report = command_map(p.disk, p.name, MapOptions{.svg = true}, &svg);
   if (!report.ok()) return answer_report(report);
   p.bytes = the_file(svg).value_or(std::vector<std::uint8_t>{});
   return answer_ok();
@@ -324,14 +327,14 @@ PAGE_EXPORT(page_map) int page_map() {
 PAGE_EXPORT(page_file) int page_file(int index) {
   Page& p = page();
   if (!has_disk()) return answer_error("no disk is open");
-  std::optional<FileInfo> file;
-  for (FileInfo& each : list_files(p.disk, true))
-    if (each.index == index) file = std::move(each);
-  if (!file) return answer_error(notice_text({p.name, "", "no such file"}));
+  Report found;
+  std::optional<FileInfo> file = file_in_slot(p.disk, p.name, index, false, found);
+  if (!file) file = file_in_slot(p.disk, p.name, index, true, found);
+  if (!file) return answer_error(notices_text(found));
   std::string shown = shown_name(file->name);
   JsonWriter& json = p.json;
   KeptFiles whole;
-  Report got = get(p.disk, p.name, GetRequest{.slot = index}, whole);
+  Report got = command_get(p.disk, p.name, GetRequest{.slot = index}, whole);
   std::optional<std::vector<std::uint8_t>> data = the_file(whole);
   json.clear();
   json.begin_object();
@@ -341,7 +344,7 @@ PAGE_EXPORT(page_file) int page_file(int index) {
   json.member("type_name", type_name(file->type));
   if (!got.ok() || !data) {
     KeptFiles salvaged;
-    Report salvage = get(p.disk, p.name, GetRequest{.salvage = true, .slot = index}, salvaged);
+    Report salvage = command_get(p.disk, p.name, GetRequest{.salvage = true, .slot = index}, salvaged);
     p.bytes = the_file(salvaged).value_or(std::vector<std::uint8_t>{});
     json.member("error", notices_text(got));
     json.member("salvage", notices_text(salvage));
@@ -352,7 +355,7 @@ PAGE_EXPORT(page_file) int page_file(int index) {
   }
   json.member("length", data->size());
   if (file->type == kTypeBasic || file->type == kForeignBasic) {
-    Report listed = list(p.disk, p.name, ListRequest{.slot = index});
+    Report listed = command_list(p.disk, p.name, ListRequest{.slot = index});
     json.member("kind", "basic");
     json.member("listing", listed.printed());
     if (!listed.ok()) json.member("listing_error", notices_text(listed));
@@ -373,7 +376,7 @@ PAGE_EXPORT(page_file) int page_file(int index) {
       KeptFiles none;
       json.member("kind", "data");
       json.member("screen_error",
-                  notices_text(screen(p.disk, p.name, ScreenRequest{.slot = index}, none)));
+                  notices_text(command_screen(p.disk, p.name, ScreenRequest{.slot = index}, none)));
     }
   } else {
     json.member("kind", "data");
@@ -388,7 +391,7 @@ PAGE_EXPORT(page_png) int page_png(int index, int second_frame) {
   Page& p = page();
   if (!has_disk()) return answer_error("no disk is open");
   KeptFiles picture;
-  Report drawn = screen(p.disk, p.name,
+  Report drawn = command_screen(p.disk, p.name,
                         ScreenRequest{.second_frame = second_frame != 0, .one_file = true, .slot = index},
                         picture);
   if (!drawn.ok()) return answer_report(drawn);
@@ -406,12 +409,14 @@ PAGE_EXPORT(page_put_file) int page_put_file() {
   return answer_ok();
 }
 
-// A host file that the page did not read (too large for it), for the next page_put: put names
-// it with the failure in argument 1.
+// A host file that the page could not read, for the next page_put, which names it: named in
+// argument 0, too large for the page when argument 1 is empty, otherwise unreadable for the
+// reason argument 1 gives.
 PAGE_EXPORT(page_put_unread) int page_put_unread() {
   Page& p = page();
   p.put_sources.push_back({argument(0), std::nullopt});
-  p.put_data.emplace_back(fail(argument(1)));
+  std::string why = argument(1);
+  p.put_data.emplace_back(fail(why.empty() ? too_large_for_any_disk_text() : cannot_read_text(why)));
   return answer_ok();
 }
 
@@ -438,7 +443,7 @@ PAGE_EXPORT(page_put) int page_put(int basic, int replace) {
   options.called.rename = "name it with Name (one file)";
   Result<PutRequest> request = put_request(options);
   if (!request) return answer_refusal(request.failure());
-  return answer_report(changed([&](DiskImage& disk) { return put(disk, p.name, *request, data); }));
+  return answer_report(changed([&](DiskImage& disk) { return command_put(disk, p.name, *request, data); }));
 }
 
 // Renames the file in slot `index` to argument 0, as mv does.
@@ -447,7 +452,7 @@ PAGE_EXPORT(page_rename) int page_rename(int index) {
   if (!has_disk()) return answer_error("no disk is open");
   Result<MvRequest> request = mv_request(MvOptions{.new_name = argument(0), .slot = index});
   if (!request) return answer_refusal(request.failure());
-  return answer_report(changed([&](DiskImage& disk) { return mv(disk, p.name, *request); }));
+  return answer_report(changed([&](DiskImage& disk) { return command_mv(disk, p.name, *request); }));
 }
 
 // Erases the file in slot `index`, as rm does (a protected one with force, as rm -f).
@@ -456,7 +461,7 @@ PAGE_EXPORT(page_erase) int page_erase(int index, int force) {
   if (!has_disk()) return answer_error("no disk is open");
   Result<RmRequest> request = rm_request(RmOptions{.force = force != 0, .slot = index});
   if (!request) return answer_refusal(request.failure());
-  return answer_report(changed([&](DiskImage& disk) { return rm(disk, p.name, *request); }));
+  return answer_report(changed([&](DiskImage& disk) { return command_rm(disk, p.name, *request); }));
 }
 
 // Sets (1) or clears (0) the hidden and protected flags of the file in slot `index`, as attr
@@ -471,7 +476,7 @@ PAGE_EXPORT(page_flags) int page_flags(int index, int hidden, int is_protected) 
                       .unprotected = is_protected == 0};
   Result<AttrRequest> request = attr_request(options);
   if (!request) return answer_refusal(request.failure());
-  return answer_report(changed([&](DiskImage& disk) { return attr(disk, p.name, *request); }));
+  return answer_report(changed([&](DiskImage& disk) { return command_attr(disk, p.name, *request); }));
 }
 
 // Brings back the erased entry in slot `index`, as undelete does.
@@ -480,14 +485,14 @@ PAGE_EXPORT(page_undelete) int page_undelete(int index) {
   if (!has_disk()) return answer_error("no disk is open");
   Result<UndeleteRequest> request = undelete_request(UndeleteOptions{.slot = index});
   if (!request) return answer_refusal(request.failure());
-  return answer_report(changed([&](DiskImage& disk) { return undelete(disk, p.name, *request); }));
+  return answer_report(changed([&](DiskImage& disk) { return command_undelete(disk, p.name, *request); }));
 }
 
 // Mends what check finds where that needs no guess, as repair does: its lines.
 PAGE_EXPORT(page_repair) int page_repair() {
   Page& p = page();
   if (!has_disk()) return answer_error("no disk is open");
-  Report report = changed([&](DiskImage& disk) { return repair(disk, p.name); });
+  Report report = changed([&](DiskImage& disk) { return command_repair(disk, p.name); });
   // What is left alone is part of its lines: repair's outcome says only whether any is.
   return answer_ok(without_last_line_feed(report.printed()));
 }
@@ -503,7 +508,7 @@ PAGE_EXPORT(page_download) int page_download(int same, int lossy) {
     Result<std::vector<std::uint8_t>> file = p.reader->encode(image_bytes(p.disk));
     if (!file)
       return answer_error(
-          notice_text({p.name, "", file.failure().message + "; the image is left as it was"}));
+          notice_text({p.name, "", left_as_it_was_text(file.failure().message)}));
     p.bytes = std::move(*file);
     return answer_ok(p.name);
   }
@@ -513,7 +518,7 @@ PAGE_EXPORT(page_download) int page_download(int same, int lossy) {
   Result<ConvertRequest> request = convert_request(options);
   if (!request) return answer_refusal(request.failure());
   std::vector<std::uint8_t> file;
-  Report converted = convert(p.disk, p.name, p.form, *request, file);
+  Report converted = command_convert(p.disk, p.name, p.form, *request, file);
   if (!converted.ok()) return answer_report(converted);
   p.bytes = std::move(file);
   return answer_ok(options.out);

@@ -138,13 +138,14 @@ export class Program {
     if (!answer.error) answer.bytes = this.bytes();
     return answer;
   }
-  // A file for the next put: its bytes, or why they could not be had.
+  // A file for the next put: its bytes, or the reason the browser gave for not reading them
+  // (none: too large for the page).
   putFile(hostName, bytes, unread) {
     if (unread == null && this.giveBytes(bytes)) {
       this.giveArguments(hostName);
       return this.call('page_put_file');
     }
-    this.giveArguments(hostName, unread ?? 'too large for any disk; nothing is stored');
+    this.giveArguments(hostName, unread ?? '');
     return this.call('page_put_unread');
   }
   // Stores the files given to putFile, with the fields as they were typed.
@@ -487,7 +488,7 @@ async function putFiles(files) {
     try {
       bytes = new Uint8Array(await file.arrayBuffer());
     } catch (error) {
-      unread = `cannot read: ${error.message}`;
+      unread = error.message;
     }
     program.putFile(file.name, bytes, unread);
   }

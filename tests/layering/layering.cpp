@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -198,6 +199,75 @@ std::vector<LayeringViolation> find_layering_violations(const std::filesystem::p
     }
   }
   return violations;
+}
+
+namespace {
+
+// The string literals of a C++ source, each as written between its quotes (escapes left as
+// they are), passing over comments and character literals.
+std::vector<std::string> string_literals(const std::string& source) {
+  std::vector<std::string> literals;
+  for (std::size_t at = 0; at < source.size(); ++at) {
+    char c = source[at];
+    if (c == '/' && at + 1 < source.size() && source[at + 1] == '/') {
+      at = source.find('\n', at);
+      if (at == std::string::npos) break;
+    } else if (c == '/' && at + 1 < source.size() && source[at + 1] == '*') {
+      at = source.find("*/", at + 2);
+      if (at == std::string::npos) break;
+      ++at;
+    } else if (c == '\'') {
+      for (++at; at < source.size() && source[at] != '\''; ++at)
+        if (source[at] == '\\') ++at;
+    } else if (c == '"') {
+      std::string literal;
+      for (++at; at < source.size() && source[at] != '"'; ++at) {
+        if (source[at] == '\\' && at + 1 < source.size()) literal.push_back(source[at++]);
+        literal.push_back(source[at]);
+      }
+      literals.push_back(std::move(literal));
+    }
+  }
+  return literals;
+}
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+std::vector<LayeringViolation> find_repeated_words(const std::filesystem::path& root) {
+  std::vector<std::string> words;
+  const std::filesystem::path commands = root / "commands";
+  if (std::filesystem::is_directory(commands))
+    for (const auto& entry : std::filesystem::directory_iterator(commands)) {
+      if (!entry.is_regular_file() || !is_source(entry.path()) ||
+          is_test_file(entry.path().filename().string()))
+        continue;
+      for (std::string& literal : string_literals(file_text(entry.path())))
+        if (literal.size() >= 12 && std::count(literal.begin(), literal.end(), ' ') >= 2)
+          words.push_back(std::move(literal));
+    }
+  std::sort(words.begin(), words.end());
+  words.erase(std::unique(words.begin(), words.end()), words.end());
+  std::vector<LayeringViolation> found;
+  for (const char* page : {"web/page.cpp", "web/page.js", "web/index.html"}) {
+    std::ifstream in(root / page, std::ios::binary);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+      // What a comment of the page says is no message it shows.
+      std::size_t code = line.find_first_not_of(" \t");
+      if (code != std::string::npos && line.compare(code, 2, "//") == 0) continue;
+      for (const std::string& text : words)
+        if (line.find(text) != std::string::npos)
+          found.push_back({page, number, text,
+                           "a message of commands/ written again: show what the library returns",
+                           "repeats"});
+    }
+  }
+  return found;
 }
 
 std::string describe(const LayeringViolation& violation) {

@@ -23,5 +23,11 @@ struct LayeringViolation {
 // not checked.
 std::vector<LayeringViolation> find_layering_violations(const std::filesystem::path& root);
 
+// Every message text of commands/ that web/'s page (page.cpp, page.js, index.html) writes out
+// again instead of showing what the library returns: the string literals of commands/'s
+// sources (not its tests) of twelve or more characters and three words or more, each found in
+// a line of a file of the page that is no comment, at that line.
+std::vector<LayeringViolation> find_repeated_words(const std::filesystem::path& root);
+
 // "file:line: includes \"header\": reason", as the check prints each one.
 std::string describe(const LayeringViolation& violation);

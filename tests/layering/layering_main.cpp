@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/layering/layering.h"
 
@@ -48,7 +49,9 @@ int main(int argc, char** argv) {
   }
   int failures = 0;
   Known seen;
-  for (const LayeringViolation& violation : find_layering_violations(argv[1])) {
+  std::vector<LayeringViolation> violations = find_layering_violations(argv[1]);
+  for (LayeringViolation& repeated : find_repeated_words(argv[1])) violations.push_back(std::move(repeated));
+  for (const LayeringViolation& violation : violations) {
     if (known.count({violation.file, violation.include})) {
       seen.insert({violation.file, violation.include});
       std::printf("known: %s\n", describe(violation).c_str());

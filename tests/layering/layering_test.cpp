@@ -193,3 +193,32 @@ TEST(Layering, CheckFailsNamingTheIncludeAndPassesACleanTree) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page shows the library's words; it never writes a message of commands/ out again.
+TEST(Layering, ThePageRepeatsNoMessageOfTheCommands) {
+  TempDir tree;
+  put(tree, "commands/put.cpp",
+      "// \"a comment is no message at all\"\n"
+      "return fail(\"an address is 16384 to 524287\");\n"
+      "char quote = '\"'; const char* short_one = \"no file\";\n"
+      "const char* two_words = \"directory tracks\";\n");
+  put(tree, "commands/put_test.cpp", "EXPECT_EQ(x, \"a test's own words here\");\n");
+  put(tree, "web/page.js",
+      "say('an address is 16384 to 524287');\n"
+      "say('a comment is no message at all');\n"
+      "say('no file'); say(\"a test's own words here\"); say('directory tracks');\n"
+      "  // an address is 16384 to 524287, as a comment says\n");
+  put(tree, "web/page.cpp", "// nothing\n");
+  const std::vector<LayeringViolation> found = find_repeated_words(tree.path());
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].file, "web/page.js");
+  EXPECT_EQ(found[0].line, 1);
+  EXPECT_EQ(found[0].include, "an address is 16384 to 524287");
+  EXPECT_EQ(describe(found[0]),
+            "web/page.js:1: repeats \"an address is 16384 to 524287\": a message of commands/ "
+            "written again: show what the library returns");
+}
+
+}  // namespace
