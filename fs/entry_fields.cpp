@@ -97,6 +97,8 @@ std::span<std::uint8_t, kEntryTypeInfoSize> entry_type_info(DirectoryEntry entry
   return entry.subspan<kEntryTypeInfo, kEntryTypeInfoSize>();
 }
 
+int entry_screen_mode(DirectoryEntry entry) { return entry[kEntryTypeInfo] % kScreenModes + 1; }
+
 void set_entry_basic_marks(DirectoryEntry entry, std::span<const std::uint8_t, 6> marks) {
   std::ranges::copy(marks, entry.begin() + kEntryBasicMarks);
 }

@@ -50,6 +50,8 @@ void clear_entry_placement(DirectoryEntry entry);
 std::uint8_t entry_flags(DirectoryEntry entry);
 void set_entry_flags(DirectoryEntry entry, std::uint8_t flags);
 std::span<std::uint8_t, kEntryTypeInfoSize> entry_type_info(DirectoryEntry entry);
+// A SCREEN$ file's mode, 1 to 4: byte 221 holds the mode less 1 in its low 2 bits.
+int entry_screen_mode(DirectoryEntry entry);
 
 // A BASIC program's entry: the 6 bytes from 230 the computer writes there, and the copy of the
 // header in 211 to 219 after a 0 in 210.

@@ -174,3 +174,11 @@ inline constexpr int kScreenModes = 4;  // stored in byte 221 as mode - 1
 // the flags byte.
 inline constexpr std::uint8_t kScreenPackingMask = 0x0C;
 inline constexpr int kScreenPackingShift = 2;
+// The bytes of screen memory of a SCREEN$ file of modes 1 to 4, before its palette area.
+inline constexpr std::size_t kScreenMemorySizes[kScreenModes] = {6912, 14336, 24576, 24576};
+
+// MasterDos's BASIC saves a file compressed in one of two save modes, named by the same bits
+// of the flags byte for every native type: 01 save mode 2 (blocks of bytes), 11 save mode 3
+// (runs of 4-bit units, SCREEN$ files only), 00 a plain save.
+inline constexpr std::uint8_t kSaveModeMask = kScreenPackingMask;
+inline constexpr int kSaveModeShift = kScreenPackingShift;
