@@ -395,6 +395,10 @@ void set_foreign_stored_length(DirectoryEntry entry, std::uint32_t length) {
 
 std::uint16_t foreign_length_low(EntryView entry) { return read_le16(entry, kForeignLength); }
 
+std::span<const std::uint8_t, kForeignSnapshotRegistersSize> foreign_snapshot_registers(EntryView entry) {
+  return entry.subspan<kForeignSnapshotRegisters, kForeignSnapshotRegistersSize>();
+}
+
 std::uint16_t foreign_start_field(EntryView entry) { return read_le16(entry, kForeignStart); }
 
 std::uint16_t foreign_execute_field(EntryView entry) {

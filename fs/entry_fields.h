@@ -202,6 +202,9 @@ void set_foreign_header_length_low(std::span<std::uint8_t> header, std::uint16_t
 // the variables.
 std::uint16_t foreign_header_program_length(std::span<const std::uint8_t> header);
 
+// The registers that a snapshot file (types 5 and 9) keeps in bytes 220 to 241.
+std::span<const std::uint8_t, kForeignSnapshotRegistersSize> foreign_snapshot_registers(EntryView entry);
+
 // The fields of a file's header, read as the entry's are.
 struct HeaderFields {
   std::uint8_t type = 0;     // the low 6 bits of byte 0

@@ -135,6 +135,10 @@ inline constexpr std::size_t kForeignExecuteField = 218;  // 2 bytes: execute ad
 inline constexpr std::size_t kForeignExecuteHigh = 219;   // the high byte of that field
 inline constexpr std::uint8_t kForeignNoAutorun = 255;    // BASIC: in byte 219
 inline constexpr std::uint8_t kForeignNoExecute = 0;      // CODE: in byte 219
+// A snapshot file (types 5 and 9) keeps 22 bytes of registers in bytes 220 to 241, as the disk
+// interface's snapshot code stacked them.
+inline constexpr std::size_t kForeignSnapshotRegisters = 220;
+inline constexpr std::size_t kForeignSnapshotRegistersSize = 22;
 // What a length of 0 stands for in the types that have a default.
 inline constexpr std::uint32_t kSnapshot48Length = 49152;
 inline constexpr std::uint32_t kSnapshot128Length = 131073;
