@@ -37,72 +37,6 @@ Bytes from_units(const Bytes& units) {
   return bytes;
 }
 
-Bytes palette_area(std::size_t changes, std::uint32_t seed) {
-  Bytes area = pattern_bytes(40 + 4 * changes, seed);
-  for (std::uint8_t& byte : area) byte &= 0x7F;
-  area.push_back(0xFF);
-  return area;
-}
-
-// Content as programs and pictures have it: stretches of random bytes, runs of one byte short
-// and long, and stretches of a few bytes repeated.
-Bytes random_content(std::size_t size, std::mt19937& random) {
-  Bytes content;
-  std::uniform_int_distribution<int> byte(0, 255), kind(0, 3), length(1, 700);
-  while (content.size() < size) {
-    std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length(random)), size - content.size());
-    switch (kind(random)) {
-      case 0:
-        for (std::size_t i = 0; i < n; ++i) content.push_back(static_cast<std::uint8_t>(byte(random)));
-        break;
-      case 1: content.insert(content.end(), n, static_cast<std::uint8_t>(byte(random))); break;
-      case 2: content.insert(content.end(), std::min<std::size_t>(n, 3), static_cast<std::uint8_t>(byte(random))); break;
-      default: {
-        std::uint8_t a = static_cast<std::uint8_t>(byte(random)), b = static_cast<std::uint8_t>(byte(random));
-        for (std::size_t i = 0; i < n; ++i) content.push_back(i % 3 == 0 ? a : b);
-      }
-    }
-  }
-  return content;
-}
-
-// A SCREEN$ file's content as pictures have it: a background of one colour (a byte whose two
-// halves are alike), stretches of other colours and of random bytes, then the palette area.
-Bytes screen_content(int mode, std::mt19937& random) {
-  const std::size_t size = kScreenMemorySizes[mode - 1];
-  auto colour = [&] { return static_cast<std::uint8_t>(random() % 16 * 0x11); };
-  Bytes content(size, colour());
-  for (int stretch = 0; stretch < 30; ++stretch) {
-    std::size_t at = random() % size, n = std::min<std::size_t>(1 + random() % 300, size - at);
-    std::uint8_t fill = colour();
-    bool noise = random() % 2 == 0;
-    for (std::size_t i = at; i < at + n; ++i) content[i] = noise ? static_cast<std::uint8_t>(random()) : fill;
-  }
-  Bytes area = palette_area(random() % 128, static_cast<std::uint32_t>(random()));
-  content.insert(content.end(), area.begin(), area.end());
-  return content;
-}
-
-// Unless `shorter`, blocks of 1 and 7 bytes and runs of 1 and 2 written as runs too, which
-// make the stored bytes longer than the content.
-ByteModeChoices random_byte_choices(const Bytes& content, std::mt19937& random,
-                                    bool shorter = false) {
-  ByteModeChoices choices;
-  // Half of the time the escape is a byte the content holds, so that escape pairs are many
-  // (which makes the stored bytes longer too: then it is any byte).
-  if (random() % 2 == 0 && !content.empty())
-    choices.escape = shorter ? static_cast<std::uint8_t>(random()) : content[random() % content.size()];
-  const std::size_t sizes[] = {300, 4096, 16384, 21845, 1, 7};
-  choices.block_size = sizes[random() % (std::size(sizes) - (shorter ? 2 : 0))];
-  choices.shortest_run = (shorter ? 3 : 1) + random() % 4;
-  return choices;
-}
-
-NibbleModeChoices random_nibble_choices(std::mt19937& random) {
-  return {.escape = static_cast<std::uint8_t>(random() % 16),
-          .shortest_run = 4 + random() % 5,
-          .end_bytes_before_palette = random() % 3};
-}
 
 // Blocks by hand: a run of 256 (count 0), an escape pair through the escape table, a second
 // block with another escape, a run and a pair cut at the bytes a block gives, and a block that
@@ -279,38 +213,6 @@ TEST(CompressedSave, RandomContentDecodesToItself) {
   }
 }
 
-// Stores every kind of compressed save the BASIC writes: save mode 2 of CODE, number and
-// string arrays and screens of modes 1 to 4, save mode 3 of screens of modes 1 to 4.
-struct StoredSave {
-  std::string name;
-  std::uint8_t type;
-  SaveMode mode;
-  int screen_mode;
-  Bytes content;
-  std::size_t sectors;
-};
-
-std::vector<StoredSave> store_every_kind(FixtureImage& image, std::mt19937& random) {
-  std::vector<StoredSave> saves;
-  auto add = [&](std::string name, std::uint8_t type, SaveMode mode, int screen_mode, Bytes content) {
-    Bytes stored = mode == SaveMode::kNibbles
-                       ? compress_nibbles(content, screen_mode, random_nibble_choices(random))
-                       : compress_bytes(content, random_byte_choices(content, random, true));
-    std::size_t used = 0;
-    for (const StoredSave& save : saves) used += save.sectors;
-    std::size_t sectors = add_compressed_file(image, static_cast<int>(saves.size()), name, type,
-                                              content, stored, mode, screen_mode, used);
-    saves.push_back({std::move(name), type, mode, screen_mode, std::move(content), sectors});
-  };
-  add("CODE", kTypeCode, SaveMode::kBytes, 1, random_content(30000, random));
-  add("NUMBERS", kTypeNumberArray, SaveMode::kBytes, 1, random_content(5000, random));
-  add("STRINGS", kTypeStringArray, SaveMode::kBytes, 1, random_content(2000, random));
-  for (int mode = 1; mode <= 4; ++mode) {
-    add("BYTES" + std::to_string(mode), kTypeScreen, SaveMode::kBytes, mode, screen_content(mode, random));
-    add("UNITS" + std::to_string(mode), kTypeScreen, SaveMode::kNibbles, mode, screen_content(mode, random));
-  }
-  return saves;
-}
 
 TEST(CompressedSave, EveryKindOfFileReadsAsItsContent) {
   std::mt19937 random(7);

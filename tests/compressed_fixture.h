@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "fs/compressed_save.h"
 #include "tests/fixture_image.h"
@@ -43,3 +45,30 @@ Bytes compress_nibbles(const Bytes& content, int mode, const NibbleModeChoices& 
 std::size_t add_compressed_file(FixtureImage& image, int index, const std::string& name,
                                 std::uint8_t type, const Bytes& content, const Bytes& stored,
                                 SaveMode mode, int screen_mode = 1, std::size_t skip = 0);
+
+// Random content for the tests, as files have it. A palette area: `changes` line changes
+// after the 40 bytes before them, bytes below 128, then its end byte.
+Bytes palette_area(std::size_t changes, std::uint32_t seed);
+// Content as programs and pictures have it: stretches of random bytes, runs of one byte short
+// and long, and stretches of a few bytes repeated.
+Bytes random_content(std::size_t size, std::mt19937& random);
+// A SCREEN$ file's content as pictures have it: a background of one colour (a byte whose two
+// halves are alike), stretches of other colours and of random bytes, then the palette area.
+Bytes screen_content(int mode, std::mt19937& random);
+// Random choices of the encoders. Unless `shorter`, blocks of 1 and 7 bytes and runs of 1 and
+// 2 written as runs too, which make the stored bytes longer than the content.
+ByteModeChoices random_byte_choices(const Bytes& content, std::mt19937& random, bool shorter = false);
+NibbleModeChoices random_nibble_choices(std::mt19937& random);
+
+// Every kind of compressed save the BASIC writes, stored in slots 0 on, one after another from
+// track 4 sector 1: save mode 2 of CODE, number and string arrays and screens of modes 1 to 4,
+// save mode 3 of screens of modes 1 to 4, each from random content.
+struct StoredSave {
+  std::string name;
+  std::uint8_t type;
+  SaveMode mode;
+  int screen_mode;
+  Bytes content;
+  std::size_t sectors;
+};
+std::vector<StoredSave> store_every_kind(FixtureImage& image, std::mt19937& random);
