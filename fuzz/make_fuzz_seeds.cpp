@@ -54,7 +54,7 @@ void add_files(FixtureImage& image, int first_slot, int count, std::size_t lengt
 // Damaged images built with the fixture builder, each with a host file to store and names to
 // look for, in the input format of damaged_image.h.
 std::vector<Seed> damaged_images() {
-  std::vector<Seed> seeds(15);
+  std::vector<Seed> seeds(16);
   seeds[0].file = "empty-masterdos";
   seeds[0].host_length = 0;
 
@@ -145,6 +145,25 @@ std::vector<Seed> damaged_images() {
   seeds[14].image.slot(4)[kEntryParentDirectory] = 99;
   seeds[14].image.set_map_bit(2, {4, 5}, true);  // a directory that claims a sector
   seeds[14].load_name = "b";
+
+  seeds[15].file = "compressed-saves";  // whole in save modes 2 and 3, cut short, a link broken
+  Bytes code = pattern_bytes(4000, 15);
+  std::fill_n(code.begin() + 500, 2500, std::uint8_t{0x22});
+  Bytes screen = screen_file_data(4, Bytes(screen_memory(4), 0x33));
+  std::size_t used = add_compressed_file(seeds[15].image, 0, "CODE", kTypeCode, code,
+                                         compress_bytes(code), SaveMode::kBytes);
+  used += add_compressed_file(seeds[15].image, 1, "SCREEN", kTypeScreen, screen,
+                              compress_nibbles(screen, 4), SaveMode::kNibbles, 4, used);
+  Bytes long_code = pattern_bytes(6000, 16);
+  std::fill_n(long_code.begin() + 1000, 3000, std::uint8_t{0x44});
+  std::size_t cut = add_compressed_file(seeds[15].image, 2, "CUT", kTypeCode, long_code,
+                                        compress_bytes(long_code), SaveMode::kBytes, 1, used);
+  seeds[15].image.set_link(FixtureImage::data_sectors(1, used)[0], {0, 0});
+  used += cut;
+  add_compressed_file(seeds[15].image, 3, "BROKEN", kTypeCode, long_code, compress_bytes(long_code),
+                      SaveMode::kBytes, 1, used);
+  seeds[15].image.set_link(FixtureImage::data_sectors(1, used)[0], {200, 3});
+  seeds[15].load_name = "CODE";
   return seeds;
 }
 

@@ -223,7 +223,8 @@ std::vector<StoredSave> store_every_kind(FixtureImage& image, std::mt19937& rand
     for (const StoredSave& save : saves) used += save.sectors;
     std::size_t sectors = add_compressed_file(image, static_cast<int>(saves.size()), name, type,
                                               content, stored, mode, screen_mode, used);
-    saves.push_back({std::move(name), type, mode, screen_mode, std::move(content), sectors});
+    stored.resize(sectors * 510 - 9, 0);  // the fixture's sectors are zero past the bytes written
+    saves.push_back({std::move(name), type, mode, screen_mode, std::move(content), sectors, std::move(stored)});
   };
   add("CODE", kTypeCode, SaveMode::kBytes, 1, random_content(30000, random));
   add("NUMBERS", kTypeNumberArray, SaveMode::kBytes, 1, random_content(5000, random));

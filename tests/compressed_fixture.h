@@ -70,5 +70,6 @@ struct StoredSave {
   int screen_mode;
   Bytes content;
   std::size_t sectors;
+  Bytes stored;  // the chain's bytes after the header, to the end of the last sector
 };
 std::vector<StoredSave> store_every_kind(FixtureImage& image, std::mt19937& random);
