@@ -226,9 +226,15 @@ std::vector<StoredSave> store_every_kind(FixtureImage& image, std::mt19937& rand
     stored.resize(sectors * 510 - 9, 0);  // the fixture's sectors are zero past the bytes written
     saves.push_back({std::move(name), type, mode, screen_mode, std::move(content), sectors, std::move(stored)});
   };
-  add("CODE", kTypeCode, SaveMode::kBytes, 1, random_content(30000, random));
-  add("NUMBERS", kTypeNumberArray, SaveMode::kBytes, 1, random_content(5000, random));
-  add("STRINGS", kTypeStringArray, SaveMode::kBytes, 1, random_content(2000, random));
+  // A long run in each, so that it takes fewer sectors than its length whatever the random
+  // stretches are (the standard libraries draw them differently).
+  auto with_run = [](Bytes content) {
+    content.insert(content.begin() + static_cast<std::ptrdiff_t>(content.size() / 2), 2000, 0x20);
+    return content;
+  };
+  add("CODE", kTypeCode, SaveMode::kBytes, 1, with_run(random_content(30000, random)));
+  add("NUMBERS", kTypeNumberArray, SaveMode::kBytes, 1, with_run(random_content(5000, random)));
+  add("STRINGS", kTypeStringArray, SaveMode::kBytes, 1, with_run(random_content(2000, random)));
   for (int mode = 1; mode <= 4; ++mode) {
     add("BYTES" + std::to_string(mode), kTypeScreen, SaveMode::kBytes, mode, screen_content(mode, random));
     add("UNITS" + std::to_string(mode), kTypeScreen, SaveMode::kNibbles, mode, screen_content(mode, random));
