@@ -1,12 +1,15 @@
 // In-process benchmarks of the content library's decoders and writers: compressed saves
-// decoded (from their stored bytes, and read from a disk), and snapshots written as .z80.
+// decoded (from their stored bytes, and read from a disk), checked and read as every reader
+// reads them, and snapshots written as .z80.
 #include <benchmark/benchmark.h>
 
 #include <random>
 
 #include "content/screen_pixels.h"
 #include "content/snapshot_files.h"
+#include "fs/check.h"
 #include "fs/compressed_save.h"
+#include "fs/file_content.h"
 #include "tests/compressed_fixture.h"
 #include "tests/screen_fixture.h"
 
@@ -65,6 +68,43 @@ void BM_DrawSaveMode3ScreenFromDisk(benchmark::State& state) {
     benchmark::DoNotOptimize(draw_screen_file(image.disk(), image.slot(0), FlashFrame::kFirst));
 }
 BENCHMARK(BM_DrawSaveMode3ScreenFromDisk);
+
+// check of a disk of every kind of compressed save (11 files: it decodes each to judge it),
+// beside check of the same contents saved plainly, which reads no data at all.
+void BM_CheckCompressedSaves(benchmark::State& state) {
+  std::mt19937 random(1);
+  FixtureImage image;
+  store_every_kind(image, random);
+  for (auto _ : state) benchmark::DoNotOptimize(check_image(image.disk()));
+}
+BENCHMARK(BM_CheckCompressedSaves);
+
+void BM_CheckSameContentsSavedPlainly(benchmark::State& state) {
+  std::mt19937 random(1);
+  FixtureImage compressed, image;
+  for (const StoredSave& save : store_every_kind(compressed, random)) image.store(save.name, save.content);
+  for (auto _ : state) benchmark::DoNotOptimize(check_image(image.disk()));
+}
+BENCHMARK(BM_CheckSameContentsSavedPlainly);
+
+// get's read of a compressed save's content from the disk, beside its stored bytes alone.
+void BM_ReadCompressedContent(benchmark::State& state) {
+  std::mt19937 random(1);
+  FixtureImage image;
+  std::vector<StoredSave> saves = store_every_kind(image, random);
+  for (auto _ : state) benchmark::DoNotOptimize(read_file_content(image.disk(), image.slot(0)));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * saves[0].content.size()));
+}
+BENCHMARK(BM_ReadCompressedContent);
+
+void BM_ReadStoredBytes(benchmark::State& state) {
+  std::mt19937 random(1);
+  FixtureImage image;
+  std::vector<StoredSave> saves = store_every_kind(image, random);
+  for (auto _ : state) benchmark::DoNotOptimize(read_stored_content(image.disk(), image.slot(0)));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * saves[0].stored.size()));
+}
+BENCHMARK(BM_ReadStoredBytes);
 
 void BM_Snapshot128AsZ80(benchmark::State& state) {
   Bytes data(131073, 0);

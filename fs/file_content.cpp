@@ -54,17 +54,20 @@ FileContent read_file_content(const DiskImage& disk, EntryView entry) {
 }
 
 FileContent read_stored_content(const DiskImage& disk, EntryView entry) {
-  FileContent content = read_file_content(disk, entry);
-  if (!content.compressed) return content;
+  std::optional<CompressedSave> save = compressed_save(disk, entry);
   // Bytes saved in a way not known are no compressed save that a copy could keep as one.
-  if (*content.compressed == SaveMode::kUnknown) return chain_content(disk, entry);
-  if (!content.undecoded) {
-    if (!content.fault)
-      content.data = read_stored_bytes(disk, entry, *compressed_save(disk, entry));
-    return content;
+  if (!save || save->fields.mode == SaveMode::kUnknown) return chain_content(disk, entry);
+  FileContent content;
+  content.compressed = save->fields.mode;
+  content.stored_bytes = save->stored_bytes;
+  content.data = read_stored_bytes(disk, entry, *save);
+  // Stored bytes are the file as stored whether or not they decode; only a break in the
+  // chain before stored bytes that decode loses any.
+  if (save->fault) {
+    Result<std::vector<std::uint8_t>> decoded = read_compressed_save(disk, entry, *save);
+    if (!decoded && decoded.failure().reason_as<CompressedFault>() == CompressedFault::kChainBroken)
+      content.fault = save->fault;
   }
-  // Stored bytes that do not decode are still the file as stored, all of them.
-  content.undecoded.reset();
   return content;
 }
 

@@ -126,6 +126,19 @@ TEST(CompressedReaders, TheMenusLoadWritesTheContent) {
   EXPECT_EQ(read_file(disk.dir.file("out.bin")), code.content);
 }
 
+// An erased compressed save is recoverable, and undelete brings it back whole.
+TEST(CompressedReaders, UndeleteBringsBackAnErasedCompressedSave) {
+  Disk disk;
+  std::vector<StoredSave> saves = save_every_kind(disk);
+  ASSERT_EQ(disk.run({"rm", "disk.dsk", "UNITS4"}).exit_code, 0);
+  nlohmann::json erased = nlohmann::json::parse(disk.run({"ls", "-a", "--json", "disk.dsk"}).out)["files"];
+  EXPECT_EQ(erased[10]["recoverable"], true);
+  ProgramRun back = disk.run({"undelete", "disk.dsk", "UNITS4"});
+  EXPECT_EQ(back.exit_code, 0) << back.err;
+  EXPECT_EQ(disk.get("disk.dsk", "UNITS4"), saves[10].content);
+  EXPECT_EQ(disk.run({"check", "disk.dsk"}).out, "disk.dsk: no problems found\n");
+}
+
 // A BASIC program saved compressed lists as its plain copy does.
 TEST(CompressedReaders, AProgramSavedCompressedListsAsItsPlainCopy) {
   Disk disk;
