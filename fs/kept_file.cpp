@@ -68,7 +68,9 @@ std::optional<KeptFile> read_kept_file(const DiskImage& disk, int index,
   if (read.fault && !fault) return std::nullopt;
   if (fault) *fault = read.fault;
   KeptFile file;
-  if (read.compressed) file.compressed = save_mode_number(*read.compressed);
+  // A compressed save none of whose stored bytes can be read keeps nothing of its own: it is
+  // kept as any file broken before its first sector.
+  if (read.compressed && !read.data.empty()) file.compressed = save_mode_number(*read.compressed);
   std::ranges::copy(entry, file.entry.begin());
   clear_entry_placement(file.entry);
   if (data_layout(entry).has_header) {
