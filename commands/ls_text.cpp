@@ -5,6 +5,7 @@
 #include <charconv>
 #include <iterator>
 
+#include "fs/file_content.h"
 #include "fs/names.h"
 #include "host/hex_digits.h"
 
@@ -94,6 +95,7 @@ std::string flags_text(const FileInfo& file) {
   std::string flags;
   if (file.hidden) flags.push_back('H');
   if (file.is_protected) flags.push_back('P');
+  if (file.compressed != 0) flags.push_back('C');
   return flags.empty() ? kNone : flags;
 }
 
@@ -198,6 +200,10 @@ void write_file_json(JsonWriter& json, const FileInfo& file, bool show_erased) {
     json.member("program_length", file.basic->program);
     json.member("variables_length", file.basic->variables);
   }
+  if (file.compressed != 0) {
+    json.member("compressed", file.compressed);
+    json.member("stored_bytes", stored_bytes_of_sectors(static_cast<std::uint64_t>(file.sectors)));
+  }
   json.end_object();
 }
 
@@ -287,6 +293,7 @@ void write_info_json(JsonWriter& json, std::string_view path, const DiskInfo& di
   write_disk_fields(json, path, disk);
   json.member("serial", disk.serial);
   json.member("files", disk.files);
+  json.member("compressed_saves", disk.compressed_saves);
   write_space_fields(json, disk);
   json.member("bootable", disk.bootable);
   write_form_fields(json, form);
@@ -329,6 +336,8 @@ std::string info_text(const DiskInfo& disk, const ImageForm* form) {
   table.add({"serial", disk.serial ? std::to_string(*disk.serial) : kNone});
   table.add({"directory tracks", std::to_string(disk.directory_tracks)});
   table.add({"files", std::to_string(disk.files)});
+  // Files saved compressed, whose lengths are their contents' in memory: only where there are.
+  if (disk.compressed_saves > 0) table.add({"compressed saves", std::to_string(disk.compressed_saves)});
   table.add({"free slots", std::to_string(disk.free_slots)});
   table.add({"free sectors", std::to_string(disk.free_sectors)});
   table.add({"free", std::to_string(kib(disk.free_sectors)) + " K"});

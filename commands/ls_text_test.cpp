@@ -45,6 +45,10 @@ Json reference_file_json(const FileInfo& file, bool show_erased) {
     object["program_length"] = file.basic->program;
     object["variables_length"] = optional_json(file.basic->variables);
   }
+  if (file.compressed != 0) {
+    object["compressed"] = file.compressed;
+    object["stored_bytes"] = file.sectors * 510 - 9;
+  }
   return object;
 }
 
@@ -74,6 +78,7 @@ Json reference_info_json(const std::string& path, const DiskInfo& disk) {
   Json object = reference_disk_json(path, disk);
   object["serial"] = disk.serial ? Json(*disk.serial) : Json(nullptr);
   object["files"] = disk.files;
+  object["compressed_saves"] = disk.compressed_saves;
   object["free_slots"] = disk.free_slots;
   object["free_sectors"] = disk.free_sectors;
   object["free_kib"] = disk.free_sectors / 2;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "fs/file_content.h"
 #include "fs/foreign_files.h"
 #include "fs/subdirectories.h"
 
@@ -65,6 +66,7 @@ FileInfo file_info(const DiskImage& disk, int index, int slot) {
   info.execute = entry_execute(entry);
   info.date = entry_date(entry);
   info.basic = basic_lengths(entry);
+  info.compressed = listed_save_mode(entry);
   if (is_foreign_type(info.type)) {
     // The other computer keeps these in bytes 210 to 219, and has no date of saving.
     ForeignFields fields = foreign_fields(entry);

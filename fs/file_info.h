@@ -27,6 +27,9 @@ struct FileInfo {
   std::optional<FileDate> date;
   bool recoverable = false;  // an erased entry that undelete can bring back, where asked
   std::optional<BasicLengths> basic;  // BASIC programs: the program's and variables' lengths
+  // A compressed save as the directory shows one (listed_save_mode): its save mode, 2 or 3,
+  // the length being the content's in memory; 0 for every other file.
+  int compressed = 0;
   // The names of the directories that hold the file, outermost first; empty at the top level.
   // Filled by list_files and find_files, which read the tree of directories.
   std::vector<DosName> directories;

@@ -176,17 +176,20 @@ const std::vector<Damage>& damages() {
        "ALPHA: warning: the header's type is 17, the entry's 19; the header's length is 1300, "
        "the entry's 1200\n"
        "0 errors, 1 warning, 0 notes\n",
-       "ALPHA: mended: header's type, length rewritten from the entry, whose length agrees with "
-       "the chain\n",
-       true},
+       "ALPHA: left alone: warning: the header's type is 17, the entry's 19; the header's length "
+       "is 1300, the entry's 1200 (nothing on the disk shows which of the two types the file "
+       "is; both lengths fit its chain of 3 sectors)\n"
+       "nothing to mend\n",
+       false},
       {"a header whose start is damaged",
        two_files,
        [](FixtureImage& image) { write_le16(image.sector_data({4, 4}), kHeaderStartOffset, 40000); },
        "BETA: warning: the header's start is 40000, the entry's 32768\n"
        "0 errors, 1 warning, 0 notes\n",
-       "BETA: mended: header's start rewritten from the entry, whose length agrees with the "
-       "chain\n",
-       true},
+       "BETA: left alone: warning: the header's start is 40000, the entry's 32768 (both starts "
+       "are addresses in memory, and nothing shows which is the file's)\n"
+       "nothing to mend\n",
+       false},
       {"a chain that runs into the directory",
        two_files, [](FixtureImage& image) { image.set_link({4, 2}, {2, 5}); },
        "ALPHA: error: the chain runs into the directory at track 2 sector 5\n"

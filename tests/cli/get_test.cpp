@@ -257,7 +257,8 @@ TEST(GetCommand, DamagedImagesGiveWholeFilesOrNone) {
     nlohmann::json report = nlohmann::json::parse(checked.out);
     for (const nlohmann::json& finding : report["findings"]) {
       static const std::set<std::string> kChainFaults = {
-          "first_sector_invalid", "link_invalid", "chain_loop", "chain_short", "chain_in_directory"};
+          "first_sector_invalid", "link_invalid", "chain_loop", "chain_short", "chain_in_directory",
+          "compressed_damaged"};
       if (kChainFaults.contains(finding["code"].get<std::string>()))
         chain_errors.emplace(finding["name"].get<std::string>(), finding["message"].get<std::string>());
     }

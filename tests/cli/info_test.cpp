@@ -114,7 +114,7 @@ TEST(InfoCommand, TextIsAlignedFigures) {
   run = run_command({"info", "--json", "work.dsk"}, "", dir.path().string());
   EXPECT_EQ(run.out,
             "{\"image\":\"work.dsk\",\"system\":\"MasterDos\",\"label\":\"WORK\\\\x01\","
-            "\"directory_tracks\":4,\"serial\":0,\"files\":9,\"free_slots\":71,"
+            "\"directory_tracks\":4,\"serial\":0,\"files\":9,\"compressed_saves\":0,\"free_slots\":71,"
             "\"free_sectors\":1558,\"free_kib\":779,\"used_sectors\":2,\"used_kib\":1,"
             "\"bootable\":false,\"form\":\"plain\","
             "\"container\":null,\"member\":null,\"odd_tracks\":[]}\n");
