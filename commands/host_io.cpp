@@ -85,26 +85,20 @@ bool write_folder_file(const std::string& base, std::span<const std::string> par
   return true;
 }
 
-std::optional<std::vector<std::uint8_t>> read_file_to_store(const std::string& image,
-                                                            const std::string& path) {
+Result<std::vector<std::uint8_t>> read_file_to_store(const std::string& path) {
   Result<std::vector<std::uint8_t>> data = read_host_file(path, kImageSize);
-  if (data) return std::move(data).value();
+  if (data) return data;
   const Failure& failure = data.failure();
   switch (failure.reason_as<HostReason>()) {
     case HostReason::kCannotOpen:
-      report_error(image, path, "cannot open: " + failure.message);
-      break;
+      return fail("cannot open: " + failure.message);
     case HostReason::kTooLarge:
-      report_error(image, path, "too large for any disk; nothing is stored");
-      break;
+      return fail("too large for any disk; nothing is stored");
     case HostReason::kCannotRead:
-      report_error(image, path, "cannot read: " + failure.message);
-      break;
+      return fail("cannot read: " + failure.message);
     default:
-      report_error(image, path, failure.message);
-      break;
+      return fail(failure.message);
   }
-  return std::nullopt;
 }
 
 std::optional<std::vector<std::uint8_t>> read_file_to_pack(const std::string& path,

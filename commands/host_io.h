@@ -42,10 +42,9 @@ bool write_host_file_below(const std::string& image, const FileInfo& file, const
 bool write_folder_file(const std::string& base, std::span<const std::string> parts,
                        std::span<const std::uint8_t> data);
 
-// The whole of a host file for put, which stores it: none, reported as
-// `dskutil: IMAGE: PATH: message`, when it cannot be read or is larger than any disk.
-std::optional<std::vector<std::uint8_t>> read_file_to_store(const std::string& image,
-                                                            const std::string& path);
+// The whole of a host file for put, which stores it: a Failure, its message what put reports
+// as `dskutil: IMAGE: PATH: message`, when it cannot be read or is larger than any disk.
+Result<std::vector<std::uint8_t>> read_file_to_store(const std::string& path);
 
 // The whole of a host file for pack: none, reported as `dskutil: REPORT_AS: NAME: message`,
 // when it cannot be read or is larger than any file the disk can hold. The message shows the

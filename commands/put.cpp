@@ -68,30 +68,20 @@ Result<std::uint8_t> parse_type(const std::string& text) {
 }
 
 // The data of a host file (read_file_to_store), or of standard input for "-". Anything larger
-// than an image could never be stored and is refused before it is read in. None, reported, on
-// failure.
-std::optional<std::vector<std::uint8_t>> read_host_file(const std::string& image,
-                                                        const std::string& path) {
-  if (path != kStandardInput) return read_file_to_store(image, path);
+// than an image could never be stored and is refused before it is read in. A Failure, its
+// message what put reports after the image and the path, when it cannot be had.
+Result<std::vector<std::uint8_t>> read_host_file(const std::string& path) {
+  if (path != kStandardInput) return read_file_to_store(path);
   std::vector<std::uint8_t> data;
   errno = 0;
-  if (!set_binary_stream(stdin)) {
-    report_error(image, path, "cannot read standard input: " + host_error_text(errno));
-    return std::nullopt;
-  }
+  if (!set_binary_stream(stdin)) return fail("cannot read standard input: " + host_error_text(errno));
   std::uint8_t buffer[4096];
   for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) {
     data.insert(data.end(), buffer, buffer + got);
     if (data.size() > kImageSize) break;
   }
-  if (std::ferror(stdin)) {
-    report_error(image, path, "cannot read standard input: " + host_error_text(errno));
-    return std::nullopt;
-  }
-  if (data.size() > kImageSize) {
-    report_error(image, path, "too large for any disk; nothing is stored");
-    return std::nullopt;
-  }
+  if (std::ferror(stdin)) return fail("cannot read standard input: " + host_error_text(errno));
+  if (data.size() > kImageSize) return fail("too large for any disk; nothing is stored");
   return data;
 }
 
@@ -256,6 +246,11 @@ int run_put(const CommandArgs& args) {
     return app.usage_error(faults.back());
   }
 
+  // The host files are read before the image's lock is taken, so that a slow one (standard
+  // input, a file on a network) holds up no other change of the image; each one's failure is
+  // reported in its turn below, once the image is open.
+  std::vector<Result<std::vector<std::uint8_t>>> contents;
+  for (const PutFile& file : files) contents.push_back(read_host_file(file.path));
   return change_image(image, [&](DiskImage& disk) {
     std::optional<int> holder = chosen_directory(disk, image, *directory);
     if (!holder) return kExitFailed;
@@ -263,9 +258,11 @@ int run_put(const CommandArgs& args) {
     // Each file is tried, so that every one that cannot be stored is named; the image is
     // written only when all of them are.
     bool stored_all = true;
-    for (const PutFile& file : files) {
-      std::optional<std::vector<std::uint8_t>> data = read_host_file(image, file.path);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const PutFile& file = files[i];
+      const Result<std::vector<std::uint8_t>>& data = contents[i];
       if (!data) {
+        report_error(image, file.path, data.failure().message);
         stored_all = false;
         continue;
       }

@@ -303,6 +303,23 @@ bool make_folder(const std::string& path) {
   return mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && is_folder(path));
 }
 
+namespace {
+
+// A descriptor opened without blocking, made to block again for its reads, as a stream.
+std::FILE* blocking_stream(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  std::FILE* file = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb")
+                                                                                : nullptr;
+  if (file == nullptr) {
+    int error = errno;
+    close(fd);
+    errno = error;
+  }
+  return file;
+}
+
+}  // namespace
+
 std::FILE* open_regular_for_reading(const std::string& path, bool& not_regular) {
   not_regular = false;
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -316,11 +333,13 @@ std::FILE* open_regular_for_reading(const std::string& path, bool& not_regular) 
     close(fd);
     return nullptr;
   }
-  int flags = fcntl(fd, F_GETFL);
-  std::FILE* file = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb")
-                                                                                : nullptr;
-  if (file == nullptr) close(fd);
-  return file;
+  return blocking_stream(fd);
+}
+
+// O_NONBLOCK only for the open: it is what keeps a FIFO without a writer from holding it up.
+std::FILE* open_without_waiting(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  return fd < 0 ? nullptr : blocking_stream(fd);
 }
 
 std::FILE* open_binary(const std::string& path, bool for_writing) {

@@ -224,6 +224,8 @@ std::FILE* open_regular_for_reading(const std::string& path, bool& not_regular) 
   return open_binary(path, false);
 }
 
+std::FILE* open_without_waiting(const std::string& path) { return open_binary(path, false); }
+
 Status set_binary_stream(std::FILE* file) {
   if (_setmode(_fileno(file), _O_BINARY) == -1) return host_failure(HostReason::kCannotSetMode);
   return {};
