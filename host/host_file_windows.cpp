@@ -132,9 +132,39 @@ std::FILE* create_temporary_beside(const std::string& target, bool,
 
 bool sync_file(std::FILE* file) { return _commit(_fileno(file)) == 0; }
 
-// rename does not replace an existing file here.
+namespace {
+
+// The attributes a replacement takes on from the file it replaces; it is marked as changed
+// (archive) whatever the old one was.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+void take_on_attributes(const std::wstring& replacement, const std::wstring& replaced) {
+  DWORD old = GetFileAttributesW(replaced.c_str());
+  if (old == INVALID_FILE_ATTRIBUTES || (old & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+      (old & kKeptAttributes) == 0)
+    return;
+  SetFileAttributesW(replacement.c_str(), (old & kKeptAttributes) | FILE_ATTRIBUTE_ARCHIVE);
+}
+
+}  // namespace
+
+// rename does not replace an existing file here. An existing file is replaced by the system's
+// own replace, which gives the new file what the old one had beside its data: its security
+// descriptor (who may read and change it), its named streams and its creation time, as an
+// editor's save does. Its attributes (hidden, say) are given here first, so that they are kept
+// where the system's replace does not merge them, or cannot be used: with no file to replace,
+// or on a file system that does not have it, the new file is renamed into place as it is.
 bool replace_file(const std::string& from, const std::string& to) {
-  return MoveFileExW(wide(from).c_str(), wide(to).c_str(),
+  std::wstring source = wide(from), target = wide(to);
+  take_on_attributes(source, target);
+  if (ReplaceFileW(target.c_str(), source.c_str(), nullptr,
+                   REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                   nullptr) != 0)
+    return true;
+  // A replace that failed part-way may have taken the old file away: the new one is then
+  // still under its own name and is moved into place here.
+  return MoveFileExW(source.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
