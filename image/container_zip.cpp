@@ -294,19 +294,17 @@ bool central_signature_at(FormBytes& source, std::uint64_t offset) {
 }
 
 // How far the central directory lies past where the end record says, as unzip reckons it: by
-// the gap between the directory's stated end and the end record, taken only when the directory
-// is not at its stated place and is at the place the gap gives. 0 for a zip whose offsets
-// count from the file's start (a prefix or none).
+// the gap between the directory's stated end and the end record, taken when a central record
+// starts where the gap puts the directory (unzip looks there first, and so does this: a zip
+// written back with its offsets counted so is then always read so again). 0 for a zip whose
+// offsets count from the file's start (a prefix or none).
 std::uint64_t prefix_not_counted(FormBytes& source, std::uint64_t central_start,
                                  std::uint64_t central_size, std::uint64_t end_record) {
   if (central_size == 0 || central_start > end_record ||
       end_record - central_start <= central_size)
     return 0;
   std::uint64_t gap = end_record - central_start - central_size;
-  if (central_signature_at(source, central_start) ||
-      !central_signature_at(source, central_start + gap))
-    return 0;
-  return gap;
+  return central_signature_at(source, central_start + gap) ? gap : 0;
 }
 
 }  // namespace

@@ -40,10 +40,10 @@ struct ZipDirectory {
 };
 
 // Reads the end records and the central directory, as unzip finds them: the end record by a
-// search back from the file's end, the central directory at its stored offset or, when it is
-// not there and the gap before the end record puts it further on, there (a prefix the offsets
-// do not count). A Failure when they are missing, cut short, point outside the file, or span
-// several disks.
+// search back from the file's end, the central directory where a gap between its stored end
+// and the end record puts it, when a central record starts there (a prefix the offsets do not
+// count), or else at its stored offset. A Failure when they are missing, cut short, point
+// outside the file, or span several disks.
 Status read_zip_directory(FormBytes& source, ZipDirectory& zip);
 
 // Whether a name ends with `ending` (lower case), with A to Z folded.
