@@ -248,9 +248,15 @@ int run_put(const CommandArgs& args) {
 
   // The host files are read before the image's lock is taken, so that a slow one (standard
   // input, a file on a network) holds up no other change of the image; each one's failure is
-  // reported in its turn below, once the image is open.
-  std::vector<Result<std::vector<std::uint8_t>>> contents;
-  for (const PutFile& file : files) contents.push_back(read_host_file(file.path));
+  // reported in its turn below, once the image is open. Only as many as one disk could hold
+  // are read ahead: those after them (a put that cannot fit) are read in their turn, so that
+  // memory stays within two images whatever the files.
+  std::vector<std::optional<Result<std::vector<std::uint8_t>>>> contents(files.size());
+  std::size_t read_ahead = 0;
+  for (std::size_t i = 0; i < files.size() && read_ahead <= kImageSize; ++i) {
+    contents[i] = read_host_file(files[i].path);
+    if (*contents[i]) read_ahead += (*contents[i])->size();
+  }
   return change_image(image, [&](DiskImage& disk) {
     std::optional<int> holder = chosen_directory(disk, image, *directory);
     if (!holder) return kExitFailed;
@@ -260,7 +266,10 @@ int run_put(const CommandArgs& args) {
     bool stored_all = true;
     for (std::size_t i = 0; i < files.size(); ++i) {
       const PutFile& file = files[i];
-      const Result<std::vector<std::uint8_t>>& data = contents[i];
+      // Taken out of contents, so that each file's bytes go once the disk has them.
+      Result<std::vector<std::uint8_t>> data =
+          contents[i] ? std::move(*contents[i]) : read_host_file(file.path);
+      contents[i].reset();
       if (!data) {
         report_error(image, file.path, data.failure().message);
         stored_all = false;
