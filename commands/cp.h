@@ -26,7 +26,8 @@ struct CpOptions {
   std::string dir;     // as typed: the directory of the destination to copy into; empty: the top
   bool force = false;  // replace files of the same name
   // The destination as typed, and whether the front end found a host path of that name: one
-  // that is none may be the NEW of `cp IMAGE OLD NEW`, a copy within the source image.
+  // that is none (nor an archive's member) may be the NEW of `cp IMAGE OLD NEW`, a copy
+  // within the source image.
   std::string destination;
   bool destination_exists = true;
   CpFieldNames called;

@@ -202,7 +202,11 @@ Status ImageReader::open_file(const std::optional<std::string>& member) {
     if (Status bounded = bounded_inflation(*zip_, member_entries_); !bounded) return bounded;
     for (std::size_t index : member_entries_) members_.push_back(zip_->entries[index].name);
     auto chosen = member_entries_.end();
-    if (member) {
+    if (asked_place_) {
+      if (*asked_place_ >= member_entries_.size())
+        return fail("the zip has no disk image member of that name");
+      chosen = member_entries_.begin() + static_cast<std::ptrdiff_t>(*asked_place_);
+    } else if (member) {
       chosen = std::ranges::find_if(member_entries_, [&](std::size_t index) {
         return zip_->entries[index].name == *member;
       });
