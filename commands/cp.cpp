@@ -46,7 +46,7 @@ Result<CpName> parse_name(const std::string& argument) {
     Result<std::string> target = parse_path_argument(argument.substr(equals + 1));
     if (!target) return std::move(target).failure();
     TargetPath path = split_target(*target);
-    Result<DosName> new_name = new_file_name(path.name, shown_argument(path.name));
+    Result<DosName> new_name = new_file_name(path.name, shown_name(path.name));
     if (!new_name) return std::move(new_name).failure();
     name.new_name = *new_name;
     name.directory = path.directory;
@@ -82,12 +82,12 @@ std::optional<std::vector<CpPlan>> plan_copies(const DiskImage& source, std::str
   for (const CpName& name : request.names) {
     std::vector<FileInfo> files = find_files(source, name.pattern);
     if (files.empty()) {
-      report.error(image, shown_argument(name.pattern), "no such file");
+      report.error(image, shown_pattern(name.pattern), "no such file");
       ok = false;
       continue;
     }
     if (name.new_name && files.size() > 1) {
-      report.error(image, shown_argument(name.pattern),
+      report.error(image, shown_pattern(name.pattern),
                    "matches " + std::to_string(files.size()) + " files; a new name is for one");
       ok = false;
       continue;
@@ -167,7 +167,7 @@ std::optional<std::map<std::string, int>> target_directories(DiskImage& disk,
     targets[plan.directory] = -1;
     if (plan.directory.empty()) continue;
     if (refused) {
-      report.error(image, shown_argument(plan.directory), *refused);
+      report.error(image, shown_pattern(plan.directory), *refused);
       ok = false;
       continue;
     }
@@ -177,7 +177,7 @@ std::optional<std::map<std::string, int>> target_directories(DiskImage& disk,
       continue;
     }
     if (std::optional<std::string> why = holding_refused(disk, tree, *holder)) {
-      report.error(image, shown_argument(plan.directory), *why);
+      report.error(image, shown_pattern(plan.directory), *why);
       ok = false;
       continue;
     }

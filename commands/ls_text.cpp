@@ -129,8 +129,9 @@ void write_space_fields(JsonWriter& json, const DiskInfo& disk) {
   json.member("used_kib", used_kib(disk.used_sectors));
 }
 
-// A file's name as escape_name shows it, escaped for JSON as well: escape_name leaves only
-// printable ASCII, in which JSON escapes the quote and the backslash of each \xHH.
+// A file's name as shown_name shows it (a '/' of its own as \x2F), escaped for JSON as well:
+// that leaves only printable ASCII, in which JSON escapes the quote and the backslash of each
+// \xHH.
 struct NameJson {
   char chars[kEntryNameSize * 5];  // \\xHH at most for each byte
   std::size_t size = 0;
@@ -140,7 +141,7 @@ struct NameJson {
 NameJson name_json(const FileInfo& file) {
   NameJson name;
   for (std::uint8_t byte : trimmed_name(file.name)) {
-    if (byte >= 32 && byte <= 126 && byte != '\\') {
+    if (byte >= 32 && byte <= 126 && byte != '\\' && byte != '/') {
       if (byte == '"') name.chars[name.size++] = '\\';
       name.chars[name.size++] = static_cast<char>(byte);
       continue;
