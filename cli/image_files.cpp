@@ -46,9 +46,9 @@ Status open_image_file(ImageReader& reader, const std::string& path,
 }
 
 std::string member_form(const std::vector<std::string>& members, std::size_t place) {
-  const std::string& name = members[place];
-  bool repeated = std::ranges::count(members, name) > 1;
-  return repeated ? "#" + std::to_string(place + 1) : shown_member(name);
+  std::string shown = shown_member(members[place]);
+  if (member_place(members, shown) == place) return shown;
+  return "#" + std::to_string(place + 1);
 }
 
 std::optional<std::size_t> member_place(const std::vector<std::string>& members,

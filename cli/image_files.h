@@ -32,8 +32,9 @@ ImageArgument image_argument(const std::string& argument);
 using ReadLayout = std::optional<ImageLayout>;
 
 // How a command line names the image member at `place` of a zip whose image members are
-// `members` (ImageReader::members): by its name as listings show it, or as #N, its place
-// counted from 1, where another member has the same name (a name reaches only the first).
+// `members` (ImageReader::members): by its name as listings show it where that reaches it, or
+// as #N, its place counted from 1, where an earlier member has the same name (a name reaches
+// only the first).
 std::string member_form(const std::vector<std::string>& members, std::size_t place);
 
 // The place among `members` of the one that `named` names: its name as stored, as listings

@@ -88,7 +88,7 @@ TEST(ZipMembers, EachOfTwoMembersOfOneNameIsReachedByItsPlace) {
   // ls heads each image with a form that reaches it.
   ProgramRun ls = run_command({"ls", "two.zip"}, "", cwd);
   EXPECT_EQ(ls.exit_code, 0) << ls.err;
-  for (const char* heading : {"two.zip:#1:\n", "two.zip:#2:\n", "two.zip:y.dsk:\n"})
+  for (const char* heading : {"two.zip:x.dsk:\n", "two.zip:#2:\n", "two.zip:y.dsk:\n"})
     EXPECT_NE(ls.out.find(heading), std::string::npos) << heading << ls.out;
 
   struct Read {
@@ -111,7 +111,7 @@ TEST(ZipMembers, EachOfTwoMembersOfOneNameIsReachedByItsPlace) {
 
   ProgramRun past = run_command({"ls", "two.zip:#4"}, "", cwd);
   EXPECT_EQ(past.exit_code, 1);
-  EXPECT_EQ(past.err, "dskutil: two.zip:#4: the zip has no disk image '#4'; it holds x.dsk (#1), "
+  EXPECT_EQ(past.err, "dskutil: two.zip:#4: the zip has no disk image '#4'; it holds x.dsk, "
                       "x.dsk (#2), y.dsk\n");
 }
 
