@@ -116,6 +116,13 @@ void write_forms_seeds(const std::filesystem::path& dir) {
   Bytes trailing = zip;
   for (char c : std::string("signature block")) trailing.push_back(static_cast<std::uint8_t>(c));
   write_seed(dir, "zip-with-bytes-after", 3, trailing);
+  // Two members of one name, told apart only by their places, and a third.
+  FixtureImage other;
+  other.store("OTHER", pattern_bytes(3000, 4));
+  write_seed(dir, "two-members-of-one-name", 3,
+             new_zip({{"a.dsk", image, true},
+                      {"a.dsk", other.bytes(), false},
+                      {"b.dsk", image_in_form(other.bytes(), "b.dsk"), true}}));
   write_seed(dir, "two-images", 3,
              new_zip({{"a.mgt", image_in_form(image, "a.mgt"), true},
                       {"__MACOSX/._a.mgt", {0, 1}, false},
