@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
-#include "tests/fixture_image.h"
-#include "tests/screen_fixture.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/screen_fixture.h"
 
 namespace {
 

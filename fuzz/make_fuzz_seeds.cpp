@@ -11,7 +11,7 @@
 #include "fuzz/basic_seeds.h"
 #include "fuzz/damaged_image.h"
 #include "fuzz/forms_seeds.h"
-#include "tests/fixture_image.h"
+#include "tests/support/fixture_image.h"
 
 namespace {
 

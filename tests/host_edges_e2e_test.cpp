@@ -18,15 +18,14 @@
 #include <vector>
 
 #include "image/inflate.h"
-#include "tests/fixture_image.h"
-#include "tests/program_runner.h"
-#include "tests/test_support.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/menu_text.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kMenuText = kMenu;
 
 // A host tool run through the shell in cwd: its standard output, and whether it exited 0.
 struct ToolRun {
