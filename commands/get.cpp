@@ -72,7 +72,7 @@ Report command_get(const DiskImage& disk, std::string_view image, const GetReque
     return report;
   }
   if (request.one_file && chosen.size() > 1) {
-    report.error(image, shown_argument(request.patterns[0]),
+    report.error(image, shown_pattern(request.patterns[0]),
                  "matches " + std::to_string(chosen.size()) + " files; -o writes one");
     return report;
   }

@@ -26,7 +26,10 @@ Json optional_json(const std::optional<T>& value) {
 Json reference_file_json(const FileInfo& file, bool show_erased) {
   Json object;
   object["slot"] = file.slot;
-  object["name"] = escape_name(trimmed_name(file.name));
+  // A name's own '/' is escaped too, so that it never reads as a path.
+  std::string name;
+  for (char c : escape_name(trimmed_name(file.name))) name += c == '/' ? std::string("\\x2F") : std::string(1, c);
+  object["name"] = name;
   object["path"] = file_path_text(file, false);
   object["directory"] = file.directories.empty() ? Json(nullptr) : Json(directory_path_text(file));
   object["type"] = file.type;

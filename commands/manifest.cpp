@@ -57,7 +57,8 @@ Json file_json(const ArchivedFile& archived) {
   std::uint8_t status = entry_status(entry);
   std::uint8_t type = entry_type(entry);
   Json file;
-  file["name"] = escape_name(trimmed_name(entry_name(entry)));
+  std::span<const std::uint8_t> name = trimmed_name(entry_name(entry));
+  file["name"] = shown_name(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()));
   file["file"] = archived.host_name;
   file["type"] = type;
   file["hidden"] = (status & kStatusHidden) != 0;

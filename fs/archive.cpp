@@ -31,8 +31,9 @@ void keep_files(const DiskImage& disk, Archive& archive, std::vector<FileInfo>& 
       archive.damaged.push_back(std::move(damaged));
       if (!held) continue;
     }
-    file.data.clear();
-    file.data.shrink_to_fit();
+    // Given up by a swap, not shrink_to_fit: built without exceptions, the standard library's
+    // shrink_to_fit keeps the capacity, and each archived file would hold its data after all.
+    std::vector<std::uint8_t>().swap(file.data);
     archive.files.push_back({"", std::move(file), info.index});
     listed.push_back(info);
   }

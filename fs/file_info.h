@@ -56,6 +56,7 @@ void place_files(const DiskImage& disk, std::vector<FileInfo>& files);
 // The in-use files (or, with erased, the erased entries) whose names match the pattern, in
 // directory order; every slot of the directory is looked at, as the menu's L looks. A pattern
 // DIR/NAME (DIR/DIR/NAME and so on) matches within a directory, each part within one, and a
-// pattern without '/' the files at the top level. A pattern with '/' of at most 10 bytes also
-// matches a top-level file whose name holds the '/' itself.
+// pattern without '/' the files at the top level; a name's own '/' is written after a
+// backslash (path_parts, fs/subdirectories.h). A pattern with '/' that matches no path, of at
+// most 10 bytes, matches a top-level file whose name holds the '/' itself.
 std::vector<FileInfo> find_files(const DiskImage& disk, std::string_view pattern, bool erased = false);

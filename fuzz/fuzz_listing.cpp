@@ -32,7 +32,7 @@ bool has_control_byte(const std::string& text) {
 }
 
 // The path of a file as typed: its directories' names and its own, trimmed, joined by '/'.
-// None when a part could not be typed back as one part (it holds '/', '*' or '?', or is
+// None when a part could not be typed back as one part (it holds '*' or '?', or is
 // empty).
 std::optional<std::string> typed_path(const FileInfo& file) {
   std::string path;
@@ -42,9 +42,13 @@ std::optional<std::string> typed_path(const FileInfo& file) {
     std::span<const std::uint8_t> name = trimmed_name(std::span<const std::uint8_t, kDosNameSize>(part));
     if (name.empty()) return std::nullopt;
     for (std::uint8_t byte : name)
-      if (byte == '/' || byte == '*' || byte == '?') return std::nullopt;
+      if (byte == '*' || byte == '?') return std::nullopt;
     if (!path.empty()) path.push_back('/');
-    path.append(name.begin(), name.end());
+    // A name's own '/' and '\\' are written after a backslash in a path pattern.
+    for (std::uint8_t byte : name) {
+      if (byte == '/' || byte == '\\') path.push_back('\\');
+      path.push_back(static_cast<char>(byte));
+    }
   }
   return path;
 }

@@ -54,7 +54,7 @@ void add_files(FixtureImage& image, int first_slot, int count, std::size_t lengt
 // Damaged images built with the fixture builder, each with a host file to store and names to
 // look for, in the input format of damaged_image.h.
 std::vector<Seed> damaged_images() {
-  std::vector<Seed> seeds(16);
+  std::vector<Seed> seeds(17);
   seeds[0].file = "empty-masterdos";
   seeds[0].host_length = 0;
 
@@ -164,6 +164,20 @@ std::vector<Seed> damaged_images() {
                       SaveMode::kBytes, 1, used);
   seeds[15].image.set_link(FixtureImage::data_sectors(1, used)[0], {200, 3});
   seeds[15].load_name = "CODE";
+
+  // Names that read as paths: the directory "a" holding "b" beside a top-level "a/b", a name
+  // with a backslash, and directories deeper than a line of 80 columns shows whole.
+  seeds[16].file = "slashes-in-names";
+  add_directory_entry(seeds[16].image, 0, "a", 1, 0);
+  seeds[16].image.add_file(1, "b", pattern_bytes(300, 14), FixtureImage::data_sectors(1));
+  seeds[16].image.slot(1)[kEntryParentDirectory] = 1;
+  seeds[16].image.add_file(2, "a/b", pattern_bytes(400, 15), FixtureImage::data_sectors(1, 1));
+  seeds[16].image.add_file(3, "x\\y/", pattern_bytes(500, 16), FixtureImage::data_sectors(2, 2));
+  for (int level = 0; level < 9; ++level)
+    add_directory_entry(seeds[16].image, 4 + level, "directory" + std::to_string(level),
+                        static_cast<std::uint8_t>(2 + level),
+                        static_cast<std::uint8_t>(level == 0 ? 1 : 1 + level));
+  seeds[16].load_name = "a/b";
   return seeds;
 }
 
@@ -199,6 +213,25 @@ void manifest_seeds(const fs::path& folder) {
     if (!archive) continue;
     std::string text = manifest_text(disk, *archive);
     write_seed(folder, seed.file + ".json", std::vector<std::uint8_t>(text.begin(), text.end()));
+  }
+  // The manifest of the names that read as paths, edited to name a host file outside its
+  // folder, or through a folder's own name.
+  std::vector<Seed> seeds = damaged_images();
+  DiskImage& slashes = seeds[16].image.disk();
+  slashes.recognise_bdos = true;
+  Result<Archive> archive = archive_of_image(slashes, distinct_host_names);
+  if (!archive) return;
+  const std::string text = manifest_text(slashes, *archive);
+  const std::string named = R"("file": "a/b")";
+  const std::pair<const char*, const char*> outside[] = {
+      {"parent", "../outside"}, {"parent-inside", "a/../../outside"}, {"absolute", "/etc/passwd"},
+      {"escaped-slash", "a%2Fb"}, {"dot", "a/./b"}};
+  for (const auto& [seed, file] : outside) {
+    std::string edited = text;
+    if (std::size_t at = edited.find(named); at != std::string::npos)
+      edited.replace(at, named.size(), std::string(R"("file": ")") + file + "\"");
+    write_seed(folder, std::string("slashes-in-names-") + seed + ".json",
+               std::vector<std::uint8_t>(edited.begin(), edited.end()));
   }
 }
 

@@ -307,7 +307,7 @@ TEST(ScreenCommand, OutputPlaces) {
   write_file(dir.file("kept.png"), std::string("mine"));
   run = run_command({"screen", "-o", "kept.png", "screens.dsk", "a/b:c"}, "", cwd);
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "dskutil: screens.dsk: a/b:c: 'kept.png' exists; -f replaces it\n");
+  EXPECT_EQ(run.err, "dskutil: screens.dsk: a\\x2Fb:c: 'kept.png' exists; -f replaces it\n");
   EXPECT_EQ(read_file(dir.file("kept.png")), Bytes({'m', 'i', 'n', 'e'}));
   run = run_command({"screen", "-o", "a%2Fb%3Ac.png", "screens.dsk", "con"}, "", cwd);
   EXPECT_EQ(run.exit_code, 1);

@@ -155,8 +155,8 @@ bool sanitizer_report(const std::string& err) {
 
 ProgramRun run_program(const std::string& input, const std::string& cwd) {
   ProgramRun run = run_with({}, input, cwd);
-  // The menu ends with status 0 on every path; anything else is a crash or a sanitizer's
-  // report, which fails the test that ran it.
+  // The menu ends with status 0 on every path but lost output, which a pipe never loses;
+  // anything else is a crash or a sanitizer's report, which fails the test that ran it.
   if (run.exit_code != 0)
     ADD_FAILURE() << program_path() << " ended with status " << run.exit_code << "; it said:\n"
                   << run.err;
