@@ -215,18 +215,38 @@ gzip_part() {
   rm -rf "$batch_work"
 }
 
-# ---- Memory: unpack --salvage of 1,598 files whose chains all run round one loop ----
+# ---- Memory: the commands over many files, on images whose chains claim far more than the disk ----
+# Each command's peak resident memory on bench/make_looped_image's images: 1,600 files whose
+# chains all run round one loop of side 1's 800 sectors (salvaged, 407,991 bytes each), or
+# all end there and read whole (cat, get and cp copy 407,991 bytes of each: 652 MB in all).
+# Target: under 64 MiB each, one file's data at a time however many files. The load average
+# is shown beside the figures, the machine being shared.
 memory_part() {
-  section "Memory: unpack --salvage of bench/make_looped_image's image"
+  section "Memory: commands over many files, bench/make_looped_image's images (peak resident KiB)"
   [ -x "$build/bench/make_looped_image" ] || fail "bench/make_looped_image is not built"
   local where
   where=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/dskutil-memory.XXXXXX")
   "$build/bench/make_looped_image" "$where/loop.dsk" >/dev/null
-  /usr/bin/time -o "$where/time" -f '%M %e' "$program" unpack --salvage "$where/loop.dsk" "$where/out" \
-    2>/dev/null || true
-  # The last line: the first says the command exited 1, as a salvage does.
-  tail -n 1 "$where/time" |
-    awk '{ printf "unpack --salvage, 1,598 files of 407,991 bytes each: peak resident memory %d KiB, %.2f s\n", $1, $2 }'
+  "$build/bench/make_looped_image" --ending "$where/end.dsk" >/dev/null
+  "$build/bench/make_looped_image" --ending --files 778 "$where/end778.dsk" >/dev/null
+  "$program" new "$where/empty.dsk"
+  mkdir -p "$where/g1" "$where/g2" "$where/many"
+  for i in $(seq 200); do head -c 800000 /dev/zero >"$where/many/f$i"; done
+  echo "load average: $(cut -d ' ' -f 1-3 /proc/loadavg)"
+  measure() {  # measure LABEL COMMAND...: one run, its output to /dev/null; a salvage exits 1
+    local label=$1; shift
+    /usr/bin/time -o "$where/time" -f '%M %e' "$@" >/dev/null 2>&1 || true
+    tail -n 1 "$where/time" | awk -v l="$label" '{ printf "%-46s %8d KiB %6.2f s%s\n", l, $1, $2,
+      $1 < 65536 ? "" : "   over 64 MiB" }'
+  }
+  measure "unpack --salvage, 1,600 looping files" "$program" unpack --salvage "$where/loop.dsk" "$where/u"
+  measure "get --salvage '*', 1,600 looping files" "$program" get --salvage -C "$where/g1" "$where/loop.dsk" '*'
+  measure "cat '*', 1,600 files read whole" "$program" cat "$where/end.dsk" '*'
+  measure "cat '*', 778 files read whole" "$program" cat "$where/end778.dsk" '*'
+  measure "get '*', 1,600 files read whole" "$program" get -C "$where/g2" "$where/end.dsk" '*'
+  measure "unpack, 1,600 files read whole" "$program" unpack "$where/end.dsk" "$where/u2"
+  measure "cp '*' to another image, 1,600 files" "$program" cp "$where/end.dsk" '*' "$where/empty.dsk"
+  measure "put of 200 host files of 800,000 bytes" "$program" put "$where/empty.dsk" "$where"/many/*
   rm -rf "$where"
 }
 

@@ -71,7 +71,7 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part, ReadL
         error.clear();
         ImageReader one;
         if (layout) one.ask_layout(*layout);
-        std::string label = path + ":" + shown_member(member);
+        std::string label = path + ":" + member_form(image.members(), which);
         if (Status opened_one = one.open_member(image, which)) {
           read_one(path, one, std::move(label), true);
         } else {

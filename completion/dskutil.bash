@@ -11,8 +11,9 @@ _dskutil_options() {
   case $1 in
     ls) echo "-a --names --json --form --help" ;;
     info | check) echo "--json --form --help" ;;
-    get) echo "-f -C -o --salvage --form --help" ;;
-    cat | mv | repair | undelete) echo "--form --help" ;;
+    get) echo "-f -C -o --salvage --stored --form --help" ;;
+    cat) echo "--stored --form --help" ;;
+    mv | repair | undelete) echo "--form --help" ;;
     put) echo "--as --dir --type --mode --load --exec --replace --date --basic --autorun --form --help" ;;
     list) echo "-f -o --form --help" ;;
     unpack) echo "-f --salvage --form --help" ;;

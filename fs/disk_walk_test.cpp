@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "fs/layout.h"
-#include "tests/fixture_image.h"
+#include "tests/support/fixture_image.h"
 
 TEST(FileRules, NativeTypesHaveAHeaderAndForeignOnesAreReadTheirOwnWay) {
   struct Case {

@@ -56,7 +56,9 @@ std::string host_error_text(int system_error);
 // A host failure of the reason, with the error number the system left (errno) and its text.
 Failure host_failure(HostReason reason);
 
-// Opens a host file for reading (kCannotOpen).
+// Opens a host file for reading (kCannotOpen), without waiting on it: a FIFO is opened at once,
+// whether or not anything writes to it. A FIFO, a device and (where the system opens one) a
+// folder open as any file does, and have no length, which is how a caller tells them apart.
 Result<InputFile> open_input_file(const std::string& path);
 
 // A regular host file held open for reads by range, and its length; closed when it goes.
@@ -72,7 +74,8 @@ struct RangeFile {
 };
 
 // Opens a regular host file for reading, and nothing else: a FIFO, a device or a folder is
-// refused at once (kNotRegular), without waiting for a FIFO's writer as opening it would.
+// refused at once (kNotRegular, "not a regular file"), without waiting for a FIFO's writer as
+// opening it would.
 Result<RangeFile> open_regular_file(const std::string& path);
 
 // Reads exactly into.size() bytes from the start of the file; kCannotRead when fewer arrive.
@@ -87,8 +90,9 @@ Status read_scattered(InputFile& input, std::span<const std::span<std::uint8_t>>
 // kCannotRead when fewer arrive (the file ends first, or a read fails).
 Status read_range(RangeFile& input, std::uint64_t offset, std::span<std::uint8_t> into);
 
-// The whole of a regular host file of at most `most` bytes: kCannotOpen, kNotRegular,
-// kTooLarge (checked before a byte is read) or kCannotRead when it cannot be had.
+// The whole of a regular host file of at most `most` bytes, opened as open_regular_file opens
+// one: kCannotOpen, kNotRegular (refused before a FIFO is waited on), kTooLarge (checked before
+// a byte is read) or kCannotRead when it cannot be had.
 Result<std::vector<std::uint8_t>> read_host_file(const std::string& path, std::uint64_t most);
 
 // The function read_range reads with; returns whether all `size` bytes arrived. It is the

@@ -98,6 +98,16 @@ std::intptr_t open_range_file(const std::string& path, bool& not_regular, std::u
 // Lets go of a handle of open_range_file.
 void close_range_file(std::intptr_t file);
 
+// Opens a regular file for binary reading without blocking on anything else. nullptr when it
+// cannot be opened, with not_regular set when the path names something that is not a regular
+// file (a FIFO, a device, a folder).
+std::FILE* open_regular_for_reading(const std::string& path, bool& not_regular);
+
+// Opens a file for binary reading without waiting on it (a FIFO with no writer opens at once);
+// whatever can be opened is, a FIFO, a device or a folder too. Reads from it then wait as any
+// read does. nullptr, with errno, when it cannot be opened.
+std::FILE* open_without_waiting(const std::string& path);
+
 // Opens a file for binary reading or writing, in place.
 std::FILE* open_binary(const std::string& path, bool for_writing);
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "fs/compressed_save.h"
+#include "fs/file_content.h"
 #include "fs/file_data.h"
 #include "menu/prompts.h"
 
@@ -41,9 +43,17 @@ void cmd_load_from_image(DiskImage& disk, Console& con) {
     return;
   }
   DirectoryEntry entry = directory_slot(disk, *slot);
-  // Judged before the host file is named: a damaged chain writes nothing.
-  std::optional<ChainWalk> chain = file_data_chain(disk, entry);
-  if (!chain) {
+  // A compressed save is written as LOAD would put it in memory, decoded whole first, so that
+  // the Length reported is the length of what was written; any other file goes out from its
+  // sectors. Either is judged before the host file is named: a damaged chain writes nothing.
+  std::optional<std::vector<std::uint8_t>> decoded;
+  std::optional<ChainWalk> chain;
+  bool compressed = compressed_save(disk, entry).has_value();
+  if (compressed)
+    decoded = read_loaded_data(disk, entry);
+  else
+    chain = file_data_chain(disk, entry);
+  if (compressed ? !decoded : !chain) {
     // The host file is asked for but not opened: opening a file in place would already
     // empty it, and nothing is to be written.
     if (prompt_word(con, kSaveFilePrompt))
@@ -55,6 +65,14 @@ void cmd_load_from_image(DiskImage& disk, Console& con) {
     // A file that could be opened but not replaced safely is a failed write: it is kept whole.
     if (output.failure().reason_as<HostReason>() == HostReason::kNoTemporary)
       write_text(con, "Sorry, there has been a disk write error\n");
+    return;
+  }
+  if (compressed) {
+    if (!commit_output_file(*output, *decoded).ok()) {
+      write_text(con, "Sorry, there has been a disk write error\n");
+      return;
+    }
+    print_report(con, *name, entry);
     return;
   }
   // The data goes out a block at a time, gathered from the sectors: the file is never held

@@ -359,6 +359,7 @@ PAGE_EXPORT(page_file) int page_file(int index) {
     json.member("kind", "basic");
     json.member("listing", listed.printed());
     if (!listed.ok()) json.member("listing_error", notices_text(listed));
+    else if (!listed.notices().empty()) json.member("listing_note", notices_text(listed));
   } else if (is_screen_type(file->type)) {
     Result<Picture> first = draw_screen_file(p.disk, directory_slot(p.disk, index), FlashFrame::kFirst);
     Result<Picture> second = draw_screen_file(p.disk, directory_slot(p.disk, index), FlashFrame::kSecond);

@@ -262,7 +262,7 @@ function cells(file) {
     sectors: file.sectors,
     start: file.start ?? '-',
     execute: file.autorun != null ? `line ${file.autorun}` : (file.execute ?? '-'),
-    flags: (file.hidden ? 'H' : '') + (file.protected ? 'P' : '') || '-',
+    flags: (file.hidden ? 'H' : '') + (file.protected ? 'P' : '') + (file.compressed ? 'C' : '') || '-',
     date: file.date ? file.date.replace('T', ' ') : '-',
   };
 }
@@ -413,6 +413,7 @@ function openEntry(index) {
   $('file-title').textContent = entry.name + ` (${entry.erased ? 'erased' : entry.type_name})`;
   for (const id of ['listing', 'screens', 'dump', 'dump-more', 'get-listing', 'get-png1', 'get-png2', 'get-salvage']) $(id).hidden = true;
   $('file-error').textContent = '';
+  $('file-note').textContent = '';
   $('rename-to').value = entry.name;
   $('flag-hidden').checked = entry.hidden;
   $('flag-protected').checked = entry.protected;
@@ -443,6 +444,7 @@ function openEntry(index) {
     $('listing').hidden = false;
     $('get-listing').hidden = false;
     if (answer.listing_error) $('file-error').textContent = answer.listing_error;
+    $('file-note').textContent = answer.listing_note || '';
   } else if (answer.kind === 'screen') {
     const size = answer.width * answer.height * 3;
     const pixels = answer.bytes.subarray(answer.pixels_at);

@@ -101,6 +101,28 @@ before(async () => {
   zx.copy(zx, 40960, 211, 220);
   Buffer.from(data).copy(zx, 40960 + 9);
   writeFileSync(fixtures.file('zx.mgt'), zx);
+  // A program whose length as its entry gives it (NVARS, bytes 221 to 223) runs 92 bytes past
+  // its end marker, over its variables; and 3000 zero bytes saved compressed: one block of
+  // runs of 256 and one of 184, in the first sector alone.
+  dskutilOk(f, 'new', 'saves.mgt');
+  dskutilOk(f, 'put', '--basic', '--as', 'stale', 'saves.mgt', 'prog.txt');
+  writeFileSync(fixtures.file('zeros.bin'), Buffer.alloc(3000));
+  dskutilOk(f, 'put', '--as', 'packed', 'saves.mgt', 'zeros.bin');
+  const saves = readFileSync(fixtures.file('saves.mgt'));
+  const nvars = saves[221] * 16384 + (saves.readUInt16LE(222) & 16383) + 92;
+  saves[221] = nvars >> 14;
+  saves.writeUInt16LE((nvars & 16383) + 32768, 222);
+  const packed = 256;  // the second slot
+  const [packedTrack, packedSector] = [saves[packed + 13], saves[packed + 14]];
+  const packedFirst = ((packedTrack * 2) * 10 + packedSector - 1) * 512;
+  saves[packed + 220] = 0x24;  // save mode 2
+  [saves[packed + 11], saves[packed + 12]] = [0, 1];
+  saves.fill(0, packed + 15, packed + 210);
+  saves[packed + 15 + ((packedTrack - 4) * 10 + packedSector - 1 >> 3)] = 1 << ((packedTrack - 4) * 10 + packedSector - 1 & 7);
+  const runs = [...Array(11).fill([0xaa, 0, 0]).flat(), 0xaa, 0, 184];
+  Buffer.from([5, 0xaa, runs.length, 0, 3000 & 255, 3000 >> 8, ...runs, 0]).copy(saves, packedFirst + 9);
+  saves.writeUInt16LE(0, packedFirst + 510);
+  writeFileSync(fixtures.file('saves.mgt'), saves);
   browser = await startBrowser();
 });
 
@@ -226,6 +248,32 @@ describe('files', () => {
     assert.equal(bas.bytes.toString(), expected);
     const bytes = await download(page, () => page.click('#get-bytes'));
     assert.deepEqual(bytes.bytes, dskutilOk(fixtures.folder, 'get', '-o', '-', 'base.mgt', 'prog').stdout);
+  });
+
+  test('a listing that leaves bytes of the program\'s length out says so, as list does', async () => {
+    const page = await newPage();
+    await openDisk(page, fixtures.file('saves.mgt'));
+    await page.evaluate(() => { window.dskutilAnswered = false; });
+    await page.click('#files tbody tr:nth-child(1) button.name');
+    await page.waitForFunction(() => window.dskutilAnswered === true);
+    const listed = dskutilOk(fixtures.folder, 'list', 'saves.mgt', 'stale');
+    assert.equal(await page.textContent('#listing'), listed.stdout.toString());
+    assert.equal(await page.textContent('#file-note'), listed.stderr.trim().replace(/^dskutil: /, ''));
+    assert.match(listed.stderr, /: 92 bytes after the end of the program are not listed\n$/);
+  });
+
+  test('a compressed save opens as its content, flagged C as ls flags it', async () => {
+    const page = await newPage();
+    await openDisk(page, fixtures.file('saves.mgt'));
+    const text = dskutilOk(fixtures.folder, 'ls', 'saves.mgt').stdout.toString().trim().split('\n');
+    const rows = await tableCells(page);
+    assert.deepEqual(rows[1].join(' ').split(/ +/), text[3].split(/ +/));
+    assert.match(text[3], / C /);
+    await page.evaluate(() => { window.dskutilAnswered = false; });
+    await page.click('#files tbody tr:nth-child(2) button.name');
+    await page.waitForFunction(() => window.dskutilAnswered === true);
+    const bytes = await download(page, () => page.click('#get-bytes'));
+    assert.deepEqual(bytes.bytes, Buffer.alloc(3000));
   });
 
   test('the other computer\'s BASIC lists as list lists it', async () => {
