@@ -6,6 +6,7 @@
 #include "commands/collection.h"
 #include "commands/file_listing.h"
 #include "commands/name_text.h"
+#include "fs/layout.h"
 #include "fs/names.h"
 #include "fs/subdirectories.h"
 
@@ -76,7 +77,10 @@ std::optional<std::uint8_t> type_named(std::string_view text) {
     return number >= 1 && number <= kTypeMask ? std::optional(static_cast<std::uint8_t>(number))
                                               : std::nullopt;
   std::string word = type_word(text);
-  for (std::uint8_t type = 1; type <= kTypeMask; ++type)
+  // This computer's types first: DIR is type 21 before it is the third-party system's 12.
+  for (std::uint8_t type = kFirstNativeType; type <= kTypeMask; ++type)
+    if (type_word(type_name(type)) == word) return type;
+  for (std::uint8_t type = 1; type < kFirstNativeType; ++type)
     if (type_word(type_name(type)) == word) return type;
   return std::nullopt;
 }
