@@ -50,7 +50,7 @@ constexpr std::array kCommands = {
             run_pack},
     Command{"screen", "screen [OPTION...] IMAGE NAME...",
             "screen files as PNG pictures", run_screen},
-    Command{"find", "find [OPTION...] IMAGE...", "find files by name, type, size or date", run_find},
+    Command{"find", "find [OPTION...] IMAGE...", "files by name, type, size or date", run_find},
     Command{"grep", "grep [OPTION...] PATTERN IMAGE...", "files whose content holds a pattern",
             run_grep},
     Command{"dupes", "dupes [--disks] [--json] IMAGE...", "files or disks with equal content",
