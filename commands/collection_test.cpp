@@ -240,7 +240,7 @@ TEST(Dupes, groups_files_by_content_and_reads_again_only_their_images) {
   std::string sha_two = digest_hex(sha1(pattern_bytes(50, 9)));
   EXPECT_EQ(run.report.printed(), "2 files of 900 bytes, SHA-1 " + sha_one + ":\ndisk0.dsk: ONE\n"
                                   "disk3.dsk: COPY\n\n2 files of 50 bytes, SHA-1 " + sha_two +
-                                  ":\ndisk3.dsk: TWO\ndisk3.dsk: AGAIN\n\n");
+                                  ":\ndisk3.dsk: TWO\ndisk3.dsk: AGAIN\n");
 }
 
 TEST(Dupes, disks_with_the_same_files_and_a_disk_within_another) {

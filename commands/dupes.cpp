@@ -262,11 +262,13 @@ Report Dupes::finish() const {
         text += json.text();
         continue;
       }
+      // Blocks of text parted by a blank line: each group, then the disks within others.
+      if (!text.empty()) text += "\n";
       text += count_text(group.size(), "disk", "disks") + " with the same " +
               count_text(files_of(group.front()), "file", "files") + ":\n";
       for (std::uint32_t image : group) text += printable_path(images_[image].label) + "\n";
-      text += "\n";
     }
+    if (!request_.json && !text.empty() && !relations.within.empty()) text += "\n";
     for (const DiskRelations::Within& within : relations.within) {
       const Image& image = images_[within.image];
       const Image& on = images_[within.on];
@@ -328,10 +330,10 @@ Report Dupes::finish() const {
       text += "]}\n";
       continue;
     }
+    if (!text.empty()) text += "\n";
     text += count_text(group.size(), "file", "files") + " of " +
             count_text(group.front()->record.length, "byte", "bytes") + ", SHA-1 " + digest + ":\n";
     for (const Confirmed* file : group) text += file->line + "\n";
-    text += "\n";
   }
   report.print(text);
   return report;
