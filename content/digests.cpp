@@ -66,38 +66,47 @@ constexpr std::array<std::uint32_t, 64> kMd5Constants = {
     0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb,
     0xeb86d391};
-constexpr std::array<int, 16> kMd5Shifts = {7, 12, 17, 22, 5, 9, 14, 20, 4, 11, 16, 23, 6, 10, 15, 21};
 
 }  // namespace
 
 Md5::Md5() : state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476} {}
 
 void Md5::block(const std::uint8_t* data) {
+  // The 64 steps written out, four rounds of sixteen: a loop that chose the function and the
+  // word at each step cost the catalogue twice the time.
   std::uint32_t m[16];
   for (int i = 0; i < 16; ++i) m[i] = load_le32(data + 4 * i);
   std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
-  for (int i = 0; i < 64; ++i) {
-    std::uint32_t f;
-    int g;
-    if (i < 16) {
-      f = (b & c) | (~b & d);
-      g = i;
-    } else if (i < 32) {
-      f = (d & b) | (~d & c);
-      g = (5 * i + 1) % 16;
-    } else if (i < 48) {
-      f = b ^ c ^ d;
-      g = (3 * i + 5) % 16;
-    } else {
-      f = c ^ (b | ~d);
-      g = (7 * i) % 16;
-    }
-    std::uint32_t rotated = a + f + kMd5Constants[static_cast<std::size_t>(i)] + m[g];
-    a = d;
-    d = c;
-    c = b;
-    b += std::rotl(rotated, kMd5Shifts[static_cast<std::size_t>(i / 16 * 4 + i % 4)]);
-  }
+  auto step = [](std::uint32_t& w, std::uint32_t x, std::uint32_t f, std::uint32_t word,
+                 std::uint32_t constant, int shift) {
+    w = x + std::rotl(w + f + word + constant, shift);
+  };
+#define DSKUTIL_MD5_ROUND(F, g0, g1, g2, g3, s0, s1, s2, s3, i)                     \
+  step(a, b, F(b, c, d), m[g0], kMd5Constants[i], s0);                              \
+  step(d, a, F(a, b, c), m[g1], kMd5Constants[i + 1], s1);                          \
+  step(c, d, F(d, a, b), m[g2], kMd5Constants[i + 2], s2);                          \
+  step(b, c, F(c, d, a), m[g3], kMd5Constants[i + 3], s3);
+  auto f1 = [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return z ^ (x & (y ^ z)); };
+  auto f2 = [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (z & (x ^ y)); };
+  auto f3 = [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return x ^ y ^ z; };
+  auto f4 = [](std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (x | ~z); };
+  DSKUTIL_MD5_ROUND(f1, 0, 1, 2, 3, 7, 12, 17, 22, 0)
+  DSKUTIL_MD5_ROUND(f1, 4, 5, 6, 7, 7, 12, 17, 22, 4)
+  DSKUTIL_MD5_ROUND(f1, 8, 9, 10, 11, 7, 12, 17, 22, 8)
+  DSKUTIL_MD5_ROUND(f1, 12, 13, 14, 15, 7, 12, 17, 22, 12)
+  DSKUTIL_MD5_ROUND(f2, 1, 6, 11, 0, 5, 9, 14, 20, 16)
+  DSKUTIL_MD5_ROUND(f2, 5, 10, 15, 4, 5, 9, 14, 20, 20)
+  DSKUTIL_MD5_ROUND(f2, 9, 14, 3, 8, 5, 9, 14, 20, 24)
+  DSKUTIL_MD5_ROUND(f2, 13, 2, 7, 12, 5, 9, 14, 20, 28)
+  DSKUTIL_MD5_ROUND(f3, 5, 8, 11, 14, 4, 11, 16, 23, 32)
+  DSKUTIL_MD5_ROUND(f3, 1, 4, 7, 10, 4, 11, 16, 23, 36)
+  DSKUTIL_MD5_ROUND(f3, 13, 0, 3, 6, 4, 11, 16, 23, 40)
+  DSKUTIL_MD5_ROUND(f3, 9, 12, 15, 2, 4, 11, 16, 23, 44)
+  DSKUTIL_MD5_ROUND(f4, 0, 7, 14, 5, 6, 10, 15, 21, 48)
+  DSKUTIL_MD5_ROUND(f4, 12, 3, 10, 1, 6, 10, 15, 21, 52)
+  DSKUTIL_MD5_ROUND(f4, 8, 15, 6, 13, 6, 10, 15, 21, 56)
+  DSKUTIL_MD5_ROUND(f4, 4, 11, 2, 9, 6, 10, 15, 21, 60)
+#undef DSKUTIL_MD5_ROUND
   state_[0] += a;
   state_[1] += b;
   state_[2] += c;
@@ -124,22 +133,29 @@ Md5Digest Md5::finish() {
 Sha1::Sha1() : state_{0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0} {}
 
 void Sha1::block(const std::uint8_t* data) {
-  std::uint32_t w[80];
+  // The schedule kept in 16 words, each made as it is needed, and the rounds unrolled by the
+  // compiler from constant bounds.
+  std::uint32_t w[16];
   for (int i = 0; i < 16; ++i) w[i] = load_be32(data + 4 * i);
-  for (int i = 16; i < 80; ++i) w[i] = std::rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
   std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3], e = state_[4];
-  auto step = [&](std::uint32_t f, std::uint32_t k, std::uint32_t word) {
-    std::uint32_t t = std::rotl(a, 5) + f + e + k + word;
+  auto word = [&w](int i) {
+    if (i < 16) return w[i];
+    std::uint32_t next = std::rotl(w[(i + 13) & 15] ^ w[(i + 8) & 15] ^ w[(i + 2) & 15] ^ w[i & 15], 1);
+    w[i & 15] = next;
+    return next;
+  };
+  auto step = [&](std::uint32_t f, std::uint32_t k, std::uint32_t x) {
+    std::uint32_t t = std::rotl(a, 5) + f + e + k + x;
     e = d;
     d = c;
     c = std::rotl(b, 30);
     b = a;
     a = t;
   };
-  for (int i = 0; i < 20; ++i) step((b & c) | (~b & d), 0x5A827999, w[i]);
-  for (int i = 20; i < 40; ++i) step(b ^ c ^ d, 0x6ED9EBA1, w[i]);
-  for (int i = 40; i < 60; ++i) step((b & c) | (b & d) | (c & d), 0x8F1BBCDC, w[i]);
-  for (int i = 60; i < 80; ++i) step(b ^ c ^ d, 0xCA62C1D6, w[i]);
+  for (int i = 0; i < 20; ++i) step(d ^ (b & (c ^ d)), 0x5A827999, word(i));
+  for (int i = 20; i < 40; ++i) step(b ^ c ^ d, 0x6ED9EBA1, word(i));
+  for (int i = 40; i < 60; ++i) step((b & c) | (d & (b | c)), 0x8F1BBCDC, word(i));
+  for (int i = 60; i < 80; ++i) step(b ^ c ^ d, 0xCA62C1D6, word(i));
   state_[0] += a;
   state_[1] += b;
   state_[2] += c;
