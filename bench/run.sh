@@ -255,15 +255,18 @@ collection_part() {
   grep -qx "$(with_room 20): $(first_file "$copied_from")" "$batch_work/dupes.txt" ||
     fail "collection: dupes missed the cp copy"
   grep -qx "$(with_room 40): RENAMED" "$batch_work/dupes.txt" || fail "collection: dupes missed the renamed copy"
-  local groups planted
-  groups=$(grep -c ' files\? of ' "$batch_work/dupes.txt" || true)
+  # Files of a few bytes are alike by chance (make_images makes a one-byte file now and then):
+  # groups of 64 bytes or more are only the planted ones.
+  local groups planted small
+  groups=$(awk '/^[0-9]+ files of [0-9]+ byte/ && $4 >= 64' "$batch_work/dupes.txt" | wc -l)
+  small=$(awk '/^[0-9]+ files of [0-9]+ byte/ && $4 < 64' "$batch_work/dupes.txt" | wc -l)
   # The cp copy and the renamed one; each file of the disk within the holder, and of the changed
   # disk but the changed file (directories have no content; make_images makes none).
   planted=$((2 + $("$d" ls --names "$held" | wc -l) + $("$d" ls --names "$changed_from" | wc -l) - 1))
   [ "$groups" -eq "$planted" ] || fail "collection: dupes gave $groups groups, $planted planted"
   "$d" dupes --disks -r "$images" | grep -q "^$held: all its .* files are on $images/holder.dsk" ||
     fail "collection: dupes --disks missed the disk within another"
-  echo "$n images; the planted answers: find, diff, dupes ($groups groups) and dupes --disks as planted"
+  echo "$n images; the planted answers: find, diff, dupes ($groups groups, and $small of files under 64 bytes alike by chance) and dupes --disks as planted"
   echo
 
   batch_time "dskutil ls --json, one process" "$d" ls --json "${all[@]}"

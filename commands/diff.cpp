@@ -171,13 +171,16 @@ std::vector<std::optional<std::size_t>> match_files(const std::vector<FileInfo>&
                                                     const std::vector<FileInfo>& b) {
   std::vector<std::optional<std::size_t>> matched(a.size());
   std::vector<bool> taken(b.size(), false);
-  std::map<std::string, std::size_t> b_by_path;
-  for (std::size_t j = 0; j < b.size(); ++j) b_by_path.emplace(path_key(b[j]), j);
+  // A damaged directory may hold one path more than once: the first on A stands for the first
+  // on B, and so on.
+  std::map<std::string, std::vector<std::size_t>> b_by_path;
+  for (std::size_t j = b.size(); j-- > 0;) b_by_path[path_key(b[j])].push_back(j);
   for (std::size_t i = 0; i < a.size(); ++i) {
     auto found = b_by_path.find(path_key(a[i]));
-    if (found == b_by_path.end() || taken[found->second]) continue;
-    matched[i] = found->second;
-    taken[found->second] = true;
+    if (found == b_by_path.end() || found->second.empty()) continue;
+    matched[i] = found->second.back();
+    taken[found->second.back()] = true;
+    found->second.pop_back();
   }
   // Moved files: a name left over once on each side.
   auto name_key = [](const FileInfo& file) {
