@@ -2,7 +2,6 @@
 #include "commands/dupes.h"
 
 #include <algorithm>
-#include <map>
 #include <tuple>
 
 #include "commands/collection.h"
@@ -87,21 +86,31 @@ DiskRelations relate_disks(const Disks& disks) {
     if (set.images.size() > 1) relations.same.push_back(set.images);
   std::sort(relations.same.begin(), relations.same.end());
 
-  // Which sets hold each file: a set within another holds its rarest file too.
-  std::map<Key, std::vector<std::size_t>> holders;
+  // Which sets hold each file, as (file, set) pairs in order: a set within another holds its
+  // rarest file too. A sorted list costs a tenth of the memory of a map of lists.
+  std::vector<std::pair<Key, std::uint32_t>> holders;
+  std::size_t all_files = 0;
+  for (const Set& set : sets) all_files += set.files->size();
+  holders.reserve(all_files);
   for (std::size_t s = 0; s < sets.size(); ++s)
     for (std::size_t f = 0; f < sets[s].files->size(); ++f)
       if (f == 0 || (*sets[s].files)[f] != (*sets[s].files)[f - 1])
-        holders[(*sets[s].files)[f]].push_back(s);
+        holders.emplace_back((*sets[s].files)[f], static_cast<std::uint32_t>(s));
+  std::sort(holders.begin(), holders.end());
+  auto holding = [&](const Key& key) {
+    return std::equal_range(holders.begin(), holders.end(), std::pair<Key, std::uint32_t>(key, 0),
+                            [](const auto& a, const auto& b) { return a.first < b.first; });
+  };
   for (std::size_t s = 0; s < sets.size(); ++s) {
     const std::vector<Key>& files = *sets[s].files;
-    const std::vector<std::size_t>* rarest = nullptr;
+    if (files.empty()) continue;
+    auto rarest = holding(files.front());
     for (const Key& key : files) {
-      const std::vector<std::size_t>& held = holders[key];
-      if (rarest == nullptr || held.size() < rarest->size()) rarest = &held;
+      auto held = holding(key);
+      if (held.second - held.first < rarest.second - rarest.first) rarest = held;
     }
-    if (rarest == nullptr) continue;
-    for (std::size_t t : *rarest) {
+    for (auto at = rarest.first; at != rarest.second; ++at) {
+      std::size_t t = at->second;
       const std::vector<Key>& other = *sets[t].files;
       if (t == s || other.size() <= files.size()) continue;
       if (!std::includes(other.begin(), other.end(), files.begin(), files.end())) continue;
