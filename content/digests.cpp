@@ -25,6 +25,7 @@ void feed(std::span<const std::uint8_t> bytes, std::array<std::uint8_t, 64>& pen
   length += bytes.size();
   const std::uint8_t* at = bytes.data();
   std::size_t left = bytes.size();
+  if (left == 0) return;  // and an empty span may hold no pointer at all
   if (pending_size > 0) {
     std::size_t take = std::min(left, 64 - pending_size);
     std::memcpy(pending.data() + pending_size, at, take);
@@ -36,7 +37,7 @@ void feed(std::span<const std::uint8_t> bytes, std::array<std::uint8_t, 64>& pen
     pending_size = 0;
   }
   for (; left >= 64; at += 64, left -= 64) block(at);
-  std::memcpy(pending.data(), at, left);
+  if (left > 0) std::memcpy(pending.data(), at, left);
   pending_size = left;
 }
 

@@ -62,6 +62,13 @@ TEST(Digests, standard_vectors_whole_and_in_pieces) {
   }
 }
 
+TEST(Digests, an_empty_span_without_a_pointer) {
+  // What a file of no bytes gives: no data pointer at all (found by fuzz_collection).
+  EXPECT_EQ(digest_hex(md5(std::span<const std::uint8_t>())), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(digest_hex(sha1(std::span<const std::uint8_t>())), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+  EXPECT_EQ(fingerprint(std::span<const std::uint8_t>()), fingerprint(std::vector<std::uint8_t>()));
+}
+
 TEST(Digests, padding_boundaries_agree_with_pieces) {
   // Every length from 0 to 200: one piece and byte by byte give the same digest.
   std::mt19937 random(7);
