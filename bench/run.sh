@@ -2,7 +2,7 @@
 # Measures dskutil: the in-process benchmarks of its commands, then the sessions W1 and W2,
 # each one scripted run of the program, beside the same work done with mtools on an 800K FAT
 # image, and the batch part: ls, info-like reads and check over a whole archive of images.
-# Not part of the tests. Usage: bench/run.sh [commands|sessions|batch|gzip|collection] (from anywhere; it
+# Not part of the tests. Usage: bench/run.sh [commands|sessions|batch|gzip|memory|collection] (from anywhere; it
 # builds first; with no argument it runs all four parts). gzip is ls over gzip-compressed images
 # beside a floor that only inflates their directories.
 #   BUILD_DIR  the build folder (default: build in the source tree)
@@ -297,6 +297,25 @@ collection_part() {
   rm -rf "$batch_work"
 }
 
+# ---- Memory: unpack --salvage of 1,598 files whose chains all run round one loop ----
+memory_part() {
+  section "Memory: unpack --salvage of bench/make_looped_image's image"
+  [ -x "$build/bench/make_looped_image" ] || fail "bench/make_looped_image is not built"
+  local where
+  where=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/dskutil-memory.XXXXXX")
+  "$build/bench/make_looped_image" "$where/loop.dsk" >/dev/null
+  /usr/bin/time -o "$where/time" -f '%M %e' "$program" unpack --salvage "$where/loop.dsk" "$where/out" \
+    2>/dev/null || true
+  # The last line: the first says the command exited 1, as a salvage does.
+  tail -n 1 "$where/time" |
+    awk '{ printf "unpack --salvage, 1,598 files of 407,991 bytes each: peak resident memory %d KiB, %.2f s\n", $1, $2 }'
+  rm -rf "$where"
+}
+
+if [ "$part" = memory ]; then
+  memory_part
+  exit 0
+fi
 if [ "$part" = batch ]; then
   batch_part
   exit 0

@@ -7,7 +7,8 @@
 
 #include "cli/output.h"
 #include "commands/file_listing.h"
-#include "host/folder_list.h"
+#include "host/host_file.h"
+#include "host/host_folder.h"
 #include "image/container_zip.h"
 
 namespace {
@@ -27,24 +28,27 @@ void paths_from_input(const std::function<void(const std::string&)>& visit) {
   if (!line.empty()) visit(line);
 }
 
-std::string joined(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  char last = folder.back();
-  return last == '/' || last == '\\' ? folder + name : folder + "/" + name;
-}
-
-// Walks one folder; false when a folder below it could not be read (reported).
-bool walk(const std::string& folder, const std::function<void(const std::string&)>& visit) {
-  Result<std::vector<FolderEntry>> entries = folder_entries(folder);
-  if (!entries) {
-    report_error(printable_path(folder), "", "cannot read the folder: " + entries.failure().message);
+// Walks the folder that parts name below base; false when a folder could not be read
+// (reported). No link below base is followed: list_folder_below refuses one on the way, and a
+// link among the entries is passed over.
+bool walk(const std::string& base, std::vector<std::string>& parts,
+          const std::function<void(const std::string&)>& visit) {
+  Result<std::vector<HostFolderEntry>> listed = list_folder_below(base, parts);
+  if (!listed) {
+    report_error(printable_path(path_below(base, parts)), "",
+                 "cannot read the folder: " + listed.failure().message);
     return false;
   }
+  std::vector<HostFolderEntry>& entries = *listed;
+  std::sort(entries.begin(), entries.end(),
+            [](const HostFolderEntry& a, const HostFolderEntry& b) { return a.name < b.name; });
   bool ok = true;
-  for (const FolderEntry& entry : *entries) {
-    std::string path = joined(folder, entry.name);
-    if (entry.kind == FolderEntry::Kind::kFolder) ok = walk(path, visit) && ok;
-    else if (entry.kind == FolderEntry::Kind::kFile && walked_image_name(entry.name)) visit(path);
+  for (const HostFolderEntry& entry : entries) {
+    parts.push_back(entry.name);
+    if (entry.kind == HostEntryKind::kFolder) ok = walk(base, parts, visit) && ok;
+    else if (entry.kind == HostEntryKind::kRegular && walked_image_name(entry.name))
+      visit(path_below(base, parts));
+    parts.pop_back();
   }
   return ok;
 }
@@ -70,8 +74,12 @@ int for_each_collection_image(const CollectionArguments& arguments, ImagePart pa
   bool walked = true;
   auto paths = [&](const std::function<void(const std::string&)>& each) {
     auto take = [&](const std::string& path) {
-      if (arguments.recursive && is_host_folder(path)) walked = walk(path, each) && walked;
-      else each(path);
+      if (arguments.recursive && host_path_kind(path) == HostEntryKind::kFolder) {
+        std::vector<std::string> parts;
+        walked = walk(path, parts, each) && walked;
+      } else {
+        each(path);
+      }
     };
     for (const std::string& image : images) {
       if (image == "-") paths_from_input(take);

@@ -1,30 +1,30 @@
-// convert: an image written in another form.
+// convert: the shell's command line of convert; the new path claimed and the image written here.
 #include "cli/commands.h"
 
 #include "cli/image_files.h"
-#include "commands/file_listing.h"
 #include "cli/new_image_claim.h"
 #include "cli/options.h"
 #include "cli/output.h"
+#include "commands/convert.h"
 #include "host/image_lock.h"
 
 int run_convert(const CommandArgs& args) {
   CommandOptions app("Writes an image in another form: OUT in the form its name says, IN in any form.",
                      "dskutil convert");
-  bool force = false, lossy = false;
-  std::string form_option, in, out;
+  bool force = false;
+  ConvertOptions options;
+  std::string in;
   app.add_flag("-f,--force", force, "replace OUT if it exists");
-  app.add_option("--form", form_option, kFormHelp);
-  app.add_flag("--lossy", lossy,
+  app.add_option("--form", options.form, kFormHelp);
+  app.add_flag("--lossy", options.lossy,
                "convert an image with tracks this file system cannot hold, losing what they hold "
                "beyond ten 512-byte sectors");
   app.add_read_form("--from FORM", "IN");
   app.add_option("IN", in, "the image to read")->required();
-  app.add_option("OUT", out, "the image file to write")->required();
+  app.add_option("OUT", options.out, "the image file to write")->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  Result<ImageForm> chosen = new_image_form(out, form_option);
-  if (!chosen) return app.usage_error(chosen.failure().message);
-  const ImageForm& form = *chosen;
+  Result<ConvertRequest> request = convert_request(options);
+  if (!request) return app.usage_error(request.failure().message);
 
   DiskImage disk;
   ImageReader reader;
@@ -33,16 +33,10 @@ int run_convert(const CommandArgs& args) {
     report_error(in, "", error);
     return kExitFailed;
   }
-  const std::vector<TrackNumber>& odd = reader.form().odd_tracks;
-  if (!odd.empty() && !lossy) {
-    report_error(in, "",
-                 std::string(odd.size() == 1 ? "track " : "tracks ") + track_list_text(odd) +
-                     (odd.size() == 1 ? " is" : " are") +
-                     " not ten 512-byte sectors numbered 1 to 10, and would be lost; --lossy "
-                     "converts without them");
-    return kExitFailed;
-  }
+  std::vector<std::uint8_t> file;
+  Report made = convert(disk, in, reader.form(), *request, file);
+  if (!made.ok()) return show_report(made, "convert");
   ImageLock lock;
-  if (!claim_new_image(out, force, lock)) return kExitFailed;
-  return write_new_image(out, disk, form);
+  if (!claim_new_image(options.out, force, lock)) return kExitFailed;
+  return write_new_image_file(options.out, file);
 }

@@ -53,34 +53,6 @@ Status write_below(const std::string& base, std::span<const std::string> parts,
   return {};
 }
 
-bool write_host_file(const std::string& image, const FileInfo& file, const std::string& path,
-                     std::span<const std::uint8_t> data, bool replace, LinkPolicy) {
-  if (Status written = write_to_path(path, data, replace); !written) {
-    report_error(image, shown_name(file.name), written.failure().message);
-    return false;
-  }
-  return true;
-}
-
-bool write_host_file_below(const std::string& image, const FileInfo& file, const std::string& base,
-                           std::span<const std::string> parts, std::span<const std::uint8_t> data,
-                           bool replace) {
-  if (Status written = write_below(base, parts, data, replace); !written) {
-    report_error(image, shown_name(file.name), written.failure().message);
-    return false;
-  }
-  return true;
-}
-
-bool write_folder_file(const std::string& base, std::span<const std::string> parts,
-                       std::span<const std::uint8_t> data) {
-  if (Status written = commit_opened(open_output_below(base, parts), data); !written) {
-    report_error(path_below(base, parts), "", "cannot write: " + written.failure().message);
-    return false;
-  }
-  return true;
-}
-
 Result<std::vector<std::uint8_t>> file_to_store(const std::string& path) {
   Result<std::vector<std::uint8_t>> data = read_host_file(path, kImageSize);
   if (data) return data;
@@ -91,26 +63,4 @@ Result<std::vector<std::uint8_t>> file_to_store(const std::string& path) {
     case HostReason::kCannotRead: return fail("cannot read: " + failure.message);
     default: return fail(failure.message);
   }
-}
-
-std::optional<std::vector<std::uint8_t>> read_file_to_store(const std::string& image,
-                                                            const std::string& path) {
-  Result<std::vector<std::uint8_t>> data = file_to_store(path);
-  if (data) return std::move(data).value();
-  report_error(image, path, data.failure().message);
-  return std::nullopt;
-}
-
-std::optional<std::vector<std::uint8_t>> read_file_to_pack(const std::string& path,
-                                                           std::string_view report_as,
-                                                           std::string_view name,
-                                                           const std::string& shown_path) {
-  Result<std::vector<std::uint8_t>> data = read_host_file(path, kImageSize);
-  if (data) return std::move(data).value();
-  const Failure& failure = data.failure();
-  if (failure.reason_as<HostReason>() == HostReason::kTooLarge)
-    report_error(report_as, name, failure.message + " bytes do not fit on a disk");
-  else
-    report_error(report_as, name, "cannot read '" + shown_path + "': " + failure.message);
-  return std::nullopt;
 }

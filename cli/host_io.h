@@ -32,40 +32,6 @@ Status write_to_path(const std::string& path, std::span<const std::uint8_t> data
 Status write_below(const std::string& base, std::span<const std::string> parts,
                    std::span<const std::uint8_t> data, bool replace);
 
-// Writes a file's data to the host: to standard output (in binary mode) for "-", otherwise
-// through the safe replace, keeping an existing file unless replace is set. False, reported as
-// `dskutil: IMAGE: NAME: message`, when it is not written.
-// A path the command made from the file's name (links kReplaceLink) never writes through a
-// symbolic link; one the user gave does.
-bool write_host_file(const std::string& image, const FileInfo& file, const std::string& path,
-                     std::span<const std::uint8_t> data, bool replace,
-                     LinkPolicy links = LinkPolicy::kFollow);
-
-// As write_host_file, for the file that parts name below the folder base (host_file.h: no link
-// below base is followed, and a link at the file's place is replaced).
-bool write_host_file_below(const std::string& image, const FileInfo& file, const std::string& base,
-                           std::span<const std::string> parts, std::span<const std::uint8_t> data,
-                           bool replace);
-
-// Writes one file of an unpacked folder, parts below base, through the safe replace, never
-// through a link below base; false, reported as `dskutil: PATH: cannot write: message`, when
-// it is not written.
-bool write_folder_file(const std::string& base, std::span<const std::string> parts,
-                       std::span<const std::uint8_t> data);
-
 // The whole of a regular host file for put, which stores it: a failure, worded as put reports
 // it after `IMAGE: PATH: `, when it cannot be read or is larger than any disk.
 Result<std::vector<std::uint8_t>> file_to_store(const std::string& path);
-
-// The whole of a host file for put, which stores it: none, reported as
-// `dskutil: IMAGE: PATH: message`, when it cannot be read or is larger than any disk.
-std::optional<std::vector<std::uint8_t>> read_file_to_store(const std::string& image,
-                                                            const std::string& path);
-
-// The whole of a host file for pack: none, reported as `dskutil: REPORT_AS: NAME: message`,
-// when it cannot be read or is larger than any file the disk can hold. The message shows the
-// path as shown_path, the folder entry's bytes in it escaped.
-std::optional<std::vector<std::uint8_t>> read_file_to_pack(const std::string& path,
-                                                           std::string_view report_as,
-                                                           std::string_view name,
-                                                           const std::string& shown_path);

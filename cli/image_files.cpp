@@ -225,28 +225,7 @@ int change_image_reported(const std::string& path, std::string_view command,
   return static_cast<int>(outcome);
 }
 
-int write_new_image(const std::string& path, const DiskImage& disk) {
-  return write_new_image(path, disk, form_of_name(path));
-}
-
-Result<ImageForm> new_image_form(const std::string& path, const std::string& layout_option) {
-  ImageForm form = form_of_name(path);
-  if (layout_option.empty()) return form;
-  std::optional<ImageLayout> layout = layout_named(layout_option);
-  if (!layout)
-    return fail("--form '" + layout_option + "': a form is plain, img, sad, edsk or dsk");
-  std::string inner = form.member.value_or(host_base_name(path));
-  if (*layout == ImageLayout::kSideMajor && !names_side_major(inner))
-    return fail("--form img: the name does not end .img, so the image would read back in the "
-                "plain order");
-  if (*layout == ImageLayout::kPlain && names_side_major(inner))
-    return fail("--form " + layout_option + ": a name ending .img is read side-major");
-  form.layout = *layout;
-  return form;
-}
-
-int write_new_image(const std::string& path, const DiskImage& disk, const ImageForm& form) {
-  std::vector<std::uint8_t> file = encode_new_image(image_bytes(disk), form, path);
+int write_new_image_file(const std::string& path, std::span<const std::uint8_t> file) {
   if (Status written = replace_host_file(path, file); !written) {
     report_error(path, "", "cannot write the image: " + written.failure().message);
     return kExitFailed;

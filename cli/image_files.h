@@ -91,21 +91,14 @@ class Report;
 int change_image_reported(const std::string& path, std::string_view command,
                           const std::function<Report(DiskImage&)>& change);
 
-// Writes a new image to path in the form its name says (image/image_forms.h form_of_name),
-// reporting `cannot write the image` on failure; the exit status.
-int write_new_image(const std::string& path, const DiskImage& disk);
+// Writes the bytes of a new image file (as the commands' library makes them) to path through
+// the safe replace, reporting `cannot write the image` on failure; the exit status.
+int write_new_image_file(const std::string& path, std::span<const std::uint8_t> file);
 
 // Reads the whole image at path for a command on one image, as read_image does; false, with the
 // reason reported, when it cannot be read.
 bool read_command_image(const std::string& path, DiskImage& disk);
 
-// The same in a given form.
-int write_new_image(const std::string& path, const DiskImage& disk, const ImageForm& form);
-
-// The form a new image at path takes: its name's, with the layout --form names, if given.
-// A failure, in the words of a usage error, for an unknown layout, or img for a name that does
-// not end .img.
-Result<ImageForm> new_image_form(const std::string& path, const std::string& layout_option);
 
 // Opens the image at path in reader: a zip must hold exactly one image. On failure, error says
 // why (naming the members of a zip of several) and the result is false.

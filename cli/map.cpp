@@ -1,21 +1,15 @@
-// map: the disk as a grid of its sectors, at a terminal or as an SVG picture, showing where each
-// file lies and where the damage that check finds is.
-//
-// The text map is 80 columns wide, one column per cylinder, so no row has room for a label:
-// the cylinder's tens and units stand on two rows above the grid, a line above each side's
-// ten rows names the side and its tracks, and the rows of a side are its sectors 1 to 10 from
-// the top. Files are lettered A to Z, a to z and 0 to 9 in directory order; any file after
-// those 62 is shown as +, and listed with + in the legend.
+// map: the shell's command line of map; whether the text map is coloured is decided here, by
+// the terminal and NO_COLOR.
 #include "cli/commands.h"
 
 #include <cstdlib>
 
 #include "cli/host_io.h"
+#include "cli/host_sinks.h"
 #include "cli/image_files.h"
-#include "commands/map_pictures.h"
 #include "cli/options.h"
 #include "cli/output.h"
-#include "fs/disk_map.h"
+#include "commands/map.h"
 #include "host/host_file.h"
 
 namespace {
@@ -51,21 +45,11 @@ int run_map(const CommandArgs& args) {
 
   DiskImage disk;
   if (!read_command_image(image, disk)) return kExitFailed;
-  DiskMap map = map_disk(disk);
-  if (svg_option->count() == 0) {
-    print_text(map_text(map, use_colour(colour)));
-    return kExitOk;
-  }
-  std::string picture = map_svg(map);
-  if (svg == "-") {
-    print_text(picture);
-    return kExitOk;
-  }
-  if (Status written = replace_host_file(
-          svg, {reinterpret_cast<const std::uint8_t*>(picture.data()), picture.size()});
-      !written) {
-    report_error(image, "", "cannot write '" + svg + "': " + written.failure().message);
-    return kExitFailed;
-  }
-  return kExitOk;
+  MapOptions options;
+  options.svg = svg_option->count() > 0;
+  options.colour = !options.svg && use_colour(colour);
+  // An SVG file named is written whole over whatever is there, as it always was.
+  PathSink picture(svg, true);
+  bool to_file = options.svg && svg != kStandardOutput;
+  return show_report(map(disk, image, options, to_file ? &picture : nullptr), "map");
 }

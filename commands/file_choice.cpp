@@ -35,6 +35,14 @@ std::optional<FileInfo> single_matching_file(DiskImage& disk, std::string_view i
   return std::move(files[0]);
 }
 
+std::optional<FileInfo> file_in_slot(DiskImage& disk, std::string_view image, int index,
+                                     bool erased, Report& report) {
+  for (FileInfo& file : list_files(disk, true))
+    if (file.index == index && file.erased == erased) return std::move(file);
+  report.error(image, "", erased ? "no erased file of that name" : "no such file");
+  return std::nullopt;
+}
+
 TargetPath split_target(const std::string& bytes) {
   std::size_t slash = bytes.rfind('/');
   if (slash == std::string::npos) return {"", bytes};

@@ -21,6 +21,13 @@ std::optional<FileInfo> single_matching_file(DiskImage& disk, std::string_view i
                                              const std::string& name, std::string_view only_one,
                                              Report& report);
 
+// The file in slot `index` (a slot index, as FileInfo::index) as the listing with erased
+// entries has it: an in-use one, or with `erased` an erased one. None, reported as
+// `IMAGE: no such file` (`IMAGE: no erased file of that name`), for any other slot: for a
+// front end that names files by their slots.
+std::optional<FileInfo> file_in_slot(DiskImage& disk, std::string_view image, int index,
+                                     bool erased, Report& report);
+
 // A NAME argument's bytes split at the last '/': the directory's path (empty for the top
 // level) and the name.
 struct TargetPath {

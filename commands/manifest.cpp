@@ -340,7 +340,9 @@ std::optional<Archive> archive_of_image(DiskImage& disk, ManifestError& error) {
       if (!held) continue;
       file = std::move(kept.file);
     }
-    archive.files.push_back({"", std::move(file)});
+    file.data.clear();
+    file.data.shrink_to_fit();
+    archive.files.push_back({"", std::move(file), info.index});
     listed.push_back(info);
   }
   // Host names are told apart within each folder: the top one, and one for each directory
@@ -382,6 +384,12 @@ std::optional<Archive> archive_of_image(DiskImage& disk, ManifestError& error) {
     archive.files[i].host_name = host;
   }
   return archive;
+}
+
+std::vector<std::uint8_t> archived_data(DiskImage& disk, const ArchivedFile& file) {
+  std::optional<ChainFault> fault;
+  std::optional<KeptFile> kept = read_kept_file(disk, file.slot, &fault);
+  return kept ? std::move(kept->data) : std::vector<std::uint8_t>{};
 }
 
 std::string manifest_text(DiskImage& disk, const Archive& archive) {

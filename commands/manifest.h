@@ -28,10 +28,13 @@ struct ManifestError {
   std::string message;
 };
 
-// A file of the folder: its host file name and its kept bytes.
+// A file of the folder: its host file name, its kept bytes but for its data, and its slot, from
+// which archived_data reads the data again when it is written, so that an archive holds no
+// more than one file's data at a time, however many files it has.
 struct ArchivedFile {
   std::string host_name;
-  KeptFile file;
+  KeptFile file;  // data empty
+  int slot = 0;
 };
 
 // A file whose chain has a fault: what of it the archive keeps.
@@ -52,12 +55,16 @@ struct Archive {
 };
 
 // The in-use files of the image in directory order (up to the end mark, as D lists them),
-// each with its data and a host name told apart from the others. A file whose chain has a
-// fault is kept with the bytes read before the break, and with its length (and its header's,
-// where the header agreed) set to theirs, so that the manifest says what the folder holds and
-// pack makes a sound file of it; each such file is named in `damaged`. None when the disk is
-// not one that can be unpacked.
+// each with a host name told apart from the others. A file whose chain has a fault is kept
+// with its length (and its header's, where the header agreed) set to that of the bytes read
+// before the break, so that the manifest says what the folder holds and pack makes a sound
+// file of it; each such file is named in `damaged`. None when the disk is not one that can be
+// unpacked.
 std::optional<Archive> archive_of_image(DiskImage& disk, ManifestError& error);
+
+// The data of an archived file of `disk` (the image archive_of_image read): all of it, or of a
+// damaged file the bytes before the break, the length its kept entry gives.
+std::vector<std::uint8_t> archived_data(DiskImage& disk, const ArchivedFile& file);
 
 // Host names for disk names, in order: safe_host_name, and where that name (with a to z folded)
 // is taken already, by an earlier file or by the manifest, "~2", "~3" and so on after it.

@@ -30,7 +30,7 @@ TEST(Manifest, ReadBackGivesTheKeptBytesOfRandomImages) {
     ASSERT_EQ(manifest->files.size(), archive->files.size());
     for (std::size_t i = 0; i < archive->files.size(); ++i) {
       ManifestFile& file = manifest->files[i];
-      EXPECT_TRUE(set_file_data(file, archive->files[i].file.data, error)) << error.message;
+      EXPECT_TRUE(set_file_data(file, archived_data(image.disk(), archive->files[i]), error)) << error.message;
       EXPECT_EQ(file.file.entry, archive->files[i].file.entry) << seed << " file " << i;
       EXPECT_EQ(file.file.header, archive->files[i].file.header) << seed << " file " << i;
       EXPECT_EQ(file.host_name, archive->files[i].host_name);
@@ -65,7 +65,7 @@ TEST(Manifest, AnyManifestOfADamagedImageReadsBack) {
     std::optional<Manifest> manifest = parse_manifest(manifest_text(image.disk(), *archive), error);
     ASSERT_TRUE(manifest) << seed << ": " << error.name << ": " << error.message;
     for (std::size_t i = 0; i < archive->files.size(); ++i) {
-      EXPECT_TRUE(set_file_data(manifest->files[i], archive->files[i].file.data, error)) << error.message;
+      EXPECT_TRUE(set_file_data(manifest->files[i], archived_data(image.disk(), archive->files[i]), error)) << error.message;
       EXPECT_EQ(manifest->files[i].file.entry, archive->files[i].file.entry) << seed;
       // A header that disagrees with its entry, about the type too, is kept as it is.
       EXPECT_EQ(manifest->files[i].file.header, archive->files[i].file.header) << seed;

@@ -59,7 +59,7 @@ std::optional<Unpacked> unpack(DiskImage& disk) {
   std::optional<Archive> archive = archive_of_image(disk, error);
   if (!archive) return std::nullopt;
   Unpacked unpacked{manifest_text(disk, *archive), {}};
-  for (ArchivedFile& file : archive->files) unpacked.data.push_back(std::move(file.file.data));
+  for (const ArchivedFile& file : archive->files) unpacked.data.push_back(archived_data(disk, file));
   return unpacked;
 }
 

@@ -1,0 +1,56 @@
+// new: an empty image as a new file's bytes.
+#include "commands/new_image.h"
+
+#include "commands/name_text.h"
+
+Result<ImageForm> new_image_form(const std::string& path, const std::string& layout_word,
+                                 const NewFieldNames& called) {
+  ImageForm form = form_of_name(path);
+  if (layout_word.empty()) return form;
+  std::optional<ImageLayout> layout = layout_named(layout_word);
+  if (!layout)
+    return fail(called.form + " '" + layout_word + "': a form is plain, img, sad, edsk or dsk");
+  // The name that says the order: a zip's member, or the file's own (whose ending is all that
+  // counts, so the whole path does).
+  std::string inner = form.member.value_or(path);
+  if (*layout == ImageLayout::kSideMajor && !names_side_major(inner))
+    return fail(called.form + " img: the name does not end .img, so the image would read back in "
+                "the plain order");
+  if (*layout == ImageLayout::kPlain && names_side_major(inner))
+    return fail(called.form + " " + layout_word + ": a name ending .img is read side-major");
+  form.layout = *layout;
+  return form;
+}
+
+Result<NewRequest> new_request(const NewOptions& options) {
+  Result<ImageForm> form = new_image_form(options.path, options.form, options.called);
+  if (!form) return std::move(form).failure();
+  NewRequest request{options.path, std::move(*form), {}};
+  request.disk.samdos = options.samdos;
+  if (options.samdos && (options.directory_tracks || options.label))
+    return fail("a SAMDOS disk has 4 directory tracks and no label");
+  request.disk.directory_tracks = options.directory_tracks;
+  if (options.label) {
+    Result<std::string> bytes = parse_name_argument(*options.label);
+    if (!bytes)
+      return fail(options.called.label + " '" + *options.label +
+                  "': a label has at most 10 bytes (\\xHH any byte)");
+    request.disk.label = std::vector<std::uint8_t>(bytes->begin(), bytes->end());
+  }
+  return request;
+}
+
+Report new_image(const NewRequest& request, std::vector<std::uint8_t>& file) {
+  Report report;
+  DiskImage disk;
+  if (!allocate_image(disk)) {
+    report.error(request.path, "", "not enough memory for an image");
+    return report;
+  }
+  if (Status made = make_new_disk(disk, request.disk); !made) {
+    report.refuse(made.failure().message);
+    return report;
+  }
+  file = encode_new_image(image_bytes(disk), request.form, request.path);
+  return report;
+}

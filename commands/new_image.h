@@ -1,0 +1,49 @@
+// new: an empty image made as a new file's bytes, in the form its name says; and that form,
+// which convert and pack take the same way.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/report.h"
+#include "fs/file_changes.h"
+#include "image/image_forms.h"
+
+// What the front end calls each value, for the messages about it.
+struct NewFieldNames {
+  std::string form = "--form", label = "--label";
+};
+
+// The form a new image file named `path` takes: its name's (form_of_name), with the layout
+// word given (plain, img, sad, edsk or dsk; empty for the name's). A failure, worded as a
+// usage error, for an unknown word, img for a name that does not end .img (the file would read
+// back in the plain order), or plain for one that does.
+Result<ImageForm> new_image_form(const std::string& path, const std::string& layout,
+                                 const NewFieldNames& called = {});
+
+struct NewOptions {
+  std::string path;    // the new file's name, which says its form
+  std::string form;    // a layout word as typed; empty for the name's
+  bool samdos = false;
+  std::optional<int> directory_tracks;  // MasterDos, 4 to 39
+  std::optional<std::string> label;     // as typed, \xHH any byte
+  NewFieldNames called;
+};
+
+struct NewRequest {
+  std::string path;
+  ImageForm form;
+  NewDiskOptions disk;
+};
+
+// The request the options make; a failure, worded as a usage error, for a form that cannot be
+// written, a SAMDOS disk given directory tracks or a label, or a label that is not one.
+Result<NewRequest> new_request(const NewOptions& options);
+
+// The bytes of the new image file: the empty disk (the all-zero image the menu's N makes,
+// unless the request says otherwise) in the request's form. A disk the options cannot make is
+// refused (a usage error); no memory for the image is a failure about the path.
+Report new_image(const NewRequest& request, std::vector<std::uint8_t>& file);
