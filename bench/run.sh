@@ -251,6 +251,11 @@ collection_part() {
     fail "collection: find did not give the renamed copy alone"
   [ "$("$d" diff "$changed_from" "$images/changed.dsk")" = \
     "$first_name: content differs from byte 40" ] || fail "collection: diff did not give the one byte"
+  local copied_name hex
+  copied_name=$(first_file "$copied_from")
+  hex=$("$d" cat "$copied_from" "$copied_name" | head -c 16 | od -An -tx1 | tr -d ' \n')
+  [ "$("$d" grep --bytes "$hex" -r "$images")" = "$copied_from: $copied_name: offset 0
+$(with_room 20): $copied_name: offset 0" ] || fail "collection: grep --bytes did not give the file and its copy alone"
   "$d" dupes -r "$images" >"$batch_work/dupes.txt"
   grep -qx "$(with_room 20): $(first_file "$copied_from")" "$batch_work/dupes.txt" ||
     fail "collection: dupes missed the cp copy"
@@ -266,7 +271,7 @@ collection_part() {
   [ "$groups" -eq "$planted" ] || fail "collection: dupes gave $groups groups, $planted planted"
   "$d" dupes --disks -r "$images" | grep -q "^$held: all its .* files are on $images/holder.dsk" ||
     fail "collection: dupes --disks missed the disk within another"
-  echo "$n images; the planted answers: find, diff, dupes ($groups groups, and $small of files under 64 bytes alike by chance) and dupes --disks as planted"
+  echo "$n images; the planted answers: find, grep, diff, dupes ($groups groups, and $small of files under 64 bytes alike by chance) and dupes --disks as planted"
   echo
 
   batch_time "dskutil ls --json, one process" "$d" ls --json "${all[@]}"
