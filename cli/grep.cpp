@@ -22,21 +22,23 @@ int run_grep(const CommandArgs& args) {
   app.add_flag("-l,--files-with-matches", options.names_only, "only IMAGE: PATH of each file that matches");
   app.add_flag("--json", options.json, "one JSON object per match (JSON Lines)");
   add_collection_options(app, images);
-  app.add_option("PATTERN", pattern, "the text to find, as it is (no wildcards)")->required();
+  // Not required of the parser: with --bytes there is none, and grep_request names what is
+  // missing.
+  auto* pattern_option = app.add_option("PATTERN", pattern, "the text to find, as it is (no wildcards)");
   app.add_option("IMAGE", images.images, "the images; - reads their paths from standard input");
   app.footer("Exit status: 0 when something matched, 1 when nothing did, 2 when the command line "
              "is wrong or an image or a file could not be read.");
   if (std::optional<int> status = parse_options(app, args)) return *status;
   if (bytes_option->count() > 0) {
     // No PATTERN: what took its place is the first image.
-    images.images.insert(images.images.begin(), pattern);
+    if (pattern_option->count() > 0) images.images.insert(images.images.begin(), pattern);
     options.bytes = bytes;
-  } else {
+  } else if (pattern_option->count() > 0) {
     options.pattern = pattern;
   }
-  if (images.images.empty()) return app.usage_error("give the images to search");
   Result<GrepRequest> request = grep_request(options);
   if (!request) return app.usage_error(request.failure().message);
+  if (images.images.empty()) return app.usage_error("give the images to search");
 
   bool matched = false;
   int status = for_each_collection_image(images, ImagePart::kWhole, [&](const BatchImage& image) {

@@ -142,7 +142,8 @@ std::vector<Key> Dupes::disk_identities(DiskImage& disk, const ShownImage& image
   for (const FileInfo& file : image_files(disk)) {
     ComparedContent content = compared_content(disk, file);
     if (content.fault) {
-      report.error(image.label, shown_path(file), damaged_file_text(*content.fault, "it is left out"));
+      report.error(image.label.empty() ? image.path : image.label, shown_path(file),
+                   damaged_file_text(*content.fault, "it is left out"));
       continue;
     }
     identities.push_back(identity_key(file, content_key(content.bytes, confirm), confirm));

@@ -281,6 +281,27 @@ TEST_F(Collection, catalog_csv_has_a_row_for_every_file_with_its_digests) {
   EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << row;
 }
 
+// Command lines that cannot be carried out: exit status 2 and the fault in the program's words.
+TEST(CollectionCommandLine, faults_are_usage_errors) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"grep"}, "dskutil: grep: give a PATTERN to search for, or --bytes HEX\n"},
+      {{"grep", "--bytes", "C3"}, "dskutil: grep: give the images to search\n"},
+      {{"grep", "--bytes", "C3 0", "a.dsk"}, "dskutil: grep: --bytes: 'C3 0' is not bytes in hex (two digits a byte, spaces between them allowed)\n"},
+      {{"grep", "-i", "--bytes", "C3", "a.dsk"}, "dskutil: grep: -i folds letters of text; --bytes are bytes\n"},
+      {{"find", "--newer", "yesterday", "a.dsk"}, "dskutil: find: --newer: 'yesterday' is not a date (YYYY-MM-DD or YYYY-MM-DDTHH:MM)\n"},
+      {{"catalog", "a.dsk"}, "dskutil: catalog: give --csv FILE or --html DIR (or both)\n"},
+      {{"diff", "a.dsk"}, ""},
+  };
+  for (const auto& [args, error] : cases) {
+    ProgramRun run = run_command(args);
+    EXPECT_EQ(run.exit_code, 2) << args[0];
+    EXPECT_EQ(run.out, "");
+    if (!error.empty()) {
+      EXPECT_EQ(run.err, error + "Try 'dskutil help " + args[0] + "'.\n");
+    }
+  }
+}
+
 // Walking: only image files, no link followed, a folder that cannot be read named.
 TEST(CollectionWalk, takes_image_names_only_and_no_link) {
   TempDir dir;
