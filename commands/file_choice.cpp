@@ -43,6 +43,15 @@ std::optional<FileInfo> file_in_slot(DiskImage& disk, std::string_view image, in
   return std::nullopt;
 }
 
+std::vector<FileInfo> chosen_files(DiskImage& disk, std::string_view image,
+                                   const std::vector<std::string>& patterns,
+                                   std::optional<int> slot, Report& report) {
+  if (!slot) return matching_files(disk, image, patterns, report);
+  std::optional<FileInfo> file = file_in_slot(disk, image, *slot, false, report);
+  if (!file) return {};
+  return {std::move(*file)};
+}
+
 TargetPath split_target(const std::string& bytes) {
   std::size_t slash = bytes.rfind('/');
   if (slash == std::string::npos) return {"", bytes};

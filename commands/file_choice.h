@@ -28,6 +28,12 @@ std::optional<FileInfo> single_matching_file(DiskImage& disk, std::string_view i
 std::optional<FileInfo> file_in_slot(DiskImage& disk, std::string_view image, int index,
                                      bool erased, Report& report);
 
+// The files a command works on: the one in slot `slot` when the front end names a file by its
+// slot, otherwise those the patterns match (matching_files).
+std::vector<FileInfo> chosen_files(DiskImage& disk, std::string_view image,
+                                   const std::vector<std::string>& patterns,
+                                   std::optional<int> slot, Report& report);
+
 // A NAME argument's bytes split at the last '/': the directory's path (empty for the top
 // level) and the name.
 struct TargetPath {

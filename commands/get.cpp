@@ -59,12 +59,13 @@ bool place_files(DiskImage& disk, std::string_view image, const std::vector<File
 Result<GetRequest> get_request(const GetOptions& options) {
   Result<std::vector<std::string>> patterns = parse_name_arguments(options.names);
   if (!patterns) return std::move(patterns).failure();
-  return GetRequest{std::move(*patterns), options.salvage, options.one_file};
+  return GetRequest{std::move(*patterns), options.salvage, options.one_file, options.slot};
 }
 
 Report get(DiskImage& disk, std::string_view image, const GetRequest& request, FileSink& sink) {
   Report report;
-  std::vector<FileInfo> chosen = matching_files(disk, image, request.patterns, report);
+  std::vector<FileInfo> chosen =
+      chosen_files(disk, image, request.patterns, request.slot, report);
   if (request.one_file && chosen.size() == 1 && chosen[0].type == kTypeDirectory) {
     report.error(image, shown_name(chosen[0].name), "a directory; -C writes its files into a folder");
     return report;

@@ -1,6 +1,7 @@
 // get: files copied out of an image, each to the place a front end's file sink gives it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,12 +14,15 @@ struct GetOptions {
   std::vector<std::string> names;  // as typed: DIR/NAME, * and ?, \xHH
   bool salvage = false;  // of a damaged file, copy the bytes before the break
   bool one_file = false;  // the files go to one place the user named: one file, no directory
+  // The file by its slot index instead of names, for a front end that shows the slots.
+  std::optional<int> slot;
 };
 
 struct GetRequest {
   std::vector<std::string> patterns;  // the names' bytes
   bool salvage = false;
   bool one_file = false;
+  std::optional<int> slot;
 };
 
 // The request the options make; a failure, worded as a usage error, for a malformed name.

@@ -149,6 +149,14 @@ void JsonWriter::escaped_value(std::string_view text) {
   after_value_ = true;
 }
 
+void JsonWriter::raw(std::string_view json) {
+  before_value();
+  room(json.size());
+  std::memcpy(end_, json.data(), json.size());
+  end_ += json.size();
+  after_value_ = true;
+}
+
 void JsonWriter::value(bool flag) {
   before_value();
   if (flag) put_constant("true");

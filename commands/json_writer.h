@@ -71,6 +71,8 @@ class JsonWriter {
   void escaped_value(std::string_view text);
   // Any Json value, as dump writes it.
   void value(const Json& json);
+  // A value written already as JSON text (another writer's whole text, say), taken as it is.
+  void raw(std::string_view json);
 
   // key(name).value(v), for the members of an object. A number, a flag, or an optional of
   // either is written with the key after one check of the room for both.

@@ -11,13 +11,14 @@
 Result<ListRequest> list_request(const ListOptions& options) {
   Result<std::string> pattern = parse_path_argument(options.name);
   if (!pattern) return std::move(pattern).failure();
-  return ListRequest{std::move(*pattern)};
+  return ListRequest{std::move(*pattern), options.slot};
 }
 
 Report list(DiskImage& disk, std::string_view image, const ListRequest& request, FileSink* into) {
   Report report;
   std::optional<FileInfo> found =
-      single_matching_file(disk, image, request.pattern, "list shows one", report);
+      request.slot ? file_in_slot(disk, image, *request.slot, false, report)
+                   : single_matching_file(disk, image, request.pattern, "list shows one", report);
   if (!found) return report;
   const FileInfo& file = *found;
   std::string shown = shown_name(file.name);

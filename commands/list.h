@@ -1,6 +1,7 @@
 // list: a BASIC program of either computer as a text listing.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,10 +11,13 @@
 
 struct ListOptions {
   std::string name;  // as typed: DIR/NAME, * and ?, \xHH
+  // The file by its slot index instead of the name, for a front end that shows the slots.
+  std::optional<int> slot;
 };
 
 struct ListRequest {
   std::string pattern;  // the name's bytes
+  std::optional<int> slot;
 };
 
 // The request the options make; a failure, worded as a usage error, for a malformed name.

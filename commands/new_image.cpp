@@ -40,17 +40,19 @@ Result<NewRequest> new_request(const NewOptions& options) {
   return request;
 }
 
-Report new_image(const NewRequest& request, std::vector<std::uint8_t>& file) {
+Report new_disk(const NewRequest& request, DiskImage& disk) {
   Report report;
-  DiskImage disk;
-  if (!allocate_image(disk)) {
+  if (!disk.bytes && !allocate_image(disk)) {
     report.error(request.path, "", "not enough memory for an image");
     return report;
   }
-  if (Status made = make_new_disk(disk, request.disk); !made) {
-    report.refuse(made.failure().message);
-    return report;
-  }
-  file = encode_new_image(image_bytes(disk), request.form, request.path);
+  if (Status made = make_new_disk(disk, request.disk); !made) report.refuse(made.failure().message);
+  return report;
+}
+
+Report new_image(const NewRequest& request, std::vector<std::uint8_t>& file) {
+  DiskImage disk;
+  Report report = new_disk(request, disk);
+  if (report.ok()) file = encode_new_image(image_bytes(disk), request.form, request.path);
   return report;
 }

@@ -47,3 +47,7 @@ Result<NewRequest> new_request(const NewOptions& options);
 // unless the request says otherwise) in the request's form. A disk the options cannot make is
 // refused (a usage error); no memory for the image is a failure about the path.
 Report new_image(const NewRequest& request, std::vector<std::uint8_t>& file);
+
+// The new disk itself, made in `disk` (allocated when it has no block yet), for a front end
+// that keeps it in memory.
+Report new_disk(const NewRequest& request, DiskImage& disk);

@@ -9,12 +9,12 @@
 Result<RmRequest> rm_request(const RmOptions& options) {
   Result<std::vector<std::string>> patterns = parse_name_arguments(options.names);
   if (!patterns) return std::move(patterns).failure();
-  return RmRequest{std::move(*patterns), options.force};
+  return RmRequest{std::move(*patterns), options.force, options.slot};
 }
 
 Report rm(DiskImage& disk, std::string_view image, const RmRequest& request) {
   Report report;
-  for (const FileInfo& file : matching_files(disk, image, request.patterns, report)) {
+  for (const FileInfo& file : chosen_files(disk, image, request.patterns, request.slot, report)) {
     // Erasing a directory's entry would leave its files naming a directory that is gone.
     if (file.type == kTypeDirectory) {
       report.error(image, shown_name(file.name), "a directory; rmdir removes it when empty");

@@ -1,6 +1,7 @@
 // rm: files erased from an image in memory, all of them or none.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,11 +12,14 @@
 struct RmOptions {
   std::vector<std::string> names;  // as typed: DIR/NAME, * and ?, \xHH
   bool force = false;              // protected files too
+  // The file by its slot index instead of names, for a front end that shows the slots.
+  std::optional<int> slot;
 };
 
 struct RmRequest {
   std::vector<std::string> patterns;  // the names' bytes
   bool force = false;
+  std::optional<int> slot;
 };
 
 // The request the options make; a failure, worded as a usage error, for a malformed name.

@@ -17,13 +17,13 @@ Result<ScreenRequest> screen_request(const ScreenOptions& options) {
   Result<std::vector<std::string>> patterns = parse_name_arguments(options.names);
   if (!patterns) return std::move(patterns).failure();
   if (options.one_file && patterns->size() > 1) return fail("-o writes one picture; give one NAME");
-  return ScreenRequest{std::move(*patterns), options.second_frame, options.one_file};
+  return ScreenRequest{std::move(*patterns), options.second_frame, options.one_file, options.slot};
 }
 
 Report screen(DiskImage& disk, std::string_view image, const ScreenRequest& request,
               FileSink& sink) {
   Report report;
-  std::vector<FileInfo> files = matching_files(disk, image, request.patterns, report);
+  std::vector<FileInfo> files = chosen_files(disk, image, request.patterns, request.slot, report);
   if (request.one_file && files.size() > 1) {
     report.error(image, shown_argument(request.patterns[0]),
                  "matches " + std::to_string(files.size()) + " files; -o writes one picture");

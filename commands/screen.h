@@ -1,6 +1,7 @@
 // screen: screen files drawn as PNG pictures.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,12 +14,15 @@ struct ScreenOptions {
   std::vector<std::string> names;  // as typed: DIR/NAME, * and ?, \xHH
   bool second_frame = false;  // the other frame of flashing colours and cells
   bool one_file = false;      // the picture goes to one place the user named: one NAME, one file
+  // The file by its slot index instead of names, for a front end that shows the slots.
+  std::optional<int> slot;
 };
 
 struct ScreenRequest {
   std::vector<std::string> patterns;  // the names' bytes
   bool second_frame = false;
   bool one_file = false;
+  std::optional<int> slot;
 };
 
 // The request the options make; a failure, worded as a usage error, for a malformed name or

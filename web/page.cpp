@@ -1,11 +1,11 @@
-// The page's program: the library behind the page, one disk at a time, driven by page.js.
+// The page's program: the commands' library behind the page, one disk at a time, driven by
+// page.js.
 //
-// The page hands over a file's bytes and the text arguments (names, each ended by a zero byte)
-// through two buffers, calls one of the functions below and reads back a JSON object and, for
-// a download or a picture, bytes. Every change is made in memory by the same library functions
-// as the commands use, with their refusals and their messages, the messages worded as the
-// commands word them (commands/ sources that open no host file and parse no command line).
-// Nothing here prints: the page shows what comes back.
+// The page hands over a file's bytes and the text arguments (names and the values of its fields,
+// each ended by a zero byte) through two buffers, calls one of the functions below and reads
+// back a JSON object and, for a download or a picture, bytes. Every action is the command's own
+// core (commands/), called with options made from the page's fields, and every word the page
+// shows is the report that core gives: nothing is checked or worded here.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,32 +13,31 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
-#include "commands/file_listing.h"
-#include "commands/finding_text.h"
+#include "commands/attr.h"
+#include "commands/check.h"
+#include "commands/convert.h"
+#include "commands/file_sink.h"
+#include "commands/get.h"
 #include "commands/host_names.h"
+#include "commands/info.h"
 #include "commands/json_writer.h"
-#include "commands/listing_text.h"
-#include "commands/map_pictures.h"
+#include "commands/list.h"
+#include "commands/ls.h"
+#include "commands/map.h"
+#include "commands/mv.h"
 #include "commands/name_text.h"
-#include "commands/new_names.h"
-#include "content/basic_tokeniser.h"
-#include "content/basic_tokens.h"
-#include "content/png_image.h"
+#include "commands/new_image.h"
+#include "commands/put.h"
+#include "commands/repair.h"
+#include "commands/report.h"
+#include "commands/rm.h"
+#include "commands/screen.h"
+#include "commands/undelete.h"
 #include "content/screen_pixels.h"
-#include "fs/basic_file.h"
-#include "fs/chain.h"
-#include "fs/check.h"
-#include "fs/directory.h"
 #include "fs/disk_info.h"
-#include "fs/disk_map.h"
-#include "fs/file_changes.h"
-#include "fs/file_data.h"
 #include "fs/file_info.h"
-#include "fs/layout.h"
-#include "fs/repair.h"
 #include "image/disk_image.h"
 #include "image/image_forms.h"
 
@@ -61,7 +60,8 @@ struct Page {
   std::unique_ptr<ImageReader> reader;  // the disk's file, to write it back in its form
   ImageForm form;                   // the disk's form (form_of_name's for a new disk)
   DiskImage disk;
-  std::unique_ptr<std::uint8_t[]> before;  // the image before a change of several steps
+  std::vector<PutSource> put_sources;  // the files of the next put, as they were handed in
+  std::vector<Result<std::vector<std::uint8_t>>> put_data;
   JsonWriter json;                  // the answer
   std::vector<std::uint8_t> bytes;  // bytes that come with it
 };
@@ -84,13 +84,23 @@ std::string argument(std::size_t n) {
   return all.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-// "IMAGE: NAME: message" as the commands report it after "dskutil: ", the empty parts left
-// out.
-std::string error_text(std::string_view image, std::string_view name, std::string_view message) {
-  std::string line;
-  if (!image.empty()) line.append(image).append(": ");
-  if (!name.empty()) line.append(name).append(": ");
-  return line.append(message);
+// The n-th argument, or none when it is empty: a field left blank.
+std::optional<std::string> given(std::size_t n) {
+  std::string text = argument(n);
+  return text.empty() ? std::nullopt : std::optional(text);
+}
+
+// The notices of a report, one line each, as the shell writes them after "dskutil: ".
+std::string notices_text(const Report& report) {
+  std::string text;
+  for (const Notice& notice : report.notices())
+    text += (text.empty() ? "" : "\n") + notice_text(notice);
+  return text;
+}
+
+std::string without_last_line_feed(std::string text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
 }
 
 int answer_error(const std::string& message) {
@@ -112,23 +122,31 @@ int answer_ok(const std::string& text = {}) {
   return kStatusOk;
 }
 
-// A line without its line feed.
-std::string line_text(std::string line) {
-  if (!line.empty() && line.back() == '\n') line.pop_back();
-  return line;
+// A command's report as the answer: its notices as the error when it did not go, otherwise
+// its text.
+int answer_report(const Report& report) {
+  if (!report.ok()) return answer_error(notices_text(report));
+  return answer_ok(without_last_line_feed(report.printed()));
 }
+
+// A failure of a request's check, said as its report would say it.
+int answer_refusal(const Failure& failure) { return answer_error(failure.message); }
 
 bool has_disk() { return page().disk.loaded; }
 
-// The in-use or erased file in slot `index`, as the listing gives it; none for a slot that
-// is no file's.
-std::optional<FileInfo> file_at(int index) {
+// A change made by a core on the disk: kept when its report keeps it, otherwise undone.
+template <typename Change>
+Report changed(Change change) {
   Page& p = page();
-  for (FileInfo& file : list_files(p.disk, true))
-    if (file.index == index) return file;
-  return std::nullopt;
+  std::vector<std::uint8_t> before(p.disk.bytes.get(), p.disk.bytes.get() + kImageSize);
+  bool unsaved = p.disk.unsaved;
+  Report report = change(p.disk);
+  if (!report.changes_kept()) {
+    std::copy(before.begin(), before.end(), p.disk.bytes.get());
+    p.disk.unsaved = unsaved;
+  }
+  return report;
 }
-
 
 // Opens `file`, named `name`, as the disk, the zip member of that name when given. The disk
 // open before stays as it was unless this one opens.
@@ -150,13 +168,13 @@ int open_file(const std::vector<std::uint8_t>& file, const std::string& name,
       p.json.end_object();
       return kStatusOk;
     }
-    return answer_error(error_text(name, "", opened.failure().message));
+    return answer_error(notice_text({name, "", opened.failure().message}));
   }
   DiskImage disk;
   if (!allocate_image(disk))
-    return answer_error(error_text(name, "", "not enough memory for an image"));
+    return answer_error(notice_text({name, "", "not enough memory for an image"}));
   if (Status read = reader->read_whole(image_bytes(disk)); !read)
-    return answer_error(error_text(name, "", read.failure().message));
+    return answer_error(notice_text({name, "", read.failure().message}));
   disk.loaded = true;
   disk.unsaved = false;
   disk.recognise_bdos = true;
@@ -168,27 +186,23 @@ int open_file(const std::vector<std::uint8_t>& file, const std::string& name,
   p.json.member("name", p.name);
   p.json.key("warnings").begin_array();
   for (const std::string& warning : reader->warnings())
-    p.json.value(error_text(p.name, "", "warning: " + warning));
+    p.json.value(notice_text({p.name, "", "warning: " + warning}));
   p.json.end_array();
   p.json.end_object();
   p.reader = std::move(reader);
   return kStatusOk;
 }
 
-// The name a file is stored under, as put gives it: a typed name is a NAME argument, as --as
-// takes it; the host file's own name is taken byte for byte but for the escapes get writes.
-Result<DosName> put_name(const std::string& given, const std::string& host_name) {
-  if (!given.empty()) return new_file_name(given);
-  std::string own = disk_name_of_host(host_name);
-  if (own.size() > kDosNameSize)
-    return fail("'" + shown_argument(host_name) +
-                "': a name has at most 10 bytes; name it with Name (one file)");
-  return new_file_name(own, shown_argument(host_name));
+ShownImage shown_disk() {
+  const Page& p = page();
+  return {p.name, p.name, &p.form};
 }
 
-// A change's failure as put, rm, mv and the others report it: the file's name and the reason.
-int change_failed(const std::string& name, const std::string& message) {
-  return answer_error(error_text(page().name, name, message));
+// The one file a core gave its sink; none when it gave none.
+std::optional<std::vector<std::uint8_t>> the_file(KeptFiles& files) {
+  for (KeptFiles::Kept& kept : files.kept)
+    if (!kept.is_folder) return std::move(kept.bytes);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -232,78 +246,62 @@ PAGE_EXPORT(page_open_member) int page_open_member(int which) {
       opened || probe.members().empty())
     return open_file(p.file, p.file_name, std::nullopt);
   if (which < 0 || static_cast<std::size_t>(which) >= probe.members().size())
-    return answer_error(error_text(p.file_name, "", "no such member"));
+    return answer_error(notice_text({p.file_name, "", "no such member"}));
   return open_file(p.file, p.file_name, probe.members()[static_cast<std::size_t>(which)]);
 }
 
 // A new empty disk called argument 0 (its name says its form, as new's does), a SAMDOS disk
 // or a MasterDos one of `tracks` directory tracks (0: the all-zero disk) with label argument 1
-// (empty: none).
+// (empty: none): new's core.
 PAGE_EXPORT(page_new) int page_new(int samdos, int tracks) {
   Page& p = page();
-  NewDiskOptions options;
+  NewOptions options;
+  options.path = argument(0);
   options.samdos = samdos != 0;
-  std::string label = argument(1);
-  std::string name = argument(0);
-  if (options.samdos && (tracks != 0 || !label.empty()))
-    return answer_error(error_text(name, "", "a SAMDOS disk has 4 directory tracks and no label"));
   if (tracks != 0) options.directory_tracks = tracks;
-  if (!label.empty()) {
-    Result<std::string> bytes = parse_name_argument(label);
-    if (!bytes)
-      return answer_error(error_text(name, "", "--label '" + label +
-                                                  "': a label has at most 10 bytes (\\xHH any byte)"));
-    options.label = std::vector<std::uint8_t>(bytes->begin(), bytes->end());
-  }
+  options.label = given(1);
+  Result<NewRequest> request = new_request(options);
+  if (!request) return answer_refusal(request.failure());
   DiskImage disk;
-  if (!allocate_image(disk)) return answer_error(error_text(name, "", "not enough memory for an image"));
-  if (Status made = make_new_disk(disk, options); !made)
-    return answer_error(error_text(name, "", made.failure().message));
+  if (Report made = new_disk(*request, disk); !made.ok()) return answer_report(made);
   disk.loaded = true;
   disk.unsaved = true;
   disk.recognise_bdos = true;
   p.disk = std::move(disk);
-  p.name = name;
+  p.name = options.path;
   p.reader.reset();
-  p.form = form_of_name(name);
+  p.form = request->form;
   return answer_ok();
 }
 
 // The disk as ls --json gives it (with `all`, ls -a's erased entries, each marked recoverable
-// where undelete can bring it back), with the slot index of each file for the calls below,
-// info --json's figures, and check's findings and lines.
+// where undelete can bring them back), with the slot index of each file for the calls below,
+// info --json's figures, check's findings and lines, and the text of ls and info.
 PAGE_EXPORT(page_listing) int page_listing(int all) {
   Page& p = page();
   if (!has_disk()) return answer_error("no disk is open");
-  auto [info, files] = directory_summary(p.disk, all != 0);
-  std::vector<int> owners = all != 0 ? sector_owners(p.disk) : std::vector<int>{};
-  for (FileInfo& file : files)
-    if (file.erased) file.recoverable = !undelete_refusal(p.disk, file.index, owners);
-  std::vector<Finding> findings = check_image(p.disk);
-  add_odd_track_findings(&p.form, findings);
-
+  ShownImage image = shown_disk();
+  LsOptions ls_json{.all = all != 0, .json = true};
+  LsOptions ls_text{.all = all != 0};
+  std::string listing_json = ls(p.disk, image, ls_json).printed();
+  std::string info_json = info(p.disk, image, true).printed();
+  std::string check_json = check(p.disk, image, true).printed();
+  std::string check_text = check(p.disk, image, false).printed();
   JsonWriter& json = p.json;
   json.clear();
   json.begin_object();
-  json.key("ls");
-  write_listing_json(json, p.name, info, files, all != 0, &p.form);
-  json.key("info");
-  write_info_json(json, p.name, info, &p.form);
+  json.key("ls").raw(without_last_line_feed(listing_json));
+  json.key("info").raw(without_last_line_feed(info_json));
+  json.key("check").raw(without_last_line_feed(check_json));
   json.key("indexes").begin_array();
-  for (const FileInfo& file : files) json.value(file.index);
-  json.end_array();
-  DirectoryTree tree = read_directory_tree(p.disk);
-  auto path = [&](const Finding& finding) { return finding_path(p.disk, tree, finding); };
-  json.key("findings").begin_array();
-  for (const Finding& finding : findings) write_finding_json(json, path(finding), finding);
+  for (const FileInfo& file : directory_summary(p.disk, all != 0).files) json.value(file.index);
   json.end_array();
   json.key("check_lines").begin_array();
-  for (const Finding& finding : findings)
-    json.value(line_text(finding_line(p.name, path(finding), finding)));
-  json.value(line_text(check_summary_line(p.name, findings)));
+  for (std::size_t at = 0, end; (end = check_text.find('\n', at)) != std::string::npos; at = end + 1)
+    json.value(std::string_view(check_text).substr(at, end - at));
   json.end_array();
-  json.member("listing", listing_text(info, files, all != 0));
-  json.member("info_text", info_text(info, &p.form));
+  json.member("listing", ls(p.disk, image, ls_text).printed());
+  json.member("info_text", info(p.disk, image, false).printed());
   json.member("unsaved", p.disk.unsaved);
   json.end_object();
   return kStatusOk;
@@ -313,61 +311,54 @@ PAGE_EXPORT(page_listing) int page_listing(int all) {
 PAGE_EXPORT(page_map) int page_map() {
   Page& p = page();
   if (!has_disk()) return answer_error("no disk is open");
-  std::string svg = map_svg(map_disk(p.disk));
-  p.bytes.assign(svg.begin(), svg.end());
+  KeptFiles svg;
+  Report report = map(p.disk, p.name, MapOptions{.svg = true}, &svg);
+  if (!report.ok()) return answer_report(report);
+  p.bytes = the_file(svg).value_or(std::vector<std::uint8_t>{});
   return answer_ok();
 }
 
 // A file opened: what it is shown as (kind basic, screen or data) and get's bytes in
-// page_bytes; a BASIC program's listing as list gives it, a screen's two frames as pixels.
+// page_bytes; a BASIC program's listing as list gives it, a screen's two frames as pixels. A
+// damaged file answers with get's words, and what get --salvage keeps of it.
 PAGE_EXPORT(page_file) int page_file(int index) {
   Page& p = page();
   if (!has_disk()) return answer_error("no disk is open");
-  std::optional<FileInfo> file = file_at(index);
-  if (!file) return answer_error(error_text(p.name, "", "no such file"));
+  std::optional<FileInfo> file;
+  for (FileInfo& each : list_files(p.disk, true))
+    if (each.index == index) file = std::move(each);
+  if (!file) return answer_error(notice_text({p.name, "", "no such file"}));
   std::string shown = shown_name(file->name);
-  ChainData read = read_file_chain(p.disk, directory_slot(p.disk, file->index));
   JsonWriter& json = p.json;
+  KeptFiles whole;
+  Report got = get(p.disk, p.name, GetRequest{.slot = index}, whole);
+  std::optional<std::vector<std::uint8_t>> data = the_file(whole);
   json.clear();
   json.begin_object();
   json.member("name", shown);
   json.member("host_name", safe_host_name(trimmed_name(file->name)));
   json.member("type", file->type);
   json.member("type_name", type_name(file->type));
-  if (read.fault) {
-    // get's words for a damaged file, and get --salvage's for what it keeps of it: the bytes
-    // before the break come back, to be shown and saved as --salvage saves them.
-    json.member("error", error_text(p.name, shown,
-                                    damaged_file_text(*read.fault, "nothing is copied (--salvage "
-                                                                   "copies what can be read)")));
-    json.member("salvage", error_text(p.name, shown,
-                                      salvaged_file_text(*read.fault, read.data.size(), file->length)));
+  if (!got.ok() || !data) {
+    KeptFiles salvaged;
+    Report salvage = get(p.disk, p.name, GetRequest{.salvage = true, .slot = index}, salvaged);
+    p.bytes = the_file(salvaged).value_or(std::vector<std::uint8_t>{});
+    json.member("error", notices_text(got));
+    json.member("salvage", notices_text(salvage));
     json.member("kind", "data");
-    json.member("length", read.data.size());
+    json.member("length", p.bytes.size());
     json.end_object();
-    p.bytes = std::move(read.data);
     return kStatusFailed;
   }
-  std::optional<std::vector<std::uint8_t>> data = std::move(read.data);
   json.member("length", data->size());
   if (file->type == kTypeBasic || file->type == kForeignBasic) {
-    // Either computer's program, as list lists it.
-    BasicFileListing listed = list_basic_file(p.disk, *file);
-    if (!listed.listing)
-      return answer_error(error_text(
-          p.name, shown,
-          listed.fault ? damaged_file_text(*listed.fault, "nothing is listed")
-                       : std::string("the sector chain is damaged; nothing is listed")));
-    const ProgramListing& listing = *listed.listing;
+    Report listed = list(p.disk, p.name, ListRequest{.slot = index});
     json.member("kind", "basic");
-    json.member("listing", listing.text);
-    if (listing.stop)
-      json.member("listing_error", error_text(p.name, shown, listing_stop_text(listing)));
+    json.member("listing", listed.printed());
+    if (!listed.ok()) json.member("listing_error", notices_text(listed));
   } else if (is_screen_type(file->type)) {
-    Result<Picture> first = draw_screen_file(p.disk, directory_slot(p.disk, file->index),
-                                             FlashFrame::kFirst);
-    Result<Picture> second = draw_screen_file(p.disk, directory_slot(p.disk, file->index),
-                                              FlashFrame::kSecond);
+    Result<Picture> first = draw_screen_file(p.disk, directory_slot(p.disk, index), FlashFrame::kFirst);
+    Result<Picture> second = draw_screen_file(p.disk, directory_slot(p.disk, index), FlashFrame::kSecond);
     if (first && second) {
       json.member("kind", "screen");
       json.member("width", first->width);
@@ -378,10 +369,11 @@ PAGE_EXPORT(page_file) int page_file(int index) {
       data->insert(data->end(), first->rgb.begin(), first->rgb.end());
       data->insert(data->end(), second->rgb.begin(), second->rgb.end());
     } else {
+      // What screen says of the file.
+      KeptFiles none;
       json.member("kind", "data");
       json.member("screen_error",
-                  error_text(p.name, shown, (first ? second : first).failure().message +
-                                                "; nothing is written"));
+                  notices_text(screen(p.disk, p.name, ScreenRequest{.slot = index}, none)));
     }
   } else {
     json.member("kind", "data");
@@ -395,120 +387,76 @@ PAGE_EXPORT(page_file) int page_file(int index) {
 PAGE_EXPORT(page_png) int page_png(int index, int second_frame) {
   Page& p = page();
   if (!has_disk()) return answer_error("no disk is open");
-  std::optional<FileInfo> file = file_at(index);
-  if (!file) return answer_error(error_text(p.name, "", "no such file"));
-  std::string shown = shown_name(file->name);
-  Result<Picture> drawn =
-      draw_screen_file(p.disk, directory_slot(p.disk, file->index),
-                       second_frame != 0 ? FlashFrame::kSecond : FlashFrame::kFirst);
-  if (!drawn) return change_failed(shown, drawn.failure().message + "; nothing is written");
-  std::optional<std::vector<std::uint8_t>> png = png_bytes(*drawn);
-  if (!png) return change_failed(shown, "the PNG picture cannot be made");
-  p.bytes = std::move(*png);
+  KeptFiles picture;
+  Report drawn = screen(p.disk, p.name,
+                        ScreenRequest{.second_frame = second_frame != 0, .one_file = true, .slot = index},
+                        picture);
+  if (!drawn.ok()) return answer_report(drawn);
+  p.bytes = the_file(picture).value_or(std::vector<std::uint8_t>{});
   return answer_ok();
 }
 
-// Keeps the image as it is, for page_restore: a drop of several files is stored whole or not
-// at all, as put stores them.
-PAGE_EXPORT(page_keep) int page_keep() {
+// A file for the next page_put: the bytes handed in, the host file's name in argument 0. The
+// host file's own name names it unless page_put is given a name.
+PAGE_EXPORT(page_put_file) int page_put_file() {
   Page& p = page();
-  if (!has_disk()) return answer_error("no disk is open");
-  if (!p.before) p.before = std::make_unique<std::uint8_t[]>(kImageSize);
-  std::copy_n(p.disk.bytes.get(), kImageSize, p.before.get());
-  return answer_ok();
-}
-
-// Puts back the image page_keep kept, with whether it was unsaved (`unsaved`).
-PAGE_EXPORT(page_restore) int page_restore(int unsaved) {
-  Page& p = page();
-  if (!has_disk() || !p.before) return answer_error("nothing was kept");
-  std::copy_n(p.before.get(), kImageSize, p.disk.bytes.get());
-  p.disk.unsaved = unsaved != 0;
-  return answer_ok();
-}
-
-// Stores the bytes handed in as a file named argument 0 (a NAME as put --as takes it; when it
-// is empty, the host file's name, argument 1, as put takes it): CODE
-// at `start` (or put's 32768 when negative) with execute address `execute` (none when
-// negative), or with `basic` the bytes as a BASIC program's text, tokenised as put --basic
-// does, autorunning from line `execute` when it is not negative. Argument 1 is the host
-// file's name, for the message about a listing's line.
-PAGE_EXPORT(page_put) int page_put(int basic, int start, int execute, int replace) {
-  Page& p = page();
-  if (!has_disk()) return answer_error("no disk is open");
-  std::string given = argument(0);
-  std::string host_name = argument(1);
-  Result<DosName> name = put_name(given, host_name);
-  if (!name) return answer_error(name.failure().message);
-  std::vector<std::uint8_t> data = std::move(p.input);
+  p.put_sources.push_back({argument(0), std::nullopt});
+  p.put_data.emplace_back(std::move(p.input));
   p.input = {};
-  std::string shown = shown_name(*name);
-  if (basic != 0) {
-    if (execute > kBasicLastLineNumber)
-      return answer_error("--autorun '" + std::to_string(execute) + "': a line number is 0 to 65279");
-    Result<std::vector<std::uint8_t>> program = tokenise_listing(
-        std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
-    if (!program)
-      return answer_error(error_text(host_name + ":" + std::to_string(program.failure().line), "",
-                                     program.failure().message));
-    BasicStoreOptions options;
-    if (execute >= 0) options.autorun = static_cast<std::uint16_t>(execute);
-    options.replace = replace != 0;
-    if (Status stored = store_basic_program(p.disk, *name, *program, options); !stored)
-      return change_failed(shown, stored.failure().message);
-    return answer_ok();
-  }
-  StoreOptions options;
-  options.replace = replace != 0;
-  for (auto [value, option, field] :
-       {std::tuple{start, "--load", &options.start}, std::tuple{execute, "--exec", &options.execute}}) {
-    if (value < 0) continue;
-    if (static_cast<std::uint32_t>(value) < kLowestAddress ||
-        static_cast<std::uint32_t>(value) > kHighestAddress)
-      return answer_error(std::string(option) + " '" + std::to_string(value) +
-                          "': an address is 16384 to 524287 (decimal or 0x-hex)");
-    *field = static_cast<std::uint32_t>(value);
-  }
-  if (Status stored = store_file(p.disk, *name, data, options); !stored)
-    return change_failed(shown, stored.failure().message);
   return answer_ok();
 }
 
-// The name page_put would store the file under (arguments as page_put takes them), shown, or
-// why it cannot be given: put checks every name before it stores any file.
-PAGE_EXPORT(page_put_name) int page_put_name() {
-  Result<DosName> name = put_name(argument(0), argument(1));
-  if (!name) return answer_error(name.failure().message);
-  return answer_ok(shown_name(*name));
+// A host file that the page did not read (too large for it), for the next page_put: put names
+// it with the failure in argument 1.
+PAGE_EXPORT(page_put_unread) int page_put_unread() {
+  Page& p = page();
+  p.put_sources.push_back({argument(0), std::nullopt});
+  p.put_data.emplace_back(fail(argument(1)));
+  return answer_ok();
+}
+
+// Stores the files page_put_file gave, as put stores host files: argument 0 the name (for one
+// file; empty: the host file's own), 1 the autorun line, 2 the start address, 3 the execute
+// address, 4 the directory, each as typed (empty: not given); `basic` stores BASIC listings,
+// `replace` replaces files of the same name. All are stored or none.
+PAGE_EXPORT(page_put) int page_put(int basic, int replace) {
+  Page& p = page();
+  std::vector<PutSource> sources = std::move(p.put_sources);
+  std::vector<Result<std::vector<std::uint8_t>>> data = std::move(p.put_data);
+  p.put_sources.clear();
+  p.put_data.clear();
+  if (!has_disk()) return answer_error("no disk is open");
+  PutOptions options;
+  options.files = std::move(sources);
+  options.as = given(0);
+  options.basic = basic != 0;
+  options.autorun = given(1);
+  options.load = given(2);
+  options.exec = given(3);
+  options.dir = given(4);
+  options.replace = replace != 0;
+  options.called.rename = "name it with Name (one file)";
+  Result<PutRequest> request = put_request(options);
+  if (!request) return answer_refusal(request.failure());
+  return answer_report(changed([&](DiskImage& disk) { return put(disk, p.name, *request, data); }));
 }
 
 // Renames the file in slot `index` to argument 0, as mv does.
 PAGE_EXPORT(page_rename) int page_rename(int index) {
   Page& p = page();
   if (!has_disk()) return answer_error("no disk is open");
-  std::optional<FileInfo> file = file_at(index);
-  if (!file || file->erased) return answer_error(error_text(p.name, "", "no such file"));
-  Result<DosName> name = new_file_name(argument(0));
-  if (!name) return answer_error(name.failure().message);
-  if (Status renamed = rename_file(p.disk, index, *name); !renamed)
-    return change_failed(shown_name(*name), renamed.failure().message);
-  return answer_ok();
+  Result<MvRequest> request = mv_request(MvOptions{.new_name = argument(0), .slot = index});
+  if (!request) return answer_refusal(request.failure());
+  return answer_report(changed([&](DiskImage& disk) { return mv(disk, p.name, *request); }));
 }
 
 // Erases the file in slot `index`, as rm does (a protected one with force, as rm -f).
 PAGE_EXPORT(page_erase) int page_erase(int index, int force) {
   Page& p = page();
   if (!has_disk()) return answer_error("no disk is open");
-  std::optional<FileInfo> file = file_at(index);
-  if (!file || file->erased) return answer_error(error_text(p.name, "", "no such file"));
-  // Erasing a directory's entry would leave its files naming a directory that is gone.
-  if (file->type == kTypeDirectory)
-    return answer_error(error_text(p.name, shown_name(file->name), "a directory; rmdir removes it when empty") +
-                        "\n" + error_text(p.name, "", "nothing is erased"));
-  if (Status erased = erase_file(p.disk, index, force != 0); !erased)
-    return answer_error(error_text(p.name, shown_name(file->name), erased.failure().message) +
-                        "\n" + error_text(p.name, "", "nothing is erased"));
-  return answer_ok();
+  Result<RmRequest> request = rm_request(RmOptions{.force = force != 0, .slot = index});
+  if (!request) return answer_refusal(request.failure());
+  return answer_report(changed([&](DiskImage& disk) { return rm(disk, p.name, *request); }));
 }
 
 // Sets (1) or clears (0) the hidden and protected flags of the file in slot `index`, as attr
@@ -516,80 +464,59 @@ PAGE_EXPORT(page_erase) int page_erase(int index, int force) {
 PAGE_EXPORT(page_flags) int page_flags(int index, int hidden, int is_protected) {
   Page& p = page();
   if (!has_disk()) return answer_error("no disk is open");
-  std::optional<FileInfo> file = file_at(index);
-  if (!file || file->erased) return answer_error(error_text(p.name, "", "no such file"));
-  auto flag = [](int value) { return value < 0 ? std::nullopt : std::optional<bool>(value != 0); };
-  set_file_flags(p.disk, index, flag(hidden), flag(is_protected));
-  return answer_ok();
+  AttrOptions options{.slot = index,
+                      .hidden = hidden > 0,
+                      .visible = hidden == 0,
+                      .is_protected = is_protected > 0,
+                      .unprotected = is_protected == 0};
+  Result<AttrRequest> request = attr_request(options);
+  if (!request) return answer_refusal(request.failure());
+  return answer_report(changed([&](DiskImage& disk) { return attr(disk, p.name, *request); }));
 }
 
 // Brings back the erased entry in slot `index`, as undelete does.
 PAGE_EXPORT(page_undelete) int page_undelete(int index) {
   Page& p = page();
   if (!has_disk()) return answer_error("no disk is open");
-  std::optional<FileInfo> file = file_at(index);
-  if (!file || !file->erased)
-    return answer_error(error_text(p.name, "", "no erased file of that name"));
-  std::vector<int> owners = sector_owners(p.disk);
-  if (std::optional<Message> reason = undelete_refusal(p.disk, index, owners))
-    return answer_error(
-        error_text(p.name, shown_name(file->name), "cannot be brought back: " + message_text(*reason)) +
-        "\n" + error_text(p.name, "", "nothing was brought back"));
-  undelete_file(p.disk, index, owners);
-  FileInfo back = file_info(p.disk, index, file->slot);
-  return answer_ok(line_start(p.name, back.name) + "brought back: " + type_name(back.type) + ", " +
-                   std::to_string(back.length) + " bytes in " + std::to_string(back.sectors) +
-                   (back.sectors == 1 ? " sector" : " sectors"));
+  Result<UndeleteRequest> request = undelete_request(UndeleteOptions{.slot = index});
+  if (!request) return answer_refusal(request.failure());
+  return answer_report(changed([&](DiskImage& disk) { return undelete(disk, p.name, *request); }));
 }
 
 // Mends what check finds where that needs no guess, as repair does: its lines.
 PAGE_EXPORT(page_repair) int page_repair() {
   Page& p = page();
   if (!has_disk()) return answer_error("no disk is open");
-  bool unsaved = p.disk.unsaved;
-  p.disk.unsaved = false;
-  std::string text;
-  for (const RepairAction& action : repair_image(p.disk))
-    text += line_start(p.name, action.name) + "mended: " + message_text(action.message) + "\n";
-  for (const Finding& finding : check_image(p.disk))
-    text += line_start(p.name, finding.name) + "left alone: " + severity_name(finding.severity) +
-            ": " + message_text(finding.message) + "\n";
-  if (!p.disk.unsaved) text += printable_path(p.name) + ": nothing to mend\n";
-  p.disk.unsaved = p.disk.unsaved || unsaved;
-  if (!text.empty()) text.pop_back();
-  return answer_ok(text);
+  Report report = changed([&](DiskImage& disk) { return repair(disk, p.name); });
+  // What is left alone is part of its lines: repair's outcome says only whether any is.
+  return answer_ok(without_last_line_feed(report.printed()));
 }
 
 // The disk as a file: with `same`, in the form it came in (only its sectors' data new, as a
-// change writes it back), otherwise in the form that the name in argument 0 says (its layout
-// argument 1 when given, as --form gives it), as convert writes it (refused for a file with odd tracks unless `lossy`, as convert refuses it).
+// change writes it back), otherwise as convert writes it to the name in argument 0 (in the
+// layout argument 1 names, as --form gives it; refused for a file with odd tracks unless
+// `lossy`).
 PAGE_EXPORT(page_download) int page_download(int same, int lossy) {
   Page& p = page();
   if (!has_disk()) return answer_error("no disk is open");
   if (same != 0 && p.reader) {
     Result<std::vector<std::uint8_t>> file = p.reader->encode(image_bytes(p.disk));
-    if (!file) return answer_error(error_text(p.name, "", file.failure().message + "; the image is left as it was"));
+    if (!file)
+      return answer_error(
+          notice_text({p.name, "", file.failure().message + "; the image is left as it was"}));
     p.bytes = std::move(*file);
     return answer_ok(p.name);
   }
-  std::string name = same != 0 ? p.name : argument(0);
-  const std::vector<TrackNumber>& odd = p.form.odd_tracks;
-  if (same == 0 && !odd.empty() && lossy == 0)
-    return answer_error(error_text(
-        p.name, "",
-        std::string(odd.size() == 1 ? "track " : "tracks ") + track_list_text(odd) +
-            (odd.size() == 1 ? " is" : " are") +
-            " not ten 512-byte sectors numbered 1 to 10, and would be lost; --lossy converts "
-            "without them"));
-  ImageForm form = form_of_name(name);
-  // The layout --form gives, for the one a name cannot say (the older DSK).
-  if (std::string layout = argument(1); same == 0 && !layout.empty()) {
-    std::optional<ImageLayout> named = layout_named(layout);
-    if (!named) return answer_error("--form '" + layout + "': no such layout");
-    form.layout = *named;
-  }
-  p.bytes = encode_new_image(image_bytes(p.disk), form, name);
-  return answer_ok(name);
+  ConvertOptions options{.out = same != 0 ? p.name : argument(0),
+                         .form = same != 0 ? "" : argument(1),
+                         .lossy = lossy != 0};
+  Result<ConvertRequest> request = convert_request(options);
+  if (!request) return answer_refusal(request.failure());
+  std::vector<std::uint8_t> file;
+  Report converted = convert(p.disk, p.name, p.form, *request, file);
+  if (!converted.ok()) return answer_report(converted);
+  p.bytes = std::move(file);
+  return answer_ok(options.out);
 }
 
 // After a download in the disk's own form: the disk is saved.

@@ -138,14 +138,20 @@ export class Program {
     if (!answer.error) answer.bytes = this.bytes();
     return answer;
   }
-  keep() { return this.call('page_keep'); }
-  restore(unsaved) { return this.call('page_restore', unsaved ? 1 : 0); }
-  put(name, hostName, bytes, { basic = false, start = -1, execute = -1, replace = false } = {}) {
-    if (!this.giveBytes(bytes)) return { error: `${hostName}: too large for any disk; nothing is stored` };
-    this.giveArguments(name, hostName);
-    return this.call('page_put', basic ? 1 : 0, start, execute, replace ? 1 : 0);
+  // A file for the next put: its bytes, or why they could not be had.
+  putFile(hostName, bytes, unread) {
+    if (unread == null && this.giveBytes(bytes)) {
+      this.giveArguments(hostName);
+      return this.call('page_put_file');
+    }
+    this.giveArguments(hostName, unread ?? 'too large for any disk; nothing is stored');
+    return this.call('page_put_unread');
   }
-  putName(name, hostName) { this.giveArguments(name, hostName); return this.call('page_put_name'); }
+  // Stores the files given to putFile, with the fields as they were typed.
+  put({ name = '', autorun = '', start = '', execute = '', dir = '', basic = false, replace = false } = {}) {
+    this.giveArguments(name, autorun, start, execute, dir);
+    return this.call('page_put', basic ? 1 : 0, replace ? 1 : 0);
+  }
   rename(index, name) { this.giveArguments(name); return this.call('page_rename', index); }
   erase(index, force) { return this.call('page_erase', index, force ? 1 : 0); }
   flags(index, hidden, protect) { return this.call('page_flags', index, hidden, protect); }
@@ -290,7 +296,7 @@ function show() {
   $('findings').replaceChildren(...listing.check_lines.map((line, i) => {
     const item = document.createElement('li');
     item.textContent = line;
-    if (i < listing.findings.length) item.className = listing.findings[i].severity;
+    if (i < listing.check.findings.length) item.className = listing.check.findings[i].severity;
     return item;
   }));
   // The map, some thousands of elements, is drawn after the listing is on the screen.
@@ -472,71 +478,28 @@ function changed(answer, keepFile = true) {
   return true;
 }
 
-// A number as put takes it: decimal, or hexadecimal after 0x; null when empty, NaN when bad.
-function number(text) {
-  text = text.trim();
-  if (text === '') return null;
-  if (/^0x[0-9a-f]+$/i.test(text)) return parseInt(text.slice(2), 16);
-  if (/^[0-9]+$/.test(text)) return parseInt(text, 10);
-  return NaN;
-}
-
+// Stores the files as put stores host files, with the fields as they were typed: the program
+// checks every value and name, and stores all of the files or none.
 async function putFiles(files) {
   if (!files.length) return;
-  const basic = $('put-kind').value === 'basic';
-  const start = number($('put-start').value), execute = number($('put-exec').value);
-  const autorun = number($('put-autorun').value);
-  const given = $('put-name').value;
-  const refuse = (text) => { say(text); answered(); };
-  if (given && files.length > 1) return refuse('--as names one file; give one FILE');
-  if (basic && (start != null || execute != null)) return refuse('--basic stores BASIC programs: no --type, --mode, --load or --exec');
-  if (!basic && autorun != null) return refuse('--autorun is for --basic');
-  // put's words for a number it does not take, with the number as it was typed.
-  for (const [value, option, id] of [[start, '--load', 'put-start'], [execute, '--exec', 'put-exec']])
-    if (Number.isNaN(value) || (value != null && (value < 16384 || value > 524287))) {
-      say(`${option} '${$(id).value.trim()}': an address is 16384 to 524287 (decimal or 0x-hex)`);
-      answered();
-      return;
+  for (const file of files) {
+    let bytes = null, unread = null;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (error) {
+      unread = `cannot read: ${error.message}`;
     }
-  if (Number.isNaN(autorun) || autorun > 65279) {
-    say(`--autorun '${$('put-autorun').value.trim()}': a line number is 0 to 65279`);
-    answered();
-    return;
+    program.putFile(file.name, bytes, unread);
   }
-  // Every name is checked before any file is stored, and each that cannot be given named.
-  const faults = [];
-  const names = [];
-  for (const file of files) {
-    const answer = program.putName(given, file.name);
-    if (answer.error) faults.push(answer.error);
-    else names.push([answer.text, file.name]);
-  }
-  names.forEach(([name, path], i) => {
-    const before = names.slice(0, i).find(([other]) => other.toLowerCase() === name.toLowerCase());
-    if (before) faults.push(`'${name}' is the name of two files: ${before[1]} and ${path}`);
+  const basic = $('put-kind').value === 'basic';
+  const answer = program.put({
+    name: $('put-name').value, basic, replace: $('put-replace').checked,
+    autorun: basic ? $('put-autorun').value.trim() : '',
+    start: basic ? '' : $('put-start').value.trim(), execute: basic ? '' : $('put-exec').value.trim(),
   });
-  if (faults.length) return refuse(faults.join('\n'));
-  // Every file is tried, so that each that cannot be stored is named; the disk keeps them only
-  // when all are stored, as put writes an image back.
-  const unsaved = state.listing?.unsaved;
-  program.keep();
-  const refusals = [];
-  for (const file of files) {
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    // A number past what the program takes is passed as the largest it takes, which it refuses
-    // with put's words for the option.
-    const given32 = (value) => (value == null ? -1 : Math.min(value, 0x7fffffff));
-    const answer = program.put(given, file.name, bytes, {
-      basic, start: given32(start), execute: given32(basic ? autorun : execute), replace: $('put-replace').checked,
-    });
-    if (answer.error) refusals.push(answer.error);
-  }
-  if (refusals.length) {
-    program.restore(unsaved);
+  if (answer.error) {
+    say(answer.error);
     show();
-    const image = state.listing?.ls.image ?? '';
-    refusals.push(`${image}: ${files.length > 1 ? 'nothing is stored; ' : ''}the image is left as it was`);
-    say(refusals.join('\n'));
     answered();
     return;
   }

@@ -64,6 +64,7 @@ add_subdirectory(host)
 add_subdirectory(image)
 add_subdirectory(fs)
 add_subdirectory(content)
+add_subdirectory(commands)
 add_subdirectory(web)
 
 if(DSKUTIL_WASM_TESTS)
