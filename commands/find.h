@@ -20,13 +20,13 @@ struct FindFieldNames {
 
 // The values as typed; an empty optional is a test not asked for.
 struct FindOptions {
-  std::optional<std::string> name;  // * and ?, a to z folded, \xHH; DIR/NAME matches a path
-  std::optional<std::string> type;  // a number, or a type's name as ls shows it (screen, zx-basic)
-  std::optional<std::string> larger, smaller;  // bytes, or with K (1024)
-  std::optional<std::string> newer, older;     // YYYY-MM-DD or YYYY-MM-DDTHH:MM
+  std::optional<std::string> name = {};  // * and ?, a to z folded, \xHH; DIR/NAME matches a path
+  std::optional<std::string> type = {};  // a number, or a type's name as ls shows it (zx-basic)
+  std::optional<std::string> larger = {}, smaller = {};  // bytes, or with K (1024)
+  std::optional<std::string> newer = {}, older = {};     // YYYY-MM-DD or YYYY-MM-DDTHH:MM
   bool hidden = false, is_protected = false;
   bool json = false;
-  FindFieldNames called;
+  FindFieldNames called = {};
 };
 
 struct FindRequest {

@@ -17,12 +17,12 @@ struct GrepFieldNames {
 };
 
 struct GrepOptions {
-  std::optional<std::string> pattern;  // text, matched as it is (no wildcards)
-  std::optional<std::string> bytes;    // hex digits, two a byte, spaces between bytes allowed
+  std::optional<std::string> pattern = {};  // text, matched as it is (no wildcards)
+  std::optional<std::string> bytes = {};    // hex digits, two a byte, spaces between them allowed
   bool ignore_case = false;            // a to z folded (text only)
   bool names_only = false;             // each matching file once, as IMAGE: PATH
   bool json = false;
-  GrepFieldNames called;
+  GrepFieldNames called = {};
 };
 
 struct GrepRequest {
