@@ -28,3 +28,8 @@ int run_pack(const CommandArgs& args);
 int run_map(const CommandArgs& args);
 int run_list(const CommandArgs& args);
 int run_screen(const CommandArgs& args);
+int run_find(const CommandArgs& args);
+int run_grep(const CommandArgs& args);
+int run_dupes(const CommandArgs& args);
+int run_diff(const CommandArgs& args);
+int run_catalog(const CommandArgs& args);

@@ -194,6 +194,7 @@ constexpr TargetSeeds kTargets[] = {
     {"fuzz_manifest", manifest_seeds},
     {"fuzz_basic", write_basic_seeds},
     {"fuzz_forms", write_forms_seeds},
+    {"fuzz_collection", damaged_image_seeds},
 };
 
 }  // namespace
