@@ -43,11 +43,11 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part, ReadL
   bool paths_from_input = std::find(images.begin(), images.end(), "-") != images.end();
   return for_each_image(
       [&](const std::function<void(const std::string&)>& each) { each_path(images, each); },
-      paths_from_input ? std::nullopt : std::optional(images.size()), part, visit);
+      paths_from_input ? std::nullopt : std::optional(images.size()), part, layout, visit);
 }
 
 int for_each_image(const BatchPaths& paths, std::optional<std::size_t> total, ImagePart part,
-                   const std::function<bool(const BatchImage&)>& visit) {
+                   ReadLayout layout, const std::function<bool(const BatchImage&)>& visit) {
   BatchProgress progress(total);
   int status = kExitOk;
   DiskImage disk;

@@ -44,7 +44,7 @@ using BatchPaths = std::function<void(const std::function<void(const std::string
 // taken, "-" not read as standard input), with `total` the number of them when it is known
 // before the batch starts, for the progress line.
 int for_each_image(const BatchPaths& paths, std::optional<std::size_t> total, ImagePart part,
-                   const std::function<bool(const BatchImage&)>& visit);
+                   ReadLayout layout, const std::function<bool(const BatchImage&)>& visit);
 
 // Reports an image of a batch that could not be read: on standard error, and with --json as
 // the image's object too, so that every image has its line. Returns false, for visit.

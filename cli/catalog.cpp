@@ -9,7 +9,7 @@
 #include "cli/options.h"
 #include "cli/output.h"
 #include "commands/catalog.h"
-#include "commands/file_listing.h"
+#include "commands/ls_text.h"
 #include "host/host_file.h"
 
 namespace {
@@ -93,7 +93,7 @@ int run_catalog(const CommandArgs& args) {
   app.add_option("IMAGE", images.images, "the images; - reads their paths from standard input")
       ->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  bool csv = csv_option->count() > 0, site = html_option->count() > 0;
+  bool csv = csv_option->times_given() > 0, site = html_option->times_given() > 0;
   if (!csv && !site) return app.usage_error("give --csv FILE or --html DIR (or both)");
   if (site && html_folder.empty()) return app.usage_error("--html names the site's folder");
 
@@ -107,13 +107,13 @@ int run_catalog(const CommandArgs& args) {
   FolderSink folder(html_folder, force);
   HtmlCatalog catalogue(folder);
   bool ok = true;
-  int status = for_each_collection_image(images, ImagePart::kWhole, [&](const BatchImage& image) {
+  int status = for_each_collection_image(images, ImagePart::kWhole, app.read_layout(), [&](const BatchImage& image) {
     if (image.disk == nullptr) {
       if (site) catalogue.add_unread(image.shown(), image.error);
       return report_unread(image, false);
     }
     bool done = true;
-    if (csv) done = show_rows(catalog_csv(*image.disk, image.shown()), rows) && done;
+    if (csv) done = show_rows(command_catalog_csv(*image.disk, image.shown()), rows) && done;
     if (site) done = show_report(catalogue.add_image(*image.disk, image.shown()), "catalog") == kExitOk && done;
     return done;
   });

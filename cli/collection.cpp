@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "cli/output.h"
-#include "commands/file_listing.h"
+#include "commands/ls_text.h"
 #include "host/host_file.h"
 #include "host/host_folder.h"
 #include "image/container_zip.h"
@@ -68,6 +68,7 @@ bool walked_image_name(const std::string& name) {
 }
 
 int for_each_collection_image(const CollectionArguments& arguments, ImagePart part,
+                              ReadLayout layout,
                               const std::function<bool(const BatchImage&)>& visit) {
   const std::vector<std::string>& images = arguments.images;
   bool counted = !arguments.recursive && std::find(images.begin(), images.end(), "-") == images.end();
@@ -86,6 +87,7 @@ int for_each_collection_image(const CollectionArguments& arguments, ImagePart pa
       else take(image);
     }
   };
-  int status = for_each_image(paths, counted ? std::optional(images.size()) : std::nullopt, part, visit);
+  int status = for_each_image(paths, counted ? std::optional(images.size()) : std::nullopt, part,
+                              layout, visit);
   return walked ? status : kExitFailed;
 }

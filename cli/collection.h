@@ -26,4 +26,5 @@ bool walked_image_name(const std::string& name);
 // the files whose names walked_image_name takes (links met inside are not followed). A folder
 // that cannot be read is reported and makes the status 1.
 int for_each_collection_image(const CollectionArguments& arguments, ImagePart part,
+                              ReadLayout layout,
                               const std::function<bool(const BatchImage&)>& visit);

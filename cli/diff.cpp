@@ -26,10 +26,19 @@ int run_diff(const CommandArgs& args) {
              "line is wrong or something could not be read.");
   if (std::optional<int> status = parse_options(app, args)) return *status;
 
-  DiskImage a, b;
-  if (!read_command_image(a_path, a) || !read_command_image(b_path, b)) return kDiffTrouble;
-  DiffReport compared = diff(a, ShownImage{a_path, a_path, nullptr}, b,
-                             ShownImage{b_path, b_path, nullptr}, request);
-  if (show_report(compared.report, "diff") != kExitOk) return kDiffTrouble;
+  Report report;
+  auto unread = [&](const std::string& path, const Failure& failure) {
+    report.error(path, "", failure.message);
+    show_report(report, "diff");
+    return kDiffTrouble;
+  };
+  Result<DiskImage> a = read_image(a_path, app.read_layout(), report);
+  if (!a) return unread(a_path, a.failure());
+  Result<DiskImage> b = read_image(b_path, app.read_layout(), report);
+  if (!b) return unread(b_path, b.failure());
+  DiffReport compared = command_diff(*a, ShownImage{a_path, a_path, nullptr}, *b,
+                                     ShownImage{b_path, b_path, nullptr}, request);
+  report.absorb(std::move(compared.report));
+  if (show_report(report, "diff") != kExitOk) return kDiffTrouble;
   return compared.different ? kDiffDifferent : kDiffSame;
 }

@@ -36,7 +36,7 @@ int run_find(const CommandArgs& args) {
              "wrong or an image could not be read.");
   if (std::optional<int> status = parse_options(app, args)) return *status;
   auto given = [](CommandOptions::Option* option, const std::string& value) {
-    return option->count() > 0 ? std::optional(value) : std::nullopt;
+    return option->times_given() > 0 ? std::optional(value) : std::nullopt;
   };
   options.name = given(name_option, name);
   options.type = given(type_option, type);
@@ -48,9 +48,9 @@ int run_find(const CommandArgs& args) {
   if (!request) return app.usage_error(request.failure().message);
 
   bool matched = false;
-  int status = for_each_collection_image(images, ImagePart::kDirectory, [&](const BatchImage& image) {
+  int status = for_each_collection_image(images, ImagePart::kDirectory, app.read_layout(), [&](const BatchImage& image) {
     if (image.disk == nullptr) return report_unread(image, request->json);
-    FindReport found = find(*image.disk, image.shown(), *request);
+    FindReport found = command_find(*image.disk, image.shown(), *request);
     matched = matched || found.matches > 0;
     return show_report(found.report, "find") == kExitOk;
   });

@@ -29,11 +29,11 @@ int run_grep(const CommandArgs& args) {
   app.footer("Exit status: 0 when something matched, 1 when nothing did, 2 when the command line "
              "is wrong or an image or a file could not be read.");
   if (std::optional<int> status = parse_options(app, args)) return *status;
-  if (bytes_option->count() > 0) {
+  if (bytes_option->times_given() > 0) {
     // No PATTERN: what took its place is the first image.
-    if (pattern_option->count() > 0) images.images.insert(images.images.begin(), pattern);
+    if (pattern_option->times_given() > 0) images.images.insert(images.images.begin(), pattern);
     options.bytes = bytes;
-  } else if (pattern_option->count() > 0) {
+  } else if (pattern_option->times_given() > 0) {
     options.pattern = pattern;
   }
   Result<GrepRequest> request = grep_request(options);
@@ -41,9 +41,9 @@ int run_grep(const CommandArgs& args) {
   if (images.images.empty()) return app.usage_error("give the images to search");
 
   bool matched = false;
-  int status = for_each_collection_image(images, ImagePart::kWhole, [&](const BatchImage& image) {
+  int status = for_each_collection_image(images, ImagePart::kWhole, app.read_layout(), [&](const BatchImage& image) {
     if (image.disk == nullptr) return report_unread(image, request->json);
-    GrepReport found = grep(*image.disk, image.shown(), *request);
+    GrepReport found = command_grep(*image.disk, image.shown(), *request);
     matched = matched || found.matches > 0;
     return show_report(found.report, "grep") == kExitOk;
   });

@@ -5,9 +5,9 @@
 #include <span>
 
 #include "commands/collection.h"
-#include "commands/file_listing.h"
+#include "commands/ls_text.h"
 #include "commands/finding_text.h"
-#include "commands/listing_text.h"
+#include "commands/program_listing.h"
 #include "commands/map_pictures.h"
 #include "commands/name_text.h"
 #include "content/digests.h"
@@ -116,7 +116,7 @@ std::string catalog_csv_header() {
          "md5,sha1\n";
 }
 
-Report catalog_csv(DiskImage& disk, const ShownImage& image) {
+Report command_catalog_csv(DiskImage& disk, const ShownImage& image) {
   Report report;
   std::string rows;
   std::string member = image.form != nullptr && image.form->member ? shown_member(*image.form->member) : "";
@@ -182,7 +182,7 @@ Report HtmlCatalog::add_image(DiskImage& disk, const ShownImage& image) {
       if (listed.listing) {
         listing_page += "<pre>" + html(listed.listing->text) + "</pre>\n";
         if (listed.listing->stop)
-          listing_page += "<p>" + html(listing_stop_text(*listed.listing)) + "</p>\n";
+          listing_page += "<p>" + html(program_listing_stop_text(*listed.listing)) + "</p>\n";
       } else {
         listing_page += "<p>" + html(damaged_file_text(*listed.fault, "nothing is listed")) + "</p>\n";
       }

@@ -19,7 +19,7 @@ std::string catalog_csv_header();
 // The CSV rows of an image's files (RFC 4180: a field with a comma, a quote or a line end is
 // quoted, its quotes doubled; names escaped as in every output). A directory's digests are
 // empty; so are a damaged file's, which is reported.
-Report catalog_csv(DiskImage& disk, const ShownImage& image);
+Report command_catalog_csv(DiskImage& disk, const ShownImage& image);
 
 // The static site, written through a file sink as each image comes: nothing of it asks for
 // anything outside its folder (no script, no font, no address), and every text from an image

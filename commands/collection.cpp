@@ -1,7 +1,7 @@
 // What the commands over a whole collection of images share.
 #include "commands/collection.h"
 
-#include "commands/file_listing.h"
+#include "commands/ls_text.h"
 #include "commands/name_text.h"
 #include "fs/disk_info.h"
 #include "fs/file_data.h"

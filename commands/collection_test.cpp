@@ -75,7 +75,7 @@ TEST(Find, tests_combine_and_a_path_pattern_matches_part_by_part) {
   auto found = [&](FindOptions options) {
     Result<FindRequest> request = find_request(options);
     EXPECT_TRUE(request);
-    FindReport report = find(image.disk(), shown("d.dsk"), *request);
+    FindReport report = command_find(image.disk(), shown("d.dsk"), *request);
     std::string text = report.report.printed();
     EXPECT_EQ(report.matches, static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
     return text;
@@ -104,7 +104,7 @@ TEST(Grep, listing_lines_text_runs_and_bytes) {
   auto grep_of = [&](GrepOptions options) {
     Result<GrepRequest> request = grep_request(options);
     EXPECT_TRUE(request) << (request ? "" : request.failure().message);
-    return grep(image.disk(), shown("d.dsk"), *request);
+    return command_grep(image.disk(), shown("d.dsk"), *request);
   };
   GrepReport plain = grep_of({.pattern = "hello"});
   EXPECT_EQ(plain.report.printed(),
@@ -134,14 +134,14 @@ TEST(Grep, a_damaged_file_is_searched_before_its_break_and_reported) {
   image.add_file(0, "BROKEN", data, FixtureImage::data_sectors(4));
   image.set_link({4, 1}, {0, 0});  // the chain ends after its first sector
   Result<GrepRequest> first = grep_request({.pattern = "FIRST"});
-  GrepReport found = grep(image.disk(), shown("d.dsk"), *first);
+  GrepReport found = command_grep(image.disk(), shown("d.dsk"), *first);
   EXPECT_EQ(found.matches, 1u);
   EXPECT_EQ(found.report.outcome(), Outcome::kFailed);
   ASSERT_EQ(found.report.notices().size(), 1u);
   EXPECT_EQ(found.report.notices()[0].name, "BROKEN");
   EXPECT_EQ(search_status(found.matches > 0, found.report.outcome()), 2);
   Result<GrepRequest> last = grep_request({.pattern = "LAST!"});
-  EXPECT_EQ(grep(image.disk(), shown("d.dsk"), *last).matches, 0u);
+  EXPECT_EQ(command_grep(image.disk(), shown("d.dsk"), *last).matches, 0u);
 }
 
 TEST(GrepRequest, pattern_or_bytes) {
@@ -177,7 +177,7 @@ TEST(Diff, names_each_difference_and_a_moved_file) {
   inside.directory = *sub;
   ASSERT_TRUE(store_file(b.disk(), name_of("MOVER"), pattern_bytes(20, 5), inside));
   // Only one side has ONLYHERE's content as it is: both have the name, so it differs.
-  DiffReport compared = diff(a.disk(), shown("a.dsk"), b.disk(), shown("b.dsk"), {});
+  DiffReport compared = command_diff(a.disk(), shown("a.dsk"), b.disk(), shown("b.dsk"), {});
   EXPECT_TRUE(compared.different);
   EXPECT_TRUE(compared.report.ok());
   EXPECT_EQ(compared.report.printed(),
@@ -186,11 +186,11 @@ TEST(Diff, names_each_difference_and_a_moved_file) {
             "flags - / P; date - / 2025-10-04T00:48\n"
             "MOVER: moved to SUB/MOVER\n"
             "only in b.dsk: SUB/\n");
-  DiffReport same = diff(a.disk(), shown("a.dsk"), a.disk(), shown("a.dsk"), {});
+  DiffReport same = command_diff(a.disk(), shown("a.dsk"), a.disk(), shown("a.dsk"), {});
   EXPECT_FALSE(same.different);
   EXPECT_EQ(same.report.printed(), "");
 
-  DiffReport as_json = diff(a.disk(), shown("a.dsk"), b.disk(), shown("b.dsk"), {.json = true});
+  DiffReport as_json = command_diff(a.disk(), shown("a.dsk"), b.disk(), shown("b.dsk"), {.json = true});
   std::istringstream lines(as_json.report.printed());
   std::vector<json> objects;
   for (std::string line; std::getline(lines, line);) objects.push_back(json::parse(line));
@@ -270,7 +270,7 @@ TEST(Dupes, disks_with_the_same_files_and_a_disk_within_another) {
 TEST(Catalog, csv_quotes_what_needs_it_and_gives_the_digests) {
   FixtureImage image;
   image.store("a,\"b\"", text_bytes("abc"));
-  Report rows = catalog_csv(image.disk(), shown("my disk, \"one\".dsk"));
+  Report rows = command_catalog_csv(image.disk(), shown("my disk, \"one\".dsk"));
   EXPECT_EQ(rows.printed(), "\"my disk, \"\"one\"\".dsk\",,\"a,\"\"b\"\"\",19,CODE,3,32768,,,false,false,,"
                             "900150983cd24fb0d6963f7d28e17f72,a9993e364706816aba3e25717850c26c9cd0d89d\n");
 }

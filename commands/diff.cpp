@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "commands/collection.h"
-#include "commands/file_listing.h"
+#include "commands/ls_text.h"
 #include "commands/finding_text.h"
 #include "fs/directory.h"
 #include "fs/entry_fields.h"
@@ -200,7 +200,7 @@ std::vector<std::optional<std::size_t>> match_files(const std::vector<FileInfo>&
 
 }  // namespace
 
-DiffReport diff(DiskImage& a, const ShownImage& a_image, DiskImage& b, const ShownImage& b_image,
+DiffReport command_diff(DiskImage& a, const ShownImage& a_image, DiskImage& b, const ShownImage& b_image,
                 const DiffRequest& request) {
   DiffReport out;
   Side side_a{a, a_image}, side_b{b, b_image};

@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "commands/collection.h"
-#include "commands/file_listing.h"
+#include "commands/ls_text.h"
 #include "commands/finding_text.h"
 #include "commands/name_text.h"
 #include "fs/layout.h"

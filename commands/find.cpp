@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "commands/collection.h"
-#include "commands/file_listing.h"
+#include "commands/ls_text.h"
 #include "commands/name_text.h"
 #include "fs/layout.h"
 #include "fs/names.h"
@@ -126,7 +126,7 @@ Result<FindRequest> find_request(const FindOptions& options) {
   return request;
 }
 
-FindReport find(DiskImage& disk, const ShownImage& image, const FindRequest& request) {
+FindReport command_find(DiskImage& disk, const ShownImage& image, const FindRequest& request) {
   FindReport found;
   std::string text;
   JsonWriter json;

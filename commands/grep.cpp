@@ -6,9 +6,9 @@
 #include <span>
 
 #include "commands/collection.h"
-#include "commands/file_listing.h"
+#include "commands/ls_text.h"
 #include "commands/finding_text.h"
-#include "commands/listing_text.h"
+#include "commands/program_listing.h"
 #include "fs/layout.h"
 #include "fs/names.h"
 #include "host/escaped_text.h"
@@ -176,7 +176,7 @@ Result<GrepRequest> grep_request(const GrepOptions& options) {
   return request;
 }
 
-GrepReport grep(DiskImage& disk, const ShownImage& image, const GrepRequest& request) {
+GrepReport command_grep(DiskImage& disk, const ShownImage& image, const GrepRequest& request) {
   GrepReport out;
   std::string_view label = image.label.empty() ? image.path : image.label;
   for (const FileInfo& file : image_files(disk)) {
@@ -192,7 +192,7 @@ GrepReport grep(DiskImage& disk, const ShownImage& image, const GrepRequest& req
       search_listing(*listed.listing, request, matches);
       if (listed.listing->stop)
         out.report.note(label, shown_path(file),
-                        "warning: " + listing_stop_text(*listed.listing) + "; those are searched");
+                        "warning: " + program_listing_stop_text(*listed.listing) + "; those are searched");
       continue;
     }
     ComparedContent content = compared_content(disk, file);

@@ -66,11 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ShownImage a{"a.dsk", "a.dsk", nullptr}, b{"b.dsk", "b.dsk", nullptr};
   std::vector<FileInfo> files = image_files(disk);
 
-  FindReport all = find(disk, a, FindRequest{});
+  FindReport all = command_find(disk, a, FindRequest{});
   if (all.matches != files.size()) fail("find without tests did not give every file");
   if (has_control_byte(all.report.printed())) fail("find's text holds a control byte");
 
-  DiffReport compared = diff(disk, a, copy, b, {});
+  DiffReport compared = command_diff(disk, a, copy, b, {});
   if (compared.different) fail("an image differs from its copy");
 
   // Every file of content whose chain reads whole, on both, and nothing else.
@@ -91,9 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string pattern(reinterpret_cast<const char*>(fuzz.load_name.data()), 3);
   if (Result<GrepRequest> request = grep_request({.pattern = pattern}))
-    if (has_control_byte(grep(disk, a, *request).report.printed())) fail("grep's text holds a control byte");
+    if (has_control_byte(command_grep(disk, a, *request).report.printed())) fail("grep's text holds a control byte");
 
-  std::string rows = catalog_csv(disk, a).printed();
+  std::string rows = command_catalog_csv(disk, a).printed();
   if (count_of(rows, "\n") != files.size()) fail("the catalogue's CSV has not a row for each file");
   KeptFiles site;
   HtmlCatalog catalogue(site);

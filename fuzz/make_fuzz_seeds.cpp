@@ -10,8 +10,11 @@
 #include "commands/manifest.h"
 #include "fuzz/basic_seeds.h"
 #include "fuzz/damaged_image.h"
+#include "fuzz/fuzz_compressed.h"
 #include "fuzz/forms_seeds.h"
+#include "tests/compressed_fixture.h"
 #include "tests/fixture_image.h"
+#include "tests/screen_fixture.h"
 
 namespace {
 
@@ -180,6 +183,40 @@ void manifest_seeds(const fs::path& folder) {
   }
 }
 
+// Compressed saves of CODE in save mode 2 and of a screen of each mode in save modes 2 and 3,
+// from content with runs, escapes and noise; a plain save; and two damaged ones, cut short and
+// with a block that gives more than the length.
+void compressed_seeds(const fs::path& folder) {
+  auto with_runs = [](Bytes content) {
+    for (std::size_t at = 0; at + 400 < content.size(); at += 1000)
+      std::fill_n(content.begin() + static_cast<std::ptrdiff_t>(at), 300 + at % 97, std::uint8_t{0x11});
+    return content;
+  };
+  auto seed = [&](const std::string& name, SaveMode mode, std::uint8_t type, int screen_mode,
+                  const Bytes& content, const Bytes& stored) {
+    CompressedFields fields{.mode = mode, .type = type,
+                            .length = static_cast<std::uint32_t>(content.size()),
+                            .screen_mode = screen_mode};
+    write_seed(folder, name, fuzz_compressed_input(fields, stored));
+  };
+  Bytes code = with_runs(pattern_bytes(3000, 1));
+  seed("code-mode-2", SaveMode::kBytes, kTypeCode, 1, code,
+       compress_bytes(code, {.escape = code[5], .block_size = 700}));
+  seed("code-plain", SaveMode::kPlain, kTypeCode, 1, code, code);
+  for (int mode = 1; mode <= 4; ++mode) {
+    Bytes screen = screen_file_data(mode, with_runs(pattern_bytes(screen_memory(mode), mode)));
+    std::string name = "screen-" + std::to_string(mode);
+    seed(name + "-mode-2", SaveMode::kBytes, kTypeScreen, mode, screen, compress_bytes(screen));
+    seed(name + "-mode-3", SaveMode::kNibbles, kTypeScreen, mode, screen,
+         compress_nibbles(screen, mode, {.escape = static_cast<std::uint8_t>(mode), .shortest_run = 4,
+                                         .end_bytes_before_palette = 1}));
+  }
+  Bytes cut = compress_bytes(code);
+  cut.resize(cut.size() / 2);
+  seed("code-cut", SaveMode::kBytes, kTypeCode, 1, code, cut);
+  seed("code-longer", SaveMode::kBytes, kTypeCode, 1, Bytes(100), compress_bytes(code));
+}
+
 struct TargetSeeds {
   const char* target;
   void (*write)(const fs::path& folder);
@@ -195,6 +232,7 @@ constexpr TargetSeeds kTargets[] = {
     {"fuzz_basic", write_basic_seeds},
     {"fuzz_forms", write_forms_seeds},
     {"fuzz_collection", damaged_image_seeds},
+    {"fuzz_compressed", compressed_seeds},
 };
 
 }  // namespace

@@ -154,6 +154,9 @@ std::size_t add_screen_file(FixtureImage& image, int index, const std::string& n
   Bytes stored = packing == StoredPacking::kBytes     ? byte_packed(plain)
                  : packing == StoredPacking::kNibbles ? nibble_packed(plain, screen_memory(mode))
                                                       : plain;
+  // Packed bytes that take no fewer sectors are stored plain, the flag kept, as the BASIC saves
+  // a file that does not pack smaller; a reader reads such a file as it is stored.
+  if (file_sector_count(stored.size()) >= file_sector_count(plain.size())) stored = plain;
   std::size_t count = file_sector_count(stored.size());
   SectorList sectors = FixtureImage::data_sectors(count, skip);
   image.add_file(index, name, stored, sectors, kTypeScreen);

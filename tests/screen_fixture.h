@@ -63,8 +63,10 @@ Bytes nibble_packed(const Bytes& plain, std::size_t screen_bytes);
 enum class StoredPacking : std::uint8_t { kPlain = 0x20, kBytes = 0x24, kNibbles = 0x2C, kFlag10 = 0x28 };
 
 // Stores a SCREEN$ file of `mode` whose plain data is `plain` (packed as asked: the chain then
-// holds the packed bytes while the entry's length stays the plain length) in slot `index`, on
-// the sectors after `skip` sectors from track 4 sector 1. Returns the sectors it took.
+// holds the packed bytes while the entry's length stays the plain length; packed bytes that
+// would take no fewer sectors are stored plain, the packing flag kept, as the BASIC saves them)
+// in slot `index`, on the sectors after `skip` sectors from track 4 sector 1. Returns the
+// sectors it took.
 std::size_t add_screen_file(FixtureImage& image, int index, const std::string& name, int mode,
                             const Bytes& plain, StoredPacking packing = StoredPacking::kPlain,
                             std::size_t skip = 0);
