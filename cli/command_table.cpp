@@ -58,6 +58,8 @@ constexpr std::array kCommands = {
     Command{"diff", "diff [--json] A B", "what differs between two images", run_diff},
     Command{"catalog", "catalog --csv FILE | --html DIR IMAGE...",
             "every file as CSV or a site", run_catalog},
+    Command{"snapshot", "snapshot [-f] IMAGE NAME -o FILE", "a ZX snapshot for emulators",
+            run_snapshot},
 };
 
 const Command* find_command(std::string_view name) {

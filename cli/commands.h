@@ -33,3 +33,4 @@ int run_grep(const CommandArgs& args);
 int run_dupes(const CommandArgs& args);
 int run_diff(const CommandArgs& args);
 int run_catalog(const CommandArgs& args);
+int run_snapshot(const CommandArgs& args);
