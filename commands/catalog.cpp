@@ -44,12 +44,12 @@ struct Digests {
   std::string md5, sha1;
 };
 
-Digests file_digests(DiskImage& disk, const ShownImage& image, const FileInfo& file, Report& report) {
+Digests file_digests(const DiskImage& disk, const ShownImage& image, const FileInfo& file, Report& report) {
   if (file.type == kTypeDirectory) return {};
   ComparedContent content = compared_content(disk, file);
   if (content.fault) {
     report.error(label_of(image), shown_path(file),
-                 damaged_file_text(*content.fault, "it has no digests in the catalogue"));
+                 *content.fault + "; it has no digests in the catalogue");
     return {};
   }
   return {digest_hex(md5(content.bytes)), digest_hex(sha1(content.bytes))};
@@ -102,7 +102,7 @@ std::string disk_summary(const DiskInfo& info) {
          ", " + std::to_string(info.free_sectors / 2) + " K free";
 }
 
-std::string svg_inline(DiskImage& disk) {
+std::string svg_inline(const DiskImage& disk) {
   // The same picture as map --svg, in the page: an XML declaration is not HTML.
   std::string picture = map_svg(map_disk(disk));
   if (picture.starts_with("<?xml")) picture.erase(0, picture.find('\n') + 1);
@@ -116,7 +116,7 @@ std::string catalog_csv_header() {
          "md5,sha1\n";
 }
 
-Report command_catalog_csv(DiskImage& disk, const ShownImage& image) {
+Report command_catalog_csv(const DiskImage& disk, const ShownImage& image) {
   Report report;
   std::string rows;
   std::string member = image.form != nullptr && image.form->member ? shown_member(*image.form->member) : "";
@@ -155,7 +155,7 @@ void HtmlCatalog::add_unread(const ShownImage& image, std::string_view error) {
   entries_.push_back({label_of(image), "", "cannot be read: " + std::string(error)});
 }
 
-Report HtmlCatalog::add_image(DiskImage& disk, const ShownImage& image) {
+Report HtmlCatalog::add_image(const DiskImage& disk, const ShownImage& image) {
   Report report;
   if (!begin(report)) return report;
   std::string label = label_of(image);

@@ -19,7 +19,7 @@ std::string catalog_csv_header();
 // The CSV rows of an image's files (RFC 4180: a field with a comma, a quote or a line end is
 // quoted, its quotes doubled; names escaped as in every output). A directory's digests are
 // empty; so are a damaged file's, which is reported.
-Report command_catalog_csv(DiskImage& disk, const ShownImage& image);
+Report command_catalog_csv(const DiskImage& disk, const ShownImage& image);
 
 // The static site, written through a file sink as each image comes: nothing of it asks for
 // anything outside its folder (no script, no font, no address), and every text from an image
@@ -32,7 +32,7 @@ class HtmlCatalog {
   // SVG map of map, and for each screen file its picture as screen draws it
   // (disk-NNNNN-SLOT.png, shown in the page); for each BASIC program a page of its listing
   // (disk-NNNNN-SLOT.html). The folder is asked for first (sink.folder of no parts).
-  Report add_image(DiskImage& disk, const ShownImage& image);
+  Report add_image(const DiskImage& disk, const ShownImage& image);
   // An image that could not be read, listed in the index with the reason.
   void add_unread(const ShownImage& image, std::string_view error);
   // index.html, the images in order with a link to each page.

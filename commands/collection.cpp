@@ -4,16 +4,27 @@
 #include "commands/ls_text.h"
 #include "commands/name_text.h"
 #include "fs/disk_info.h"
+#include "fs/chain.h"
+#include "fs/compressed_save.h"
 #include "fs/file_data.h"
 
-std::vector<FileInfo> image_files(DiskImage& disk) {
+std::vector<FileInfo> image_files(const DiskImage& disk) {
   return directory_summary(disk, false).files;
 }
 
-ComparedContent compared_content(DiskImage& disk, const FileInfo& file) {
-  // The one read of a file's content for comparing: a compressed save's decoder goes here.
-  ChainData read = read_file_chain(disk, directory_slot(disk, file.index));
-  return {std::move(read.data), read.fault};
+ComparedContent compared_content(const DiskImage& disk, const FileInfo& file) {
+  EntryView entry = directory_slot(disk, file.index);
+  // A compressed save's chain holds the packed bytes alone: two saves of the same content in
+  // different modes, or one saved plainly, are the same file.
+  if (std::optional<CompressedSave> save = compressed_save(disk, entry)) {
+    Result<std::vector<std::uint8_t>> decoded = read_compressed_save(disk, entry, *save);
+    if (!decoded) return {{}, decoded.failure().message};
+    return {std::move(*decoded), std::nullopt};
+  }
+  ChainData read = read_file_chain(disk, entry);
+  std::optional<std::string> fault;
+  if (read.fault) fault = chain_fault_text(*read.fault);
+  return {std::move(read.data), std::move(fault)};
 }
 
 std::string shown_path(const FileInfo& file) { return file_path_text(file, true); }

@@ -17,17 +17,18 @@
 
 // The in-use files of the image up to the end of its directory, directories among them, each
 // with the directories that hold it, in directory order.
-std::vector<FileInfo> image_files(DiskImage& disk);
+std::vector<FileInfo> image_files(const DiskImage& disk);
 
 // What a file holds as the collection commands compare, hash and search it: the data bytes get
-// copies out (of a damaged chain, those before the break, with the fault). Every comparison of
-// content goes through here, so that a file stored in another way (a compressed save) can be
-// compared by the content it stands for once its decoder is called here.
+// copies out, and of a compressed save the content it stands for, decoded. Of a damaged file,
+// what could be read: of a broken chain the bytes before the break; of a compressed save whose
+// stored bytes do not decode, none. Every comparison of content goes through here.
 struct ComparedContent {
   std::vector<std::uint8_t> bytes;
-  std::optional<ChainFault> fault;
+  // What is wrong, as check words a broken chain and the decoder a save it cannot decode.
+  std::optional<std::string> fault;
 };
-ComparedContent compared_content(DiskImage& disk, const FileInfo& file);
+ComparedContent compared_content(const DiskImage& disk, const FileInfo& file);
 
 // "IMAGE: PATH", the image as its label and the file as ls shows its path (a directory with a
 // '/' after it), with every control byte escaped.

@@ -35,7 +35,7 @@ std::string flags_of(const FileInfo& file) {
 }
 
 struct Side {
-  DiskImage& disk;
+  const DiskImage& disk;
   const ShownImage& image;
   std::string label() const { return std::string(image.label.empty() ? image.path : image.label); }
 };
@@ -68,7 +68,7 @@ Differences compare(const Side& a, const FileInfo& file_a, const Side& b, const 
   for (auto [side, file, content] : {std::tuple(&a, &file_a, &content_a), std::tuple(&b, &file_b, &content_b)})
     if (content->fault)
       report.error(side->label(), shown_path(*file),
-                   damaged_file_text(*content->fault, "only the bytes before the break are compared"));
+                   *content->fault + "; only the bytes that could be read are compared");
   const auto& bytes_a = content_a.bytes;
   const auto& bytes_b = content_b.bytes;
   if (bytes_a != bytes_b) {
@@ -85,8 +85,8 @@ Differences compare(const Side& a, const FileInfo& file_a, const Side& b, const 
   compare_value(differences, "flags", flags_of(file_a), flags_of(file_b));
   compare_value(differences, "date", file_a.date ? iso_date(*file_a.date) : "-",
                 file_b.date ? iso_date(*file_b.date) : "-");
-  DirectoryEntry entry_a = directory_slot(a.disk, file_a.index);
-  DirectoryEntry entry_b = directory_slot(b.disk, file_b.index);
+  EntryView entry_a = directory_slot(a.disk, file_a.index);
+  EntryView entry_b = directory_slot(b.disk, file_b.index);
   if (!std::equal(entry_a.begin() + kTypeInformationFirst, entry_a.begin() + kTypeInformationEnd,
                   entry_b.begin() + kTypeInformationFirst))
     add(differences, "type_information", "type information (entry bytes 220 to 231) differs");
@@ -200,7 +200,7 @@ std::vector<std::optional<std::size_t>> match_files(const std::vector<FileInfo>&
 
 }  // namespace
 
-DiffReport command_diff(DiskImage& a, const ShownImage& a_image, DiskImage& b, const ShownImage& b_image,
+DiffReport command_diff(const DiskImage& a, const ShownImage& a_image, const DiskImage& b, const ShownImage& b_image,
                 const DiffRequest& request) {
   DiffReport out;
   Side side_a{a, a_image}, side_b{b, b_image};

@@ -30,5 +30,5 @@ struct DiffReport {
 // flags, date, type_information), "first_difference" (the first byte of content that differs,
 // or null), "file_a" and "file_b" (as ls --json lists them, or null)}. A damaged file's content
 // is compared as far as it reads, and reported; the outcome is then kFailed.
-DiffReport command_diff(DiskImage& a, const ShownImage& a_image, DiskImage& b, const ShownImage& b_image,
+DiffReport command_diff(const DiskImage& a, const ShownImage& a_image, const DiskImage& b, const ShownImage& b_image,
                 const DiffRequest& request);

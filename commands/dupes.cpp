@@ -136,14 +136,14 @@ ShownImage Dupes::shown(std::size_t number) const {
   return {image.path, image.label, nullptr};
 }
 
-std::vector<Key> Dupes::disk_identities(DiskImage& disk, const ShownImage& image, bool confirm,
+std::vector<Key> Dupes::disk_identities(const DiskImage& disk, const ShownImage& image, bool confirm,
                                         Report& report) const {
   std::vector<Key> identities;
   for (const FileInfo& file : image_files(disk)) {
     ComparedContent content = compared_content(disk, file);
     if (content.fault) {
       report.error(image.label.empty() ? image.path : image.label, shown_path(file),
-                   damaged_file_text(*content.fault, "it is left out"));
+                   *content.fault + "; it is left out");
       continue;
     }
     identities.push_back(identity_key(file, content_key(content.bytes, confirm), confirm));
@@ -152,7 +152,7 @@ std::vector<Key> Dupes::disk_identities(DiskImage& disk, const ShownImage& image
   return identities;
 }
 
-Report Dupes::add_image(DiskImage& disk, const ShownImage& image) {
+Report Dupes::add_image(const DiskImage& disk, const ShownImage& image) {
   Report report;
   auto number = static_cast<std::uint32_t>(images_.size());
   std::optional<std::string> member;
@@ -171,7 +171,7 @@ Report Dupes::add_image(DiskImage& disk, const ShownImage& image) {
     ComparedContent content = compared_content(disk, file);
     if (content.fault) {
       report.error(images_.back().label, shown_path(file),
-                   damaged_file_text(*content.fault, "it is left out"));
+                   *content.fault + "; it is left out");
       continue;
     }
     if (content.bytes.empty()) continue;
@@ -217,7 +217,7 @@ std::vector<std::size_t> Dupes::images_to_confirm() {
   return numbers;
 }
 
-Report Dupes::confirm_image(std::size_t number, DiskImage& disk) {
+Report Dupes::confirm_image(std::size_t number, const DiskImage& disk) {
   Report report;
   ShownImage image = shown(number);
   if (request_.disks) {

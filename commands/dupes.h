@@ -29,7 +29,7 @@ class Dupes {
 
   // Pass one: each image of the collection in turn, read whole. Every file of content is
   // looked at (a directory or an empty file has none); a damaged one is reported and left out.
-  Report add_image(DiskImage& disk, const ShownImage& image);
+  Report add_image(const DiskImage& disk, const ShownImage& image);
 
   // The images that pass two must read again, by their number in pass one (0 the first image
   // added), in order; and how the front end names one to open it again (PATH, or PATH:MEMBER
@@ -38,7 +38,7 @@ class Dupes {
   const std::string& image_argument(std::size_t number) const { return images_[number].label; }
 
   // Pass two: each of those images, read whole again.
-  Report confirm_image(std::size_t number, DiskImage& disk);
+  Report confirm_image(std::size_t number, const DiskImage& disk);
 
   // The groups found: text, or a JSON line each. An image of images_to_confirm that could not
   // be read again leaves its candidates out.
@@ -71,7 +71,7 @@ class Dupes {
     std::vector<Key> files;
   };
   ShownImage shown(std::size_t number) const;
-  std::vector<Key> disk_identities(DiskImage& disk, const ShownImage& image, bool confirm,
+  std::vector<Key> disk_identities(const DiskImage& disk, const ShownImage& image, bool confirm,
                                    Report& report) const;
 
   DupesRequest request_;

@@ -126,7 +126,7 @@ Result<FindRequest> find_request(const FindOptions& options) {
   return request;
 }
 
-FindReport command_find(DiskImage& disk, const ShownImage& image, const FindRequest& request) {
+FindReport command_find(const DiskImage& disk, const ShownImage& image, const FindRequest& request) {
   FindReport found;
   std::string text;
   JsonWriter json;

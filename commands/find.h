@@ -58,4 +58,4 @@ struct FindReport {
 // The in-use files (directories too) that pass every test asked, in directory order: text
 // `IMAGE: PATH` a line, or with json one object a line ({"image", "member", "file"}). Reads
 // only the directory.
-FindReport command_find(DiskImage& disk, const ShownImage& image, const FindRequest& request);
+FindReport command_find(const DiskImage& disk, const ShownImage& image, const FindRequest& request);

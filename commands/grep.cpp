@@ -176,7 +176,7 @@ Result<GrepRequest> grep_request(const GrepOptions& options) {
   return request;
 }
 
-GrepReport command_grep(DiskImage& disk, const ShownImage& image, const GrepRequest& request) {
+GrepReport command_grep(const DiskImage& disk, const ShownImage& image, const GrepRequest& request) {
   GrepReport out;
   std::string_view label = image.label.empty() ? image.path : image.label;
   for (const FileInfo& file : image_files(disk)) {
@@ -200,7 +200,7 @@ GrepReport command_grep(DiskImage& disk, const ShownImage& image, const GrepRequ
     else search_text(content.bytes, request, matches);
     if (content.fault)
       out.report.error(label, shown_path(file),
-                       damaged_file_text(*content.fault, "only the bytes before the break are searched"));
+                       *content.fault + "; only the bytes that could be read are searched");
   }
   return out;
 }

@@ -51,4 +51,4 @@ struct GrepReport {
 // With json one object a match: {"image", "member", "file", "line" (the BASIC line number or
 // null), "offset" (in the file's data, or null for a listing line), "text"}. A damaged file is
 // searched as far as it can be read and reported; the outcome is then kFailed.
-GrepReport command_grep(DiskImage& disk, const ShownImage& image, const GrepRequest& request);
+GrepReport command_grep(const DiskImage& disk, const ShownImage& image, const GrepRequest& request);
