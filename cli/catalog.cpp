@@ -20,7 +20,7 @@ constexpr const char* kIndexPage = "index.html";
 class CsvOutput {
  public:
   // False, reported, when the file cannot be written.
-  bool open(const std::string& path, bool replace) {
+  bool claim(const std::string& path, bool replace) {
     path_ = path;
     if (path == kStandardOutput) return true;
     if (!replace && host_path_exists(path)) {
@@ -35,25 +35,25 @@ class CsvOutput {
     file_.emplace(std::move(*output));
     return true;
   }
-  bool add(std::string_view text) {
+  bool write_rows(std::string_view text) {
     if (!file_) {
       print_text(text);
       return true;
     }
     if (failed_) return false;
     Status written = append_output_file(*file_, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-    if (!written) fail(written.failure().message);
+    if (!written) report_write_failure(written.failure().message);
     return written.ok();
   }
-  bool close() {
+  bool commit_rows() {
     if (!file_ || failed_) return !failed_;
     Status committed = commit_output_file(*file_, {});
-    if (!committed) fail(committed.failure().message);
+    if (!committed) report_write_failure(committed.failure().message);
     return committed.ok();
   }
 
  private:
-  void fail(const std::string& message) {
+  void report_write_failure(const std::string& message) {
     failed_ = true;
     report_error(printable_path(path_), "", "cannot write: " + message);
   }
@@ -66,7 +66,7 @@ class CsvOutput {
 bool show_rows(const Report& report, CsvOutput& csv) {
   bool ok = report.ok();
   for (const Report::Piece& piece : report.pieces()) {
-    if (!piece.notice) ok = csv.add(piece.text) && ok;
+    if (!piece.notice) ok = csv.write_rows(piece.text) && ok;
     else report_error(piece.notice->image, piece.notice->name, piece.notice->text);
   }
   return ok;
@@ -98,7 +98,7 @@ int run_catalog(const CommandArgs& args) {
   if (site && html_folder.empty()) return app.usage_error("--html names the site's folder");
 
   CsvOutput rows;
-  if (csv && !(rows.open(csv_path, force) && rows.add(catalog_csv_header()))) return kExitFailed;
+  if (csv && !(rows.claim(csv_path, force) && rows.write_rows(catalog_csv_header()))) return kExitFailed;
   std::string index = kIndexPage;
   if (site && !force && host_path_exists_below(html_folder, std::span(&index, 1))) {
     report_error(printable_path(html_folder), "", "holds a catalogue already (index.html); -f replaces its files");
@@ -117,7 +117,7 @@ int run_catalog(const CommandArgs& args) {
     if (site) done = show_report(catalogue.add_image(*image.disk, image.shown()), "catalog") == kExitOk && done;
     return done;
   });
-  if (site) ok = show_report(catalogue.finish(), "catalog") == kExitOk && ok;
-  if (csv) ok = rows.close() && ok;
+  if (site) ok = show_report(catalogue.write_index(), "catalog") == kExitOk && ok;
+  if (csv) ok = rows.commit_rows() && ok;
   return status == kExitOk && ok ? kExitOk : kExitFailed;
 }

@@ -39,6 +39,6 @@ int run_dupes(const CommandArgs& args) {
     if (image.disk == nullptr) return report_unread(image, false);
     return show_report(dupes.confirm_image(number, *image.disk), "dupes") == kExitOk;
   });
-  show_report(dupes.finish(), "dupes");
+  show_report(dupes.groups_found(), "dupes");
   return status == kExitOk && confirmed == kExitOk ? kExitOk : kExitFailed;
 }

@@ -135,13 +135,13 @@ Report command_catalog_csv(const DiskImage& disk, const ShownImage& image) {
   return report;
 }
 
-Status HtmlCatalog::write(const std::string& name, std::string_view text) {
+Status HtmlCatalog::write_site_file(const std::string& name, std::string_view text) {
   std::string part = name;
   return sink_.file(std::span(&part, 1),
                     {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
-bool HtmlCatalog::begin(Report& report) {
+bool HtmlCatalog::make_site_folder(Report& report) {
   if (folder_made_) return true;
   if (Status made = sink_.folder({}); !made) {
     report.error("", "", made.failure().message);
@@ -157,7 +157,7 @@ void HtmlCatalog::add_unread(const ShownImage& image, std::string_view error) {
 
 Report HtmlCatalog::add_image(const DiskImage& disk, const ShownImage& image) {
   Report report;
-  if (!begin(report)) return report;
+  if (!make_site_folder(report)) return report;
   std::string label = label_of(image);
   std::string page = page_name(entries_.size() + 1);
   DirectorySummary summary = directory_summary(disk, false);
@@ -186,7 +186,7 @@ Report HtmlCatalog::add_image(const DiskImage& disk, const ShownImage& image) {
       } else {
         listing_page += "<p>" + html(damaged_file_text(*listed.fault, "nothing is listed")) + "</p>\n";
       }
-      if (Status written = write(file_page + ".html", listing_page + kPageEnd); !written)
+      if (Status written = write_site_file(file_page + ".html", listing_page + kPageEnd); !written)
         report.error(label, path, written.failure().message);
       else
         shown_as = "<a href=\"" + file_page + ".html\">listing</a>";
@@ -219,14 +219,14 @@ Report HtmlCatalog::add_image(const DiskImage& disk, const ShownImage& image) {
   body += "</table>\n<h2>Map</h2>\n" + svg_inline(disk);
   if (!screens.empty()) body += "<h2>Screens</h2>\n" + screens;
   body += kPageEnd;
-  if (Status written = write(page + ".html", body); !written)
+  if (Status written = write_site_file(page + ".html", body); !written)
     report.error(label, "", written.failure().message);
   return report;
 }
 
-Report HtmlCatalog::finish() {
+Report HtmlCatalog::write_index() {
   Report report;
-  if (!begin(report)) return report;
+  if (!make_site_folder(report)) return report;
   std::string body = page_head("Disk images") + "<h1>Disk images</h1>\n<p>" +
                      std::to_string(entries_.size()) + (entries_.size() == 1 ? " image" : " images") +
                      "</p>\n<table>\n<tr><th>image</th><th>what it holds</th></tr>\n";
@@ -238,7 +238,7 @@ Report HtmlCatalog::finish() {
   }
   body += "</table>\n";
   body += kPageEnd;
-  if (Status written = write("index.html", body); !written)
+  if (Status written = write_site_file("index.html", body); !written)
     report.error("", "", written.failure().message);
   return report;
 }

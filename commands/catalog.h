@@ -36,7 +36,7 @@ class HtmlCatalog {
   // An image that could not be read, listed in the index with the reason.
   void add_unread(const ShownImage& image, std::string_view error);
   // index.html, the images in order with a link to each page.
-  Report finish();
+  Report write_index();
 
  private:
   struct Entry {
@@ -44,8 +44,8 @@ class HtmlCatalog {
     std::string page;  // empty for an image that could not be read
     std::string summary;  // the system, label and files; or why it could not be read
   };
-  Status write(const std::string& name, std::string_view text);
-  bool begin(Report& report);
+  Status write_site_file(const std::string& name, std::string_view text);
+  bool make_site_folder(Report& report);
   FileSink& sink_;
   std::vector<Entry> entries_;
   bool folder_made_ = false;

@@ -221,7 +221,7 @@ DupesRun run_dupes(std::vector<FixtureImage>& images, DupesRequest request) {
     EXPECT_EQ(dupes.image_argument(number), "disk" + std::to_string(number) + ".dsk");
     dupes.confirm_image(number, images[number].disk());
   }
-  run.report = dupes.finish();
+  run.report = dupes.groups_found();
   return run;
 }
 
@@ -289,7 +289,7 @@ TEST(Catalog, site_pages_escape_every_name_and_hold_the_screen_as_screen_draws_i
   HtmlCatalog catalogue(sink);
   EXPECT_TRUE(catalogue.add_image(image.disk(), shown("<img src=x onerror=alert(1)>.dsk")).ok());
   catalogue.add_unread(shown("bad&.dsk"), "not a disk image: <size>");
-  EXPECT_TRUE(catalogue.finish().ok());
+  EXPECT_TRUE(catalogue.write_index().ok());
   std::map<std::string, std::string> files;
   for (const KeptFiles::Kept& kept : sink.kept)
     if (!kept.is_folder) files[kept.parts.back()] = std::string(kept.bytes.begin(), kept.bytes.end());

@@ -47,22 +47,22 @@ struct Differences {
   std::optional<std::size_t> first_difference;
 };
 
-void add(Differences& differences, const char* field, std::string words) {
+void note_difference(Differences& differences, const char* field, std::string words) {
   differences.fields.emplace_back(field);
   differences.words.push_back(std::move(words));
 }
 
 void compare_value(Differences& differences, const char* field, const std::string& a,
                    const std::string& b) {
-  if (a != b) add(differences, field, std::string(field) + " " + a + " / " + b);
+  if (a != b) note_difference(differences, field, std::string(field) + " " + a + " / " + b);
 }
 
-Differences compare(const Side& a, const FileInfo& file_a, const Side& b, const FileInfo& file_b,
+Differences compare_files(const Side& a, const FileInfo& file_a, const Side& b, const FileInfo& file_b,
                     Report& report) {
   Differences differences;
-  if (path_key(file_a) != path_key(file_b)) add(differences, "directory", "moved to " + shown_path(file_b));
+  if (path_key(file_a) != path_key(file_b)) note_difference(differences, "directory", "moved to " + shown_path(file_b));
   if (file_a.type != file_b.type)
-    add(differences, "type", "type " + type_name(file_a.type) + " / " + type_name(file_b.type));
+    note_difference(differences, "type", "type " + type_name(file_a.type) + " / " + type_name(file_b.type));
   ComparedContent content_a = compared_content(a.disk, file_a);
   ComparedContent content_b = compared_content(b.disk, file_b);
   for (auto [side, file, content] : {std::tuple(&a, &file_a, &content_a), std::tuple(&b, &file_b, &content_b)})
@@ -74,7 +74,7 @@ Differences compare(const Side& a, const FileInfo& file_a, const Side& b, const 
   if (bytes_a != bytes_b) {
     auto [at, ignored] = std::mismatch(bytes_a.begin(), bytes_a.end(), bytes_b.begin(), bytes_b.end());
     differences.first_difference = static_cast<std::size_t>(at - bytes_a.begin());
-    add(differences, "content", "content differs from byte " + std::to_string(*differences.first_difference));
+    note_difference(differences, "content", "content differs from byte " + std::to_string(*differences.first_difference));
   }
   compare_value(differences, "length", std::to_string(file_a.length), std::to_string(file_b.length));
   compare_value(differences, "start", or_none(number_text(file_a.start)), or_none(number_text(file_b.start)));
@@ -89,7 +89,7 @@ Differences compare(const Side& a, const FileInfo& file_a, const Side& b, const 
   EntryView entry_b = directory_slot(b.disk, file_b.index);
   if (!std::equal(entry_a.begin() + kTypeInformationFirst, entry_a.begin() + kTypeInformationEnd,
                   entry_b.begin() + kTypeInformationFirst))
-    add(differences, "type_information", "type information (entry bytes 220 to 231) differs");
+    note_difference(differences, "type_information", "type information (entry bytes 220 to 231) differs");
   return differences;
 }
 
@@ -105,7 +105,7 @@ class DiffOutput {
       out_.report.print("only in " + printable_path(side.label()) + ": " + shown_path(file) + "\n");
       return;
     }
-    JsonWriter json = start(file);
+    JsonWriter json = file_object(file);
     json.member("only_in", on_a ? "a" : "b");
     json.member("path_b", nullptr);
     json.key("differences").begin_array();
@@ -117,7 +117,7 @@ class DiffOutput {
     json.key("file_b");
     if (on_a) json.value(nullptr);
     else write_file_object(json, file);
-    finish(json);
+    end_file_object(json);
   }
 
   void both(const FileInfo& file_a, const FileInfo& file_b, const Differences& differences) {
@@ -130,7 +130,7 @@ class DiffOutput {
       out_.report.print(line + "\n");
       return;
     }
-    JsonWriter json = start(file_a);
+    JsonWriter json = file_object(file_a);
     json.member("only_in", nullptr);
     if (path_key(file_a) != path_key(file_b)) json.member("path_b", file_path_text(file_b, false));
     else json.member("path_b", nullptr);
@@ -142,11 +142,11 @@ class DiffOutput {
     write_file_object(json, file_a);
     json.key("file_b");
     write_file_object(json, file_b);
-    finish(json);
+    end_file_object(json);
   }
 
  private:
-  JsonWriter start(const FileInfo& file) {
+  JsonWriter file_object(const FileInfo& file) {
     JsonWriter json;
     json.begin_object();
     json.member("a", a_.image.path);
@@ -154,7 +154,7 @@ class DiffOutput {
     json.member("path", file_path_text(file, false));
     return json;
   }
-  void finish(JsonWriter& json) {
+  void end_file_object(JsonWriter& json) {
     json.end_object();
     json.end_line();
     out_.report.print(json.text());
@@ -216,7 +216,7 @@ DiffReport command_diff(const DiskImage& a, const ShownImage& a_image, const Dis
     }
     on_a[*matched[i]] = true;
     const FileInfo& file_b = files_b[*matched[i]];
-    output.both(files_a[i], file_b, compare(side_a, files_a[i], side_b, file_b, out.report));
+    output.both(files_a[i], file_b, compare_files(side_a, files_a[i], side_b, file_b, out.report));
   }
   for (std::size_t j = 0; j < files_b.size(); ++j)
     if (!on_a[j]) output.only(side_b, files_b[j]);

@@ -245,7 +245,7 @@ Report Dupes::confirm_image(std::size_t number, const DiskImage& disk) {
   return report;
 }
 
-Report Dupes::finish() const {
+Report Dupes::groups_found() const {
   Report report;
   if (request_.disks) {
     DiskRelations relations = relate_disks(confirmed_disks_);

@@ -42,7 +42,7 @@ class Dupes {
 
   // The groups found: text, or a JSON line each. An image of images_to_confirm that could not
   // be read again leaves its candidates out.
-  Report finish() const;
+  Report groups_found() const;
 
   // The key of a file's content or identity: SHA-1, or a fingerprint in its first 16 bytes.
   using Key = Sha1Digest;

@@ -68,7 +68,7 @@ class FileMatches {
       : image_(image), file_(file), request_(request), out_(out) {}
 
   // One match: its BASIC line number or its offset, and the text shown for it.
-  void add(std::optional<std::uint32_t> line, std::optional<std::size_t> offset,
+  void record_match(std::optional<std::uint32_t> line, std::optional<std::size_t> offset,
            std::string_view text) {
     ++out_.matches;
     if (request_.names_only) {
@@ -112,7 +112,7 @@ void search_listing(const ProgramListing& listing, const GrepRequest& request,
     line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
     std::uint32_t number = 0;
     std::from_chars(line.data(), line.data() + line.size(), number);
-    matches.add(number, std::nullopt, line);
+    matches.record_match(number, std::nullopt, line);
   }
 }
 
@@ -133,7 +133,7 @@ void search_text(std::span<const std::uint8_t> data, const GrepRequest& request,
     std::size_t stop = end;
     while (stop < data.size() && printable_in_text(data[stop])) ++stop;
     std::size_t shown_stop = std::min(stop, end + kShownAround);
-    matches.add(std::nullopt, found, escape_name(data.subspan(start, shown_stop - start)));
+    matches.record_match(std::nullopt, found, escape_name(data.subspan(start, shown_stop - start)));
     at = stop;  // one line for each run, however often it holds the pattern
   }
 }
@@ -143,7 +143,7 @@ void search_bytes(std::span<const std::uint8_t> data, const GrepRequest& request
   for (std::size_t at = 0; !matches.done();) {
     std::size_t found = find_from(data, request.needle, at, false);
     if (found == std::string_view::npos) return;
-    matches.add(std::nullopt, found, "offset " + std::to_string(found));
+    matches.record_match(std::nullopt, found, "offset " + std::to_string(found));
     at = found + request.needle.size();
   }
 }

@@ -50,7 +50,7 @@ Report dupes_of(DiskImage& a, DiskImage& b, const DupesRequest& request) {
   dupes.add_image(a, {"a.dsk", "a.dsk", nullptr});
   dupes.add_image(b, {"b.dsk", "b.dsk", nullptr});
   for (std::size_t number : dupes.images_to_confirm()) dupes.confirm_image(number, number == 0 ? a : b);
-  return dupes.finish();
+  return dupes.groups_found();
 }
 
 }  // namespace
