@@ -105,9 +105,11 @@ int run_catalog(const CommandArgs& args) {
     return kExitFailed;
   }
   FolderSink folder(html_folder, force);
+  // The CSV needs the files' data alone; the site's map shows every sector.
+  ImagePart part = site ? ImagePart::kWhole : ImagePart::kFiles;
   HtmlCatalog catalogue(folder);
   bool ok = true;
-  int status = for_each_collection_image(images, ImagePart::kWhole, app.read_layout(), [&](const BatchImage& image) {
+  int status = for_each_collection_image(images, part, app.read_layout(), [&](const BatchImage& image) {
     if (image.disk == nullptr) {
       if (site) catalogue.add_unread(image.shown(), image.error);
       return report_unread(image, false);

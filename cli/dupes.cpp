@@ -24,7 +24,7 @@ int run_dupes(const CommandArgs& args) {
   if (std::optional<int> status = parse_options(app, args)) return *status;
 
   Dupes dupes(request);
-  int status = for_each_collection_image(images, ImagePart::kWhole, app.read_layout(), [&](const BatchImage& image) {
+  int status = for_each_collection_image(images, ImagePart::kFiles, app.read_layout(), [&](const BatchImage& image) {
     if (image.disk == nullptr) return report_unread(image, false);
     return show_report(dupes.add_image(*image.disk, image.shown()), "dupes") == kExitOk;
   });
@@ -34,7 +34,7 @@ int run_dupes(const CommandArgs& args) {
   auto paths = [&](const std::function<void(const std::string&)>& each) {
     for (std::size_t number : numbers) each(dupes.image_argument(number));
   };
-  int confirmed = for_each_image(paths, numbers.size(), ImagePart::kWhole, app.read_layout(), [&](const BatchImage& image) {
+  int confirmed = for_each_image(paths, numbers.size(), ImagePart::kFiles, app.read_layout(), [&](const BatchImage& image) {
     std::size_t number = numbers[next++];
     if (image.disk == nullptr) return report_unread(image, false);
     return show_report(dupes.confirm_image(number, *image.disk), "dupes") == kExitOk;

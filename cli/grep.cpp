@@ -41,7 +41,7 @@ int run_grep(const CommandArgs& args) {
   if (images.images.empty()) return app.usage_error("give the images to search");
 
   bool matched = false;
-  int status = for_each_collection_image(images, ImagePart::kWhole, app.read_layout(), [&](const BatchImage& image) {
+  int status = for_each_collection_image(images, ImagePart::kFiles, app.read_layout(), [&](const BatchImage& image) {
     if (image.disk == nullptr) return report_unread(image, request->json);
     GrepReport found = command_grep(*image.disk, image.shown(), *request);
     matched = matched || found.matches > 0;

@@ -218,22 +218,28 @@ constexpr std::uint64_t kSeeds[4] = {0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FUL
 }  // namespace
 
 Fingerprint fingerprint(std::span<const std::uint8_t> bytes) {
-  // Two independent lanes over 16 bytes a step; the length enters at the start, so strings that
-  // differ only in trailing zeros differ.
-  std::uint64_t one = kSeeds[0] ^ bytes.size();
-  std::uint64_t two = kSeeds[1] ^ std::rotl(static_cast<std::uint64_t>(bytes.size()), 32);
+  // Four lanes over 64 bytes a step, each a chain of its own so that their products run side by
+  // side; the length enters at the start, so strings that differ only in trailing zeros differ.
+  const auto size = static_cast<std::uint64_t>(bytes.size());
+  std::uint64_t lane[4] = {kSeeds[0] ^ size, kSeeds[1] ^ std::rotl(size, 16),
+                           kSeeds[2] ^ std::rotl(size, 32), kSeeds[3] ^ std::rotl(size, 48)};
+  auto mix = [&](int k, const std::uint8_t* at) {
+    std::uint64_t a = load_le64(at), b = load_le64(at + 8);
+    lane[k] = folded_product(a ^ kSeeds[k] ^ lane[k], b ^ kSeeds[(k + 2) & 3]) + std::rotl(lane[k], 23);
+  };
   const std::uint8_t* at = bytes.data();
   std::size_t left = bytes.size();
-  for (; left >= 16; at += 16, left -= 16) {
-    std::uint64_t a = load_le64(at), b = load_le64(at + 8);
-    one = folded_product(a ^ kSeeds[2] ^ one, b ^ kSeeds[3]) + std::rotl(two, 23);
-    two = folded_product(b ^ kSeeds[0] ^ two, a ^ kSeeds[1]) + std::rotl(one, 17);
-  }
+  for (; left >= 64; at += 64, left -= 64)
+    for (int k = 0; k < 4; ++k) mix(k, at + 16 * k);
+  int k = 0;
+  for (; left >= 16; at += 16, left -= 16, ++k) mix(k, at);
   std::uint8_t tail[16] = {};
   if (left > 0) std::memcpy(tail, at, left);
-  std::uint64_t a = load_le64(tail) ^ left, b = load_le64(tail + 8);
-  one = folded_product(a ^ kSeeds[2] ^ one, b ^ kSeeds[3]);
-  two = folded_product(b ^ kSeeds[0] ^ two, a ^ kSeeds[1]);
+  tail[15] ^= static_cast<std::uint8_t>(left);
+  mix(k & 3, tail);
+  std::uint64_t one = lane[0] ^ std::rotl(lane[2], 31), two = lane[1] ^ std::rotl(lane[3], 17);
+  one = folded_product(one ^ kSeeds[2], two ^ kSeeds[3]) + lane[2];
+  two = folded_product(two ^ kSeeds[0], one ^ kSeeds[1]) + lane[3];
   return {folded_product(one ^ kSeeds[1], two ^ kSeeds[2]),
           folded_product(two ^ kSeeds[3], one ^ kSeeds[0])};
 }
