@@ -24,7 +24,7 @@ int run_dupes(const CommandArgs& args) {
   if (std::optional<int> status = parse_options(app, args)) return *status;
 
   Dupes dupes(request);
-  int status = for_each_collection_image(images, ImagePart::kFiles, app.read_layout(), [&](const BatchImage& image) {
+  int status = for_each_collection_image(images, dupes.first_pass_part(), app.read_layout(), [&](const BatchImage& image) {
     if (image.disk == nullptr) return report_unread(image, false);
     return show_report(dupes.add_image(*image.disk, image.shown()), "dupes") == kExitOk;
   });

@@ -258,7 +258,8 @@ TEST(Dupes, disks_with_the_same_files_and_a_disk_within_another) {
   images[1].store("GONE", pattern_bytes(30, 5));
   images[1].erase(*find_in_use_name(images[1].disk(), name_of("GONE")));
   DupesRun run = run_dupes(images, {.disks = true});
-  EXPECT_EQ(run.confirmed, (std::vector<std::size_t>{0, 1, 2, 3}));
+  // Disk 4 too: its entry is that of A on disk 3, and only its content tells them apart.
+  EXPECT_EQ(run.confirmed, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
   EXPECT_EQ(run.report.printed(),
             "2 disks with the same 2 files:\ndisk0.dsk\ndisk1.dsk\n\n"
             "disk0.dsk: all its 2 files are on disk2.dsk (of its 3)\n"

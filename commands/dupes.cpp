@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <type_traits>
 
 #include "commands/collection.h"
 #include "commands/ls_text.h"
@@ -12,29 +13,18 @@
 
 namespace {
 
-using Key = Dupes::Key;
-
-Key fingerprint_key(std::span<const std::uint8_t> bytes) {
-  Fingerprint print = fingerprint(bytes);
-  Key key{};
-  for (int i = 0; i < 8; ++i) {
-    key[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(print.low >> (8 * i));
-    key[static_cast<std::size_t>(8 + i)] = static_cast<std::uint8_t>(print.high >> (8 * i));
-  }
-  return key;
-}
-
-Key content_key(std::span<const std::uint8_t> bytes, bool confirm) {
-  return confirm ? sha1(bytes) : fingerprint_key(bytes);
-}
+// The first 64 bits of the fingerprint: enough to sort a collection's files into candidates,
+// which SHA-1 confirms.
+std::uint64_t content_print(std::span<const std::uint8_t> bytes) { return fingerprint(bytes).low; }
 
 void add_number(std::vector<std::uint8_t>& bytes, std::int64_t number) {
   for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<std::uint8_t>(number >> (8 * i)));
 }
 
 // What makes a file the same file on two disks, as diff compares them: its path (a to z
-// folded), type, length, addresses, flags and date, and its content's key; not where it lies.
-Key identity_key(const FileInfo& file, const Key& content, bool confirm) {
+// folded), type, length, addresses, flags and date, then its content's SHA-1 (none in pass
+// one, which knows the entry alone); not where it lies.
+std::vector<std::uint8_t> identity_bytes(const FileInfo& file) {
   std::string path = path_key(file);
   std::vector<std::uint8_t> bytes(path.begin(), path.end());
   bytes.push_back(0);
@@ -50,8 +40,7 @@ Key identity_key(const FileInfo& file, const Key& content, bool confirm) {
       add_number(bytes, field);
   else
     add_number(bytes, -1);
-  bytes.insert(bytes.end(), content.begin(), content.end());
-  return content_key(bytes, confirm);
+  return bytes;
 }
 
 // Disks with the same files, and disks whose files are all on another.
@@ -71,6 +60,7 @@ DiskRelations relate_disks(const Disks& disks) {
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return disks[a].files < disks[b].files; });
+  using Key = typename std::remove_cvref_t<decltype(disks[0].files)>::value_type;
   struct Set {
     const std::vector<Key>* files;
     std::vector<std::uint32_t> images;
@@ -133,34 +123,25 @@ std::string count_text(std::size_t count, const char* one, const char* many) {
 
 ShownImage Dupes::shown(std::size_t number) const {
   const Image& image = images_[number];
-  return {image.path, image.label, nullptr};
+  return {image.path.empty() ? image.label : image.path, image.label, nullptr};
 }
 
-std::vector<Key> Dupes::disk_identities(const DiskImage& disk, const ShownImage& image, bool confirm,
-                                        Report& report) const {
-  std::vector<Key> identities;
-  for (const FileInfo& file : image_files(disk)) {
-    ComparedContent content = compared_content(disk, file);
-    if (content.fault) {
-      report.error(image.label.empty() ? image.path : image.label, shown_path(file),
-                   *content.fault + "; it is left out");
-      continue;
-    }
-    identities.push_back(identity_key(file, content_key(content.bytes, confirm), confirm));
-  }
-  std::sort(identities.begin(), identities.end());
-  return identities;
+ImagePart Dupes::first_pass_part() const {
+  return request_.disks ? ImagePart::kDirectory : ImagePart::kFiles;
 }
 
 Report Dupes::add_image(const DiskImage& disk, const ShownImage& image) {
   Report report;
   auto number = static_cast<std::uint32_t>(images_.size());
+  std::string label(image.label.empty() ? image.path : image.label);
+  std::string path = image.path == label ? std::string() : std::string(image.path);
   std::optional<std::string> member;
   if (image.form != nullptr && image.form->member) member = *image.form->member;
-  images_.push_back({std::string(image.path), member,
-                     std::string(image.label.empty() ? image.path : image.label)});
+  images_.push_back({std::move(label), std::move(path), std::move(member)});
   if (request_.disks) {
-    std::vector<Key> files = disk_identities(disk, image, false, report);
+    std::vector<std::uint64_t> files;
+    for (const FileInfo& file : image_files(disk)) files.push_back(content_print(identity_bytes(file)));
+    std::sort(files.begin(), files.end());
     // A disk with no files has the same files as every other such disk and is within every
     // disk: nothing worth saying.
     if (!files.empty()) disks_.push_back({number, std::move(files)});
@@ -170,14 +151,12 @@ Report Dupes::add_image(const DiskImage& disk, const ShownImage& image) {
     if (file.type == kTypeDirectory) continue;
     ComparedContent content = compared_content(disk, file);
     if (content.fault) {
-      report.error(images_.back().label, shown_path(file),
-                   *content.fault + "; it is left out");
+      report.error(images_.back().label, shown_path(file), *content.fault + "; it is left out");
       continue;
     }
     if (content.bytes.empty()) continue;
-    files_.push_back({content_key(content.bytes, false),
-                      static_cast<std::uint32_t>(content.bytes.size()), number,
-                      static_cast<std::uint16_t>(file.index)});
+    std::uint64_t print = content_print(content.bytes);
+    files_.push_back({static_cast<std::uint32_t>(print), static_cast<std::uint32_t>(print >> 32), number});
   }
   return report;
 }
@@ -194,23 +173,18 @@ std::vector<std::size_t> Dupes::images_to_confirm() {
     disks_.clear();
     disks_.shrink_to_fit();
   } else {
-    auto same = [](const FileRecord& a, const FileRecord& b) {
-      return a.key == b.key && a.length == b.length;
-    };
-    std::sort(files_.begin(), files_.end(), [](const FileRecord& a, const FileRecord& b) {
-      return std::tie(a.key, a.length) < std::tie(b.key, b.length);
-    });
+    auto key = [](const FileRecord& record) { return record.print(); };
+    std::sort(files_.begin(), files_.end(),
+              [&](const FileRecord& a, const FileRecord& b) { return key(a) < key(b); });
     for (std::size_t i = 0; i < files_.size(); ++i) {
-      bool grouped = (i > 0 && same(files_[i], files_[i - 1])) ||
-                     (i + 1 < files_.size() && same(files_[i], files_[i + 1]));
-      if (grouped) candidates_.push_back(files_[i]);
+      bool grouped = (i > 0 && key(files_[i]) == key(files_[i - 1])) ||
+                     (i + 1 < files_.size() && key(files_[i]) == key(files_[i + 1]));
+      if (!grouped) continue;
+      if (candidates_.empty() || candidates_.back() != key(files_[i])) candidates_.push_back(key(files_[i]));
+      numbers.push_back(files_[i].image);
     }
     files_.clear();
     files_.shrink_to_fit();
-    std::sort(candidates_.begin(), candidates_.end(), [](const FileRecord& a, const FileRecord& b) {
-      return std::tie(a.image, a.index) < std::tie(b.image, b.index);
-    });
-    for (const FileRecord& record : candidates_) numbers.push_back(record.image);
   }
   std::sort(numbers.begin(), numbers.end());
   numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
@@ -221,26 +195,36 @@ Report Dupes::confirm_image(std::size_t number, const DiskImage& disk) {
   Report report;
   ShownImage image = shown(number);
   if (request_.disks) {
-    confirmed_disks_.push_back(
-        {static_cast<std::uint32_t>(number), disk_identities(disk, image, true, report)});
+    std::vector<Sha1Digest> identities;
+    for (const FileInfo& file : image_files(disk)) {
+      ComparedContent content = compared_content(disk, file);
+      if (content.fault) {
+        report.error(images_[number].label, shown_path(file), *content.fault + "; it is left out");
+        continue;
+      }
+      std::vector<std::uint8_t> identity = identity_bytes(file);
+      Sha1Digest digest = sha1(content.bytes);
+      identity.insert(identity.end(), digest.begin(), digest.end());
+      identities.push_back(sha1(identity));
+    }
+    std::sort(identities.begin(), identities.end());
+    confirmed_disks_.push_back({static_cast<std::uint32_t>(number), std::move(identities)});
     return report;
   }
-  auto first = std::lower_bound(candidates_.begin(), candidates_.end(), number,
-                                [](const FileRecord& record, std::size_t n) { return record.image < n; });
-  std::vector<FileInfo> files = image_files(disk);
-  for (auto at = first; at != candidates_.end() && at->image == number; ++at) {
-    auto file = std::find_if(files.begin(), files.end(),
-                             [&](const FileInfo& info) { return info.index == at->index; });
-    if (file == files.end()) continue;
-    ComparedContent content = compared_content(disk, *file);
+  // The image's files whose length and print some other file shares; the others are passed by.
+  for (const FileInfo& file : image_files(disk)) {
+    if (file.type == kTypeDirectory) continue;
+    ComparedContent content = compared_content(disk, file);
     if (content.fault || content.bytes.empty()) continue;
-    FileRecord record = *at;
-    record.key = sha1(content.bytes);
-    record.length = static_cast<std::uint32_t>(content.bytes.size());
+    if (!std::binary_search(candidates_.begin(), candidates_.end(), content_print(content.bytes)))
+      continue;
     JsonWriter json;
-    begin_file_object(json, image, *file);
+    begin_file_object(json, image, file);
     json.end_object();
-    confirmed_.push_back({record, file_line(image, *file), std::string(json.text())});
+    confirmed_.push_back({sha1(content.bytes), static_cast<std::uint32_t>(content.bytes.size()),
+                          static_cast<std::uint32_t>(number),
+                          static_cast<std::uint16_t>(file.index), file_line(image, file),
+                          std::string(json.text())});
   }
   return report;
 }
@@ -250,7 +234,7 @@ Report Dupes::groups_found() const {
   if (request_.disks) {
     DiskRelations relations = relate_disks(confirmed_disks_);
     auto files_of = [&](std::uint32_t image) {
-      for (const DiskFiles& disk : confirmed_disks_)
+      for (const DiskFiles<Sha1Digest>& disk : confirmed_disks_)
         if (disk.image == image) return disk.files.size();
       return std::size_t{0};
     };
@@ -261,7 +245,7 @@ Report Dupes::groups_found() const {
         json.begin_object();
         json.key("same_files").begin_array();
         for (std::uint32_t image : group) {
-          begin_image_object(json, {images_[image].path, images_[image].label, nullptr});
+          begin_image_object(json, shown(image));
           if (images_[image].member) json.member("member", shown_member(*images_[image].member));
           json.end_object();
         }
@@ -285,11 +269,11 @@ Report Dupes::groups_found() const {
       if (request_.json) {
         JsonWriter json;
         json.begin_object();
-        json.member("image", image.path);
+        json.member("image", shown(within.image).path);
         if (image.member) json.member("member", shown_member(*image.member));
         json.member("files", within.files);
         json.key("all_on").begin_object();
-        json.member("image", on.path);
+        json.member("image", shown(within.on).path);
         if (on.member) json.member("member", shown_member(*on.member));
         json.member("files", within.on_files);
         json.end_object();
@@ -310,29 +294,29 @@ Report Dupes::groups_found() const {
   std::vector<const Confirmed*> sorted;
   for (const Confirmed& file : confirmed_) sorted.push_back(&file);
   std::stable_sort(sorted.begin(), sorted.end(), [](const Confirmed* a, const Confirmed* b) {
-    return std::tie(a->record.key, a->record.length) < std::tie(b->record.key, b->record.length);
+    return std::tie(a->sha1, a->length) < std::tie(b->sha1, b->length);
   });
   std::vector<std::vector<const Confirmed*>> groups;
   for (std::size_t i = 0; i < sorted.size();) {
     std::size_t j = i;
-    while (j < sorted.size() && sorted[j]->record.key == sorted[i]->record.key &&
-           sorted[j]->record.length == sorted[i]->record.length)
+    while (j < sorted.size() && sorted[j]->sha1 == sorted[i]->sha1 &&
+           sorted[j]->length == sorted[i]->length)
       ++j;
     if (j - i > 1) groups.emplace_back(sorted.begin() + static_cast<std::ptrdiff_t>(i),
                                        sorted.begin() + static_cast<std::ptrdiff_t>(j));
     i = j;
   }
-  auto first_met = [](const Confirmed* file) { return std::tie(file->record.image, file->record.index); };
+  auto first_met = [](const Confirmed* file) { return std::tie(file->image, file->index); };
   std::sort(groups.begin(), groups.end(), [&](const auto& a, const auto& b) {
     return first_met(a.front()) < first_met(b.front());
   });
   std::string text;
   for (const auto& group : groups) {
-    std::string digest = digest_hex(group.front()->record.key);
+    std::string digest = digest_hex(group.front()->sha1);
     if (request_.json) {
       JsonWriter json;
       json.begin_object();
-      json.member("length", group.front()->record.length);
+      json.member("length", group.front()->length);
       json.escaped_member("sha1", digest);
       json.key("files").begin_array();
       text += std::string(json.text());
@@ -342,7 +326,7 @@ Report Dupes::groups_found() const {
     }
     if (!text.empty()) text += "\n";
     text += count_text(group.size(), "file", "files") + " of " +
-            count_text(group.front()->record.length, "byte", "bytes") + ", SHA-1 " + digest + ":\n";
+            count_text(group.front()->length, "byte", "bytes") + ", SHA-1 " + digest + ":\n";
     for (const Confirmed* file : group) text += file->line + "\n";
   }
   report.print(text);
