@@ -208,7 +208,9 @@ Report Dupes::confirm_image(std::size_t number, const DiskImage& disk) {
       identities.push_back(sha1(identity));
     }
     std::sort(identities.begin(), identities.end());
-    confirmed_disks_.push_back({static_cast<std::uint32_t>(number), std::move(identities)});
+    // As in pass one: a disk none of whose files can be read has nothing to compare.
+    if (!identities.empty())
+      confirmed_disks_.push_back({static_cast<std::uint32_t>(number), std::move(identities)});
     return report;
   }
   // The image's files whose length and print some other file shares; the others are passed by.
