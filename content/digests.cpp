@@ -1,8 +1,11 @@
 // MD5, SHA-1 and the fast fingerprint of a file's content.
 #include "content/digests.h"
 
+
 #include <bit>
 #include <cstring>
+
+#include "content/sha1_blocks.h"
 
 namespace {
 
@@ -18,10 +21,11 @@ std::uint64_t load_le64(const std::uint8_t* p) {
   return std::uint64_t{load_le32(p)} | std::uint64_t{load_le32(p + 4)} << 32;
 }
 
-// Feeds bytes to a 64-byte block function through a pending buffer; shared by both digests.
-template <typename Block>
+// Feeds bytes to a function of whole 64-byte blocks (a pointer and their count) through a
+// pending buffer; shared by both digests.
+template <typename Blocks>
 void feed(std::span<const std::uint8_t> bytes, std::array<std::uint8_t, 64>& pending,
-          std::size_t& pending_size, std::uint64_t& length, Block block) {
+          std::size_t& pending_size, std::uint64_t& length, Blocks blocks) {
   length += bytes.size();
   const std::uint8_t* at = bytes.data();
   std::size_t left = bytes.size();
@@ -33,10 +37,12 @@ void feed(std::span<const std::uint8_t> bytes, std::array<std::uint8_t, 64>& pen
     at += take;
     left -= take;
     if (pending_size < 64) return;
-    block(pending.data());
+    blocks(pending.data(), 1);
     pending_size = 0;
   }
-  for (; left >= 64; at += 64, left -= 64) block(at);
+  if (left >= 64) blocks(at, left / 64);
+  at += left / 64 * 64;
+  left %= 64;
   if (left > 0) std::memcpy(pending.data(), at, left);
   pending_size = left;
 }
@@ -115,7 +121,9 @@ void Md5::block(const std::uint8_t* data) {
 }
 
 void Md5::add(std::span<const std::uint8_t> bytes) {
-  feed(bytes, pending_, pending_size_, length_, [this](const std::uint8_t* data) { block(data); });
+  feed(bytes, pending_, pending_size_, length_, [this](const std::uint8_t* data, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) block(data + 64 * i);
+  });
 }
 
 Md5Digest Md5::finish() {
@@ -165,7 +173,10 @@ void Sha1::block(const std::uint8_t* data) {
 }
 
 void Sha1::add(std::span<const std::uint8_t> bytes) {
-  feed(bytes, pending_, pending_size_, length_, [this](const std::uint8_t* data) { block(data); });
+  feed(bytes, pending_, pending_size_, length_, [this](const std::uint8_t* data, std::size_t count) {
+    if (sha1_blocks_by_processor(state_, data, count)) return;
+    for (std::size_t i = 0; i < count; ++i) block(data + 64 * i);
+  });
 }
 
 Sha1Digest Sha1::finish() {
