@@ -7,8 +7,8 @@
 #include "content/screen_pixels.h"
 #include "content/snapshot_files.h"
 #include "fs/compressed_save.h"
-#include "tests/compressed_fixture.h"
-#include "tests/screen_fixture.h"
+#include "tests/support/compressed_fixture.h"
+#include "tests/support/screen_fixture.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "fs/basic_file.h"
 #include "fs/file_changes.h"
 #include "fs/file_info.h"
-#include "tests/basic_fixture.h"
-#include "tests/fixture_image.h"
-#include "tests/screen_fixture.h"
+#include "tests/support/basic_fixture.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/screen_fixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "fs/file_data.h"
 #include "fs/file_info.h"
-#include "tests/fixture_image.h"
-#include "tests/test_support.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

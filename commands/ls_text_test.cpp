@@ -12,7 +12,7 @@
 #include "fs/allocation.h"
 #include "fs/repair.h"
 #include "fuzz/damaged_image.h"
-#include "tests/fixture_image.h"
+#include "tests/support/fixture_image.h"
 
 namespace {
 

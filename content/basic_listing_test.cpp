@@ -10,8 +10,8 @@
 #include "content/basic_tokeniser.h"
 #include "fs/basic_file.h"
 #include "fs/file_data.h"
-#include "tests/fixture_image.h"
-#include "tests/basic_fixture.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/basic_fixture.h"
 
 namespace {
 

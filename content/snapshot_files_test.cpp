@@ -9,8 +9,8 @@
 #include <random>
 
 #include "fs/entry_fields.h"
-#include "tests/fixture_image.h"
-#include "tests/snapshot_fixture.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/snapshot_fixture.h"
 
 namespace {
 

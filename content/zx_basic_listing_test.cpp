@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "tests/basic_fixture.h"
+#include "tests/support/basic_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "fs/foreign_files.h"
-#include "tests/fixture_image.h"
+#include "tests/support/fixture_image.h"
 
 namespace {
 

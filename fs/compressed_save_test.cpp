@@ -7,7 +7,7 @@
 #include <random>
 
 #include "fs/file_data.h"
-#include "tests/compressed_fixture.h"
+#include "tests/support/compressed_fixture.h"
 
 namespace {
 

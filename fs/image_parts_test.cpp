@@ -15,8 +15,8 @@
 #include "fs/entry_fields.h"
 #include "fs/file_data.h"
 #include "fs/layout.h"
-#include "tests/fixture_image.h"
-#include "tests/test_support.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

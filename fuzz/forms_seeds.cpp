@@ -9,7 +9,7 @@
 
 #include "fuzz/fuzz_forms.h"
 #include "image/image_forms.h"
-#include "tests/fixture_image.h"
+#include "tests/support/fixture_image.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "fuzz/damaged_image.h"
 #include "fuzz/fuzz_compressed.h"
 #include "fuzz/forms_seeds.h"
-#include "tests/compressed_fixture.h"
-#include "tests/fixture_image.h"
-#include "tests/screen_fixture.h"
+#include "tests/support/compressed_fixture.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/screen_fixture.h"
 
 namespace {
 
