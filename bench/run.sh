@@ -277,6 +277,7 @@ $(with_room 20): $copied_name: offset 0" ] || fail "collection: grep --bytes did
   batch_time "dskutil ls --json, one process" "$d" ls --json "${all[@]}"
   batch_time "dskutil find --name, one process" "$d" find --name 'RENAMED' "${all[@]}"
   batch_time "dskutil dupes, one process" "$d" dupes "${all[@]}"
+  batch_time "dskutil dupes --disks, one process" "$d" dupes --disks "${all[@]}"
   batch_time "dskutil catalog --csv, one process" "$d" catalog --csv - "${all[@]}"
   batch_time "cat of every whole image" cat "${all[@]}"
   awk -v ls="${batch_wall[dskutil ls --json, one process]}" \
