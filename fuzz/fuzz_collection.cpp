@@ -2,8 +2,9 @@
 // and catalogued as find, grep, dupes, diff and catalog do. It aborts when find without tests
 // does not give every file, when diff finds the image differs from its copy, when dupes does not
 // give every readable file of content beside its copy and nothing else, or with --disks does
-// not find the two the same, when a text line holds a control byte, or when the catalogue does
-// not give a row for each file.
+// not find the two the same, when a text line holds a control byte, when the catalogue does
+// not give a row for each file, or when a file's content read from the files' sectors alone (as
+// grep, dupes and the CSV catalogue read an image) is not what the whole image gives.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -18,6 +19,7 @@
 #include "commands/file_sink.h"
 #include "commands/find.h"
 #include "commands/grep.h"
+#include "fs/image_parts.h"
 #include "fs/layout.h"
 #include "fuzz/damaged_image.h"
 #include "fuzz/property_failure.h"
@@ -58,6 +60,7 @@ Report dupes_of(DiskImage& a, DiskImage& b, const DupesRequest& request) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzCase& fuzz = decoded_case({data, size});
   DiskImage& disk = fuzz.disk;
+  disk.recognise_bdos = true;  // as the commands read every image
   static DiskImage copy;
   if (!copy.bytes && !allocate_image(copy)) fail("no memory for the copy");
   std::memcpy(copy.bytes.get(), disk.bytes.get(), kImageSize);
@@ -92,6 +95,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string pattern(reinterpret_cast<const char*>(fuzz.load_name.data()), 3);
   if (Result<GrepRequest> request = grep_request({.pattern = pattern}))
     if (has_control_byte(command_grep(disk, a, *request).report.printed())) fail("grep's text holds a control byte");
+
+  // The same image read from its files' sectors alone.
+  static DiskImage part;
+  static ImagePartReader part_reader;
+  ImageReader image;
+  if (!image.open_bytes(std::vector<std::uint8_t>(disk.bytes.get(), disk.bytes.get() + kImageSize), "a.dsk",
+                        std::nullopt))
+    fail("the image does not open from memory");
+  if (!part_reader.read(image, ImagePart::kFiles, part)) fail("the files' sectors cannot be read");
+  for (const FileInfo& file : files) {
+    ComparedContent whole = compared_content(disk, file), sectors = compared_content(part, file);
+    if (whole.bytes != sectors.bytes || whole.fault != sectors.fault)
+      fail("a file reads otherwise from the files' sectors than from the whole image");
+  }
 
   std::string rows = command_catalog_csv(disk, a).printed();
   if (count_of(rows, "\n") != files.size()) fail("the catalogue's CSV has not a row for each file");
