@@ -76,30 +76,51 @@ DiskRelations relate_disks(const Disks& disks) {
     if (set.images.size() > 1) relations.same.push_back(set.images);
   std::sort(relations.same.begin(), relations.same.end());
 
-  // Which sets hold each file, as (file, set) pairs in order: a set within another holds its
-  // rarest file too. A sorted list costs a tenth of the memory of a map of lists.
+  // A set within another holds its rarest file too, so only the sets that hold some set's
+  // rarest file need be tried as holding it. Every set's files in one sorted list count how many
+  // sets hold each (8 bytes a file), and are let go before the holders of the rarest are listed.
+  std::vector<Key> rarest(sets.size());
+  {
+    std::vector<Key> held;
+    std::size_t all_files = 0;
+    for (const Set& set : sets) all_files += set.files->size();
+    held.reserve(all_files);
+    for (const Set& set : sets)
+      for (std::size_t f = 0; f < set.files->size(); ++f)
+        if (f == 0 || (*set.files)[f] != (*set.files)[f - 1]) held.push_back((*set.files)[f]);
+    std::sort(held.begin(), held.end());
+    auto holding = [&](const Key& key) {
+      auto range = std::equal_range(held.begin(), held.end(), key);
+      return range.second - range.first;
+    };
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+      const std::vector<Key>& files = *sets[s].files;
+      if (files.empty()) continue;
+      rarest[s] = files.front();
+      auto fewest = holding(files.front());
+      for (const Key& key : files)
+        if (auto count = holding(key); count < fewest) fewest = count, rarest[s] = key;
+    }
+  }
+  std::vector<Key> wanted(rarest);
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  // The sets that hold a rarest file, as (file, set) pairs in order.
   std::vector<std::pair<Key, std::uint32_t>> holders;
-  std::size_t all_files = 0;
-  for (const Set& set : sets) all_files += set.files->size();
-  holders.reserve(all_files);
-  for (std::size_t s = 0; s < sets.size(); ++s)
-    for (std::size_t f = 0; f < sets[s].files->size(); ++f)
-      if (f == 0 || (*sets[s].files)[f] != (*sets[s].files)[f - 1])
-        holders.emplace_back((*sets[s].files)[f], static_cast<std::uint32_t>(s));
+  for (std::size_t t = 0; t < sets.size(); ++t)
+    for (std::size_t f = 0; f < sets[t].files->size(); ++f) {
+      const Key& key = (*sets[t].files)[f];
+      if ((f == 0 || key != (*sets[t].files)[f - 1]) &&
+          std::binary_search(wanted.begin(), wanted.end(), key))
+        holders.emplace_back(key, static_cast<std::uint32_t>(t));
+    }
   std::sort(holders.begin(), holders.end());
-  auto holding = [&](const Key& key) {
-    return std::equal_range(holders.begin(), holders.end(), std::pair<Key, std::uint32_t>(key, 0),
-                            [](const auto& a, const auto& b) { return a.first < b.first; });
-  };
   for (std::size_t s = 0; s < sets.size(); ++s) {
     const std::vector<Key>& files = *sets[s].files;
     if (files.empty()) continue;
-    auto rarest = holding(files.front());
-    for (const Key& key : files) {
-      auto held = holding(key);
-      if (held.second - held.first < rarest.second - rarest.first) rarest = held;
-    }
-    for (auto at = rarest.first; at != rarest.second; ++at) {
+    auto held = std::equal_range(holders.begin(), holders.end(), std::pair<Key, std::uint32_t>(rarest[s], 0),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto at = held.first; at != held.second; ++at) {
       std::size_t t = at->second;
       const std::vector<Key>& other = *sets[t].files;
       if (t == s || other.size() <= files.size()) continue;
