@@ -41,7 +41,14 @@ void each_path(const std::vector<std::string>& images, Visit visit) {
 int for_each_image(const std::vector<std::string>& images, ImagePart part, ReadLayout layout,
                    const std::function<bool(const BatchImage&)>& visit) {
   bool paths_from_input = std::find(images.begin(), images.end(), "-") != images.end();
-  BatchProgress progress(paths_from_input ? std::nullopt : std::optional(images.size()));
+  return for_each_image(
+      [&](const std::function<void(const std::string&)>& each) { each_path(images, each); },
+      paths_from_input ? std::nullopt : std::optional(images.size()), part, layout, visit);
+}
+
+int for_each_image(const BatchPaths& paths, std::optional<std::size_t> total, ImagePart part,
+                   ReadLayout layout, const std::function<bool(const BatchImage&)>& visit) {
+  BatchProgress progress(total);
   int status = kExitOk;
   DiskImage disk;
   ImagePartReader reader;
@@ -56,7 +63,7 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part, ReadL
                           zip_member}))
       status = kExitFailed;
   };
-  each_path(images, [&](const std::string& path) {
+  paths([&](const std::string& path) {
     error.clear();
     ImageReader image;
     Status opened = open_image_argument(image, path, layout);

@@ -145,6 +145,13 @@ Result<OutputFile> open_output_file(const std::string& path, LinkPolicy links) {
   return output;
 }
 
+Status append_output_file(OutputFile& output, std::span<const std::uint8_t> data) {
+  errno = 0;
+  if (!data.empty() && write_function(data.data(), data.size(), output.file) != data.size())
+    return host_failure(HostReason::kCannotWrite);
+  return {};
+}
+
 Status commit_output_file(OutputFile& output, std::span<const std::uint8_t> data) {
   bool ok = data.empty() || write_function(data.data(), data.size(), output.file) == data.size();
   ok = std::fflush(output.file) == 0 && ok;
