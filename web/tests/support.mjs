@@ -71,10 +71,17 @@ export async function openPage(browser) {
   return { page, requests, errors };
 }
 
-// Opens a host file on the page through its file chooser and waits for the answer.
-export async function openDisk(page, file) {
+// Opens a host file in a pane (0 or 1) through its file chooser and waits for the answer.
+export async function openDisk(page, file, pane = 0) {
   await page.evaluate(() => { window.dskutilAnswered = false; });
-  await page.setInputFiles('#open-file', file);
+  await page.setInputFiles(`#pane-${pane} .open-file`, file);
+  await page.waitForFunction(() => window.dskutilAnswered === true);
+}
+
+// Runs an action on the page and waits until it has answered.
+export async function answer(page, action) {
+  await page.evaluate(() => { window.dskutilAnswered = false; });
+  await action();
   await page.waitForFunction(() => window.dskutilAnswered === true);
 }
 
