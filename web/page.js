@@ -664,7 +664,7 @@ class Pane {
     set('copy', live.length > 0 && !!this.other.listing);
     set('rename', !!one && !one.file.erased);
     set('attr', live.length > 0);
-    set('erase', live.length > 0 && live.every((row) => !isDirectory(row.file)));
+    set('erase', live.length > 0);
     set('undelete', !!one && one.file.erased);
     set('rmdir', !!one && isDirectory(one.file));
   }
@@ -837,7 +837,7 @@ class Pane {
   }
 
   async eraseChosen() {
-    const picked = this.chosen().filter((row) => !row.file.erased && !isDirectory(row.file));
+    const picked = this.chosen().filter((row) => !row.file.erased);
     if (!picked.length) return;
     const dialog = $('dlg-erase');
     dialog.querySelector('.which').textContent = picked.map((row) => row.cells.name).join('\n');
