@@ -318,6 +318,12 @@ PAGE_EXPORT(page_most_input) std::size_t page_most_input() { return kMostInputBy
 // The largest host file that any disk could hold: one larger is refused without being read.
 PAGE_EXPORT(page_most_file) std::size_t page_most_file() { return kImageSize; }
 
+// A host file the page could not read (argument 0 its name, 1 the browser's reason), said as
+// the commands say it.
+PAGE_EXPORT(page_unread) int page_unread() {
+  return answer_error(notice_text({argument(0), "", cannot_read_text(argument(1))}));
+}
+
 // Opens the file handed in (page_input), named by argument 0, as the pane's disk. A zip of
 // several images answers with its members instead; page_open_member opens one of them.
 PAGE_EXPORT(page_open) int page_open(int which) {

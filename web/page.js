@@ -119,6 +119,8 @@ export class Program {
     if (!answer.error) answer.bytes = this.bytes();
     return answer;
   }
+  // How a host file that could not be read is told of.
+  unread(name, why) { this.giveArguments(name, why); return this.call('page_unread'); }
   tooLarge(name, size) {
     return { error: `${name}: ${size} bytes: larger than this page opens (at most ${this.mostInput()} bytes)` };
   }
@@ -358,7 +360,7 @@ class Pane {
       return;
     }
     if (read.unread) {
-      say(`${file.name}: cannot read: ${read.unread}`);
+      say(program.unread(file.name, read.unread).error);
       answered();
       return;
     }
@@ -1143,7 +1145,7 @@ async function packDisk(pane) {
   const zip = $('pack-zip').files[0];
   if (zip) {
     const read = await readHostFile(zip, program.mostInput());
-    if (!read.bytes) { say(read.tooLarge ? program.tooLarge(zip.name, zip.size).error : `${zip.name}: cannot read: ${read.unread}`); answered(); return; }
+    if (!read.bytes) { say(read.tooLarge ? program.tooLarge(zip.name, zip.size).error : program.unread(zip.name, read.unread).error); answered(); return; }
     const given = program.packZip(zip.name, read.bytes);
     if (given.error) { say(given.error); answered(); return; }
     pane.handle = null;
@@ -1176,7 +1178,7 @@ async function packEntry(pane, entry) {
   try {
     await walk(entry, '');
   } catch (error) {
-    say(`${entry.name}: cannot read: ${error.message}`);
+    say(program.unread(entry.name, error.message).error);
     answered();
     return;
   }
@@ -1229,7 +1231,7 @@ async function openFromLink() {
     pane.activate();
     pane.openBytes(name, bytes);
   } catch (error) {
-    say(`${path}: cannot read: ${error.message}`);
+    say(program.unread(path, error.message).error);
     answered();
   }
 }
