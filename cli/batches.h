@@ -29,6 +29,10 @@ struct BatchImage {
   ShownImage shown() const { return {path, label.empty() ? std::string_view(path) : label, form}; }
 };
 
+// Calls visit for each line of standard input, as the paths an argument "-" stands for: a
+// carriage return before a line feed dropped, empty lines skipped.
+void each_input_path(const std::function<void(const std::string&)>& visit);
+
 // Calls visit for each image in order, one image in memory at a time; an argument "-" stands
 // for the paths read from standard input, one a line, and each image member of a zip is an
 // image of its own. visit returns false when something
