@@ -248,6 +248,8 @@ void write_file_json(JsonWriter& json, const FileInfo& file, bool show_erased) {
 
 }  // namespace
 
+void write_file_object(JsonWriter& json, const FileInfo& file) { write_file_json(json, file, false); }
+
 std::string printable_path(std::string_view path) {
   std::string text;
   for (char c : path) {

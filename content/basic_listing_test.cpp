@@ -8,10 +8,10 @@
 #include <random>
 
 #include "content/basic_tokeniser.h"
-#include "tests/support/basic_fixture.h"
 #include "fs/basic_file.h"
 #include "fs/file_data.h"
 #include "tests/support/fixture_image.h"
+#include "tests/support/basic_fixture.h"
 
 namespace {
 

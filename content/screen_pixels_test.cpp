@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <string>
 
+#include "tests/support/compressed_fixture.h"
 #include "tests/support/fixture_image.h"
 #include "tests/support/screen_fixture.h"
-#include "tests/support/compressed_fixture.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "fuzz/damaged_image.h"
 #include "fuzz/fuzz_compressed.h"
 #include "fuzz/forms_seeds.h"
-#include "tests/support/fixture_image.h"
 #include "tests/support/compressed_fixture.h"
+#include "tests/support/fixture_image.h"
 #include "tests/support/screen_fixture.h"
 
 namespace {
@@ -285,6 +285,7 @@ constexpr TargetSeeds kTargets[] = {
     {"fuzz_manifest", manifest_seeds},
     {"fuzz_basic", write_basic_seeds},
     {"fuzz_forms", write_forms_seeds},
+    {"fuzz_collection", damaged_image_seeds},
     {"fuzz_compressed", compressed_seeds},
 };
 

@@ -169,10 +169,11 @@ Result<OutputFile> open_output_file(const std::string& path, LinkPolicy links) {
   return output;
 }
 
-Status write_output_part(OutputFile& output, std::span<const std::uint8_t> data) {
-  if (data.empty() || write_function(data.data(), data.size(), output.file) == data.size())
-    return {};
-  return host_failure(HostReason::kCannotWrite);
+Status append_output_file(OutputFile& output, std::span<const std::uint8_t> data) {
+  errno = 0;
+  if (!data.empty() && write_function(data.data(), data.size(), output.file) != data.size())
+    return host_failure(HostReason::kCannotWrite);
+  return {};
 }
 
 Status commit_output_file(OutputFile& output, std::span<const std::uint8_t> data) {

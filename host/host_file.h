@@ -140,10 +140,10 @@ Result<OutputFile> open_output_file(const std::string& path,
 // system left since the output was opened.
 Status commit_output_file(OutputFile& output, std::span<const std::uint8_t> data);
 
-// Writes part of the file's contents, before the rest that commit_output_file writes: a file
-// written a piece at a time, never held whole. kCannotWrite when it cannot be written; the
-// output is then to be let go of uncommitted, and an existing file keeps its contents.
-Status write_output_part(OutputFile& output, std::span<const std::uint8_t> data);
+// Writes data as the next part of the file's contents, for a file too large to be held whole:
+// commit_output_file then writes the last part (perhaps none) and puts the file in place.
+// kCannotWrite when the write fails; the target is as it was until the commit.
+Status append_output_file(OutputFile& output, std::span<const std::uint8_t> data);
 
 // The function commit_output_file writes the data with; returns the count of bytes written.
 // It is std::fwrite; unit tests put another in its place to make a write fail part-way.

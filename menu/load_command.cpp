@@ -82,7 +82,7 @@ void cmd_load_from_image(DiskImage& disk, Console& con) {
   std::size_t held = 0;
   bool written = each_file_data_piece(disk, entry, *chain, [&](std::span<const std::uint8_t> piece) {
     if (held + piece.size() > kBlock) {
-      if (!write_output_part(*output, std::span(block.get(), held)).ok()) return false;
+      if (!append_output_file(*output, std::span(block.get(), held)).ok()) return false;
       held = 0;
     }
     std::memcpy(block.get() + held, piece.data(), piece.size());
