@@ -87,6 +87,29 @@ class JsonWriter {
     }
   }
 
+  // For a writer of many members at once: room for n more bytes, returned to be written
+  // into, with the comma a value written now needs (at an array's element) already there;
+  // end_raw(at) then ends the text at `at` as after a value. Nothing else may be called
+  // between the two.
+  char* begin_raw(std::size_t n) {
+    room(n + 1);
+    char* at = end_;
+    *at = ',';
+    return at + after_value_;
+  }
+  void end_raw(char* at) {
+    end_ = at;
+    after_value_ = true;
+  }
+  // Writes a number, a flag, null or an optional of one at `at`, where there is room for
+  // kMostValueSize bytes, and returns its end.
+  template <typename T>
+  static char* write_small(char* at, const T& v) {
+    return put_small(at, v);
+  }
+  // The most bytes write_small writes.
+  static constexpr std::size_t kMostValueSize = 20;
+
   // key(name).escaped_value(text).
   template <std::size_t N>
   void escaped_member(const char (&name)[N], std::string_view text) {
@@ -118,8 +141,6 @@ class JsonWriter {
     std::memcpy(end_, bytes.data(), bytes.size());
     end_ += bytes.size();
   }
-  // The numbers and flags that member writes in one go: the most bytes one of them takes.
-  static constexpr std::size_t kMostValueSize = 20;
   template <typename T>
   static constexpr bool kSmallValueOf = std::integral<T>;
   template <typename T>

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 
 #include "fs/file_content.h"
@@ -208,42 +209,75 @@ void write_form_fields(JsonWriter& json, const ImageForm* form) {
   json.end_array();
 }
 
+// Constant text copied at `at`, returning its end.
+template <std::size_t N>
+char* put_text(char* at, const char (&text)[N]) {
+  std::memcpy(at, text, N - 1);
+  return at + N - 1;
+}
+
+char* put_text(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+template <typename T>
+char* put_value(char* at, const T& value) {
+  return JsonWriter::write_small(at, value);
+}
+
+// The most bytes of a file's object but for its path and directory and the two that come
+// with a form: its keys, 16 numbers or flags, the name, type name and date.
+constexpr std::size_t kMostFileObject =
+    300 + 16 * JsonWriter::kMostValueSize + sizeof(NameJson::chars) + 64 + sizeof(DateText::chars);
+
+// The object is written in one piece of room, its keys and the punctuation between them as
+// constant text: it is most of what a listing of an archive writes.
 void write_file_json(JsonWriter& json, const FileInfo& file, bool show_erased) {
-  json.begin_object();
-  json.member("slot", file.slot);
   NameJson name = name_json(file);
-  json.escaped_member("name", name.text());
+  char* at = json.begin_raw(kMostFileObject);
+  at = put_value(put_text(at, "{\"slot\":"), file.slot);
+  at = put_text(put_text(at, ",\"name\":\""), name.text());
   // At the top level the path is the name, escaped alike.
   if (file.directories.empty()) {
-    json.escaped_member("path", name.text());
-    json.member("directory", nullptr);
+    at = put_text(put_text(at, "\",\"path\":\""), name.text());
+    at = put_text(at, "\",\"directory\":null,\"type\":");
   } else {
+    at = put_text(at, "\"");
+    json.end_raw(at);
     json.member("path", file_path_text(file, false));
     json.member("directory", directory_path_text(file));
+    at = put_text(json.begin_raw(kMostFileObject), "\"type\":");
   }
-  json.member("type", file.type);
-  if (const char* known = known_type_name(file.type)) json.escaped_member("type_name", known);
-  else json.escaped_member("type_name", type_name(file.type));
-  json.member("length", file.length);
-  json.member("sectors", file.sectors);
-  json.member("start", file.start);
-  json.member("execute", file.execute.address);
-  json.member("autorun", file.execute.autorun_line);
-  json.member("hidden", file.hidden);
-  json.member("protected", file.is_protected);
-  if (show_erased) json.member("erased", file.erased);
-  if (show_erased && file.erased) json.member("recoverable", file.recoverable);
-  if (file.date) json.escaped_member("date", format_date(*file.date, 'T').text());
-  else json.member("date", nullptr);
+  at = put_text(put_value(at, file.type), ",\"type_name\":\"");
+  if (const char* known = known_type_name(file.type)) at = put_text(at, known);
+  else at = put_text(at, type_name(file.type));
+  at = put_value(put_text(at, "\",\"length\":"), file.length);
+  at = put_value(put_text(at, ",\"sectors\":"), file.sectors);
+  at = put_value(put_text(at, ",\"start\":"), file.start);
+  at = put_value(put_text(at, ",\"execute\":"), file.execute.address);
+  at = put_value(put_text(at, ",\"autorun\":"), file.execute.autorun_line);
+  at = put_value(put_text(at, ",\"hidden\":"), file.hidden);
+  at = put_value(put_text(at, ",\"protected\":"), file.is_protected);
+  if (show_erased) at = put_value(put_text(at, ",\"erased\":"), file.erased);
+  if (show_erased && file.erased) at = put_value(put_text(at, ",\"recoverable\":"), file.recoverable);
+  if (file.date) {
+    at = put_text(put_text(at, ",\"date\":\""), format_date(*file.date, 'T').text());
+    *at++ = '"';
+  } else {
+    at = put_text(at, ",\"date\":null");
+  }
   if (file.basic) {
-    json.member("program_length", file.basic->program);
-    json.member("variables_length", file.basic->variables);
+    at = put_value(put_text(at, ",\"program_length\":"), file.basic->program);
+    at = put_value(put_text(at, ",\"variables_length\":"), file.basic->variables);
   }
   if (file.compressed != 0) {
-    json.member("compressed", file.compressed);
-    json.member("stored_bytes", stored_bytes_of_sectors(static_cast<std::uint64_t>(file.sectors)));
+    at = put_value(put_text(at, ",\"compressed\":"), file.compressed);
+    at = put_value(put_text(at, ",\"stored_bytes\":"),
+                   stored_bytes_of_sectors(static_cast<std::uint64_t>(file.sectors)));
   }
-  json.end_object();
+  *at++ = '}';
+  json.end_raw(at);
 }
 
 }  // namespace
