@@ -15,7 +15,31 @@
 
 // Writes number in decimal at `at`, where there is room for 20 characters, and returns the end
 // of its digits.
-char* write_decimal(char* at, std::uint64_t number);
+char* write_long_decimal(char* at, std::uint64_t number);
+
+// The digits of 00 to 99, two by two.
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// As write_long_decimal; the numbers of a listing (slots, lengths, addresses) are short, and
+// these are written inline, two digits at a time.
+inline char* write_decimal(char* at, std::uint64_t number) {
+  if (number >= 100000000) return write_long_decimal(at, number);
+  auto n = static_cast<std::uint32_t>(number);
+  int digits = 1 + (n >= 10) + (n >= 100) + (n >= 1000) + (n >= 10000) + (n >= 100000) +
+               (n >= 1000000) + (n >= 10000000);
+  char* end = at + digits;
+  char* p = end;
+  for (; n >= 100; n /= 100) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (n % 100), 2);
+  }
+  if (n >= 10) std::memcpy(p - 2, kDigitPairs + 2 * n, 2);
+  else p[-1] = static_cast<char>('0' + n);
+  return end;
+}
 
 class JsonWriter {
  public:

@@ -60,8 +60,14 @@ struct DateText {
 
 void put_number(DateText& date, int value, bool two_digits) {
   if (two_digits && value >= 0 && value <= 99) {
-    date.chars[date.size++] = static_cast<char>('0' + value / 10);
-    date.chars[date.size++] = static_cast<char>('0' + value % 10);
+    std::memcpy(date.chars + date.size, kDigitPairs + 2 * value, 2);
+    date.size += 2;
+    return;
+  }
+  if (value >= 1000 && value <= 9999) {  // a year
+    std::memcpy(date.chars + date.size, kDigitPairs + 2 * (value / 100), 2);
+    std::memcpy(date.chars + date.size + 2, kDigitPairs + 2 * (value % 100), 2);
+    date.size += 4;
     return;
   }
   char* end = std::to_chars(date.chars + date.size, std::end(date.chars), value).ptr;

@@ -75,6 +75,8 @@ DiskInfo summarise(const DiskImage& disk, std::vector<FileInfo>* files, bool inc
     info.serial = entry_serial(first_directory_slot(disk));
   info.directory_tracks = directory_tracks(disk);
   SectorMap used{};
+  // Room for the files of a directory of the usual 4 tracks at once, grown only past it.
+  if (files) files->reserve(static_cast<std::size_t>(std::min(slot_count(disk), kBaseDirectoryTracks * kDirectorySlotsPerTrack)));
   bool ended = false;
   int slot = 0;
   each_directory_slot(disk, [&](EntryView entry, int index) {
