@@ -30,7 +30,15 @@ int run_ls(const CommandArgs& args) {
       return show_report(command_ls(*image.disk, image.shown(), options), "ls") == kExitOk;
     });
   }
-  return each_image(images, part, app.read_layout(), options.json, [&](const BatchImage& image, DiskImage& disk) {
+  if (options.json) {
+    // One line an image, each written through the same writer and shown from it.
+    JsonWriter line;
+    return each_image(images, part, app.read_layout(), true, [&](const BatchImage& image, DiskImage& disk) {
+      write_ls_line(line, disk, image.shown(), options);
+      print_text(line.text());
+    });
+  }
+  return each_image(images, part, app.read_layout(), false, [&](const BatchImage& image, DiskImage& disk) {
     show_report(command_ls(disk, image.shown(), options), "ls");
   });
 }

@@ -15,6 +15,19 @@ Status check_ls_options(const LsOptions& options) {
 
 bool ls_reads_whole_image(const LsOptions& options) { return options.all && !options.names; }
 
+namespace {
+
+// The directory's figures and files, the erased ones with whether undelete can bring each back.
+DirectorySummary listed_files(const DiskImage& disk, bool all) {
+  DirectorySummary summary = directory_summary(disk, all);
+  std::vector<int> owners = all ? sector_owners(disk) : std::vector<int>{};
+  for (FileInfo& file : summary.files)
+    if (file.erased) file.recoverable = !undelete_refusal(disk, file.index, owners);
+  return summary;
+}
+
+}  // namespace
+
 Report command_ls(const DiskImage& disk, const ShownImage& image, const LsOptions& options) {
   Report report;
   if (options.names) {
@@ -25,17 +38,21 @@ Report command_ls(const DiskImage& disk, const ShownImage& image, const LsOption
     report.print(text);
     return report;
   }
-  auto [info, files] = directory_summary(disk, options.all);
-  std::vector<int> owners = options.all ? sector_owners(disk) : std::vector<int>{};
-  for (FileInfo& file : files)
-    if (file.erased) file.recoverable = !undelete_refusal(disk, file.index, owners);
-  if (!options.json) {
-    report.print(ls_text(info, files, options.all));
+  if (options.json) {
+    JsonWriter line;
+    write_ls_line(line, disk, image, options);
+    report.print(line.text());
     return report;
   }
-  JsonWriter line;
+  auto [info, files] = listed_files(disk, options.all);
+  report.print(ls_text(info, files, options.all));
+  return report;
+}
+
+void write_ls_line(JsonWriter& line, const DiskImage& disk, const ShownImage& image,
+                   const LsOptions& options) {
+  auto [info, files] = listed_files(disk, options.all);
+  line.clear();
   write_ls_json(line, image.path, info, files, options.all, image.form);
   line.end_line();
-  report.print(line.text());
-  return report;
 }
