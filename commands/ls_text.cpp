@@ -174,14 +174,24 @@ void write_space_fields(JsonWriter& json, const DiskInfo& disk) {
 // that leaves only printable ASCII, in which JSON escapes the quote and the backslash of each
 // \xHH.
 struct NameJson {
-  char chars[kEntryNameSize * 5];  // \\xHH at most for each byte
+  char chars[kEntryNameSize * 5] = {};  // \\xHH at most for each byte
   std::size_t size = 0;
   std::string_view text() const { return {chars, size}; }
 };
 
 NameJson name_json(const FileInfo& file) {
   NameJson name;
-  for (std::uint8_t byte : trimmed_name(file.name)) {
+  std::span<const std::uint8_t> trimmed = trimmed_name(file.name);
+  // Most names need no escape at all: checked in one pass without a branch, and copied whole.
+  bool plain = true;
+  for (std::uint8_t byte : file.name)
+    plain &= byte >= 32 && byte <= 126 && byte != '\\' && byte != '/' && byte != '"';
+  if (plain) {
+    std::memcpy(name.chars, file.name.data(), file.name.size());
+    name.size = trimmed.size();
+    return name;
+  }
+  for (std::uint8_t byte : trimmed) {
     if (byte >= 32 && byte <= 126 && byte != '\\' && byte != '/') {
       if (byte == '"') name.chars[name.size++] = '\\';
       name.chars[name.size++] = static_cast<char>(byte);
@@ -227,6 +237,15 @@ char* put_text(char* at, std::string_view text) {
   return at + text.size();
 }
 
+// A name's text, in room for all of NameJson's bytes: a short one (nearly all) as a block of
+// fixed size.
+char* put_name(char* at, const NameJson& name) {
+  constexpr std::size_t kShort = 16;
+  if (name.size <= kShort) std::memcpy(at, name.chars, kShort);
+  else std::memcpy(at, name.chars, name.size);
+  return at + name.size;
+}
+
 template <typename T>
 char* put_value(char* at, const T& value) {
   return JsonWriter::write_small(at, value);
@@ -243,10 +262,10 @@ void write_file_json(JsonWriter& json, const FileInfo& file, bool show_erased) {
   NameJson name = name_json(file);
   char* at = json.begin_raw(kMostFileObject);
   at = put_value(put_text(at, "{\"slot\":"), file.slot);
-  at = put_text(put_text(at, ",\"name\":\""), name.text());
+  at = put_name(put_text(at, ",\"name\":\""), name);
   // At the top level the path is the name, escaped alike.
   if (file.directories.empty()) {
-    at = put_text(put_text(at, "\",\"path\":\""), name.text());
+    at = put_name(put_text(at, "\",\"path\":\""), name);
     at = put_text(at, "\",\"directory\":null,\"type\":");
   } else {
     at = put_text(at, "\"");
