@@ -32,6 +32,7 @@ int run_ls(const CommandArgs& args) {
   }
   if (options.json) {
     // One line an image, each written through the same writer and shown from it.
+    write_standard_output_in_large_blocks();
     JsonWriter line;
     return each_image(images, part, app.read_layout(), true, [&](const BatchImage& image, DiskImage& disk) {
       write_ls_line(line, disk, image.shown(), options);
