@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "fs/directory.h"
+#include "fs/disk_kind.h"
 #include "fs/layout.h"
 
 namespace {
@@ -42,6 +43,8 @@ Status ImagePartReader::read(ImageReader& image, ImagePart part, DiskImage& disk
   disk.recognise_bdos = true;
   std::vector<Range> before = std::exchange(filled_, {});
   Status read = read_part(image, part, disk);
+  // A disk of another kind is not one of these systems' to be read on.
+  if (read) read = judge_disk_kind(disk, &image.form());
   clear_left_over(disk, before);
   disk.loaded = read.ok();
   return read;

@@ -40,6 +40,7 @@
 #include "commands/undelete.h"
 #include "content/screen_pixels.h"
 #include "fs/disk_info.h"
+#include "fs/disk_kind.h"
 #include "fs/file_info.h"
 #include "image/disk_image.h"
 #include "image/image_forms.h"
@@ -178,6 +179,8 @@ int open_file(const std::vector<std::uint8_t>& file, const std::string& name,
     return answer_error(notice_text({name, "", no_memory_for_image_text()}));
   if (Status read = reader->read_whole(image_bytes(disk)); !read)
     return answer_error(notice_text({name, "", read.failure().message}));
+  if (Status judged = judge_disk_kind(disk, &reader->form()); !judged)
+    return answer_error(notice_text({name, "", judged.failure().message}));
   disk.loaded = true;
   disk.unsaved = false;
   disk.recognise_bdos = true;
