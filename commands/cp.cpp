@@ -82,7 +82,8 @@ std::optional<std::vector<CpPlan>> plan_copies(DiskImage& source, std::string_vi
   for (const CpName& name : request.names) {
     std::vector<FileInfo> files = find_files(source, name.pattern);
     if (files.empty()) {
-      report.error(image, shown_argument(name.pattern), "no such file");
+      report.error(image, shown_argument(name.pattern),
+                   not_found_text(source, name.pattern, SuggestAmong::kFiles, "no such file"));
       ok = false;
       continue;
     }

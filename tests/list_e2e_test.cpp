@@ -180,8 +180,8 @@ TEST(ListCommand, SystemLabelAndDiskFigures) {
     json fields;         // what info --json gives beside image and files
   };
   const std::vector<Case> cases = {
-      {"all zero", [](FixtureImage&) {}, "SAMDOS disk, no label",
-       {{"system", "SAMDOS"}, {"label", nullptr}, {"directory_tracks", 4}, {"serial", nullptr},
+      {"all zero", [](FixtureImage&) {}, "SAMDOS or MasterDos disk, no label",
+       {{"system", "SAMDOS or MasterDos"}, {"label", nullptr}, {"directory_tracks", 4}, {"serial", nullptr},
         {"free_sectors", 1560}, {"bootable", false}}},
       {"SAMDOS kind byte with a name there",
        [](FixtureImage& image) { image.set_kind(255).set_disk_name("NOTLABEL"); },
@@ -221,7 +221,7 @@ TEST(ListCommand, SystemLabelAndDiskFigures) {
          std::copy(mark.begin(), mark.end(),
                    sector_bytes(image.disk(), kMapFirstTrack, 1).begin() + kBootMarkOffset);
        },
-       "SAMDOS disk, no label", {{"bootable", true}}},
+       "SAMDOS or MasterDos disk, no label", {{"bootable", true}}},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -317,7 +317,7 @@ TEST(ListCommand, PathsFromStandardInputAndBlocksHeadedByPath) {
   ProgramRun run = run_command({"ls", "-"}, "a.dsk\r\n\nb.dsk", dir.path().string());
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out,
-            "a.dsk:\nSAMDOS disk, no label\n0 files, 80 free slots, 0 K used, 780 K free\n"
+            "a.dsk:\nSAMDOS or MasterDos disk, no label\n0 files, 80 free slots, 0 K used, 780 K free\n"
             "\nb.dsk:\nMasterDos disk, label B\n0 files, 80 free slots, 0 K used, 780 K free\n");
   run = run_command({"info", "--json", "-"}, "a.dsk\nb.dsk\n", dir.path().string());
   std::vector<json> objects = json_lines(run.out);

@@ -264,6 +264,8 @@ PAGE_EXPORT(page_new) int page_new(int samdos, int tracks) {
   NewOptions options;
   options.path = argument(0);
   options.samdos = samdos != 0;
+  // The page's MasterDos disk is one even with 4 tracks and no label.
+  options.masterdos = samdos == 0 && tracks != 0;
   if (tracks != 0) options.directory_tracks = tracks;
   options.label = given(1);
   Result<NewRequest> request = new_request(options);
