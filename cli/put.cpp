@@ -113,13 +113,26 @@ int run_put(const CommandArgs& args) {
   Result<std::vector<PutSource>> sources = put_sources(paths, options.as.has_value());
   if (!sources) return app.usage_error(sources.failure().message);
   options.files = std::move(*sources);
-  Result<PutRequest> request = put_request(options);
-  if (!request) return app.usage_error(request.failure().message);
 
   // Every file is read before the image is locked, so that one that cannot be (a FIFO, which
   // is refused without waiting for a writer) never holds the lock; put names it in its turn.
+  // Host files are read before their names are judged: a file that is not there is said to be
+  // missing, not to have too long a name. Standard input waits until the options are sound.
   std::vector<Result<std::vector<std::uint8_t>>> data;
-  for (const PutFile& file : request->files) data.push_back(read_put_file(file.path));
+  for (const PutSource& source : options.files)
+    data.push_back(source.path == kStandardInput ? Result<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{})
+                                                 : read_put_file(source.path));
+  Result<PutRequest> request = put_request(options);
+  if (!request) {
+    Report unread;
+    for (std::size_t i = 0; i < options.files.size(); ++i)
+      if (!data[i]) unread.error(image, options.files[i].path, data[i].failure().message);
+    if (unread.ok()) return app.usage_error(request.failure().message);
+    unread.error(image, "", "the image is left as it was");
+    return show_report(unread, "put");
+  }
+  for (std::size_t i = 0; i < options.files.size(); ++i)
+    if (options.files[i].path == kStandardInput) data[i] = read_put_file(kStandardInput);
   return show_report(change_image(image, app.read_layout(), [&](DiskImage& disk) { return command_put(disk, image, *request, data); }),
                      "put");
 }

@@ -446,6 +446,7 @@ PAGE_EXPORT(page_put) int page_put(int basic, int replace) {
   options.dir = given(4);
   options.replace = replace != 0;
   options.called.rename = "name it with Name (one file)";
+  options.called.unprotect = "clearing its protected flag";
   Result<PutRequest> request = put_request(options);
   if (!request) return answer_refusal(request.failure());
   return answer_report(changed([&](DiskImage& disk) { return command_put(disk, p.name, *request, data); }));
