@@ -124,10 +124,15 @@ int run_put(const CommandArgs& args) {
                                                  : read_put_file(source.path));
   Result<PutRequest> request = put_request(options);
   if (!request) {
+    // Refused for the names of files that cannot be read: those are what is wrong, when the
+    // rest is sound without them.
     Report unread;
+    PutOptions readable = options;
+    readable.files.clear();
     for (std::size_t i = 0; i < options.files.size(); ++i)
-      if (!data[i]) unread.error(image, options.files[i].path, data[i].failure().message);
-    if (unread.ok()) return app.usage_error(request.failure().message);
+      if (data[i]) readable.files.push_back(options.files[i]);
+      else unread.error(image, options.files[i].path, data[i].failure().message);
+    if (unread.ok() || !put_request(readable)) return app.usage_error(request.failure().message);
     unread.error(image, "", "the image is left as it was");
     return show_report(unread, "put");
   }

@@ -67,7 +67,7 @@ Report command_screen(const DiskImage& disk, std::string_view image, const Scree
                  "matches " + std::to_string(files.size()) + " files; -o writes one picture");
     return report;
   }
-  if (!files.empty())
+  if (!files.empty() && !request.one_file)
     if (Status made = sink.folder({}); !made) {
       report.error(image, "", made.failure().message);
       return report;
