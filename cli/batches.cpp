@@ -11,10 +11,23 @@
 #include "commands/name_text.h"
 #include "cli/output.h"
 
+void each_input_path(const std::function<void(const std::string&)>& visit) {
+  std::string line;
+  for (int c; (c = std::fgetc(stdin)) != EOF;) {
+    if (c != '\n') {
+      line.push_back(static_cast<char>(c));
+      continue;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) visit(line);
+    line.clear();
+  }
+  if (!line.empty()) visit(line);
+}
+
 namespace {
 
-// The paths of a batch, "-" replaced by the lines of standard input (a carriage return
-// before a line feed dropped, empty lines skipped).
+// The paths of a batch, "-" replaced by the lines of standard input.
 template <typename Visit>
 void each_path(const std::vector<std::string>& images, Visit visit) {
   for (const std::string& image : images) {
@@ -22,17 +35,7 @@ void each_path(const std::vector<std::string>& images, Visit visit) {
       visit(image);
       continue;
     }
-    std::string line;
-    for (int c; (c = std::fgetc(stdin)) != EOF;) {
-      if (c != '\n') {
-        line.push_back(static_cast<char>(c));
-        continue;
-      }
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty()) visit(line);
-      line.clear();
-    }
-    if (!line.empty()) visit(line);
+    each_input_path(visit);
   }
 }
 
@@ -41,7 +44,14 @@ void each_path(const std::vector<std::string>& images, Visit visit) {
 int for_each_image(const std::vector<std::string>& images, ImagePart part, ReadLayout layout,
                    const std::function<bool(const BatchImage&)>& visit) {
   bool paths_from_input = std::find(images.begin(), images.end(), "-") != images.end();
-  BatchProgress progress(paths_from_input ? std::nullopt : std::optional(images.size()));
+  return for_each_image(
+      [&](const std::function<void(const std::string&)>& each) { each_path(images, each); },
+      paths_from_input ? std::nullopt : std::optional(images.size()), part, layout, visit);
+}
+
+int for_each_image(const BatchPaths& paths, std::optional<std::size_t> total, ImagePart part,
+                   ReadLayout layout, const std::function<bool(const BatchImage&)>& visit) {
+  BatchProgress progress(total);
   int status = kExitOk;
   DiskImage disk;
   ImagePartReader reader;
@@ -56,7 +66,7 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part, ReadL
                           zip_member}))
       status = kExitFailed;
   };
-  each_path(images, [&](const std::string& path) {
+  paths([&](const std::string& path) {
     error.clear();
     ImageReader image;
     Status opened = open_image_argument(image, path, layout);
@@ -69,7 +79,7 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part, ReadL
         error.clear();
         ImageReader one;
         if (layout) one.ask_layout(*layout);
-        std::string label = path + ":" + shown_member(member);
+        std::string label = path + ":" + member_form(image.members(), which);
         if (Status opened_one = one.open_member(image, which)) {
           read_one(path, one, std::move(label), true);
         } else {

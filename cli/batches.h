@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct BatchImage {
   ShownImage shown() const { return {path, label.empty() ? std::string_view(path) : label, form}; }
 };
 
+// Calls visit for each line of standard input, as the paths an argument "-" stands for: a
+// carriage return before a line feed dropped, empty lines skipped.
+void each_input_path(const std::function<void(const std::string&)>& visit);
+
 // Calls visit for each image in order, one image in memory at a time; an argument "-" stands
 // for the paths read from standard input, one a line, and each image member of a zip is an
 // image of its own. visit returns false when something
@@ -35,6 +40,15 @@ struct BatchImage {
 // image failed, otherwise 0.
 int for_each_image(const std::vector<std::string>& images, ImagePart part, ReadLayout layout,
                    const std::function<bool(const BatchImage&)>& visit);
+
+// The paths of a batch, handed one after another to the function it is given.
+using BatchPaths = std::function<void(const std::function<void(const std::string&)>&)>;
+
+// for_each_image over the paths that `paths` gives (each as an argument of the other form is
+// taken, "-" not read as standard input), with `total` the number of them when it is known
+// before the batch starts, for the progress line.
+int for_each_image(const BatchPaths& paths, std::optional<std::size_t> total, ImagePart part,
+                   ReadLayout layout, const std::function<bool(const BatchImage&)>& visit);
 
 // Reports an image of a batch that could not be read: on standard error, and with --json as
 // the image's object too, so that every image has its line. Returns false, for visit.

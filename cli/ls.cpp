@@ -38,7 +38,9 @@ int run_ls(const CommandArgs& args) {
                  "the images (- reads their paths from standard input), or one image and PATHs "
                  "in it")
       ->required();
-  app.footer("ls IMAGE PATH... lists the files the PATHs name (DIR/NAME, * and ?, \\xHH; a\n"
+  app.footer("FLAGS: H hidden, P protected, C saved compressed by MasterDos's BASIC (its "
+             "LENGTH is the length in memory, and every reader decodes it).\n\n"
+             "ls IMAGE PATH... lists the files the PATHs name (DIR/NAME, * and ?, \\xHH; a\n"
              "directory named as it is stands for its files). When no argument after the\n"
              "first is a host file, they are PATHs in the first; otherwise each is an image.");
   if (std::optional<int> status = parse_options(app, args)) return *status;

@@ -70,6 +70,28 @@ std::optional<FileDate> clock_date() {
                   .minute = now->minute};
 }
 
+// A request refused (`refusal`), put as a usage error; but where some files cannot be opened
+// and the rest is sound without them, those files are what is wrong, and are named: a file
+// that is not there is missing, whatever its name.
+int refused(CommandOptions& app, const std::string& image, const PutOptions& options,
+            const Failure& refusal) {
+  Report unread;
+  PutOptions readable = options;
+  readable.files.clear();
+  for (const PutSource& source : options.files) {
+    if (source.path == kStandardInput || host_path_exists(source.path)) {
+      readable.files.push_back(source);
+      continue;
+    }
+    Result<std::vector<std::uint8_t>> data = read_put_file(source.path);
+    if (data) readable.files.push_back(source);
+    else unread.error(image, source.path, data.failure().message);
+  }
+  if (unread.ok() || !put_request(readable)) return app.usage_error(refusal.message);
+  unread.error(image, "", "the image is left as it was");
+  return show_report(unread, "put");
+}
+
 }  // namespace
 
 int run_put(const CommandArgs& args) {
@@ -114,30 +136,27 @@ int run_put(const CommandArgs& args) {
   if (!sources) return app.usage_error(sources.failure().message);
   options.files = std::move(*sources);
 
-  // Every file is read before the image is locked, so that one that cannot be (a FIFO, which
-  // is refused without waiting for a writer) never holds the lock; put names it in its turn.
-  // Host files are read before their names are judged: a file that is not there is said to be
-  // missing, not to have too long a name. Standard input waits until the options are sound.
-  std::vector<Result<std::vector<std::uint8_t>>> data;
-  for (const PutSource& source : options.files)
-    data.push_back(source.path == kStandardInput ? Result<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{})
-                                                 : read_put_file(source.path));
   Result<PutRequest> request = put_request(options);
-  if (!request) {
-    // Refused for the names of files that cannot be read: those are what is wrong, when the
-    // rest is sound without them.
-    Report unread;
-    PutOptions readable = options;
-    readable.files.clear();
-    for (std::size_t i = 0; i < options.files.size(); ++i)
-      if (data[i]) readable.files.push_back(options.files[i]);
-      else unread.error(image, options.files[i].path, data[i].failure().message);
-    if (unread.ok() || !put_request(readable)) return app.usage_error(request.failure().message);
-    unread.error(image, "", "the image is left as it was");
-    return show_report(unread, "put");
+  if (!request) return refused(app, image, options, request.failure());
+
+  // The files are read before the image is locked, so that a slow one (standard input, a file
+  // on a network) holds up no other change of the image, and one that cannot be read (a FIFO,
+  // refused without waiting for a writer) never holds the lock; put names it in its turn. Only
+  // as many as one disk could hold are read ahead: those after them (a put that cannot fit)
+  // are read in their turn, and each file's bytes go once the disk has them, so that memory
+  // stays within two disks' bytes however many files are named.
+  const std::vector<PutFile>& files = request->files;
+  std::vector<std::optional<Result<std::vector<std::uint8_t>>>> ahead(files.size());
+  std::size_t read_ahead = 0;
+  for (std::size_t i = 0; i < files.size() && read_ahead <= kImageSize; ++i) {
+    ahead[i] = read_put_file(files[i].path);
+    if (*ahead[i]) read_ahead += (*ahead[i])->size();
   }
-  for (std::size_t i = 0; i < options.files.size(); ++i)
-    if (options.files[i].path == kStandardInput) data[i] = read_put_file(kStandardInput);
-  return show_report(change_image(image, app.read_layout(), [&](DiskImage& disk) { return command_put(disk, image, *request, data); }),
+  auto in_turn = [&](std::size_t i) {
+    Result<std::vector<std::uint8_t>> data = ahead[i] ? std::move(*ahead[i]) : read_put_file(files[i].path);
+    ahead[i].reset();
+    return data;
+  };
+  return show_report(change_image(image, app.read_layout(), [&](DiskImage& disk) { return command_put(disk, image, *request, in_turn); }),
                      "put");
 }

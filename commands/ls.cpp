@@ -50,7 +50,7 @@ std::vector<FileInfo> named_files(const DiskImage& disk, std::string_view image,
         any = true;
       }
     if (!any)
-      report.error(image, shown_argument(typed),
+      report.error(image, shown_pattern(typed),
                    not_found_text(disk, typed, SuggestAmong::kFiles,
                                   "no such file (nor an image file of that name to list)"));
   }

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fs/entry_fields.h"
-#include "tests/fixture_image.h"
-#include "tests/other_kind_fixture.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/other_kind_fixture.h"
 
 namespace {
 

@@ -31,11 +31,12 @@ expect() {
   fi
 }
 
-all_commands="attr cat check convert cp get help info label list ls map mkdir mv new pack put repair rm rmdir screen undelete unpack"
+all_commands="attr cat catalog check convert cp diff dupes find get grep help info label list ls map mkdir mv new pack put repair rm rmdir screen snapshot undelete unpack"
 expect "dskutil" "" "--help --version $all_commands"
 expect "dskutil" "u" "undelete unpack"
 expect "dskutil" "--v" "--version"
 expect "dskutil help" "p" "pack put"
+expect "dskutil help" "d" "diff dupes"
 expect "dskutil ls" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
 expect "dskutil ls a.dsk" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
 expect "dskutil ls" "-" "--form --help --json --names -a"
@@ -86,6 +87,18 @@ expect "dskutil screen -C" "" "images.dsk sub dir"
 expect "dskutil screen --second-frame" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
 expect "dskutil screen -o" "c" "c.txt"
 expect "dskutil screen -o x.png a.dsk" "" ""
+expect "dskutil find" "--n" "--name --newer"
+expect "dskutil find --type" "s" "screen string-array"
+expect "dskutil find -r" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
+expect "dskutil grep" "" ""
+expect "dskutil grep HELLO" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
+expect "dskutil diff a.dsk B.DSK" "" ""
+expect "dskutil catalog --csv" "c" "c.txt"
+expect "dskutil catalog --html" "" "images.dsk sub dir"
+expect "dskutil snapshot" "-" "--form --format --help -f -o"
+expect "dskutil snapshot --format" "" "sna z80"
+expect "dskutil snapshot -o" "c" "c.txt"
+expect "dskutil snapshot -o x.z80 a.dsk" "" ""
 
 # The names inside an image, asked of the program: a to z folded, a name with a space quoted,
 # a file in a directory by its path, erased files (only) for undelete, nothing past the arguments that are names, nothing for an image
