@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fs/layout.h"
 #include "tests/support/fixture_image.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/screen_fixture.h"
@@ -48,6 +49,22 @@ TEST(Names, LsNamesGivesPathsThatEveryCommandTakes) {
   ProgramRun got = dsk(dir, {"get", "-o", "-", "disk.dsk", "games/prog.bin"});
   EXPECT_EQ(got.exit_code, 0) << got.err;
   EXPECT_EQ(Bytes(got.raw_out.begin(), got.raw_out.end()), pattern_bytes(700, 7));
+}
+
+// A top-level name holding a '/' beside the path of that name: --names gives each as a NAME
+// argument takes it, so that each line read back names its own file.
+TEST(Names, LsNamesOfASlashInANameReadBackToItsFile) {
+  TempDir dir;
+  FixtureImage image;
+  add_directory_entry(image, 0, "a", 1, 0);
+  image.add_file(1, "b", Bytes{'i', 'n'}, FixtureImage::data_sectors(1));
+  image.slot(1)[kEntryParentDirectory] = 1;
+  image.add_file(2, "a/b", Bytes{'t', 'o', 'p'}, FixtureImage::data_sectors(1, 1));
+  image.save((dir.path() / "s.dsk").string());
+  ProgramRun names = dsk(dir, {"ls", "--names", "s.dsk"});
+  ASSERT_EQ(names.out, "a\na/b\na\\x2Fb\n");
+  EXPECT_EQ(dsk(dir, {"cat", "s.dsk", "a/b"}).out, "in");
+  EXPECT_EQ(dsk(dir, {"cat", "s.dsk", "a\\x2Fb"}).out, "top");
 }
 
 // The names column of ls's listing, each name followed by a space.
