@@ -59,7 +59,9 @@ std::vector<Reading> readings(const std::string& image) {
           {{"mkdir", image, "DIR"}},
           {{"repair", image}},
           {{"undelete", image, "FILE"}},
-          {{"cp", image, "FILE", "good.dsk"}}};
+          {{"cp", image, "FILE", "good.dsk"}},
+          {{"snapshot", image, "FILE", "-o", "out.z80"}},
+          {{"dupes", image}}};
 }
 
 // Each command on the file: exit status 1, the one line on standard error, nothing else (but
