@@ -214,7 +214,8 @@ bool clear_name(DiskImage& disk, std::string_view image, const std::string& show
   if (Status erased = erase_file(disk, *taken, false); !erased) {
     report.error(image, shown,
                  erased.failure().reason_as<ChangeFault>() == ChangeFault::kProtected
-                     ? "the file to be replaced is protected"
+                     ? "the file to be replaced is protected; " + request.called.unprotect +
+                           " first lets it be replaced"
                      : erased.failure().message);
     return false;
   }

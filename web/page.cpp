@@ -699,7 +699,9 @@ PAGE_EXPORT(page_cp) int page_cp(int from, int to, int replace) {
                     .force = replace != 0,
                     .destination = destination->label,
                     .destination_exists = true,
-                    .called = {.dir = "the other pane's directory", .force = "Replace"}};
+                    .called = {.dir = "the other pane's directory",
+                               .force = "Replace",
+                               .unprotect = "clearing its protected flag"}};
   Result<CpRequest> request = cp_request(options);
   if (!request) return answer_refusal(request.failure());
   return answer_report(changed(*destination, [&](DiskImage& disk) {

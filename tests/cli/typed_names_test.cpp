@@ -178,6 +178,14 @@ TEST(Names, PutSaysAMissingFileIsMissingAndHowToReplaceAProtectedOne) {
   EXPECT_TRUE(has(guarded.err, "notes: the file to be replaced is protected; attr --unprotected "
                                "first lets it be replaced"))
       << guarded.err;
+  // cp -f over it says the same.
+  ASSERT_EQ(dsk(dir, {"new", "other.dsk"}).exit_code, 0);
+  ASSERT_EQ(dsk(dir, {"put", "--as", "notes", "other.dsk", "longername.bin"}).exit_code, 0);
+  ProgramRun copied = dsk(dir, {"cp", "-f", "other.dsk", "notes", "disk.dsk"});
+  EXPECT_EQ(copied.exit_code, 1);
+  EXPECT_TRUE(has(copied.err, "notes: the file to be replaced is protected; attr --unprotected "
+                              "first lets it be replaced"))
+      << copied.err;
   // The way forward works.
   ASSERT_EQ(dsk(dir, {"attr", "--unprotected", "disk.dsk", "notes"}).exit_code, 0);
   ProgramRun replaced = dsk(dir, {"put", "--replace", "--as", "notes", "disk.dsk", "longername.bin"});
