@@ -26,7 +26,8 @@ int run_new(const CommandArgs& args) {
   app.add_option("IMAGE", options.path, "the image file to create")->required();
   app.footer("A disk of 4 directory tracks and no label reads alike in SAMDOS and MasterDos:\n"
              "ls and info call it \"SAMDOS or MasterDos\" unless --samdos or --masterdos\n"
-             "marks it as one.");
+             "marks it as one.\n\n" +
+             std::string(kImgOrderFooter));
   if (std::optional<int> status = parse_options(app, args)) return *status;
   if (app.times_given("--dir-tracks") > 0) options.directory_tracks = tracks;
   if (app.times_given("--label") > 0) options.label = label;
