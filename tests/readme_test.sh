@@ -11,6 +11,12 @@
 set -u
 work=$1 program=$2
 shift 2
+# The work folder is made afresh: never take a file given in its place (a call in the older
+# order, README first) for one.
+if [[ -e $work && ! -d $work ]]; then
+  echo "readme_test.sh: $work is not a folder; usage: readme_test.sh WORK_DIR PROGRAM FILE..." >&2
+  exit 2
+fi
 rm -rf "$work"
 mkdir -p "$work/bin"
 ln -s "$(cd "$(dirname "$program")" && pwd)/$(basename "$program")" "$work/bin/dskutil"
