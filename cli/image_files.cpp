@@ -11,6 +11,7 @@
 #include "commands/name_text.h"
 #include "cli/output.h"
 #include "commands/report.h"
+#include "fs/disk_kind.h"
 
 namespace {
 
@@ -134,12 +135,15 @@ Status open_one_image(const std::string& path, ImageReader& reader, ReadLayout l
 }
 
 Result<DiskImage> read_image(const std::string& path, ReadLayout layout, ImageReader& reader,
-                             Report& notes) {
+                             Report& notes, ImageKind kind) {
   if (Status opened = open_one_image(path, reader, layout); !opened)
     return std::move(opened).failure();
   DiskImage disk;
   if (!allocate_image(disk)) return fail(no_memory_for_image_text());
   if (Status read = reader.read_whole(image_bytes(disk)); !read) return std::move(read).failure();
+  if (kind == ImageKind::kOfTheseSystems)
+    if (Status judged = judge_disk_kind(disk, &reader.form()); !judged)
+      return std::move(judged).failure();
   for (const std::string& warning : reader.warnings()) notes.note(path, "", "warning: " + warning);
   disk.loaded = true;
   disk.unsaved = false;
