@@ -61,6 +61,14 @@ void add_odd_track_findings(const ImageForm* form, std::vector<Finding>& finding
                        "it is never written"};
     findings.push_back(std::move(finding));
   }
+  // In a track form, each sector that was missing or damaged when the disk was read.
+  for (DamageText& damage : damage_texts(form->damaged_sectors)) {
+    Finding finding;
+    finding.severity = damage.error ? Severity::kError : Severity::kWarning;
+    finding.code = damage.code;
+    finding.message = {std::move(damage.text)};
+    findings.push_back(std::move(finding));
+  }
 }
 
 std::string finding_line(const std::string& image, const std::optional<std::string>& path,

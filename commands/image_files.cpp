@@ -217,7 +217,7 @@ Result<ImageForm> new_image_form(const std::string& path, const std::string& lay
   if (layout_option.empty()) return form;
   std::optional<ImageLayout> layout = layout_named(layout_option);
   if (!layout)
-    return fail("--form '" + layout_option + "': a form is plain, img, sad, edsk or dsk");
+    return fail("--form '" + layout_option + "': a form is " + layout_names_text());
   std::string inner = form.member.value_or(host_base_name(path));
   if (*layout == ImageLayout::kSideMajor && !names_side_major(inner))
     return fail("--form img: the name does not end .img, so the image would read back in the "

@@ -11,4 +11,5 @@
 bool claim_new_image(const std::string& path, bool force, ImageLock& lock);
 
 inline constexpr const char* kFormHelp =
-    "the layout: plain, img, sad, edsk or dsk (default: as the name says; .gz and .zip wrap it)";
+    "the layout: plain, img, sad, edsk, dsk, hfe, hfe3, td0 or imd (default: as the name says; "
+    ".gz and .zip wrap it)";
