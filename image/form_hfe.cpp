@@ -364,15 +364,11 @@ std::vector<std::uint8_t> hfe_track_cells(int cylinder, int side, std::span<cons
   return writer.cells();
 }
 
-std::vector<std::uint8_t> new_hfe(std::span<const std::uint8_t, kImageSize> image, bool v3) {
-  const std::vector<std::uint8_t> opcodes = {kOpIndex, kOpBitRate, kBitRateOperand};
-  std::size_t side_bytes = hfe_track_cells(0, 0, image.first(kTrackSideSize)).size() / 8 +
-                           (v3 ? opcodes.size() : 0);
-  std::size_t blocks = side_bytes * 2 / kBlock + 1;
-  std::vector<std::uint8_t> file(2 * kBlock + static_cast<std::size_t>(kCylinders) * blocks * kBlock, 0);
+std::vector<std::uint8_t> hfe_from_streams(const std::vector<HfeCylinder>& cylinders, bool v3) {
+  std::vector<std::uint8_t> file(2 * kBlock, 0);
   std::memcpy(file.data(), v3 ? kSignatureV3 : kSignatureV1, kSignatureSize);
   file[kRevisionAt] = 0;
-  file[kTracksAt] = kCylinders;
+  file[kTracksAt] = static_cast<std::uint8_t>(cylinders.size());
   file[kSidesAt] = kSides;
   file[kEncodingAt] = kIsoMfm;
   put_le16(&file[kBitRateAt], kBitRate);
@@ -382,22 +378,38 @@ std::vector<std::uint8_t> new_hfe(std::span<const std::uint8_t, kImageSize> imag
   file[kWriteAllowedAt] = 0xFF;
   file[kStepAt] = 0xFF;
   std::fill(file.begin() + kAlternativesAt, file.begin() + kHeaderFilledTo, 0xFF);
-  for (int cylinder = 0; cylinder < kCylinders; ++cylinder) {
-    std::size_t first_block = 2 + static_cast<std::size_t>(cylinder) * blocks;
-    std::uint8_t* entry = &file[kBlock + static_cast<std::size_t>(cylinder) * kTrackEntrySize];
+  static_assert(kTrackListEntries * kTrackEntrySize == kBlock);
+  for (std::size_t cylinder = 0; cylinder < cylinders.size() && cylinder < kTrackListEntries; ++cylinder) {
+    std::size_t side_bytes = std::max(cylinders[cylinder][0].size(), cylinders[cylinder][1].size());
+    // Whole blocks, and one more when the two sides fill the last exactly, as emulators expect.
+    std::size_t blocks = side_bytes * 2 / kBlock + 1;
+    std::size_t first_block = file.size() / kBlock;
+    std::uint8_t* entry = &file[kBlock + cylinder * kTrackEntrySize];
     put_le16(entry, first_block);
     put_le16(entry + 2, side_bytes * 2);
+    file.resize(file.size() + blocks * kBlock);
     for (int side = 0; side < kSides; ++side) {
-      auto data = image.subspan(sector_position(side == 0 ? cylinder : kSide1TrackBase + cylinder, 1),
-                                kTrackSideSize);
-      std::vector<std::uint8_t> stream = v3 ? opcodes : std::vector<std::uint8_t>{};
-      std::vector<std::uint8_t> packed = pack_cells(hfe_track_cells(cylinder, side, data));
-      stream.insert(stream.end(), packed.begin(), packed.end());
+      std::vector<std::uint8_t> stream = cylinders[cylinder][static_cast<std::size_t>(side)];
       stream.resize(blocks * kHalfBlock, v3 ? kPadV3 : kPadV1);
       SidePlace place{first_block * kBlock, stream.size(), side};
       for (std::size_t i = 0; i < stream.size(); ++i) file[place.file_offset(i)] = stream[i];
     }
   }
-  static_assert(kTrackListEntries * kTrackEntrySize == kBlock);
   return file;
+}
+
+std::vector<std::uint8_t> new_hfe(std::span<const std::uint8_t, kImageSize> image, bool v3) {
+  std::vector<HfeCylinder> cylinders(kCylinders);
+  for (int cylinder = 0; cylinder < kCylinders; ++cylinder) {
+    for (int side = 0; side < kSides; ++side) {
+      auto data = image.subspan(sector_position(side == 0 ? cylinder : kSide1TrackBase + cylinder, 1),
+                                kTrackSideSize);
+      std::vector<std::uint8_t>& stream = cylinders[static_cast<std::size_t>(cylinder)][static_cast<std::size_t>(side)];
+      // v3: the index pulse and the cell period first.
+      if (v3) stream = {kOpIndex, kOpBitRate, kBitRateOperand};
+      std::vector<std::uint8_t> packed = pack_cells(hfe_track_cells(cylinder, side, data));
+      stream.insert(stream.end(), packed.begin(), packed.end());
+    }
+  }
+  return hfe_from_streams(cylinders, v3);
 }

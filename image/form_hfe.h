@@ -5,6 +5,7 @@
 // cells); v1 (HXCPICFE) holds only cells.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -26,7 +27,13 @@ Result<std::unique_ptr<TrackFile>> read_hfe(std::span<const std::uint8_t> bytes)
 // in v3 (an index and bit-rate opcode before the same cells).
 std::vector<std::uint8_t> new_hfe(std::span<const std::uint8_t, kImageSize> image, bool v3);
 
-// The cells of one track side as new_hfe lays it out, for tests: cylinder, side, its ten
-// sectors' data in id order.
+// The cells of one track side as new_hfe lays it out: cylinder, side, its ten sectors' data in
+// id order.
 std::vector<std::uint8_t> hfe_track_cells(int cylinder, int side,
                                           std::span<const std::uint8_t> track_data);
+
+// A file holding the given streams, cylinder by cylinder, each side's bytes as they stand in
+// the file (v3 opcodes included), the shorter side padded to the longer and both to the end of
+// the cylinder's blocks; its header as new_hfe's.
+using HfeCylinder = std::array<std::vector<std::uint8_t>, 2>;
+std::vector<std::uint8_t> hfe_from_streams(const std::vector<HfeCylinder>& cylinders, bool v3);

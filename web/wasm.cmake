@@ -68,6 +68,7 @@ add_subdirectory(web)
 
 if(DSKUTIL_WASM_TESTS)
   add_library(wasm_test_support STATIC tests/test_support.cpp tests/fixture_image.cpp
-    tests/image_invariants.cpp tests/basic_fixture.cpp tests/screen_fixture.cpp)
+    tests/image_invariants.cpp tests/basic_fixture.cpp tests/screen_fixture.cpp
+    tests/track_fixture.cpp)
   target_link_libraries(wasm_test_support PUBLIC content wasm_gtest)
 endif()
