@@ -100,8 +100,18 @@ struct SideCells {
 // this does not know.
 Result<SideCells> side_cells(std::span<const std::uint8_t> file, const SidePlace& place, bool v3) {
   SideCells out;
-  out.cells.reserve(place.length * 8);
   auto stream = [&](std::size_t i) { return file[place.file_offset(i)]; };
+  if (!v3) {
+    // Only cells: one run of them.
+    out.cells.resize(place.length * 8);
+    for (std::size_t i = 0; i < place.length; ++i) {
+      std::uint8_t byte = stream(i);
+      for (int bit = 0; bit < 8; ++bit) out.cells[i * 8 + static_cast<std::size_t>(bit)] = (byte >> bit) & 1;
+    }
+    out.runs.push_back({0, 0, 0, false});
+    return out;
+  }
+  out.cells.reserve(place.length * 8);
   auto add_byte = [&](std::size_t i, int from_bit, bool weak) {
     bool continues = !out.runs.empty() && !weak && !out.runs.back().weak && from_bit == 0 &&
                      out.runs.back().byte + (out.runs.back().bit + (out.cells.size() - out.runs.back().cell)) / 8 == i &&
@@ -113,7 +123,7 @@ Result<SideCells> side_cells(std::span<const std::uint8_t> file, const SidePlace
   };
   for (std::size_t i = 0; i < place.length;) {
     std::uint8_t byte = stream(i);
-    if (!v3 || (byte & kOpcodeMask) != kOpcodeMask) {
+    if ((byte & kOpcodeMask) != kOpcodeMask) {
       add_byte(i++, 0, false);
       continue;
     }
@@ -165,12 +175,16 @@ TrackSector sector_of(const MfmSector& found) {
   return sector;
 }
 
-// A side's sectors; the track is odd where an ID field fails its CRC.
-FileTrack track_of(int cylinder, int side, const std::vector<MfmSector>& found,
+// A side's sectors; the track is odd where an ID field fails its CRC, or where the fields that
+// run over the index reach the first (writing one would spoil the other).
+FileTrack track_of(int cylinder, int side, const std::vector<MfmSector>& found, std::size_t cells,
                    std::vector<std::size_t>& data_cells) {
   FileTrack track;
   track.cylinder = cylinder;
   track.side = side;
+  std::size_t last = 0;
+  for (const MfmSector& one : found) last = std::max(last, one.end_cell + 1);  // and the clock after
+  track.odd = !found.empty() && last > cells + found.front().id_cell;
   for (const MfmSector& one : found) {
     if (!one.id_good) {
       track.odd = true;
@@ -228,7 +242,7 @@ Status HfeFile::read(std::span<const std::uint8_t> bytes) {
       Result<SideCells> cells = side_cells(bytes, place.place, v3_);
       if (!cells) return std::move(cells).failure();
       std::vector<MfmSector> found = scan_mfm_track(cells->cells);
-      tracks_.push_back(track_of(cylinder, side, found, place.data_cells));
+      tracks_.push_back(track_of(cylinder, side, found, cells->cells.size(), place.data_cells));
       place.runs = std::move(cells->runs);
       place.cells = cells->cells.size();
       sides_.push_back(std::move(place));
@@ -289,7 +303,8 @@ Result<std::vector<std::uint8_t>> HfeFile::encode(std::span<const std::uint8_t, 
     const FileTrack& before = tracks_[static_cast<std::size_t>(t)];
     Result<SideCells> cells = side_cells(file, side.place, v3_);
     std::vector<std::size_t> data_cells;
-    FileTrack after = cells ? track_of(before.cylinder, before.side, scan_mfm_track(cells->cells), data_cells)
+    FileTrack after = cells ? track_of(before.cylinder, before.side, scan_mfm_track(cells->cells),
+                                       cells->cells.size(), data_cells)
                             : FileTrack{};
     bool same = cells && after.odd == before.odd && after.sectors.size() == before.sectors.size() &&
                 data_cells == side.data_cells;

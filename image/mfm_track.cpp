@@ -25,7 +25,7 @@ class Cells {
  public:
   explicit Cells(std::span<const std::uint8_t> cells) : cells_(cells) {}
   std::size_t size() const { return cells_.size(); }
-  std::uint8_t at(std::size_t k) const { return cells_[k % cells_.size()]; }
+  std::uint8_t at(std::size_t k) const { return k < cells_.size() ? cells_[k] : cells_[k % cells_.size()]; }
   std::uint16_t word(std::size_t k) const {
     std::uint16_t value = 0;
     for (std::size_t i = 0; i < 16; ++i) value = static_cast<std::uint16_t>(value << 1 | (at(k + i) & 1));
@@ -134,6 +134,8 @@ std::vector<MfmSector> scan_mfm_track(std::span<const std::uint8_t> cell_span) {
       sector.head = id[1];
       sector.id = id[2];
       sector.size_code = id[3];
+      sector.id_cell = start;
+      sector.end_cell = field + 96;
       sector.id_good = crc_ccitt(id, crc) == stored_crc(cells, field + 64);
       if (waiting) waiting.reset();
       sectors.push_back(std::move(sector));
@@ -155,6 +157,7 @@ std::vector<MfmSector> scan_mfm_track(std::span<const std::uint8_t> cell_span) {
       std::size_t crc_at = field + 16 * size;
       sector.data_good = crc_ccitt(sector.data, crc) == stored_crc(cells, crc_at) &&
                          !cells.weak(start, crc_at + 32 - start);
+      sector.end_cell = crc_at + 32;
       k = crc_at + 32;
     } else {
       continue;

@@ -41,8 +41,10 @@ struct MfmSector {
   bool has_data = false;   // a data field follows (a size code above 6 has none)
   bool data_good = false;  // its CRC matches and no cell of it is weak
   bool deleted = false;    // its mark is F8, not FB
-  std::size_t data_cell = 0;  // the first cell of its first byte, counted past the end of the
-                              // track where a field runs over the index
+  // Cells counted on past the end of the track where a field runs over the index:
+  std::size_t id_cell = 0;    // the first cell of the ID field's first sync
+  std::size_t data_cell = 0;  // the first cell of the data's first byte
+  std::size_t end_cell = 0;   // the cell after its last field's CRC
   std::vector<std::uint8_t> data;  // 128 << size_code bytes
 };
 

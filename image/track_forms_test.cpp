@@ -329,24 +329,9 @@ TEST(HfeForm, BadFilesAreRefusedWithTheReason) {
 
 // --- Teledisk ---------------------------------------------------------------------------------
 
-const char* const kTinyTd0 =
-    "54440000210003000001e748030000bc00000100004c81000000010203040506070809"
-    "0a0b0c0d0e0f101112131415161718191a1b1c1d1e1f202122232425262728292a2b2c"
-    "2d2e2f303132333435363738393a3b3c3d3e3f404142434445464748494a4b4c4d4e4f"
-    "505152535455565758595a5b5c5d5e5f606162636465666768696a6b6c6d6e6f707172"
-    "737475767778797a7b7c7d7e7f0000020000560500014000e5000000030000df0f0002"
-    "00085041545445524e21013c4e4eff000000";
-const char* const kTinyAdvancedTd0 =
-    "74640000210003000001df2fc7e3311230e1c6df7f6036f8c03e3b172191c964f2995c"
-    "b65f3199cd66f399dcf67f41a1d168f49a5d369f51a9d56af59add76bf61b1d96cf69b"
-    "5db6df71b9dd6ef79bddf6ff81c1e170f89c5e371f91c9e572f99cde773fa1d1e974fa"
-    "9d5eb75eefb3daedf73bbdeeff83c3e2f1f93cbe6f3fa3d3eaf5fb3dbeef7fc3e3f2f9"
-    "fd3ebf6fbfe3f3fafdff3fbfeff800081018202830384048505de6b83199ad8d80f66e"
-    "edc99a48dbf1d61d0959b63d340c766a6e9a28fe24b70830c0";
-
 TEST(Td0Form, TheSmallVectorsReadByteForByteNormalAndAdvanced) {
-  const Bytes tiny = hex(kTinyTd0);
-  const Bytes advanced = hex(kTinyAdvancedTd0);
+  const Bytes tiny = tiny_td0();
+  const Bytes advanced = tiny_advanced_td0();
   ASSERT_EQ(tiny.size(), 193u);
   ASSERT_EQ(advanced.size(), 200u);
   // The advanced body expands to the normal one (and perhaps a few bytes past its end).

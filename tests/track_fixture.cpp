@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "image/form_hfe.h"
@@ -129,7 +130,34 @@ void td0_sector(Bytes& out, int cylinder, int side, int id, std::uint8_t flags,
   }
 }
 
+Bytes from_hex(const char* text) {
+  Bytes bytes;
+  for (const char* p = text; p[0] != 0 && p[1] != 0; p += 2) {
+    char pair[3] = {p[0], p[1], 0};
+    bytes.push_back(static_cast<std::uint8_t>(std::strtoul(pair, nullptr, 16)));
+  }
+  return bytes;
+}
+
+const char* const kTinyTd0 =
+    "54440000210003000001e748030000bc00000100004c81000000010203040506070809"
+    "0a0b0c0d0e0f101112131415161718191a1b1c1d1e1f202122232425262728292a2b2c"
+    "2d2e2f303132333435363738393a3b3c3d3e3f404142434445464748494a4b4c4d4e4f"
+    "505152535455565758595a5b5c5d5e5f606162636465666768696a6b6c6d6e6f707172"
+    "737475767778797a7b7c7d7e7f0000020000560500014000e5000000030000df0f0002"
+    "00085041545445524e21013c4e4eff000000";
+const char* const kTinyAdvancedTd0 =
+    "74640000210003000001df2fc7e3311230e1c6df7f6036f8c03e3b172191c964f2995c"
+    "b65f3199cd66f399dcf67f41a1d168f49a5d369f51a9d56af59add76bf61b1d96cf69b"
+    "5db6df71b9dd6ef79bddf6ff81c1e170f89c5e371f91c9e572f99cde773fa1d1e974fa"
+    "9d5eb75eefb3daedf73bbdeeff83c3e2f1f93cbe6f3fa3d3eaf5fb3dbeef7fc3e3f2f9"
+    "fd3ebf6fbfe3f3fafdff3fbfeff800081018202830384048505de6b83199ad8d80f66e"
+    "edc99a48dbf1d61d0959b63d340c766a6e9a28fe24b70830c0";
+
 }  // namespace
+
+Bytes tiny_td0() { return from_hex(kTinyTd0); }
+Bytes tiny_advanced_td0() { return from_hex(kTinyAdvancedTd0); }
 
 Bytes tagged_image() {
   Bytes image(kImageSize, 0);

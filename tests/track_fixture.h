@@ -51,6 +51,12 @@ Bytes hfe_file(const Bytes& image, bool v3, const std::vector<TweakedSector>& tw
 Bytes td0_file(const Bytes& image, bool advanced = false, const std::string& comment = "",
                const std::vector<TweakedSector>& tweaks = {});
 
+// The facts' small Teledisk vectors, byte for byte: tiny.td0 (193 bytes: three 128-byte sectors
+// on cylinder 0 side 0 of a one-sided disk, packed by methods 0, 1 and 2) and tiny_adv.td0 (200
+// bytes), the same body with advanced compression.
+Bytes tiny_td0();
+Bytes tiny_advanced_td0();
+
 // An ImageDisk file as one is written from a disk of this format: its header line, 0x1A, and
 // for each track mode 5, ids 1 to 10 in order, each record type 2 for a sector of one byte
 // repeated and type 1 otherwise. type_of may choose another record type (0 to 8) for a sector
