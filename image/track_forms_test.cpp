@@ -640,7 +640,7 @@ TEST(ImdForm, BadFilesAreRefusedWithTheReason) {
 
 // --- As every command reads them: by content, in a container, in the form asked for --------
 
-TEST(TrackForms, AreTakenByContentInsideContainersAndInTheFormAskedFor) {
+TEST(TrackFormsReader, AreTakenByContentInsideContainersAndInTheFormAskedFor) {
   const Bytes image = tagged_image();
   const Bytes changed = changed_at(image, 150, 4);
   for (const char* name : {"a.hfe", "a.hfe.gz", "a.td0", "a.td0.gz", "a.imd", "a.imd.zip", "a.hfe.zip"}) {
@@ -671,7 +671,7 @@ TEST(TrackForms, AreTakenByContentInsideContainersAndInTheFormAskedFor) {
 }
 
 // A plain image whose first entry spells a track form's signature is plain unless it is one.
-TEST(TrackForms, APlainImageSpellingASignatureIsStillPlain) {
+TEST(TrackFormsReader, APlainImageSpellingASignatureIsStillPlain) {
   Bytes image = tagged_image();
   std::memcpy(image.data(), "HXCPICFE", 8);
   Read read = read_form(image, "sig.dsk");
