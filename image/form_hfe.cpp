@@ -32,6 +32,10 @@ constexpr std::size_t kHeaderFilledTo = 0x100;  // 0xFF from the last field to h
 constexpr std::uint8_t kMostRevision = 1;
 constexpr std::size_t kTrackEntrySize = 4;
 constexpr std::size_t kTrackListEntries = 128;  // one block, unused entries 0
+// The most stream bytes read over all the tracks: 84 cylinders of a high-density disk hold 4.2
+// MB. The track list may point many cylinders at the same blocks, so the file's size alone
+// does not bound the work.
+constexpr std::size_t kMostStreamBytes = std::size_t{6} << 20;
 
 constexpr std::uint16_t kBitRate = 250;     // kbit/s of data: a cell of 2 µs
 constexpr std::uint8_t kIsoMfm = 0x00;
@@ -230,6 +234,12 @@ Status HfeFile::read(std::span<const std::uint8_t> bytes) {
   std::size_t list = std::size_t{le16(&bytes[kTrackListAt])} * kBlock;
   if (list > bytes.size() || (bytes.size() - list) / kTrackEntrySize < static_cast<std::size_t>(cylinders))
     return fail("the HFE track list lies past the end of the file");
+  std::size_t streams = 0;
+  for (int cylinder = 0; cylinder < cylinders; ++cylinder)
+    streams += std::size_t{le16(&bytes[list + static_cast<std::size_t>(cylinder) * kTrackEntrySize + 2])};
+  if (streams > kMostStreamBytes)
+    return fail("the HFE track list gives " + std::to_string(streams) +
+                " bytes of tracks, more than any disk holds");
   for (int cylinder = 0; cylinder < cylinders; ++cylinder) {
     const std::uint8_t* entry = &bytes[list + static_cast<std::size_t>(cylinder) * kTrackEntrySize];
     std::size_t base = std::size_t{le16(entry)} * kBlock;
