@@ -96,7 +96,7 @@ struct SidePlace {
 };
 
 struct SideCells {
-  std::vector<std::uint8_t> cells;
+  PackedCells cells;
   std::vector<CellRun> runs;
 };
 
@@ -106,24 +106,23 @@ Result<SideCells> side_cells(std::span<const std::uint8_t> file, const SidePlace
   SideCells out;
   auto stream = [&](std::size_t i) { return file[place.file_offset(i)]; };
   if (!v3) {
-    // Only cells: one run of them.
-    out.cells.resize(place.length * 8);
-    for (std::size_t i = 0; i < place.length; ++i) {
-      std::uint8_t byte = stream(i);
-      for (int bit = 0; bit < 8; ++bit) out.cells[i * 8 + static_cast<std::size_t>(bit)] = (byte >> bit) & 1;
-    }
+    // Only cells, packed as they are: one run of them.
+    out.cells.bits.resize(place.length);
+    for (std::size_t i = 0; i < place.length; i += kHalfBlock)
+      std::memcpy(&out.cells.bits[i], &file[place.file_offset(i)], std::min(kHalfBlock, place.length - i));
+    out.cells.count = place.length * 8;
     out.runs.push_back({0, 0, 0, false});
     return out;
   }
-  out.cells.reserve(place.length * 8);
+  out.cells.bits.reserve(place.length);
   auto add_byte = [&](std::size_t i, int from_bit, bool weak) {
+    std::size_t count = out.cells.count;
     bool continues = !out.runs.empty() && !weak && !out.runs.back().weak && from_bit == 0 &&
-                     out.runs.back().byte + (out.runs.back().bit + (out.cells.size() - out.runs.back().cell)) / 8 == i &&
-                     (out.runs.back().bit + (out.cells.size() - out.runs.back().cell)) % 8 == 0;
-    if (!continues) out.runs.push_back({out.cells.size(), i, from_bit, weak});
+                     out.runs.back().byte + (out.runs.back().bit + (count - out.runs.back().cell)) / 8 == i &&
+                     (out.runs.back().bit + (count - out.runs.back().cell)) % 8 == 0;
+    if (!continues) out.runs.push_back({count, i, from_bit, weak});
     std::uint8_t byte = weak ? 0 : stream(i);
-    for (int bit = from_bit; bit < 8; ++bit)
-      out.cells.push_back(weak ? kWeakCell : static_cast<std::uint8_t>((byte >> bit) & 1));
+    out.cells.append(static_cast<std::uint32_t>(byte >> from_bit), 8 - from_bit, weak);
   };
   for (std::size_t i = 0; i < place.length;) {
     std::uint8_t byte = stream(i);
@@ -252,9 +251,9 @@ Status HfeFile::read(std::span<const std::uint8_t> bytes) {
       Result<SideCells> cells = side_cells(bytes, place.place, v3_);
       if (!cells) return std::move(cells).failure();
       std::vector<MfmSector> found = scan_mfm_track(cells->cells);
-      tracks_.push_back(track_of(cylinder, side, found, cells->cells.size(), place.data_cells));
+      tracks_.push_back(track_of(cylinder, side, found, cells->cells.count, place.data_cells));
       place.runs = std::move(cells->runs);
-      place.cells = cells->cells.size();
+      place.cells = cells->cells.count;
       sides_.push_back(std::move(place));
     }
   }
@@ -314,7 +313,7 @@ Result<std::vector<std::uint8_t>> HfeFile::encode(std::span<const std::uint8_t, 
     Result<SideCells> cells = side_cells(file, side.place, v3_);
     std::vector<std::size_t> data_cells;
     FileTrack after = cells ? track_of(before.cylinder, before.side, scan_mfm_track(cells->cells),
-                                       cells->cells.size(), data_cells)
+                                       cells->cells.count, data_cells)
                             : FileTrack{};
     bool same = cells && after.odd == before.odd && after.sectors.size() == before.sectors.size() &&
                 data_cells == side.data_cells;
@@ -389,6 +388,17 @@ std::vector<std::uint8_t> hfe_track_cells(int cylinder, int side, std::span<cons
   return writer.cells();
 }
 
+namespace {
+
+// The same packed, as a side's stream holds them.
+std::vector<std::uint8_t> packed_track(int cylinder, int side, std::span<const std::uint8_t> track_data) {
+  MfmWriter writer;
+  lay_out_track(writer, cylinder, side, track_data);
+  return writer.packed();
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> hfe_from_streams(const std::vector<HfeCylinder>& cylinders, bool v3) {
   std::vector<std::uint8_t> file(2 * kBlock, 0);
   std::memcpy(file.data(), v3 ? kSignatureV3 : kSignatureV1, kSignatureSize);
@@ -432,7 +442,7 @@ std::vector<std::uint8_t> new_hfe(std::span<const std::uint8_t, kImageSize> imag
       std::vector<std::uint8_t>& stream = cylinders[static_cast<std::size_t>(cylinder)][static_cast<std::size_t>(side)];
       // v3: the index pulse and the cell period first.
       if (v3) stream = {kOpIndex, kOpBitRate, kBitRateOperand};
-      std::vector<std::uint8_t> packed = pack_cells(hfe_track_cells(cylinder, side, data));
+      std::vector<std::uint8_t> packed = packed_track(cylinder, side, data);
       stream.insert(stream.end(), packed.begin(), packed.end());
     }
   }

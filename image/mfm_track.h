@@ -12,6 +12,17 @@
 // A cell is 0 or 1; kWeakCell is one whose value the file leaves to chance (it reads as 0).
 inline constexpr std::uint8_t kWeakCell = 2;
 
+// A track side's cells packed 8 to a byte, the first in time in bit 0 (as HFE stores them), and
+// the weak ones marked in the same packing; weak is empty when none is.
+struct PackedCells {
+  std::vector<std::uint8_t> bits;
+  std::size_t count = 0;
+  std::vector<std::uint8_t> weak;
+  void push(int cell, bool is_weak);
+  // count cells (up to 24), the first in bit 0 of value; all weak when is_weak.
+  void append(std::uint32_t value, int count, bool is_weak = false);
+};
+
 // Cells written one field after another; the clock of each bit depends on the bit before,
 // which carries over between fields (a track starts as if after a 0).
 class MfmWriter {
@@ -20,11 +31,14 @@ class MfmWriter {
   void data(std::span<const std::uint8_t> bytes);
   void sync_a1();  // 0x4489: before ID and data marks
   void sync_c2();  // 0x5224: before the index mark
-  const std::vector<std::uint8_t>& cells() const { return cells_; }
+  std::size_t size() const { return cells_.count; }
+  // The cells packed, and one to a byte.
+  const std::vector<std::uint8_t>& packed() const { return cells_.bits; }
+  std::vector<std::uint8_t> cells() const;
 
  private:
   void word(std::uint16_t cells, bool last_bit);
-  std::vector<std::uint8_t> cells_;
+  PackedCells cells_;
   bool previous_ = false;
 };
 
@@ -50,4 +64,6 @@ struct MfmSector {
 
 // Every ID field whose sync begins on the track, in order, each with its data. A field that
 // runs over the end of the track goes on at its start, as the disk turns.
+std::vector<MfmSector> scan_mfm_track(const PackedCells& cells);
+// The same for cells one to a byte.
 std::vector<MfmSector> scan_mfm_track(std::span<const std::uint8_t> cells);

@@ -33,7 +33,7 @@ void put_crc(MfmWriter& writer, std::uint16_t crc) {
   writer.data(bytes);
 }
 
-// One side's cells; data_cells gets the first cell of each sector's data, by id.
+// One side's cells, packed; data_cells gets the first cell of each sector's data, by id.
 std::vector<std::uint8_t> hfe_side(const Bytes& image, int cylinder, int side, bool flux_tool,
                                    const std::vector<TweakedSector>& tweaks,
                                    std::array<std::size_t, kSectorsPerTrack + 1>& data_cells) {
@@ -66,19 +66,14 @@ std::vector<std::uint8_t> hfe_side(const Bytes& image, int cylinder, int side, b
       w.fill(0x00, 12);
       for (int i = 0; i < 3; ++i) w.sync_a1();
       w.fill(mark, 1);
-      data_cells[static_cast<std::size_t>(id)] = w.cells().size();
+      data_cells[static_cast<std::size_t>(id)] = w.size();
       w.data(data);
       put_crc(w, static_cast<std::uint16_t>(crc_ccitt(data, crc_ccitt(head)) ^ (bad ? 0x0100 : 0)));
     }
     w.fill(0x4E, flux_tool ? 30 : 34);
   }
-  std::vector<std::uint8_t> cells = w.cells();
-  if (flux_tool) {
-    MfmWriter gap;
-    gap.fill(0x4E, 6250 - cells.size() / 16);  // gap 4b: what is left of 200 ms, in bytes
-    cells.insert(cells.end(), gap.cells().begin(), gap.cells().end());
-  }
-  return cells;
+  if (flux_tool) w.fill(0x4E, 6250 - w.size() / 16);  // gap 4b: what is left of 200 ms, in bytes
+  return w.packed();
 }
 
 // Data that is one two-byte pattern from `from` on.
@@ -197,7 +192,7 @@ Bytes hfe_file(const Bytes& image, bool v3, const std::vector<TweakedSector>& tw
   for (int cylinder = 0; cylinder < kCylinders; ++cylinder) {
     for (int side = 0; side < kSides; ++side) {
       std::array<std::size_t, kSectorsPerTrack + 1> data_cells{};
-      Bytes stream = pack_cells(hfe_side(image, cylinder, side, v3, tweaks, data_cells));
+      Bytes stream = hfe_side(image, cylinder, side, v3, tweaks, data_cells);
       if (v3) {
         const Bytes opcodes = {0x8F, 0x4F, 0x12};
         stream.insert(stream.begin(), opcodes.begin(), opcodes.end());
