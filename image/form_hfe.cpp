@@ -104,16 +104,18 @@ struct SideCells {
 // this does not know.
 Result<SideCells> side_cells(std::span<const std::uint8_t> file, const SidePlace& place, bool v3) {
   SideCells out;
-  auto stream = [&](std::size_t i) { return file[place.file_offset(i)]; };
+  // The side's bytes joined from its half-blocks.
+  std::vector<std::uint8_t> joined(place.length);
+  for (std::size_t i = 0; i < place.length; i += kHalfBlock)
+    std::memcpy(&joined[i], &file[place.file_offset(i)], std::min(kHalfBlock, place.length - i));
   if (!v3) {
     // Only cells, packed as they are: one run of them.
-    out.cells.bits.resize(place.length);
-    for (std::size_t i = 0; i < place.length; i += kHalfBlock)
-      std::memcpy(&out.cells.bits[i], &file[place.file_offset(i)], std::min(kHalfBlock, place.length - i));
+    out.cells.bits = std::move(joined);
     out.cells.count = place.length * 8;
     out.runs.push_back({0, 0, 0, false});
     return out;
   }
+  auto stream = [&](std::size_t i) { return joined[i]; };
   out.cells.bits.reserve(place.length);
   auto add_byte = [&](std::size_t i, int from_bit, bool weak) {
     std::size_t count = out.cells.count;
@@ -127,7 +129,18 @@ Result<SideCells> side_cells(std::span<const std::uint8_t> file, const SidePlace
   for (std::size_t i = 0; i < place.length;) {
     std::uint8_t byte = stream(i);
     if ((byte & kOpcodeMask) != kOpcodeMask) {
+      // A run of cell bytes: copied whole where the cells so far end on a byte boundary.
+      std::size_t end = i + 1;
+      while (end < place.length && (joined[end] & kOpcodeMask) != kOpcodeMask) ++end;
+      if (out.cells.count % 8 != 0 || !out.cells.weak.empty()) {
+        while (i < end) add_byte(i++, 0, false);
+        continue;
+      }
       add_byte(i++, 0, false);
+      out.cells.bits.insert(out.cells.bits.end(), joined.begin() + static_cast<std::ptrdiff_t>(i),
+                            joined.begin() + static_cast<std::ptrdiff_t>(end));
+      out.cells.count += (end - i) * 8;
+      i = end;
       continue;
     }
     switch (byte) {

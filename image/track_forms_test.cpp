@@ -239,8 +239,9 @@ TEST(HfeForm, DamagedSectorsAreNamedReadAsTheyAreAndTheirTracksNeverWritten) {
   for (auto [track, sector] : {std::pair{5, 1}, {7, 3}, {130, 7}})
     std::fill_n(&expected[sector_position(track, sector)], kSectorSize, 0);
   // The weak byte reads as 0 cells: its data bits are 0.
-  for (std::size_t i = 0; i < kSectorSize; ++i)
+  for (std::size_t i = 0; i < kSectorSize; ++i) {
     if (i != 100 && i != 99) EXPECT_EQ(read.image[sector_position(140, 5) + i], image[sector_position(140, 5) + i]) << i;
+  }
   std::copy_n(&read.image[sector_position(140, 5)], kSectorSize, &expected[sector_position(140, 5)]);
   EXPECT_TRUE(read.image == expected);
 
