@@ -1,5 +1,5 @@
-// The track forms (HFE, Teledisk, ImageDisk): files built from each format's facts read back as
-// the image they hold, byte for byte where the facts give bytes; damaged and missing sectors
+// The track forms (HFE, Teledisk, ImageDisk): files built byte by byte as each format lays one
+// out read back as the image they hold, and small known files as their known bytes; damaged and missing sectors
 // named by track and sector, read for what they hold and their tracks never written; changes
 // written back into the sectors they change; bad files refused with the reason.
 #include <gtest/gtest.h>
@@ -576,7 +576,9 @@ TEST(ImdForm, EveryRecordTypeIsReadAsItSays) {
 TEST(ImdForm, FilesReadBackTheImageAndTakeAChangeInItsRecordsAlone) {
   const Bytes image = tagged_image();
   const Bytes file = imd_file(image);
-  EXPECT_EQ(Bytes(file.begin() + 39, file.begin() + 50), hex("1a0500000a020102030405"));
+  const std::size_t end = static_cast<std::size_t>(std::find(file.begin(), file.end(), 0x1A) - file.begin());
+  EXPECT_EQ(Bytes(file.begin() + static_cast<std::ptrdiff_t>(end), file.begin() + static_cast<std::ptrdiff_t>(end + 11)),
+            hex("1a0500000a020102030405"));
   for (const Bytes& one : {file, new_imd(whole(image)), imd_file(image, {}, true)}) {
     Read read = read_form(one, "disk.imd");
     ASSERT_TRUE(read.ok) << read.error;
@@ -604,7 +606,7 @@ TEST(ImdForm, FilesReadBackTheImageAndTakeAChangeInItsRecordsAlone) {
 TEST(ImdForm, BadFilesAreRefusedWithTheReason) {
   const Bytes image = tagged_image();
   const Bytes file = imd_file(image);
-  const std::size_t track_0 = 40;
+  const std::size_t track_0 = static_cast<std::size_t>(std::find(file.begin(), file.end(), 0x1A) - file.begin()) + 1;
   auto patched = [](Bytes bytes, std::size_t at, std::uint8_t value) {
     bytes.at(at) = value;
     return bytes;
@@ -617,7 +619,7 @@ TEST(ImdForm, BadFilesAreRefusedWithTheReason) {
     std::string error;
   };
   const Case cases[] = {
-      {"with no end to its header", Bytes(file.begin(), file.begin() + 39), "does not end"},
+      {"with no end to its header", Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(track_0 - 1)), "does not end"},
       {"of mode 6", patched(file, track_0, 6), "mode 6"},
       {"of size code 7", patched(file, track_0 + 4, 7), "size code 7"},
       {"with a record of type 9", patched(file, track_0 + 5 + 10, 9), "type 9"},

@@ -1,4 +1,4 @@
-// The track forms' test files, byte by byte from the formats' facts.
+// The track forms' test files, byte by byte as each format lays a file out.
 #include "tests/track_fixture.h"
 
 #include <algorithm>
@@ -266,7 +266,7 @@ Bytes td0_file(const Bytes& image, bool advanced, const std::string& comment,
 
 Bytes imd_file(const Bytes& image, const std::function<int(TrackNumber, SectorNumber)>& type_of,
                bool maps, const std::vector<TweakedSector>& tweaks) {
-  const std::string line = "IMD LibDsk 1.5.9: 04/01/2027 16:52:34\r\n";
+  const std::string line = "IMD 1.18: 04/01/2027 16:52:34\r\n";
   Bytes file(line.begin(), line.end());
   file.push_back(0x1A);
   for (int cylinder = 0; cylinder < kCylinders; ++cylinder) {

@@ -1,5 +1,5 @@
-// Files of the track forms (HFE, Teledisk, ImageDisk) built for tests from each format's
-// facts, with chosen sectors missing or damaged as a disk read badly leaves them.
+// Files of the track forms (HFE, Teledisk, ImageDisk) built for tests byte by byte as each
+// format lays one out, with chosen sectors missing or damaged as a disk read badly leaves them.
 #pragma once
 
 #include <functional>
@@ -51,8 +51,8 @@ Bytes hfe_file(const Bytes& image, bool v3, const std::vector<TweakedSector>& tw
 Bytes td0_file(const Bytes& image, bool advanced = false, const std::string& comment = "",
                const std::vector<TweakedSector>& tweaks = {});
 
-// The facts' small Teledisk vectors, byte for byte: tiny.td0 (193 bytes: three 128-byte sectors
-// on cylinder 0 side 0 of a one-sided disk, packed by methods 0, 1 and 2) and tiny_adv.td0 (200
+// Two small known Teledisk files, byte for byte: tiny.td0 (193 bytes: three 128-byte sectors on
+// cylinder 0 side 0 of a one-sided disk, packed by methods 0, 1 and 2) and tiny_adv.td0 (200
 // bytes), the same body with advanced compression.
 Bytes tiny_td0();
 Bytes tiny_advanced_td0();

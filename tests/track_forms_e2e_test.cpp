@@ -128,7 +128,7 @@ TEST(TrackForms, AreReadByContentAndTheFormAskedForMustBeTheirs) {
   EXPECT_EQ(read_file(dir.file("fresh.hfe")).size(), 2008064u);
 }
 
-// The facts' small Teledisk files are read as the one-sided, three-sector disks they are: check
+// The two small known Teledisk files are read as the one-sided, three-sector disks they are: check
 // names what they lack track by track.
 TEST(TrackForms, TheSmallTelediskVectorsListAsDisksOfThreeSectors) {
   TempDir dir;
