@@ -22,4 +22,5 @@ void write_new_image(const std::string& path, std::span<const std::uint8_t> file
                      Report& report);
 
 inline constexpr const char* kFormHelp =
-    "the layout: plain, img, sad, edsk or dsk (default: as the name says; .gz and .zip wrap it)";
+    "the layout: plain, img, sad, edsk, dsk, hfe, hfe3, td0 or imd (default: as the name says; "
+    ".gz and .zip wrap it)";

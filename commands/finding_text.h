@@ -31,7 +31,8 @@ std::string line_start(const std::string& image, const std::optional<std::string
 
 // A warning for each track of the file that this file system cannot hold (the form's odd
 // tracks), added to the findings: what the form lacks there reads as zero, and a change that
-// would write there is refused. Nothing for no form.
+// would write there is refused; then, for a track form, an error for each sector that was
+// missing or damaged as the disk was read. Nothing for no form.
 void add_odd_track_findings(const ImageForm* form, std::vector<Finding>& findings);
 
 // check's line for a finding: "IMAGE: PATH: severity: message", the path as finding_path gives it.

@@ -10,7 +10,7 @@ Result<ImageForm> new_image_form(const std::string& path, const std::string& lay
   if (layout_word.empty()) return form;
   std::optional<ImageLayout> layout = layout_named(layout_word);
   if (!layout)
-    return fail(called.form + " '" + layout_word + "': a form is plain, img, sad, edsk or dsk");
+    return fail(called.form + " '" + layout_word + "': a form is " + layout_names_text());
   // The name that says the order: a zip's member, or the file's own (whose ending is all that
   // counts, so the whole path does).
   std::string inner = form.member.value_or(path);

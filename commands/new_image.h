@@ -18,7 +18,7 @@ struct NewFieldNames {
 };
 
 // The form a new image file named `path` takes: its name's (form_of_name), with the layout
-// word given (plain, img, sad, edsk or dsk; empty for the name's). A failure, worded as a
+// word given (one of layout_names_text(); empty for the name's). A failure, worded as a
 // usage error, for an unknown word, img for a name that does not end .img (the file would read
 // back in the plain order), or plain for one that does.
 Result<ImageForm> new_image_form(const std::string& path, const std::string& layout,

@@ -1,7 +1,7 @@
 # bash completion for dskutil: the command names, each command's options, and image files
-# (*.dsk, *.mgt, *.img, *.sad, *.edsk, each perhaps .gz, and *.zip, in any case) where an image
-# is asked for; host files and folders where those are; and the names of the files inside the
-# image where a NAME is, as `dskutil ls --names IMAGE` gives them.
+# (*.dsk, *.mgt, *.img, *.sad, *.edsk, *.hfe, *.td0, *.imd, each perhaps .gz, and *.zip, in any
+# case) where an image is asked for; host files and folders where those are; and the names of
+# the files inside the image where a NAME is, as `dskutil ls --names IMAGE` gives them.
 # shellcheck shell=bash disable=SC2207  # compgen -W gives words without spaces, split as meant
 
 _dskutil_commands="ls info get cat list put rm mv mkdir rmdir cp label attr new convert check map repair undelete unpack pack screen help"
@@ -91,7 +91,7 @@ _dskutil_paths() {
     lower=${path,,}
     lower=${lower%.gz}
     case $kind:$lower in
-      file:* | *.dsk | *.mgt | *.img | *.sad | *.edsk | *.zip) COMPREPLY+=("$path") ;;
+      file:* | *.dsk | *.mgt | *.img | *.sad | *.edsk | *.hfe | *.td0 | *.imd | *.zip) COMPREPLY+=("$path") ;;
     esac
   done
 }
@@ -118,7 +118,7 @@ _dskutil() {
       --type) COMPREPLY=($(compgen -W "code screen" -- "$cur")) ;;
       --mode) COMPREPLY=($(compgen -W "1 2 3 4" -- "$cur")) ;;
       --date) COMPREPLY=($(compgen -W "now" -- "$cur")) ;;
-      --form | --from) COMPREPLY=($(compgen -W "plain img sad edsk dsk" -- "$cur")) ;;
+      --form | --from) COMPREPLY=($(compgen -W "plain img sad edsk dsk hfe hfe3 td0 imd" -- "$cur")) ;;
     esac
     return
   fi

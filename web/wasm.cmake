@@ -72,6 +72,7 @@ if(DSKUTIL_WASM_TESTS)
   add_library(damaged_image STATIC fuzz/damaged_image.cpp)
   target_link_libraries(damaged_image PUBLIC fs)
   add_library(wasm_test_support STATIC tests/test_support.cpp tests/fixture_image.cpp
-    tests/image_invariants.cpp tests/basic_fixture.cpp tests/screen_fixture.cpp)
+    tests/image_invariants.cpp tests/basic_fixture.cpp tests/screen_fixture.cpp
+    tests/track_fixture.cpp)
   target_link_libraries(wasm_test_support PUBLIC content wasm_gtest)
 endif()
