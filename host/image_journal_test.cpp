@@ -183,12 +183,12 @@ TEST(ImageJournal, WhatIsNotSafeIsRefusedAndLeft) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      ImageLock held;
-      if (!lock_image_file(f.image, held)) _exit(2);
+      ImageLock child_lock;
+      if (!lock_image_file(f.image, child_lock)) _exit(2);
       steps_seen = 0;
       stop_after = 2;
       set_journal_step_hook(stop_at_step);
-      _exit(change_image_in_place(f.image, held, f.changes) ? 3 : 4);
+      _exit(change_image_in_place(f.image, child_lock, f.changes) ? 3 : 4);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
