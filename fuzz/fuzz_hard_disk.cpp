@@ -22,6 +22,7 @@ class FuzzFile : public FileReader {
   std::uint64_t size() const override { return size_; }
   Status read(std::uint64_t offset, std::span<std::uint8_t> into) override {
     if (offset > size_ || size_ - offset < into.size()) fail("a read outside the file");
+    if (into.empty()) return {};
     std::memset(into.data(), 0, into.size());
     if (offset < start_.size()) {
       std::size_t held = std::min<std::uint64_t>(into.size(), start_.size() - offset);

@@ -363,6 +363,7 @@ HardDiskLayout lay_out_records(HardDiskContainer container, std::uint64_t data_o
 }
 
 Result<HardDiskLayout> recognise_hard_disk(FileReader& file) {
+  if (file.size() == 0) return hard_disk_failure(HardDiskReason::kNotHardDisk, "not a hard-disk image");
   std::vector<std::uint8_t> head(
       static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), kHdfIdentify + kMostIdentifySize)));
   if (Status read = file.read(0, head); !read) return read_failure(read.failure());

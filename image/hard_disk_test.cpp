@@ -285,6 +285,11 @@ TEST(HardDiskRecognition, RefusesWhatIsNoBdosDrive) {
   std::memcpy(first.data() + 232, "BDOS", 4);
   ragged.place(2 * kSector, first);
   EXPECT_EQ(reason_of(recognise_hard_disk(ragged).failure()), HardDiskReason::kNotHardDisk);
+  // An empty file is none, and nothing of it is read (found by fuzz_hard_disk: a read of no
+  // bytes into no buffer).
+  TestFile empty(0);
+  EXPECT_EQ(reason_of(recognise_hard_disk(empty).failure()), HardDiskReason::kNotHardDisk);
+  EXPECT_TRUE(empty.reads.empty());
 }
 
 
