@@ -433,6 +433,15 @@ Result<RecordEntry> record_entry(FileReader& file, const HardDiskLayout& layout,
   return std::move(*found);
 }
 
+Status require_formatted(FileReader& file, const HardDiskLayout& layout, std::uint32_t record) {
+  Result<RecordEntry> entry = record_entry(file, layout, record);
+  if (!entry) return std::move(entry).failure();
+  if (!entry->formatted)
+    return hard_disk_failure(HardDiskReason::kUnformatted,
+                             "record " + std::to_string(record) + " is not formatted");
+  return {};
+}
+
 Result<std::uint32_t> find_record(FileReader& file, const HardDiskLayout& layout,
                                   std::string_view which) {
   bool digits = !which.empty() && std::ranges::all_of(which, [](char c) { return c >= '0' && c <= '9'; });

@@ -145,6 +145,10 @@ Status each_record(FileReader& file, const HardDiskLayout& layout, std::uint32_t
 Result<RecordEntry> record_entry(FileReader& file, const HardDiskLayout& layout,
                                  std::uint32_t record);
 
+// Whether the record is formatted, as a record must be to be read as a disk: kUnformatted
+// ("record 3 is not formatted") when its first sector has no BDOS signature.
+Status require_formatted(FileReader& file, const HardDiskLayout& layout, std::uint32_t record);
+
 // The record that `which` names: its number (decimal digits, 1 to layout.records), or else its
 // name in the list, compared exactly and then, when no name is exactly it, ignoring case.
 // kNoSuchRecord or kAmbiguous otherwise.

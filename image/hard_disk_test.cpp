@@ -354,6 +354,53 @@ TEST(HardDiskRoundTrip, EveryFormReadsBackWhatWasWritten) {
   }
 }
 
+// The drives built here from their known bytes take a change of their last record and read it
+// back, its bytes stored where the layout says, swapped where the drive is.
+TEST(HardDiskRoundTrip, TheKnownLayoutsTakeAChangeOfTheirLastRecord) {
+  struct Case {
+    const char* name;
+    Drive drive;
+    std::uint64_t last_start;  // the last record's first sector
+    std::uint32_t last_sectors;
+  };
+  auto swap = [](Drive drive) {
+    drive.swap = true;
+    return drive;
+  };
+  Drive raw3262 = raw_drive(3262);
+  raw3262.sign(2);
+  Drive lba_only = hdf_drive(0x11, 51000, 1, 1, 52000);
+  lba_only.sign(3);
+  std::vector<Case> cases = {
+      {"fmt_plain", formatted(hdf_drive(0x11, 128, 2, 32, 8192)), 2 + 1600 * 5, 190},
+      {"fmt_swapped", swap(formatted(hdf_drive(0x11, 128, 2, 32, 8192))), 2 + 1600 * 5, 190},
+      {"v10_swapped", swap(formatted(hdf_drive(0x10, 128, 2, 32, 8192), 1)), 2 + 1600 * 5, 190},
+      {"partial_last", formatted(hdf_drive(0x11, 3262, 1, 1, 3262), 1), 2 + 3200, 60},
+      {"lba_only", lba_only, 3 + 1600 * 32, 797},
+      {"raw3262", raw3262, 2 + 1600, 1598},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto file = c.drive.file();
+    Result<HardDiskLayout> layout = recognise_hard_disk(*file);
+    ASSERT_TRUE(layout);
+    std::uint32_t last = layout->records;
+    Bytes before(kImageSize), after(kImageSize, 0), back(kImageSize);
+    ASSERT_TRUE(read_record(*file, *layout, last, 0, before));
+    Bytes data = pattern_bytes(std::size_t{c.last_sectors} * kSector, last);
+    std::ranges::copy(data, after.begin());
+    auto changes = record_changes(*layout, last, std::span<const std::uint8_t, kImageSize>(before),
+                                  std::span<const std::uint8_t, kImageSize>(after));
+    ASSERT_TRUE(changes) << changes.failure().message;
+    file->apply(*changes);
+    ASSERT_TRUE(read_record(*file, *layout, last, 0, back));
+    EXPECT_EQ(back, after);
+    Bytes stored = file->bytes_at(c.drive.header.size() + c.last_start * kSector, data.size());
+    EXPECT_EQ(stored, c.drive.swap ? swapped(data) : data);
+    EXPECT_EQ(file->size(), c.drive.header.size() + c.drive.sectors * kSector);
+  }
+}
+
 // A partial record reads as its sectors and zeros after them, takes a change within them, and
 // refuses one that would put data where it has no sectors.
 TEST(HardDiskRoundTrip, APartialRecordHoldsOnlyItsOwnSectors) {
@@ -388,11 +435,16 @@ TEST(HardDiskRoundTrip, APartialRecordHoldsOnlyItsOwnSectors) {
   Result<std::vector<ByteChange>> refused = record_changes(*layout, 3, span_of(record), span_of(beyond));
   ASSERT_FALSE(refused);
   EXPECT_EQ(reason_of(refused.failure()), HardDiskReason::kOutsideRecord);
-  // A full last record with a few sectors after it (fewer than a partial record needs) is whole.
-  auto full_last = formatted(hdf_drive(0x11, 3212, 1, 1, 3212), 1).file();
+  // A full last record with a few sectors after it (fewer than a partial record needs) is whole:
+  // all 1600 sectors read, not only the few after it.
+  Drive full_drive = formatted(hdf_drive(0x11, 3212, 1, 1, 3212), 1);
+  full_drive.sector(2 + 1600 + 1599)[511] = 0x77;
+  auto full_last = full_drive.file();
   Result<HardDiskLayout> full = recognise_hard_disk(*full_last);
   ASSERT_TRUE(full);
   Bytes whole(kImageSize, 0);
+  ASSERT_TRUE(read_record(*full_last, *full, 2, 0, whole));
+  EXPECT_EQ(whole[1599 * kSector + 511], 0x77);
   whole[1599 * kSector + 511] = 9;
   Bytes zeros(kImageSize, 0);
   EXPECT_TRUE(record_changes(*full, 2, span_of(zeros), span_of(whole)));
@@ -485,6 +537,11 @@ TEST(HardDiskList, NamesAreReadAsTheListHoldsThem) {
   EXPECT_EQ(entries[31].name, "LAST OF SECTOR 1");
   EXPECT_TRUE(entries[0].formatted);
   EXPECT_FALSE(entries[1].formatted);
+  EXPECT_TRUE(require_formatted(*file, *layout, 1));
+  Status unformatted = require_formatted(*file, *layout, 2);
+  ASSERT_FALSE(unformatted);
+  EXPECT_EQ(reason_of(unformatted.failure()), HardDiskReason::kUnformatted);
+  EXPECT_EQ(unformatted.failure().message, "record 2 is not formatted");
   EXPECT_EQ(entries[31].label, "LABEL HEREABC");  // 10 bytes, then 6 more further on
   for (std::size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i].number, i + 1);
 
