@@ -223,6 +223,18 @@ TEST(ImageJournal, WhatIsNotSafeIsRefusedAndLeft) {
   EXPECT_EQ(names_in(f.dir), std::set<std::string>{"card.hdf"});
 }
 
+// The journal is not one of the temporary files that the clean-up after a stopped safe replace
+// removes, which a command does when it takes the lock, before recovery reads the journal.
+TEST(ImageJournal, TheCleanUpOfTemporaryFilesLeavesTheJournal) {
+  Fixture f;
+  std::string journal = journal_path(f.image);
+  write_file(journal, std::string("DSKJRNL1"));
+  ImageLock lock;
+  ASSERT_TRUE(lock_image_file(f.image, lock));
+  EXPECT_EQ(remove_stale_temporary_files(f.image, lock), 0);
+  EXPECT_TRUE(file_exists(journal));
+}
+
 // An image named through a symbolic link has its journal beside the file the link leads to,
 // where a command naming the file itself finds it.
 TEST(ImageJournal, TheJournalLiesBesideTheLinkedFile) {

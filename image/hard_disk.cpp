@@ -514,9 +514,7 @@ Status RecordFile::read(std::uint64_t offset, std::span<std::uint8_t> into) {
 }
 
 Status RecordFile::reopen() {
-  std::uint64_t before = disk_->size();
-  if (Status opened = disk_->reopen(); !opened) return opened;
-  if (disk_->size() != before) return fail("the hard-disk image changed its length");
+  if (disk_->size() != length_) return fail("the hard-disk image changed its length");
   return {};
 }
 

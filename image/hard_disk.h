@@ -162,21 +162,23 @@ Status read_record(FileReader& file, const HardDiskLayout& layout, std::uint32_t
 
 // One record as a file of exactly an 800K image, for ImageReader (opened in the plain layout,
 // ImageReader::ask_layout): every read is a read of the record, and nothing else of the disk is
-// read. close and reopen pass to the disk's file.
+// read. The disk's file is shared by the records of a batch and stays open: close lets nothing
+// go (a record is written in place, never renamed over), and reopen finds it open, failing only
+// when its length has changed.
 class RecordFile : public FileReader {
  public:
   RecordFile(std::shared_ptr<FileReader> disk, const HardDiskLayout& layout, std::uint32_t record)
-      : disk_(std::move(disk)), layout_(layout), record_(record) {}
+      : disk_(std::move(disk)), layout_(layout), record_(record), length_(disk_->size()) {}
   std::uint64_t size() const override { return kImageSize; }
   Status read(std::uint64_t offset, std::span<std::uint8_t> into) override;
-  void close() override { disk_->close(); }
-  // Fails when the disk's file is no longer as long as it was.
+  void close() override {}
   Status reopen() override;
 
  private:
   std::shared_ptr<FileReader> disk_;
   HardDiskLayout layout_;
   std::uint32_t record_;
+  std::uint64_t length_;
 };
 
 // Bytes to be written at an offset of the image file, as they are stored there (swapped where

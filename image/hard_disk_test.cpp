@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 
+#include "image/image_forms.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -758,6 +759,35 @@ TEST(HardDiskRecognition, AFileShorterThanItsDriveHasOnlyTheRecordsItHolds) {
   EXPECT_EQ(two->records, 2u);
   EXPECT_EQ(two->last_record_sectors, 1600u);
   EXPECT_TRUE(two->cut_short);
+}
+
+// The records of one drive opened in turn as images, as a batch over them opens them: each
+// reads whole as its own 800K, in the plain order whatever its bytes look like, and reading one
+// whole leaves the drive's file open for the next.
+TEST(RecordFile, EachRecordOpensAsAnImageOverTheSharedDrive) {
+  Drive drive = formatted(hdf_drive(0x11, 128, 2, 32, 8192));
+  drive.swap = true;
+  Bytes second = pattern_bytes(kImageSize, 5);
+  std::memcpy(second.data(), "\x1F\x8B\x08\x00", 4);  // a gzip's signature, which it is not
+  for (std::uint64_t s = 0; s < 1600; ++s)
+    drive.sector(2 + 1600 + s) = Bytes(second.begin() + s * kSector, second.begin() + (s + 1) * kSector);
+  std::shared_ptr<TestFile> file = drive.file();
+  Result<HardDiskLayout> layout = recognise_hard_disk(*file);
+  ASSERT_TRUE(layout);
+  Bytes image(kImageSize);
+  for (std::uint32_t record : {2u, 1u, 2u}) {
+    SCOPED_TRACE(record);
+    ImageReader reader;
+    reader.ask_layout(ImageLayout::kPlain);
+    ASSERT_TRUE(reader.open(std::make_unique<RecordFile>(file, *layout, record), "card.hdf", std::nullopt));
+    EXPECT_EQ(reader.form().layout, ImageLayout::kPlain);
+    EXPECT_EQ(reader.form().container, ImageContainer::kNone);
+    ASSERT_TRUE(reader.read_whole(std::span<std::uint8_t, kImageSize>(image.data(), kImageSize)));
+    Bytes expected(kImageSize, 0);
+    if (record == 2) expected = second;
+    else std::memcpy(expected.data() + 232, "BDOS", 4);
+    EXPECT_EQ(image, expected);
+  }
 }
 
 }  // namespace
