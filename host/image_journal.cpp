@@ -92,7 +92,7 @@ struct ParsedJournal {
 // magic is one stopped as it was made.
 bool begins_as_journal(std::span<const std::uint8_t> bytes) {
   std::size_t n = std::min(bytes.size(), sizeof kJournalMagic);
-  return std::memcmp(bytes.data(), kJournalMagic, n) == 0;
+  return n == 0 || std::memcmp(bytes.data(), kJournalMagic, n) == 0;
 }
 
 // The journal, when it is whole: every range there and the checksum right; none otherwise.

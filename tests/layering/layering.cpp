@@ -40,11 +40,11 @@ constexpr std::array<std::string_view, 2> kTestHelperFolders = {"tests", "fuzz"}
 
 // The headers of commands/ that the page may not include: the commands themselves, the option
 // parser, standard output and the host files, none of which a browser has.
-constexpr std::array<std::string_view, 11> kNotForThePage = {
+constexpr std::array<std::string_view, 12> kNotForThePage = {
     "commands/commands.h",    "commands/command_table.h", "commands/options.h",
     "commands/output.h",      "commands/batches.h",       "commands/batch_progress.h",
     "commands/image_files.h", "commands/image_parts.h",   "commands/host_io.h",
-    "commands/copy_out.h",    "commands/new_image_claim.h"};
+    "commands/copy_out.h",    "commands/new_image_claim.h", "commands/hard_disk_files.h"};
 
 const Layer* layer_named(std::string_view folder) {
   for (const Layer& layer : layers())
