@@ -136,7 +136,10 @@ TEST(RecordKill, AKilledChangeLeavesTheOldRecordOrTheNewOnceTheImageIsOpenedAgai
   std::uniform_real_distribution<double> when(0.02, 1.1);
   int killed = 0, journal_left = 0, mixed = 0, undone = 0, dropped = 0;
   const std::string journal = journal_path(path);
-  for (int run = 0; run < 40; ++run) {
+  // At least 40 runs, and more (up to 160) until 8 kills have come while a change was under way.
+  int runs = 0;
+  for (; runs < 160 && (runs < 40 || journal_left < 8); ++runs) {
+    int run = runs;
     SCOPED_TRACE(run);
     auto delay = std::chrono::microseconds(static_cast<long>(static_cast<double>(whole.count()) * when(random)));
     killed += run_killed_after({path, std::to_string(kRecord), std::to_string(kRounds)}, delay);
@@ -162,9 +165,9 @@ TEST(RecordKill, AKilledChangeLeavesTheOldRecordOrTheNewOnceTheImageIsOpenedAgai
   EXPECT_GT(killed, 0);
   EXPECT_GT(journal_left, 0) << "no kill came while a change was under way";
   EXPECT_EQ(undone + dropped, journal_left);
-  std::printf("%d of 40 killed, %d with a journal left (%d of them with the record a mix; %d "
+  std::printf("%d of %d killed, %d with a journal left (%d of them with the record a mix; %d "
               "undone, %d dropped)\n",
-              killed, journal_left, mixed, undone, dropped);
+              killed, runs, journal_left, mixed, undone, dropped);
 }
 
 }  // namespace
