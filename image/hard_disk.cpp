@@ -100,7 +100,7 @@ struct Container {
   HardDiskGeometry geometry;
 };
 
-// The HDF header's facts, checked against the file's length.
+// What the HDF header says, checked against the file's length.
 Result<Container> read_hdf_header(FileReader& file, std::span<const std::uint8_t> head) {
   Container found;
   found.kind = HardDiskContainer::kHdf;

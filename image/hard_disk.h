@@ -25,7 +25,7 @@ inline constexpr std::size_t kRecordNameSize = 16;              // one entry of 
 inline constexpr std::uint32_t kMostRecords = 65535;
 // A last record shorter than this (the 4 directory tracks and one data track) is no record.
 inline constexpr std::uint32_t kLeastPartialRecordSectors = 50;
-// BDOS is not given more sectors than this: 65535 records after a list of 2049 sectors.
+// Records are laid out over at most this many sectors: 65535 records after a list of 2049.
 inline constexpr std::uint64_t kMostSizedSectors = 104858050;
 
 // The HDF header's fields, in the file's first bytes; never byte-swapped.

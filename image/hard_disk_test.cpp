@@ -193,33 +193,33 @@ TEST(HardDiskRecognition, FindsTheRecordsOfEachKnownLayout) {
     drive.swap = true;
     return drive;
   };
-  Drive chs_sig = hdf_drive(0x11, 51000, 1, 1, 52000);
-  chs_sig.sign(2);
-  Drive lba_only = hdf_drive(0x11, 51000, 1, 1, 52000);
-  lba_only.sign(3);
+  Drive by_geometry = hdf_drive(0x11, 51000, 1, 1, 52000);
+  by_geometry.sign(2);
+  Drive by_count = hdf_drive(0x11, 51000, 1, 1, 52000);
+  by_count.sign(3);
   Drive boot_plain = hdf_drive(0x11, 128, 2, 32, 8192);
   std::memcpy(boot_plain.sector(0).data() + 0x100, "boot", 4);
   Drive boot_swapped = hdf_drive(0x10, 128, 2, 32, 8192);
   std::memcpy(boot_swapped.sector(0).data(), "BOOT", 4);  // OBTO once swapped
   boot_swapped.swap = true;
-  Drive raw3262 = raw_drive(3262);
-  raw3262.sign(2);
+  Drive raw_3262 = raw_drive(3262);
+  raw_3262.sign(2);
   std::vector<Case> cases = {
-      {"fmt_plain", formatted(hdf_drive(0x11, 128, 2, 32, 8192), 6), 1, 6, 190, false,
+      {"formatted, 128 x 2 x 32", formatted(hdf_drive(0x11, 128, 2, 32, 8192), 6), 1, 6, 190, false,
        RecordSizing::kGeometry, false},
-      {"fmt_swapped", swap(formatted(hdf_drive(0x11, 128, 2, 32, 8192), 6)), 1, 6, 190, true,
+      {"formatted and swapped", swap(formatted(hdf_drive(0x11, 128, 2, 32, 8192), 6)), 1, 6, 190, true,
        RecordSizing::kGeometry, false},
-      {"v10_swapped", swap(formatted(hdf_drive(0x10, 128, 2, 32, 8192), 1)), 1, 6, 190, true,
+      {"HDF 1.0, swapped, record 1 formatted", swap(formatted(hdf_drive(0x10, 128, 2, 32, 8192), 1)), 1, 6, 190, true,
        RecordSizing::kGeometry, false},
-      {"full_last", formatted(hdf_drive(0x11, 3212, 1, 1, 3212), 1), 1, 2, 1600, false,
+      {"a whole last record and 10 sectors", formatted(hdf_drive(0x11, 3212, 1, 1, 3212), 1), 1, 2, 1600, false,
        RecordSizing::kGeometry, false},
-      {"partial_last", formatted(hdf_drive(0x11, 3262, 1, 1, 3262), 1), 1, 3, 60, false,
+      {"a partial last record of 60 sectors", formatted(hdf_drive(0x11, 3262, 1, 1, 3262), 1), 1, 3, 60, false,
        RecordSizing::kGeometry, false},
-      {"chs_sig", chs_sig, 1, 32, 1398, false, RecordSizing::kGeometry, false},
-      {"lba_only", lba_only, 2, 33, 797, false, RecordSizing::kSectorCount, false},
-      {"raw3262", raw3262, 1, 2, 1598, false, RecordSizing::kGeometry, false},
-      {"boot_plain", boot_plain, 1, 6, 190, false, RecordSizing::kGeometry, true},
-      {"boot_swapped", boot_swapped, 1, 6, 190, true, RecordSizing::kGeometry, true},
+      {"signed where the geometry puts record 1", by_geometry, 1, 32, 1398, false, RecordSizing::kGeometry, false},
+      {"signed where the sector count puts record 1", by_count, 2, 33, 797, false, RecordSizing::kSectorCount, false},
+      {"raw, 3262 sectors", raw_3262, 1, 2, 1598, false, RecordSizing::kGeometry, false},
+      {"a boot sector, lower case", boot_plain, 1, 6, 190, false, RecordSizing::kGeometry, true},
+      {"a swapped boot sector", boot_swapped, 1, 6, 190, true, RecordSizing::kGeometry, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -262,7 +262,7 @@ TEST(HardDiskRecognition, RefusesWhatIsNoBdosDrive) {
   Drive past_end = hdf_drive(0x10, 128, 2, 32, 0);
   put16(past_end.header, 9, 0x200);
   std::vector<Case> cases = {
-      {"boot_none", hdf_drive(0x11, 128, 2, 32, 8192), HardDiskReason::kNotBdos},
+      {"no signature, no boot sector", hdf_drive(0x11, 128, 2, 32, 8192), HardDiskReason::kNotBdos},
       {"a signature in record 2 only", unsigned_first, HardDiskReason::kNotBdos},
       {"another mark", other_mark, HardDiskReason::kNotBdos},
       {"raw, no signature", raw_drive(8192), HardDiskReason::kNotHardDisk},
@@ -368,17 +368,17 @@ TEST(HardDiskRoundTrip, TheKnownLayoutsTakeAChangeOfTheirLastRecord) {
     drive.swap = true;
     return drive;
   };
-  Drive raw3262 = raw_drive(3262);
-  raw3262.sign(2);
-  Drive lba_only = hdf_drive(0x11, 51000, 1, 1, 52000);
-  lba_only.sign(3);
+  Drive raw_3262 = raw_drive(3262);
+  raw_3262.sign(2);
+  Drive by_count = hdf_drive(0x11, 51000, 1, 1, 52000);
+  by_count.sign(3);
   std::vector<Case> cases = {
-      {"fmt_plain", formatted(hdf_drive(0x11, 128, 2, 32, 8192)), 2 + 1600 * 5, 190},
-      {"fmt_swapped", swap(formatted(hdf_drive(0x11, 128, 2, 32, 8192))), 2 + 1600 * 5, 190},
-      {"v10_swapped", swap(formatted(hdf_drive(0x10, 128, 2, 32, 8192), 1)), 2 + 1600 * 5, 190},
-      {"partial_last", formatted(hdf_drive(0x11, 3262, 1, 1, 3262), 1), 2 + 3200, 60},
-      {"lba_only", lba_only, 3 + 1600 * 32, 797},
-      {"raw3262", raw3262, 2 + 1600, 1598},
+      {"formatted, 128 x 2 x 32", formatted(hdf_drive(0x11, 128, 2, 32, 8192)), 2 + 1600 * 5, 190},
+      {"formatted and swapped", swap(formatted(hdf_drive(0x11, 128, 2, 32, 8192))), 2 + 1600 * 5, 190},
+      {"HDF 1.0, swapped, record 1 formatted", swap(formatted(hdf_drive(0x10, 128, 2, 32, 8192), 1)), 2 + 1600 * 5, 190},
+      {"a partial last record of 60 sectors", formatted(hdf_drive(0x11, 3262, 1, 1, 3262), 1), 2 + 3200, 60},
+      {"signed where the sector count puts record 1", by_count, 3 + 1600 * 32, 797},
+      {"raw, 3262 sectors", raw_3262, 2 + 1600, 1598},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
