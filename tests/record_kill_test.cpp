@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -31,16 +32,30 @@ using namespace std::chrono_literals;
 
 constexpr std::uint32_t kRecord = 3;
 
-// Starts the helper, and kills it after `delay` unless it has ended; whether it was killed.
-bool run_killed_after(const std::vector<std::string>& args, std::chrono::microseconds delay) {
-  std::vector<std::string> line = {RECORD_CHANGE_HELPER};
+// The helper's command line: the native one, or the one RECORD_CHANGE_HELPER names, run by the
+// command RECORD_CHANGE_EMULATOR names (the Windows build's, under wine), if set.
+std::vector<std::string> helper_line(const std::vector<std::string>& args) {
+  std::vector<std::string> line;
+  if (const char* emulator = std::getenv("RECORD_CHANGE_EMULATOR")) line.push_back(emulator);
+  const char* helper = std::getenv("RECORD_CHANGE_HELPER");
+  line.push_back(helper != nullptr ? helper : RECORD_CHANGE_HELPER);
   line.insert(line.end(), args.begin(), args.end());
+  return line;
+}
+
+// Starts the helper in the folder cwd, and kills it after `delay` unless it has ended; whether
+// it was killed.
+bool run_killed_after(const std::vector<std::string>& args, const std::string& cwd,
+                      std::chrono::microseconds delay) {
+  std::vector<std::string> line = helper_line(args);
   std::vector<char*> argv;
   for (std::string& part : line) argv.push_back(part.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid;
   int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -54,15 +69,17 @@ bool run_killed_after(const std::vector<std::string>& args, std::chrono::microse
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
-// Runs the helper to its end; what it printed, and its exit status.
-std::pair<std::string, int> run_helper(const std::vector<std::string>& args) {
-  std::string command = RECORD_CHANGE_HELPER;
-  for (const std::string& arg : args) command += " '" + arg + "'";
+// Runs the helper to its end in the folder cwd; what it printed (without carriage returns),
+// and its exit status.
+std::pair<std::string, int> run_helper(const std::vector<std::string>& args, const std::string& cwd) {
+  std::string command = "cd '" + cwd + "' &&";
+  for (const std::string& part : helper_line(args)) command += " '" + part + "'";
   std::FILE* pipe = popen(command.c_str(), "r");
   std::string out;
   char buffer[256];
   while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
   int status = pipe != nullptr ? pclose(pipe) : -1;
+  std::erase(out, '\r');
   return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
@@ -128,7 +145,8 @@ TEST(RecordKill, AKilledChangeLeavesTheOldRecordOrTheNewOnceTheImageIsOpenedAgai
 
   constexpr int kRounds = 12;
   auto started = std::chrono::steady_clock::now();
-  ASSERT_EQ(run_helper({path, std::to_string(kRecord), std::to_string(kRounds)}).second, 0);
+  const std::string cwd = dir.path().string();
+  ASSERT_EQ(run_helper({"card.hdf", std::to_string(kRecord), std::to_string(kRounds)}, cwd).second, 0);
   auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
   ASSERT_EQ(state_of(read_file(path), layout, made_record), kRounds % 2 == 0 ? 1 : 0);  // the first round makes the first
 
@@ -142,7 +160,7 @@ TEST(RecordKill, AKilledChangeLeavesTheOldRecordOrTheNewOnceTheImageIsOpenedAgai
     int run = runs;
     SCOPED_TRACE(run);
     auto delay = std::chrono::microseconds(static_cast<long>(static_cast<double>(whole.count()) * when(random)));
-    killed += run_killed_after({path, std::to_string(kRecord), std::to_string(kRounds)}, delay);
+    killed += run_killed_after({"card.hdf", std::to_string(kRecord), std::to_string(kRounds)}, cwd, delay);
     Bytes after = read_file(path);
     ASSERT_TRUE(rest_unchanged(after, original, layout)) << "bytes outside the record changed";
     if (file_exists(journal)) {
@@ -152,15 +170,18 @@ TEST(RecordKill, AKilledChangeLeavesTheOldRecordOrTheNewOnceTheImageIsOpenedAgai
       ASSERT_NE(state_of(after, layout, made_record), -1) << "no journal, and the record is a mix";
     }
     // The next run opens the image: it finishes with what the killed one left.
-    auto [said, status] = run_helper({path, std::to_string(kRecord), "0"});
+    auto [said, status] = run_helper({"card.hdf", std::to_string(kRecord), "0"}, cwd);
     ASSERT_EQ(status, 0) << said;
-    undone += said == "undone\n";
-    dropped += said == "dropped\n";
+    undone += said.find("undone") != std::string::npos;
+    dropped += said.find("dropped") != std::string::npos;
     EXPECT_FALSE(file_exists(journal));
     Bytes recovered = read_file(path);
     ASSERT_TRUE(rest_unchanged(recovered, original, layout));
     ASSERT_NE(state_of(recovered, layout, made_record), -1) << "the record is a mix after recovery";
-    EXPECT_EQ(names_in(dir), std::set<std::string>{"card.hdf"});
+    // The lock file of a killed Windows helper may be seen until its handle is closed.
+    std::set<std::string> names = names_in(dir);
+    names.erase("card.hdf.lock");
+    EXPECT_EQ(names, std::set<std::string>{"card.hdf"});
   }
   EXPECT_GT(killed, 0);
   EXPECT_GT(journal_left, 0) << "no kill came while a change was under way";
