@@ -11,6 +11,7 @@
 #include "fuzz/basic_seeds.h"
 #include "fuzz/damaged_image.h"
 #include "fuzz/forms_seeds.h"
+#include "fuzz/hard_disk_seeds.h"
 #include "tests/fixture_image.h"
 
 namespace {
@@ -194,6 +195,7 @@ constexpr TargetSeeds kTargets[] = {
     {"fuzz_manifest", manifest_seeds},
     {"fuzz_basic", write_basic_seeds},
     {"fuzz_forms", write_forms_seeds},
+    {"fuzz_hard_disk", write_hard_disk_seeds},
 };
 
 }  // namespace
