@@ -28,3 +28,6 @@ int run_pack(const CommandArgs& args);
 int run_map(const CommandArgs& args);
 int run_list(const CommandArgs& args);
 int run_screen(const CommandArgs& args);
+int run_format(const CommandArgs& args);
+int run_name(const CommandArgs& args);
+int run_clear(const CommandArgs& args);

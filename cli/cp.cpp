@@ -3,6 +3,7 @@
 // being changed, read under its lock.
 #include "cli/commands.h"
 
+#include "cli/hard_disk_files.h"
 #include "cli/image_files.h"
 #include "cli/options.h"
 #include "cli/output.h"
@@ -30,7 +31,8 @@ int run_cp(const CommandArgs& args) {
              "A directory is copied with all it holds, under a new number.");
   if (std::optional<int> status = parse_options(app, args)) return *status;
   options.destination = destination;
-  options.destination_exists = host_path_exists(destination);
+  // A record of a hard-disk image (card.hdf:3) is an image there, though no host file.
+  options.destination_exists = host_path_exists(destination) || names_hard_disk_record(destination);
   Result<CpRequest> request = cp_request(options);
   if (!request) return app.usage_error(request.failure().message);
   if (request->within_source) destination = source;

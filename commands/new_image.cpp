@@ -23,6 +23,13 @@ Result<ImageForm> new_image_form(const std::string& path, const std::string& lay
   return form;
 }
 
+Result<ImageForm> record_image_form(const std::string& layout_word, const NewFieldNames& called) {
+  if (!layout_word.empty() && layout_word != layout_name(ImageLayout::kPlain))
+    return fail(called.form + " '" + layout_word +
+                "': a record of a hard-disk image holds the plain form");
+  return ImageForm{};
+}
+
 Result<NewRequest> new_request(const NewOptions& options) {
   Result<ImageForm> form = new_image_form(options.path, options.form, options.called);
   if (!form) return std::move(form).failure();

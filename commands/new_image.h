@@ -24,6 +24,10 @@ struct NewFieldNames {
 Result<ImageForm> new_image_form(const std::string& path, const std::string& layout,
                                  const NewFieldNames& called = {});
 
+// The form of an image written into a record of a hard-disk image: the plain order, whatever
+// the record's name says; a layout word other than plain is refused as a usage error.
+Result<ImageForm> record_image_form(const std::string& layout, const NewFieldNames& called = {});
+
 struct NewOptions {
   std::string path;    // the new file's name, which says its form
   std::string form;    // a layout word as typed; empty for the name's

@@ -1,10 +1,10 @@
 # bash completion for dskutil: the command names, each command's options, and image files
-# (*.dsk, *.mgt, *.img, *.sad, *.edsk, *.hfe, *.td0, *.imd, each perhaps .gz, and *.zip, in any
-# case) where an image is asked for; host files and folders where those are; and the names of
+# (*.dsk, *.mgt, *.img, *.sad, *.edsk, *.hfe, *.td0, *.imd, each perhaps .gz, *.zip and the
+# hard-disk images *.hdf, in any case) where an image is asked for; host files and folders where those are; and the names of
 # the files inside the image where a NAME is, as `dskutil ls --names IMAGE` gives them.
 # shellcheck shell=bash disable=SC2207  # compgen -W gives words without spaces, split as meant
 
-_dskutil_commands="ls info get cat list put rm mv mkdir rmdir cp label attr new convert check map repair undelete unpack pack screen help"
+_dskutil_commands="ls info get cat list put rm mv mkdir rmdir cp label attr new convert check map repair undelete unpack pack screen format name clear help"
 
 # The options of each command, and those that take a value.
 _dskutil_options() {
@@ -22,7 +22,10 @@ _dskutil_options() {
     cp) echo "-f --dir --help" ;;
     label) echo "--clear --form --help" ;;
     attr) echo "--hidden --visible --protected --unprotected --form --help" ;;
-    new) echo "-f --samdos --dir-tracks --label --form --help" ;;
+    new) echo "-f --samdos --dir-tracks --label --form --size --swapped --help" ;;
+    format) echo "-f --label --help" ;;
+    name) echo "--clear --help" ;;
+    clear) echo "-f --help" ;;
     convert) echo "-f --form --from --lossy --help" ;;
     map) echo "--svg --color --form --help" ;;
     screen) echo "-f -o --second-frame --form --help" ;;
@@ -31,7 +34,7 @@ _dskutil_options() {
 }
 _dskutil_takes_value() {
   case $1 in
-    -C | -o | --as | --dir | --type | --mode | --load | --exec | --dir-tracks | --label | --form | --from | --svg | --color | --autorun | --date) return 0 ;;
+    -C | -o | --as | --dir | --type | --mode | --load | --exec | --dir-tracks | --label | --form | --from | --svg | --color | --autorun | --date | --size) return 0 ;;
   esac
   return 1
 }
@@ -49,7 +52,7 @@ _dskutil_argument_kind() {
     new | repair | map) if ((n == 0)); then echo image; fi ;;
     convert) if ((n <= 1)); then echo image; fi ;;
     mv) if ((n == 0)); then echo image; elif ((n == 1)); then echo name; fi ;;
-    label | mkdir) if ((n == 0)); then echo image; fi ;;
+    label | mkdir | format | name | clear) if ((n == 0)); then echo image; fi ;;
     # SRC, then names inside it and DEST, an image, last.
     cp) echo image ;;
     cat | get | rm | rmdir | attr | screen) if ((n == 0)); then echo image; else echo name; fi ;;
@@ -91,7 +94,7 @@ _dskutil_paths() {
     lower=${path,,}
     lower=${lower%.gz}
     case $kind:$lower in
-      file:* | *.dsk | *.mgt | *.img | *.sad | *.edsk | *.hfe | *.td0 | *.imd | *.zip) COMPREPLY+=("$path") ;;
+      file:* | *.dsk | *.mgt | *.img | *.sad | *.edsk | *.hfe | *.td0 | *.imd | *.zip | *.hdf) COMPREPLY+=("$path") ;;
     esac
   done
 }

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 
+#include "image/image_forms.h"
+
 namespace {
 
 // The record list: 16-byte names, 32 to a sector, from sector 1 on.
@@ -299,6 +301,11 @@ void swap_byte_pairs(std::span<std::uint8_t> bytes) {
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
 }
 
+bool record_signed(std::span<const std::uint8_t> record) {
+  return record.size() >= kSignatureOffset + sizeof kSignature &&
+         matches(record.data() + kSignatureOffset, kSignature);
+}
+
 bool has_hdf_signature(std::span<const std::uint8_t> first) {
   return first.size() >= sizeof kHdfSignature &&
          std::memcmp(first.data(), kHdfSignature, sizeof kHdfSignature) == 0;
@@ -373,7 +380,8 @@ Result<HardDiskLayout> recognise_hard_disk(FileReader& file) {
     if (!header) return std::move(header).failure();
     found = *header;
   } else {
-    if (file.size() <= kImageSize || file.size() % kHardSectorSize != 0)
+    // A floppy image in another form, or a container, may be as long as a small drive.
+    if (file.size() <= kImageSize || file.size() % kHardSectorSize != 0 || has_form_signature(head))
       return hard_disk_failure(HardDiskReason::kNotHardDisk, "not a hard-disk image");
     found.data_sectors = file.size() / kHardSectorSize;
     found.geometry = derived_geometry(found.data_sectors);

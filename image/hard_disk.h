@@ -119,10 +119,15 @@ enum class HardDiskReason {
 // or broken, but never a floppy image.
 bool has_hdf_signature(std::span<const std::uint8_t> first);
 
+// Whether a record's bytes (from its first sector on, in the plain order) hold the BDOS
+// signature that makes it a formatted record: a disk without it would read as unformatted.
+bool record_signed(std::span<const std::uint8_t> record);
+
 // Recognises a hard-disk image as BDOS does: the HDF header if there is one, then the BDOS
 // signature of record 1 (plain or swapped; placed by the geometry, or failing that by the
 // drive's sector count), then the boot sector. kNotHardDisk for a raw file that is none (a raw
-// file is taken only when it is longer than an 800K image and made of whole sectors); kNotBdos,
+// file is taken only when it is longer than an 800K image, made of whole sectors and does not
+// begin with another form's signature, image_forms.h); kNotBdos,
 // kUnsupported or kBadHeader for an HDF that cannot be read as one.
 Result<HardDiskLayout> recognise_hard_disk(FileReader& file);
 

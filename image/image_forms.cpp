@@ -119,6 +119,10 @@ std::string layout_names_text() {
   return text;
 }
 
+bool has_form_signature(std::span<const std::uint8_t> first_bytes) {
+  return looks_like_another_form(first_bytes);
+}
+
 bool names_side_major(std::string_view name) {
   return name_ends_with(without_gz(std::string(name)), ".img");
 }

@@ -41,12 +41,17 @@ struct ImageForm {
   std::vector<TrackNumber> odd_tracks; // known once the image is read whole, or for EDSK
   // In a track form: the sectors missing or damaged as the disk was read (all on odd tracks).
   std::vector<SectorDamage> damaged_sectors;
+  // The record of a hard-disk image (image/hard_disk.h) the image was read from, by number.
+  std::optional<std::uint32_t> record;
 };
 
 // The form a new file takes from its name: .img side-major, .sad SAD, .edsk EDSK, .hfe HFE
 // (v1), .td0 Teledisk, .imd ImageDisk, otherwise plain; a final .gz gzips it, a final .zip makes a zip of one member named as the rest of
 // the name (game.mgt.zip holds game.mgt; a bare game.zip holds game.dsk).
 ImageForm form_of_name(const std::string& path);
+// Whether the first bytes of a file are the signature of a form other than the plain image
+// (which has none) or of a container: such a file is never a raw hard-disk image.
+bool has_form_signature(std::span<const std::uint8_t> first_bytes);
 // Whether the name (without a final .gz) ends .img, in any case: the side-major order.
 bool names_side_major(std::string_view name);
 
@@ -76,6 +81,8 @@ class ImageReader {
   // as it is); any other layout must be what the content is, or open fails.
   void ask_layout(ImageLayout layout) { asked_ = layout; }
   const ImageForm& form() const { return form_; }
+  // After open: the image is record `record` of a hard-disk image (ImageForm::record).
+  void mark_record(std::uint32_t record) { form_.record = record; }
   // The names of a zip's image members, in its order; empty for any other file.
   const std::vector<std::string>& members() const { return members_; }
   // Copies the image's bytes from offset on (in the plain order), decoding only as far as

@@ -31,7 +31,7 @@ expect() {
   fi
 }
 
-all_commands="attr cat check convert cp get help info label list ls map mkdir mv new pack put repair rm rmdir screen undelete unpack"
+all_commands="attr cat check clear convert cp format get help info label list ls map mkdir mv name new pack put repair rm rmdir screen undelete unpack"
 expect "dskutil" "" "--help --version $all_commands"
 expect "dskutil" "u" "undelete unpack"
 expect "dskutil" "--v" "--version"
@@ -62,7 +62,12 @@ expect "dskutil put a.dsk c.txt" "n" "notes.dskx"
 expect "dskutil put --type" "" "code screen"
 expect "dskutil put --mode" "" "1 2 3 4"
 expect "dskutil attr" "--" "--form --help --hidden --protected --unprotected --visible"
-expect "dskutil new" "-" "--dir-tracks --form --help --label --samdos -f"
+expect "dskutil new" "-" "--dir-tracks --form --help --label --samdos --size --swapped -f"
+expect "dskutil new --size" "" ""
+expect "dskutil format" "-" "--help --label -f"
+expect "dskutil name" "-" "--clear --help"
+expect "dskutil clear" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
+expect "dskutil clear a.dsk" "" ""
 expect "dskutil new --form" "" "dsk edsk hfe hfe3 imd img plain sad td0"
 expect "dskutil convert" "-" "--form --from --help --lossy -f"
 expect "dskutil convert --from" "" "dsk edsk hfe hfe3 imd img plain sad td0"
