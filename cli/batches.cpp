@@ -59,16 +59,16 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part, ReadL
   // A hard-disk image: one record, each formatted one, or the image as one for the command.
   auto visit_hard_disk = [&](const std::string& path, const HardDiskArgument& argument) {
     Report notes;
-    Result<OpenHardDisk*> disk = hard_disk_of_run(argument.file, notes);
+    Result<OpenHardDisk*> drive = hard_disk_of_run(argument.file, notes);
     show_report(notes, "");
-    if (!disk) {
-      error = disk.failure().message;
+    if (!drive) {
+      error = drive.failure().message;
       if (!visit(BatchImage{path, nullptr, error, nullptr, path})) status = kExitFailed;
       return;
     }
     bool each = argument.record ? *argument.record == kEveryRecord : whole == WholeHardDisk::kEachRecord;
     if (!argument.record && !each) {
-      if (!visit(BatchImage{path, nullptr, error, nullptr, path, false, *disk})) status = kExitFailed;
+      if (!visit(BatchImage{path, nullptr, error, nullptr, path, false, *drive})) status = kExitFailed;
       return;
     }
     auto read_record_of = [&](std::uint32_t record, std::string label, bool heading) {
@@ -77,7 +77,7 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part, ReadL
       if (layout && *layout != ImageLayout::kPlain)
         error = std::string("a record of a hard-disk image is read in the plain order, not as ") +
                 layout_name(*layout);
-      else if (Status opened = (*disk)->open_record(image, record); !opened)
+      else if (Status opened = (*drive)->open_record(image, record); !opened)
         error = opened.failure().message;
       if (error.empty()) {
         read_one(argument.file, image, std::move(label), heading);
@@ -89,7 +89,7 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part, ReadL
         status = kExitFailed;
     };
     if (!each) {
-      Result<std::uint32_t> record = (*disk)->record(*argument.record);
+      Result<std::uint32_t> record = (*drive)->record(*argument.record);
       if (record) {
         read_record_of(*record, path, false);
       } else {
@@ -98,9 +98,9 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part, ReadL
       }
       return;
     }
-    // Each formatted record, read as the list is walked: one record in memory at a time.
+    // Each formatted record in turn, one in memory at a time; the list is walked first.
     std::vector<std::uint32_t> formatted;
-    Status listed = each_record((*disk)->file(), (*disk)->layout(), 1, (*disk)->layout().records,
+    Status listed = each_record((*drive)->file(), (*drive)->layout(), 1, (*drive)->layout().records,
                                 [&](const RecordEntry& entry) {
                                   if (entry.formatted) formatted.push_back(entry.number);
                                   return true;

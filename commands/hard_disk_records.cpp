@@ -8,8 +8,6 @@
 
 namespace {
 
-std::string record_text(std::uint32_t record) { return "record " + std::to_string(record); }
-
 std::span<const std::uint8_t, kImageSize> as_image(const std::vector<std::uint8_t>& bytes) {
   return std::span<const std::uint8_t, kImageSize>(bytes.data(), kImageSize);
 }

@@ -3,12 +3,16 @@
 // this: nothing is read outside the file; a drive's records lie after its list and inside the
 // file; the list reads in order; the first and last records read whole; and a change of the
 // last record's data and name, written where record_changes and name_change say, reads back
-// and leaves the layout and record 1 as they were.
+// and leaves the layout and record 1 as they were. A small drive is listed as ls lists it: a
+// row for each record between its heading and its counts.
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "commands/hard_disk_list.h"
 #include "fuzz/fuzz_hard_disk.h"
 #include "fuzz/property_failure.h"
 #include "image/hard_disk.h"
@@ -77,6 +81,25 @@ void check_list(FuzzFile& file, const HardDiskLayout& layout) {
   }
 }
 
+// Records enough to list each within a run's time.
+constexpr std::uint32_t kMostListedRecords = 64;
+
+void check_listing(FuzzFile& file, const HardDiskLayout& layout) {
+  if (layout.records > kMostListedRecords) return;
+  std::shared_ptr<FileReader> shared(&file, [](FileReader*) {});
+  std::vector<std::string> pieces;
+  command_ls_hard_disk(shared, layout, "card.hdf", false,
+                       [&](const Report& piece) { pieces.push_back(piece.printed()); });
+  if (pieces.size() != layout.records + 2) fail("a listing without a row for each record");
+  for (std::uint32_t record = 1; record <= layout.records; ++record) {
+    std::string_view row = pieces[record];
+    std::size_t start = row.find_first_not_of(' ');
+    if (start == std::string_view::npos || !row.substr(start).starts_with(std::to_string(record) + " "))
+      fail("a row of the listing that is not its record's");
+  }
+  (void)command_info_hard_disk(file, layout, "card.hdf", true);
+}
+
 void check_change(FuzzFile& file, const HardDiskLayout& layout) {
   static std::vector<std::uint8_t> before(kImageSize), after(kImageSize), first(kImageSize),
       back(kImageSize);
@@ -122,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_layout(*layout, file_size);
   if (layout->records == 0) return 0;
   check_list(file, *layout);
+  check_listing(file, *layout);
   check_change(file, *layout);
   return 0;
 }

@@ -115,7 +115,9 @@ TEST(HardDiskKill, AKilledChangeOfARecordLeavesOneDiskOrTheOtherOnceTheImageIsOp
     int state = state_of(recovered, layout, made_record);
     ASSERT_TRUE(state == before || state == next) << "the record is a mix after the next command";
     // A change undone is the disk as it was.
-    if (said_undone) EXPECT_EQ(state, before);
+    if (said_undone) {
+      EXPECT_EQ(state, before);
+    }
     // The lock file of a killed Windows command may be seen until its handle is closed.
     std::set<std::string> names = names_in(dir);
     names.erase("card.hdf.lock");
