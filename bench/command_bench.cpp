@@ -25,8 +25,8 @@
 #include "menu/load_command.h"
 #include "menu/catalogue.h"
 #include "menu/image_commands.h"
-#include "tests/fixture_image.h"
-#include "tests/test_support.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -1,10 +1,15 @@
-// Writes the image that unpack --salvage's memory is measured on (bench/run.sh memory): a
-// directory of 80 tracks whose 1,598 slots are all CODE files whose chain runs through every
-// sector of side 1 and back to its first, with a length the loop cannot hold, so that each
-// file salvages the loop's 800 sectors. Not part of the tests.
+// Writes the images that the memory of the commands over many files is measured on (bench/run.sh
+// memory): a directory of 80 tracks whose slots are all CODE files whose chain runs through
+// every sector of side 1 and back to its first, with a length the loop cannot hold, so that
+// each file salvages the loop's 800 sectors. With --ending the chain ends at side 1's last
+// sector and each file's length is all the chain holds, so that every file reads whole (they
+// share their sectors, which only check minds) and cat and get copy 407,991 bytes of each.
+// --files N fills only the first N slots (all 1,598 by default). Not part of the tests.
 //
-//   make_looped_image FILE
+//   make_looped_image [--ending] [--files N] FILE
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "fs/directory.h"
@@ -13,8 +18,17 @@
 #include "image/disk_image.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_looped_image FILE\n");
+  bool ending = false;
+  int wanted = -1;
+  const char* path = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--ending") == 0) ending = true;
+    else if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc) wanted = std::atoi(argv[++i]);
+    else if (path == nullptr) path = argv[i];
+    else path = "";
+  }
+  if (path == nullptr || *path == '\0') {
+    std::fprintf(stderr, "usage: make_looped_image [--ending] [--files N] FILE\n");
     return 2;
   }
   DiskImage disk;
@@ -28,11 +42,15 @@ int main(int argc, char** argv) {
     std::span<std::uint8_t> sector =
         sector_bytes(disk, static_cast<TrackNumber>(kFirstTrack + at / kSectors),
                      static_cast<SectorNumber>(1 + at % kSectors));
-    sector[kLinkTrack] = static_cast<std::uint8_t>(kFirstTrack + next / kSectors);
-    sector[kLinkTrack + 1] = static_cast<std::uint8_t>(1 + next % kSectors);
+    bool last = ending && next == 0;
+    sector[kLinkTrack] = last ? 0 : static_cast<std::uint8_t>(kFirstTrack + next / kSectors);
+    sector[kLinkTrack + 1] = last ? 0 : static_cast<std::uint8_t>(1 + next % kSectors);
   }
   int files = 0;
-  for (int index = 0; index < slot_count(disk); ++index) {
+  // All the chain holds: 800 sectors of 510 bytes, less the header's 9.
+  constexpr std::uint32_t kWhole = kTracks * kSectors * 510 - 9;
+  int count = wanted < 0 || wanted > slot_count(disk) ? slot_count(disk) : wanted;
+  for (int index = 0; index < count; ++index) {
     DirectoryEntry entry = directory_slot(disk, index);
     std::string name = "F" + std::to_string(index);
     entry[kEntryStatus] = kTypeCode;
@@ -44,10 +62,25 @@ int main(int argc, char** argv) {
     entry[kEntryFirstSector] = 1;
     entry[kEntryStartPage] = 1;
     entry[kEntryStartOffset + 1] = 0x80;
-    entry[kEntryLengthPages] = 30;  // 30 pages of 16384 bytes: past what the loop holds
+    if (ending) {
+      entry[kEntryLengthPages] = kWhole / 16384;
+      entry[kEntryLengthRemainder] = kWhole % 16384 & 0xFF;
+      entry[kEntryLengthRemainder + 1] = kWhole % 16384 >> 8;
+      // The header in the first sector agrees, as a stored file's does.
+      std::span<std::uint8_t> first = sector_bytes(disk, kFirstTrack, 1);
+      first[kHeaderType] = kTypeCode;
+      first[kHeaderLengthRemainder] = kWhole % 16384 & 0xFF;
+      first[kHeaderLengthRemainder + 1] = kWhole % 16384 >> 8;
+      first[kHeaderStartOffset + 1] = 0x80;
+      first[kHeaderExecute] = first[kHeaderExecute + 1] = 0xFF;
+      first[kHeaderLengthPages] = kWhole / 16384;
+      first[kHeaderStartPage] = 1;
+    } else {
+      entry[kEntryLengthPages] = 30;  // 30 pages of 16384 bytes: past what the loop holds
+    }
     ++files;
   }
-  std::FILE* out = std::fopen(argv[1], "wb");
+  std::FILE* out = std::fopen(path, "wb");
   if (out == nullptr || std::fwrite(disk.bytes.get(), 1, kImageSize, out) != kImageSize ||
       std::fclose(out) != 0)
     return 1;

@@ -2,7 +2,7 @@
 # Measures dskutil: the in-process benchmarks of its commands, then the sessions W1 and W2,
 # each one scripted run of the program, beside the same work done with mtools on an 800K FAT
 # image, and the batch part: ls, info-like reads and check over a whole archive of images.
-# Not part of the tests. Usage: bench/run.sh [commands|sessions|batch|gzip|memory] (from anywhere; it
+# Not part of the tests. Usage: bench/run.sh [commands|sessions|batch|gzip|memory|collection] (from anywhere; it
 # builds first; with no argument it runs all four parts). gzip is ls over gzip-compressed images
 # beside a floor that only inflates their directories.
 #   BUILD_DIR  the build folder (default: build in the source tree)
@@ -12,6 +12,7 @@
 #   IMAGES     images of the batch part (default 10000: about 8 GB, held in the page cache)
 #   BATCH_RUNS runs of each batch timing (default 5)
 #   GZIP_IMAGES gzip-compressed images of the gzip part (default 1000)
+#   COLLECTION_IMAGES images of the collection part: find, grep, dupes, catalog (default 3000)
 #   JOBS       parallel jobs of the build (default 6)
 set -euo pipefail
 
@@ -192,18 +193,148 @@ gzip_part() {
   rm -rf "$batch_work"
 }
 
-# ---- Memory: unpack --salvage of 1,598 files whose chains all run round one loop ----
+# ---- Collection: find, dupes and catalog over a whole collection, beside ls --json ----
+# The planted answers are checked first: a file copied with cp, a renamed copy, a disk with one
+# byte changed and a disk that holds another.
+collection_part() {
+  count=${COLLECTION_IMAGES:-3000}
+  batch_work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/dskutil-collection.XXXXXX")
+  section "Collection: $count images from bench/make_images and 4 planted, warm page cache (median of ${BATCH_RUNS:-5} runs)"
+  [ -x "$build/bench/make_images" ] || fail "bench/make_images is not built"
+  "$build/bench/make_images" "$count" "$batch_work/images"
+  local images=$batch_work/images
+  local d=$program
+  # The first image from disk N on with files and 4 directory tracks (so that its first file's
+  # data lies from track 4 sector 1, after the file's header), and the name of its first file.
+  with_files() {
+    local at=$1
+    until "$d" info --json "$(printf '%s/disk%05d.dsk' "$images" "$at")" |
+      grep -q '"directory_tracks":4,.*"files":[1-9]'; do at=$((at + 1)); done
+    printf '%s/disk%05d.dsk' "$images" "$at"
+  }
+  # The first image from disk N on with room for a copy: a free slot and 100 K.
+  with_room() {
+    local at=$1
+    until "$d" info --json "$(printf '%s/disk%05d.dsk' "$images" "$at")" |
+      grep -Eq '"free_slots":[1-9][0-9]*,.*"free_kib":[1-9][0-9]{2}'; do at=$((at + 1)); done
+    printf '%s/disk%05d.dsk' "$images" "$at"
+  }
+  first_file() { "$d" ls --names "$1" | head -n 1; }
+  # A copy by cp, a renamed copy, a disk holding another and one byte changed in a copy of a disk.
+  local copied_from renamed_from held
+  copied_from=$(with_files 10)
+  renamed_from=$(with_files 30)
+  held=$(with_files 60)
+  "$d" cp "$copied_from" "$(first_file "$copied_from")" "$(with_room 20)"
+  "$d" cp "$renamed_from" "$(first_file "$renamed_from")=RENAMED" "$(with_room 40)"
+  "$d" new "$images/holder.dsk"
+  "$d" cp "$held" '*' "$images/holder.dsk"
+  head -c 3000 /dev/urandom >"$batch_work/extra.bin"
+  "$d" put --as EXTRA "$images/holder.dsk" "$batch_work/extra.bin"
+  # A disk of 4 directory tracks with files: its first file's data lies from track 4 sector 1,
+  # after the file's header.
+  local changed_from
+  changed_from=$(with_files 50)
+  cp "$changed_from" "$images/changed.dsk"
+  local at=$((40960 + 9 + 40)) byte
+  byte=$(od -An -tu1 -j "$at" -N1 "$images/changed.dsk" | tr -d ' ')
+  printf "$(printf '\\%03o' $(((byte + 1) % 256)))" |
+    dd of="$images/changed.dsk" bs=1 seek="$at" conv=notrunc status=none
+  local all=("$images"/*.dsk)
+  local n=${#all[@]}
+  count=$n
+  cat "${all[@]}" >/dev/null
+
+  local first_name
+  first_name=$("$d" ls --names "$changed_from" | head -n 1)
+  [ "$("$d" find --name RENAMED -r "$images")" = "$(with_room 40): RENAMED" ] ||
+    fail "collection: find did not give the renamed copy alone"
+  [ "$("$d" diff "$changed_from" "$images/changed.dsk")" = \
+    "$first_name: content differs from byte 40" ] || fail "collection: diff did not give the one byte"
+  local copied_name hex
+  copied_name=$(first_file "$copied_from")
+  hex=$("$d" cat "$copied_from" "$copied_name" | head -c 16 | od -An -tx1 | tr -d ' \n')
+  [ "$("$d" grep --bytes "$hex" -r "$images")" = "$copied_from: $copied_name: offset 0
+$(with_room 20): $copied_name: offset 0" ] || fail "collection: grep --bytes did not give the file and its copy alone"
+  "$d" dupes -r "$images" >"$batch_work/dupes.txt"
+  grep -qx "$(with_room 20): $(first_file "$copied_from")" "$batch_work/dupes.txt" ||
+    fail "collection: dupes missed the cp copy"
+  grep -qx "$(with_room 40): RENAMED" "$batch_work/dupes.txt" || fail "collection: dupes missed the renamed copy"
+  # Files of a few bytes are alike by chance (make_images makes a one-byte file now and then):
+  # groups of 64 bytes or more are only the planted ones.
+  local groups planted small
+  groups=$(awk '/^[0-9]+ files of [0-9]+ byte/ && $4 >= 64' "$batch_work/dupes.txt" | wc -l)
+  small=$(awk '/^[0-9]+ files of [0-9]+ byte/ && $4 < 64' "$batch_work/dupes.txt" | wc -l)
+  # The cp copy and the renamed one; each file of the disk within the holder, and of the changed
+  # disk but the changed file (directories have no content; make_images makes none).
+  planted=$((2 + $("$d" ls --names "$held" | wc -l) + $("$d" ls --names "$changed_from" | wc -l) - 1))
+  [ "$groups" -eq "$planted" ] || fail "collection: dupes gave $groups groups, $planted planted"
+  "$d" dupes --disks -r "$images" | grep -q "^$held: all its .* files are on $images/holder.dsk" ||
+    fail "collection: dupes --disks missed the disk within another"
+  echo "$n images; the planted answers: find, grep, diff, dupes ($groups groups, and $small of files under 64 bytes alike by chance) and dupes --disks as planted"
+  echo
+
+  batch_time "dskutil ls --json, one process" "$d" ls --json "${all[@]}"
+  batch_time "dskutil find --name, one process" "$d" find --name 'RENAMED' "${all[@]}"
+  batch_time "dskutil dupes, one process" "$d" dupes "${all[@]}"
+  batch_time "dskutil dupes --disks, one process" "$d" dupes --disks "${all[@]}"
+  batch_time "dskutil catalog --csv, one process" "$d" catalog --csv - "${all[@]}"
+  batch_time "cat of every whole image" cat "${all[@]}"
+  awk -v ls="${batch_wall[dskutil ls --json, one process]}" \
+      -v find="${batch_wall[dskutil find --name, one process]}" \
+      -v dupes="${batch_wall[dskutil dupes, one process]}" \
+      -v csv="${batch_wall[dskutil catalog --csv, one process]}" 'BEGIN {
+    printf "\nfind --name / ls --json %.2f (target 1.5 or less)\n", find / ls
+    printf "dupes / ls --json %.2f (target 1.5 or less)\n", dupes / ls
+    printf "catalog --csv / ls --json %.2f (target 2 or less)\n", csv / ls }'
+
+  section "Collection: peak resident memory (KiB), the paths from standard input"
+  printf '%s\n' "${all[@]:0:300}" >"$batch_work/small.list"
+  printf '%s\n' "${all[@]}" >"$batch_work/all.list"
+  local small large
+  for command in "ls --json" "find --name RENAMED" dupes "dupes --disks" "catalog --csv -"; do
+    # shellcheck disable=SC2086
+    small=$( { /usr/bin/time -f %M "$d" $command - <"$batch_work/small.list" >/dev/null || true; } 2>&1 | tail -n 1)
+    # shellcheck disable=SC2086
+    large=$( { /usr/bin/time -f %M "$d" $command - <"$batch_work/all.list" >/dev/null || true; } 2>&1 | tail -n 1)
+    awk -v c="$command" -v s="$small" -v l="$large" -v n="$n" 'BEGIN {
+      printf "%-20s 300 images %6d   %5d images %6d   ratio %.3f\n", c, s, n, l, l / s }'
+  done
+  rm -rf "$batch_work"
+}
+
+# ---- Memory: the commands over many files, on images whose chains claim far more than the disk ----
+# Each command's peak resident memory on bench/make_looped_image's images: 1,600 files whose
+# chains all run round one loop of side 1's 800 sectors (salvaged, 407,991 bytes each), or
+# all end there and read whole (cat, get and cp copy 407,991 bytes of each: 652 MB in all).
+# Target: under 64 MiB each, one file's data at a time however many files. The load average
+# is shown beside the figures, the machine being shared.
 memory_part() {
-  section "Memory: unpack --salvage of bench/make_looped_image's image"
+  section "Memory: commands over many files, bench/make_looped_image's images (peak resident KiB)"
   [ -x "$build/bench/make_looped_image" ] || fail "bench/make_looped_image is not built"
   local where
   where=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/dskutil-memory.XXXXXX")
   "$build/bench/make_looped_image" "$where/loop.dsk" >/dev/null
-  /usr/bin/time -o "$where/time" -f '%M %e' "$program" unpack --salvage "$where/loop.dsk" "$where/out" \
-    2>/dev/null || true
-  # The last line: the first says the command exited 1, as a salvage does.
-  tail -n 1 "$where/time" |
-    awk '{ printf "unpack --salvage, 1,598 files of 407,991 bytes each: peak resident memory %d KiB, %.2f s\n", $1, $2 }'
+  "$build/bench/make_looped_image" --ending "$where/end.dsk" >/dev/null
+  "$build/bench/make_looped_image" --ending --files 778 "$where/end778.dsk" >/dev/null
+  "$program" new "$where/empty.dsk"
+  mkdir -p "$where/g1" "$where/g2" "$where/many"
+  for i in $(seq 200); do head -c 800000 /dev/zero >"$where/many/f$i"; done
+  echo "load average: $(cut -d ' ' -f 1-3 /proc/loadavg)"
+  measure() {  # measure LABEL COMMAND...: one run, its output to /dev/null; a salvage exits 1
+    local label=$1; shift
+    /usr/bin/time -o "$where/time" -f '%M %e' "$@" >/dev/null 2>&1 || true
+    tail -n 1 "$where/time" | awk -v l="$label" '{ printf "%-46s %8d KiB %6.2f s%s\n", l, $1, $2,
+      $1 < 65536 ? "" : "   over 64 MiB" }'
+  }
+  measure "unpack --salvage, 1,600 looping files" "$program" unpack --salvage "$where/loop.dsk" "$where/u"
+  measure "get --salvage '*', 1,600 looping files" "$program" get --salvage -C "$where/g1" "$where/loop.dsk" '*'
+  measure "cat '*', 1,600 files read whole" "$program" cat "$where/end.dsk" '*'
+  measure "cat '*', 778 files read whole" "$program" cat "$where/end778.dsk" '*'
+  measure "get '*', 1,600 files read whole" "$program" get -C "$where/g2" "$where/end.dsk" '*'
+  measure "unpack, 1,600 files read whole" "$program" unpack "$where/end.dsk" "$where/u2"
+  measure "cp '*' to another image, 1,600 files" "$program" cp "$where/end.dsk" '*' "$where/empty.dsk"
+  measure "put of 200 host files of 800,000 bytes" "$program" put "$where/empty.dsk" "$where"/many/*
   rm -rf "$where"
 }
 
@@ -213,6 +344,10 @@ if [ "$part" = memory ]; then
 fi
 if [ "$part" = batch ]; then
   batch_part
+  exit 0
+fi
+if [ "$part" = collection ]; then
+  collection_part
   exit 0
 fi
 if [ "$part" = gzip ]; then
@@ -360,4 +495,5 @@ fi
 if [ "$part" = all ]; then
   batch_part
   gzip_part
+  collection_part
 fi

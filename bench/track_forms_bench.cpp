@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "image/image_forms.h"
-#include "tests/fixture_image.h"
-#include "tests/track_fixture.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/track_fixture.h"
 
 namespace {
 

@@ -41,7 +41,15 @@ void each_path(const std::vector<std::string>& images, Visit visit) {
 int for_each_image(const std::vector<std::string>& images, ImagePart part, ReadLayout layout,
                    const std::function<bool(const BatchImage&)>& visit, WholeHardDisk whole) {
   bool paths_from_input = std::find(images.begin(), images.end(), "-") != images.end();
-  BatchProgress progress(paths_from_input ? std::nullopt : std::optional(images.size()));
+  return for_each_image(
+      [&](const std::function<void(const std::string&)>& each) { each_path(images, each); },
+      paths_from_input ? std::nullopt : std::optional(images.size()), part, layout, visit, whole);
+}
+
+int for_each_image(const BatchPaths& paths, std::optional<std::size_t> total, ImagePart part,
+                   ReadLayout layout, const std::function<bool(const BatchImage&)>& visit,
+                   WholeHardDisk whole) {
+  BatchProgress progress(total);
   int status = kExitOk;
   DiskImage disk;
   ImagePartReader reader;
@@ -113,7 +121,7 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part, ReadL
     for (std::uint32_t record : formatted)
       read_record_of(record, argument.file + ":" + std::to_string(record), true);
   };
-  each_path(images, [&](const std::string& path) {
+  paths([&](const std::string& path) {
     error.clear();
     if (std::optional<HardDiskArgument> hard_disk = hard_disk_argument(path)) {
       visit_hard_disk(path, *hard_disk);
@@ -131,7 +139,7 @@ int for_each_image(const std::vector<std::string>& images, ImagePart part, ReadL
         error.clear();
         ImageReader one;
         if (layout) one.ask_layout(*layout);
-        std::string label = path + ":" + shown_member(member);
+        std::string label = path + ":" + member_form(image.members(), which);
         if (Status opened_one = one.open_member(image, which)) {
           read_one(path, one, std::move(label), true);
         } else {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,16 @@ enum class WholeHardDisk { kAsOne, kEachRecord };
 // included). Returns 1 when any image failed, otherwise 0.
 int for_each_image(const std::vector<std::string>& images, ImagePart part, ReadLayout layout,
                    const std::function<bool(const BatchImage&)>& visit,
+                   WholeHardDisk whole = WholeHardDisk::kEachRecord);
+
+// The paths of a batch, handed one after another to the function it is given.
+using BatchPaths = std::function<void(const std::function<void(const std::string&)>&)>;
+
+// for_each_image over the paths that `paths` gives (each as an argument of the other form is
+// taken, "-" not read as standard input), with `total` the number of them when it is known
+// before the batch starts, for the progress line.
+int for_each_image(const BatchPaths& paths, std::optional<std::size_t> total, ImagePart part,
+                   ReadLayout layout, const std::function<bool(const BatchImage&)>& visit,
                    WholeHardDisk whole = WholeHardDisk::kEachRecord);
 
 // Reports an image of a batch that could not be read: on standard error, and with --json as

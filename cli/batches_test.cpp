@@ -8,7 +8,8 @@
 #include "cli/command_table.h"
 #include "cli/image_files.h"
 #include "fs/layout.h"
-#include "tests/test_support.h"
+#include "tests/support/host_fakes.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

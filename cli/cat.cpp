@@ -13,6 +13,8 @@ int run_cat(const CommandArgs& args) {
                      "dskutil cat");
   std::string image;
   CatOptions options;
+  app.add_flag("--stored", options.stored,
+               "of a file saved compressed, write its bytes as stored instead of decoded");
   add_image_and_names(app, image, options.names);
   if (std::optional<int> status = parse_options(app, args)) return *status;
   Result<CatRequest> request = cat_request(options);

@@ -55,6 +55,16 @@ constexpr std::array kCommands = {
     Command{"name", "name IMAGE:N NAME | --clear IMAGE:N", "name a record of a hard disk",
             run_name},
     Command{"clear", "clear [-f] IMAGE:N", "clear a record of a hard disk", run_clear},
+    Command{"find", "find [OPTION...] IMAGE...", "files by name, type, size or date", run_find},
+    Command{"grep", "grep [OPTION...] PATTERN IMAGE...", "files whose content holds a pattern",
+            run_grep},
+    Command{"dupes", "dupes [--disks] [--json] IMAGE...", "files or disks with equal content",
+            run_dupes},
+    Command{"diff", "diff [--json] A B", "what differs between two images", run_diff},
+    Command{"catalog", "catalog --csv FILE | --html DIR IMAGE...",
+            "every file as CSV or a site", run_catalog},
+    Command{"snapshot", "snapshot [-f] IMAGE NAME -o FILE", "a ZX snapshot for emulators",
+            run_snapshot},
 };
 
 const Command* find_command(std::string_view name) {

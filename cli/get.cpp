@@ -15,6 +15,8 @@ int run_get(const CommandArgs& args) {
   app.add_flag("-f,--force", force, "replace host files that exist");
   app.add_flag("--salvage", options.salvage,
                "of a file whose sector chain is damaged, copy the bytes before the break");
+  app.add_flag("--stored", options.stored,
+               "of a file saved compressed, copy its bytes as stored instead of decoded");
   app.add_option("-C,--directory DIR", folder, "the folder to write into (default: this one)");
   app.add_option("-o,--output FILE", output, "the host file for one file; - for standard output");
   add_image_and_names(app, image, options.names);

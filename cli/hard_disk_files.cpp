@@ -123,6 +123,8 @@ std::map<std::string, std::unique_ptr<OpenHardDisk>>& images_of_run() {
 
 bool held_by_run(const std::string& path) { return images_of_run().contains(journal_path(path)); }
 
+void let_go_of_hard_disk(const std::string& path) { images_of_run().erase(journal_path(path)); }
+
 namespace {
 
 Result<OpenHardDisk*> hard_disk_of_run(const std::string& path, std::optional<ImageLock> lock,

@@ -96,6 +96,11 @@ Result<OpenHardDisk*> hard_disk_of_run(const std::string& path, ImageLock lock, 
 // by a new file while it is read.
 bool held_by_run(const std::string& path);
 
+// Closes the hard-disk image at path for the rest of the run and lets go of its lock, for a
+// command that has read what it needs of it (cp's source) before it takes another image's.
+// Nothing that this run opened of the image may be used after.
+void let_go_of_hard_disk(const std::string& path);
+
 // A record named for a command that reads it: the image for the run, and the record's number.
 struct NamedRecord {
   OpenHardDisk* disk = nullptr;

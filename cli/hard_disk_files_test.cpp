@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "cli/image_files.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 
 #include "cli/hard_disk_files.h"
@@ -45,11 +46,33 @@ Status open_image_file(ImageReader& reader, const std::string& path,
   return reader.open(std::move(*file), path, member);
 }
 
+std::string member_form(const std::vector<std::string>& members, std::size_t place) {
+  std::string shown = shown_member(members[place]);
+  if (member_place(members, shown) == place) return shown;
+  return "#" + std::to_string(place + 1);
+}
+
+std::optional<std::size_t> member_place(const std::vector<std::string>& members,
+                                        const std::string& named) {
+  auto named_at = std::ranges::find(members, named);
+  if (named_at == members.end())
+    named_at = std::ranges::find_if(
+        members, [&](const std::string& member) { return shown_member(member) == named; });
+  if (named_at != members.end()) return static_cast<std::size_t>(named_at - members.begin());
+  std::size_t place = 0;
+  if (!named.starts_with('#')) return std::nullopt;
+  auto [stop, fault] = std::from_chars(named.data() + 1, named.data() + named.size(), place);
+  if (fault != std::errc() || stop != named.data() + named.size() || place < 1 ||
+      place > members.size())
+    return std::nullopt;
+  return place - 1;
+}
+
 Status open_image_argument(ImageReader& reader, const std::string& argument, ReadLayout layout) {
   ImageArgument image = image_argument(argument);
   if (!image.member) return open_image_file(reader, image.file, std::nullopt, layout);
-  // The zip's image members, from a first look at it: the member is named as stored or as
-  // a listing shows it (a byte outside 32 to 126 as \xHH).
+  // The zip's image members, from a first look at it: the member is named as stored, as a
+  // listing shows it (a byte outside 32 to 126 as \xHH) or by its place.
   ImageReader look;
   Status looked = open_image_file(look, image.file, std::nullopt, layout);
   if (!looked && looked.failure().reason_as<ImageReason>() != ImageReason::kSeveralMembers)
@@ -58,25 +81,33 @@ Status open_image_argument(ImageReader& reader, const std::string& argument, Rea
     return fail("not a zip, so there is no member '" + shown_member(*image.member) +
                 "' in it");
   const std::vector<std::string>& members = look.members();
-  auto named = std::ranges::find(members, *image.member);
-  if (named == members.end())
-    named = std::ranges::find_if(
-        members, [&](const std::string& member) { return shown_member(member) == *image.member; });
-  if (named == members.end()) {
+  std::optional<std::size_t> place = member_place(members, *image.member);
+  if (!place) {
     std::string held;
-    for (const std::string& member : members) held += (held.empty() ? "" : ", ") + shown_member(member);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      std::string form = member_form(members, i);
+      held += (held.empty() ? "" : ", ") + shown_member(members[i]) +
+              (form.starts_with('#') ? " (" + form + ")" : "");
+    }
     return fail("the zip has no disk image '" + shown_member(*image.member) + "'" +
                 (held.empty() ? "" : "; it holds " + held));
   }
-  return open_image_file(reader, image.file, *named, layout);
+  reader.ask_member_place(*place);
+  return open_image_file(reader, image.file, members[*place], layout);
 }
 
 
 std::string several_members_text(const std::string& path,
                                  const std::vector<std::string>& members) {
   std::string text = "the zip holds " + std::to_string(members.size()) + " disk images (";
-  for (std::size_t i = 0; i < members.size(); ++i)
+  bool repeated = false;
+  for (std::size_t i = 0; i < members.size(); ++i) {
     text += (i > 0 ? ", " : "") + shown_member(members[i]);
+    repeated = repeated || member_form(members, i).starts_with('#');
+  }
+  if (repeated)
+    return text + "); some share a name, so name one by its place as PATH:#N, from " + path +
+           ":#1 to " + path + ":#" + std::to_string(members.size());
   return text + "); name one as PATH:MEMBER, " + path + ":" +
          (members.empty() ? "" : shown_member(members[0]));
 }

@@ -31,14 +31,26 @@ ImageArgument image_argument(const std::string& argument);
 // name implies (ImageReader::ask_layout); none for the names'.
 using ReadLayout = std::optional<ImageLayout>;
 
+// How a command line names the image member at `place` of a zip whose image members are
+// `members` (ImageReader::members): by its name as listings show it where that reaches it, or
+// as #N, its place counted from 1, where an earlier member has the same name (a name reaches
+// only the first).
+std::string member_form(const std::vector<std::string>& members, std::size_t place);
+
+// The place among `members` of the one that `named` names: its name as stored, as listings
+// show it, or #N (member_form); none when it names none of them. A name comes before #N, so
+// that a member called "#2" is still reached by its name.
+std::optional<std::size_t> member_place(const std::vector<std::string>& members,
+                                        const std::string& named);
+
 // Opens the image file at path in reader (member as ImageReader::open takes it), in the
 // layout asked for: `cannot open: why`, or `not a disk image: not a regular file` for a pipe, a
 // folder or a device.
 Status open_image_file(ImageReader& reader, const std::string& path,
                        const std::optional<std::string>& member, ReadLayout layout);
 
-// Opens the image a command line names (image_argument): a member is found by its name as
-// stored or as listings show it, and a member of a file that is no zip is refused. A zip of
+// Opens the image a command line names (image_argument): a member is found by member_place,
+// and a member of a file that is no zip is refused. A zip of
 // several images with none named fails with ImageReason::kSeveralMembers.
 Status open_image_argument(ImageReader& reader, const std::string& argument, ReadLayout layout);
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -42,3 +42,26 @@ TEST(ImageArgument, AnExistingPathWinsThenTheShortestArchiveBeforeAColon) {
 }
 
 }  // namespace
+
+// A member is named by its name as stored, as shown, or by its place; its place is the form
+// where another member shares its name. A name comes before a place that reads the same.
+TEST(MemberPlace, NameThenShownNameThenPlaceFromOne) {
+  const std::vector<std::string> members = {"x.dsk", "x.dsk", "a\x01.dsk", "#1"};
+  struct Case {
+    std::string named;
+    std::optional<std::size_t> place;
+  };
+  const Case cases[] = {
+      {"x.dsk", 0},    {"a\x01.dsk", 2}, {"a\\x01.dsk", 2}, {"#2", 1},
+      {"#1", 3},       {"#3", 2},        {"#02", 1},        {"#0", std::nullopt},
+      {"#5", std::nullopt}, {"#", std::nullopt}, {"#2x", std::nullopt}, {"#-1", std::nullopt},
+      {"y.dsk", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(member_place(members, c.named), c.place) << c.named;
+  EXPECT_EQ(member_form(members, 0), "x.dsk");
+  EXPECT_EQ(member_form(members, 1), "#2");
+  EXPECT_EQ(member_form(members, 2), "a\\x01.dsk");
+  EXPECT_EQ(member_form(members, 3), "#1") << "a name like a place is reached by its name";
+  for (std::size_t place = 0; place < members.size(); ++place)
+    EXPECT_EQ(member_place(members, member_form(members, place)), place) << place;
+}

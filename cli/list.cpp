@@ -20,6 +20,9 @@ int run_list(const CommandArgs& args) {
   app.add_option("-o,--output FILE", output, "the host file to write the listing to; - (the "
                                         "default) for standard output");
   app.add_read_form();
+  app.footer("Bytes that a program's length holds after its end marker (some saves have "
+             "1024 of them) are not listed: a note on standard error counts them, and put "
+             "--basic cannot make them; unpack and cp keep them.");
   app.add_option("IMAGE", image, "the image")->required();
   app.add_option("NAME", options.name, "the program: * and ? are wildcards, \\xHH any byte")
       ->required();

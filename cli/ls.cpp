@@ -18,6 +18,8 @@ int run_ls(const CommandArgs& args) {
                "only the files' names, one a line, as a NAME argument takes them (for scripts "
                "and completion)");
   add_batch_options(app, options.json, images);
+  app.footer("FLAGS: H hidden, P protected, C saved compressed by MasterDos's BASIC (its "
+             "LENGTH is the length in memory, and every reader decodes it).");
   if (std::optional<int> status = parse_options(app, args)) return *status;
   if (Status checked = check_ls_options(options); !checked)
     return app.usage_error(checked.failure().message);

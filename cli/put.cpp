@@ -116,10 +116,24 @@ int run_put(const CommandArgs& args) {
   Result<PutRequest> request = put_request(options);
   if (!request) return app.usage_error(request.failure().message);
 
-  // Every file is read before the image is locked, so that one that cannot be (a FIFO, which
-  // is refused without waiting for a writer) never holds the lock; put names it in its turn.
-  std::vector<Result<std::vector<std::uint8_t>>> data;
-  for (const PutFile& file : request->files) data.push_back(read_put_file(file.path));
-  return show_report(change_image(image, app.read_layout(), [&](DiskImage& disk) { return command_put(disk, image, *request, data); }),
+  // The files are read before the image is locked, so that a slow one (standard input, a file
+  // on a network) holds up no other change of the image, and one that cannot be read (a FIFO,
+  // refused without waiting for a writer) never holds the lock; put names it in its turn. Only
+  // as many as one disk could hold are read ahead: those after them (a put that cannot fit)
+  // are read in their turn, and each file's bytes go once the disk has them, so that memory
+  // stays within two disks' bytes however many files are named.
+  const std::vector<PutFile>& files = request->files;
+  std::vector<std::optional<Result<std::vector<std::uint8_t>>>> ahead(files.size());
+  std::size_t read_ahead = 0;
+  for (std::size_t i = 0; i < files.size() && read_ahead <= kImageSize; ++i) {
+    ahead[i] = read_put_file(files[i].path);
+    if (*ahead[i]) read_ahead += (*ahead[i])->size();
+  }
+  auto in_turn = [&](std::size_t i) {
+    Result<std::vector<std::uint8_t>> data = ahead[i] ? std::move(*ahead[i]) : read_put_file(files[i].path);
+    ahead[i].reset();
+    return data;
+  };
+  return show_report(change_image(image, app.read_layout(), [&](DiskImage& disk) { return command_put(disk, image, *request, in_turn); }),
                      "put");
 }

@@ -1,6 +1,7 @@
 # add_folder_tests(NAME SOURCES... [LIBRARIES libraries...]): the unit tests that sit beside the
 # code of one folder, as one GoogleTest program NAME, each test registered with CTest under its
-# own name. The test helpers of tests/ (fixture images and the like) are linked into every one.
+# own name. The test helpers of tests/support/ (fixture images and the like) are linked into
+# every one.
 function(add_folder_tests name)
   if(NOT DSKUTIL_TESTS)
     return()

@@ -46,7 +46,7 @@ Result<CpName> parse_name(const std::string& argument) {
     Result<std::string> target = parse_path_argument(argument.substr(equals + 1));
     if (!target) return std::move(target).failure();
     TargetPath path = split_target(*target);
-    Result<DosName> new_name = new_file_name(path.name, shown_argument(path.name));
+    Result<DosName> new_name = new_file_name(path.name, shown_name(path.name));
     if (!new_name) return std::move(new_name).failure();
     name.new_name = *new_name;
     name.directory = path.directory;
@@ -56,10 +56,10 @@ Result<CpName> parse_name(const std::string& argument) {
 
 // The plans for the directory in slot `directory` of the source, whose plan is `plan`: each
 // entry it holds, and below each directory what that holds, in directory order.
-void plan_tree(DiskImage& source, const DirectoryTree& tree, int directory, int plan,
+void plan_tree(const DiskImage& source, const DirectoryTree& tree, int directory, int plan,
                std::vector<CpPlan>& plans) {
   for (int index : directory_contents(source, tree, directory)) {
-    DirectoryEntry entry = directory_slot(source, index);
+    EntryView entry = directory_slot(source, index);
     DosName name{};
     std::ranges::copy(entry_name(entry), name.begin());
     bool is_directory = is_directory_type(entry_type(entry));
@@ -74,7 +74,7 @@ void plan_tree(DiskImage& source, const DirectoryTree& tree, int directory, int 
 // directory the whole tree below it: the one place a NAME argument is looked up in the source.
 // Every name that matches nothing and every new name given to a pattern of several files is
 // reported; none then.
-std::optional<std::vector<CpPlan>> plan_copies(DiskImage& source, std::string_view image,
+std::optional<std::vector<CpPlan>> plan_copies(const DiskImage& source, std::string_view image,
                                                const CpRequest& request, Report& report) {
   std::vector<CpPlan> plans;
   DirectoryTree tree = read_directory_tree(source);
@@ -82,12 +82,12 @@ std::optional<std::vector<CpPlan>> plan_copies(DiskImage& source, std::string_vi
   for (const CpName& name : request.names) {
     std::vector<FileInfo> files = find_files(source, name.pattern);
     if (files.empty()) {
-      report.error(image, shown_argument(name.pattern), "no such file");
+      report.error(image, shown_pattern(name.pattern), "no such file");
       ok = false;
       continue;
     }
     if (name.new_name && files.size() > 1) {
-      report.error(image, shown_argument(name.pattern),
+      report.error(image, shown_pattern(name.pattern),
                    "matches " + std::to_string(files.size()) + " files; a new name is for one");
       ok = false;
       continue;
@@ -105,9 +105,12 @@ std::optional<std::vector<CpPlan>> plan_copies(DiskImage& source, std::string_vi
   return plans;
 }
 
-// The files read out of the source, in the order of the plans, each entry named as its copy;
-// false, reported for each file whose chain is damaged, when any cannot be read.
-bool read_copies(DiskImage& source, std::string_view image, CpFiles& copies, Report& report) {
+// The files read out of the source, in the order of the plans, each entry named as its copy,
+// their data let go again (read_copy_data reads it as each is stored); false, reported for each
+// file whose chain is damaged, when any cannot be read.
+bool read_copies(const DiskImage& source, std::string_view image, CpFiles& copies,
+                 Report& report) {
+  copies.source = &source;
   bool ok = true;
   for (const CpPlan& plan : copies.plans) {
     std::optional<ChainFault> fault;
@@ -120,9 +123,16 @@ bool read_copies(DiskImage& source, std::string_view image, CpFiles& copies, Rep
       continue;
     }
     set_entry_name(DirectoryEntry(file->entry), plan.name);
+    std::vector<std::uint8_t>().swap(file->data);
     copies.files.push_back(std::move(*file));
   }
   return ok;
+}
+
+// The data of copy i, read again from the source (read_copies found its chain sound).
+std::vector<std::uint8_t> read_copy_data(const CpFiles& copies, std::size_t i) {
+  std::optional<KeptFile> file = read_kept_file(*copies.source, copies.plans[i].index);
+  return file ? std::move(file->data) : std::vector<std::uint8_t>{};
 }
 
 // Why a kept file is not stored, for a message after the destination and the file's name.
@@ -157,7 +167,7 @@ std::optional<std::map<std::string, int>> target_directories(DiskImage& disk,
     targets[plan.directory] = -1;
     if (plan.directory.empty()) continue;
     if (refused) {
-      report.error(image, shown_argument(plan.directory), *refused);
+      report.error(image, shown_pattern(plan.directory), *refused);
       ok = false;
       continue;
     }
@@ -167,7 +177,7 @@ std::optional<std::map<std::string, int>> target_directories(DiskImage& disk,
       continue;
     }
     if (std::optional<std::string> why = holding_refused(disk, tree, *holder)) {
-      report.error(image, shown_argument(plan.directory), *why);
+      report.error(image, shown_pattern(plan.directory), *why);
       ok = false;
       continue;
     }
@@ -256,6 +266,7 @@ bool store_copies(DiskImage& disk, std::string_view image, const CpFiles& copies
       continue;
     }
     KeptFile copy = copies.files[i];
+    copy.data = read_copy_data(copies, i);
     // A file taken out of a directory of the source: its byte 254 named that directory there.
     if (plan.source_holder >= 0 && directory < 0)
       set_entry_parent_directory(DirectoryEntry(copy.entry), kTopLevel);
@@ -307,7 +318,7 @@ Result<CpRequest> cp_request(const CpOptions& options) {
   return request;
 }
 
-Report cp_read(DiskImage& source, std::string_view source_image, const CpRequest& request,
+Report cp_read(const DiskImage& source, std::string_view source_image, const CpRequest& request,
                CpFiles& files) {
   Report report;
   files = {};
@@ -336,12 +347,22 @@ Report command_cp(DiskImage& source, std::string_view source_image, DiskImage& d
 
 Report command_cp(DiskImage& disk, std::string_view source_image, std::string_view destination_image,
           const CpRequest& request) {
-  // Every file is read before any is stored: a copy may replace a file another is copied from.
+  // Every file is read from the image as it was before any is stored: a copy may replace a
+  // file another is copied from. The image's bytes are held once more for that, not every
+  // file's.
   Report report;
   std::optional<std::vector<CpPlan>> plans = plan_copies(disk, source_image, request, report);
   if (!plans) return report;
-  CpFiles files{std::move(*plans), {}};
-  if (!read_copies(disk, source_image, files, report)) {
+  DiskImage before;
+  if (!allocate_image(before)) {
+    report.error(source_image, "", no_memory_for_image_text());
+    return report;
+  }
+  std::ranges::copy(image_bytes(std::as_const(disk)), image_bytes(before).begin());
+  before.loaded = disk.loaded;
+  before.recognise_bdos = disk.recognise_bdos;
+  CpFiles files{std::move(*plans), {}, nullptr};
+  if (!read_copies(before, source_image, files, report)) {
     nothing_copied(destination_image, report);
     return report;
   }

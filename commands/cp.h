@@ -26,7 +26,8 @@ struct CpOptions {
   std::string dir;     // as typed: the directory of the destination to copy into; empty: the top
   bool force = false;  // replace files of the same name
   // The destination as typed, and whether the front end found a host path of that name: one
-  // that is none may be the NEW of `cp IMAGE OLD NEW`, a copy within the source image.
+  // that is none (nor an archive's member) may be the NEW of `cp IMAGE OLD NEW`, a copy
+  // within the source image.
   std::string destination;
   bool destination_exists = true;
   CpFieldNames called;
@@ -68,16 +69,20 @@ struct CpPlan {
 };
 
 // What is read from the source to be copied: the plans, and each one's file, its entry named
-// as the copy is.
+// as the copy is, without its data: each file's data is read again from `source` as its copy
+// is stored, so that a copy of many files holds one file's data at a time however much their
+// chains claim. `source` must outlive the store.
 struct CpFiles {
   std::vector<CpPlan> plans;
-  std::vector<KeptFile> files;
+  std::vector<KeptFile> files;  // data empty
+  const DiskImage* source = nullptr;
 };
 
 // Reads from the source (not changed) the files the request names, into `files`. Every name
 // that matches nothing, every new name given to a pattern of several files and every file
 // whose chain is damaged is reported; the report fails then, and `files` is not to be stored.
-Report cp_read(DiskImage& source, std::string_view source_image, const CpRequest& request,
+// `files` reads the data from `source` again when it is stored.
+Report cp_read(const DiskImage& source, std::string_view source_image, const CpRequest& request,
                CpFiles& files);
 
 // Stores the files read in the destination, each in its directory there, a file of the same
@@ -93,6 +98,8 @@ Report cp_store(DiskImage& destination, std::string_view destination_image,
 Report command_cp(DiskImage& source, std::string_view source_image, DiskImage& destination,
           std::string_view destination_image, const CpRequest& request);
 
-// The copy within one image, named as the source and as the destination were named.
+// The copy within one image, named as the source and as the destination were named. The files
+// are read from the image as it was before the first copy (a copy may replace a file another is
+// copied from).
 Report command_cp(DiskImage& disk, std::string_view source_image, std::string_view destination_image,
           const CpRequest& request);

@@ -7,8 +7,8 @@
 
 #include "fs/file_data.h"
 #include "fs/file_info.h"
-#include "tests/fixture_image.h"
-#include "tests/test_support.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -98,6 +98,25 @@ TEST(Cp, WithinOneImageEveryFileIsReadBeforeAnyIsStored) {
   EXPECT_EQ(data_of(image.disk(), "B"), pattern_bytes(1500, 1));
   EXPECT_EQ(data_of(image.disk(), "C"), pattern_bytes(700, 2));
   EXPECT_EQ(data_of(image.disk(), "A"), pattern_bytes(1500, 1));
+}
+
+// What is read to be copied holds no file's data: each is read again from the source as its
+// copy is stored, so that the files of a disk whose chains claim far more than it holds are
+// never all held at once.
+TEST(Cp, TheFilesReadHoldNoDataUntilEachIsStored) {
+  FixtureImage source, destination;
+  source.store("A", pattern_bytes(1500, 1));
+  source.store("B", pattern_bytes(700, 2));
+  CpOptions options;
+  options.names = {"*"};
+  CpRequest request = request_of(options);
+  CpFiles files;
+  ASSERT_TRUE(cp_read(source.disk(), "s.dsk", request, files).ok());
+  ASSERT_EQ(files.files.size(), 2u);
+  for (const KeptFile& file : files.files) EXPECT_EQ(file.data.capacity(), 0u);
+  ASSERT_TRUE(cp_store(destination.disk(), "d.dsk", files, request).ok());
+  EXPECT_EQ(data_of(destination.disk(), "A"), pattern_bytes(1500, 1));
+  EXPECT_EQ(data_of(destination.disk(), "B"), pattern_bytes(700, 2));
 }
 
 // A damaged file among those named: the source's every fault named, nothing stored, and (as the

@@ -12,7 +12,7 @@ std::vector<FileInfo> matching_files(const DiskImage& disk, std::string_view ima
   std::set<int> taken;
   for (const std::string& name : names) {
     std::vector<FileInfo> matches = find_files(disk, name);
-    if (matches.empty()) report.error(image, shown_argument(name), "no such file");
+    if (matches.empty()) report.error(image, shown_pattern(name), "no such file");
     for (FileInfo& file : matches)
       if (taken.insert(file.index).second) files.push_back(std::move(file));
   }
@@ -28,7 +28,7 @@ std::optional<FileInfo> single_matching_file(const DiskImage& disk, std::string_
   report.absorb(std::move(found));
   if (none) return std::nullopt;
   if (files.size() > 1) {
-    report.error(image, shown_argument(name),
+    report.error(image, shown_pattern(name),
                  "matches " + std::to_string(files.size()) + " files; " + std::string(only_one));
     return std::nullopt;
   }
@@ -53,9 +53,15 @@ std::vector<FileInfo> chosen_files(const DiskImage& disk, std::string_view image
 }
 
 TargetPath split_target(const std::string& bytes) {
-  std::size_t slash = bytes.rfind('/');
-  if (slash == std::string::npos) return {"", bytes};
-  return {bytes.substr(0, slash), bytes.substr(slash + 1)};
+  std::vector<std::string> parts = path_parts(bytes);
+  // The directory's pattern is what comes before the last part's '/', its escapes kept.
+  std::size_t slash = std::string::npos;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\\') ++i;
+    else if (bytes[i] == '/') slash = i;
+  }
+  if (slash == std::string::npos) return {"", parts.back()};
+  return {bytes.substr(0, slash), parts.back()};
 }
 
 std::optional<int> chosen_directory(const DiskImage& disk, std::string_view image,
@@ -67,7 +73,7 @@ std::optional<int> chosen_directory(const DiskImage& disk, std::string_view imag
   for (int index : match_path(disk, tree, parts, false))
     if (is_directory_type(entry_type(directory_slot(disk, index)))) matches.push_back(index);
   if (matches.size() == 1) return matches[0];
-  report.error(image, shown_argument(path),
+  report.error(image, shown_pattern(path),
                matches.empty() ? "no such directory"
                                : "matches " + std::to_string(matches.size()) +
                                      " directories; give one");

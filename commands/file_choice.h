@@ -34,8 +34,8 @@ std::vector<FileInfo> chosen_files(const DiskImage& disk, std::string_view image
                                    const std::vector<std::string>& patterns,
                                    std::optional<int> slot, Report& report);
 
-// A NAME argument's bytes split at the last '/': the directory's path (empty for the top
-// level) and the name.
+// A path pattern (parse_path_argument) split at its last '/': the directory's pattern (empty
+// for the top level) and the name's bytes.
 struct TargetPath {
   std::string directory;
   std::string name;

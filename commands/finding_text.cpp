@@ -125,3 +125,20 @@ std::string salvaged_file_text(const ChainFault& fault, std::uint64_t kept, std:
   return chain_fault_text(fault) + "; the first " + std::to_string(kept) + " of its " +
          std::to_string(length) + " bytes are kept, " + std::to_string(length - kept) + " lost";
 }
+
+std::string salvaged_stored_text(std::string_view why, std::uint64_t kept, bool broken) {
+  std::string text(why);
+  if (kept == 0) return text + "; none of its stored bytes can be read";
+  return text + "; it was saved compressed, and its " + std::to_string(kept) + " stored bytes" +
+         (broken ? " before the break" : "") + " are kept as they are stored, not decoded";
+}
+
+std::string damaged_content_text(const FileContent& content, std::string_view done) {
+  return content_fault_text(content) + "; " + std::string(done);
+}
+
+std::string salvaged_content_text(const FileContent& content, std::uint64_t length) {
+  if (content.compressed)
+    return salvaged_stored_text(content_fault_text(content), content.data.size(), content.fault.has_value());
+  return salvaged_file_text(*content.fault, content.data.size(), length);
+}

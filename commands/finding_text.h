@@ -12,6 +12,7 @@
 #include "fs/chain.h"
 #include "fs/names.h"
 #include "fs/check.h"
+#include "fs/file_content.h"
 #include "fs/subdirectories.h"
 #include "image/image_forms.h"
 
@@ -52,3 +53,14 @@ std::string damaged_file_text(const ChainFault& fault, std::string_view done);
 
 // A salvaged file's message: the fault, and how much of the file's `length` bytes was kept.
 std::string salvaged_file_text(const ChainFault& fault, std::uint64_t kept, std::uint64_t length);
+
+// A salvaged compressed save's message: what keeps it from being read (`why`, as
+// content_fault_text words it), and that its `kept` stored bytes, before the break where the
+// chain `broken`, were kept as they are stored.
+std::string salvaged_stored_text(std::string_view why, std::uint64_t kept, bool broken);
+
+// The same two for what a reader met: a file whose content is not whole (read_file_content),
+// and what salvage kept of it, the stored bytes of a compressed save or the bytes before the
+// break of any other.
+std::string damaged_content_text(const FileContent& content, std::string_view done);
+std::string salvaged_content_text(const FileContent& content, std::uint64_t length);

@@ -9,7 +9,7 @@
 #include "commands/host_names.h"
 #include "commands/name_text.h"
 #include "fs/chain.h"
-#include "fs/file_data.h"
+#include "fs/file_content.h"
 #include "fs/file_info.h"
 #include "fs/subdirectories.h"
 
@@ -59,7 +59,8 @@ bool place_files(const DiskImage& disk, std::string_view image, const std::vecto
 Result<GetRequest> get_request(const GetOptions& options) {
   Result<std::vector<std::string>> patterns = parse_name_arguments(options.names);
   if (!patterns) return std::move(patterns).failure();
-  return GetRequest{std::move(*patterns), options.salvage, options.one_file, options.slot};
+  return GetRequest{std::move(*patterns), options.salvage, options.one_file, options.stored,
+                    options.slot};
 }
 
 Report command_get(const DiskImage& disk, std::string_view image, const GetRequest& request, FileSink& sink) {
@@ -71,7 +72,7 @@ Report command_get(const DiskImage& disk, std::string_view image, const GetReque
     return report;
   }
   if (request.one_file && chosen.size() > 1) {
-    report.error(image, shown_argument(request.patterns[0]),
+    report.error(image, shown_pattern(request.patterns[0]),
                  "matches " + std::to_string(chosen.size()) + " files; -o writes one");
     return report;
   }
@@ -84,15 +85,15 @@ Report command_get(const DiskImage& disk, std::string_view image, const GetReque
   if (!place_files(disk, image, chosen, sink, files, report)) return report;
   // One file's bytes at a time: each is written before the next is read.
   for (auto& [file, folder] : files) {
-    ChainData read = read_file_chain(disk, directory_slot(disk, file.index));
+    EntryView entry = directory_slot(disk, file.index);
+    FileContent read = request.stored ? read_stored_content(disk, entry) : read_file_content(disk, entry);
     std::string shown = shown_name(file.name);
-    if (read.fault && !request.salvage) {
+    if (!read.whole() && !request.salvage) {
       report.error(image, shown,
-                   damaged_file_text(*read.fault, "nothing is copied (--salvage copies what can be read)"));
+                   damaged_content_text(read, "nothing is copied (--salvage copies what can be read)"));
       continue;
     }
-    if (read.fault)
-      report.error(image, shown, salvaged_file_text(*read.fault, read.data.size(), file.length));
+    if (!read.whole()) report.error(image, shown, salvaged_content_text(read, file.length));
     FolderParts parts = std::move(folder);
     parts.push_back(safe_host_name(trimmed_name(file.name)));
     if (Status written = sink.file(parts, read.data); !written)

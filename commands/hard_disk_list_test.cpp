@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "commands/hard_disk_records.h"
-#include "tests/fixture_image.h"
-#include "tests/test_support.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -22,10 +22,15 @@ void append_escaped(std::string& text, std::uint8_t byte) {
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
+// Windows takes a name for a device by the part before its first dot, without the spaces that
+// end that part, in any case: "con.txt" and "CON .txt" are the console as "CON" is, and the
+// console's own two halves, CONIN$ and CONOUT$, open it too.
 bool is_reserved_device(const std::string& name) {
   std::string stem = name.substr(0, name.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
   std::ranges::transform(stem, stem.begin(), upper);
-  static constexpr std::array<std::string_view, 4> kDevices = {"CON", "PRN", "AUX", "NUL"};
+  static constexpr std::array<std::string_view, 6> kDevices = {"CON", "PRN",    "AUX",
+                                                               "NUL", "CONIN$", "CONOUT$"};
   if (std::ranges::find(kDevices, stem) != kDevices.end()) return true;
   return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) &&
          stem[3] >= '1' && stem[3] <= '9';

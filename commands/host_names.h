@@ -9,9 +9,9 @@
 // The name without trailing spaces, with every byte that a host could not keep in a file name
 // written as %HH (upper-case hex): bytes outside 32 to 126, the separators and the characters
 // Windows refuses (/ \ : * ? " < > |), '%' itself, and trailing dots and spaces. A name that
-// Windows reserves for a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with or
-// without an extension, in any case) has its first letter escaped too, and an empty name is
-// "%20". Different disk names give different host names.
+// Windows reserves for a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, CONIN$ and
+// CONOUT$, with or without an extension or spaces before it, in any case) has its first letter
+// escaped too, and an empty name is "%20". Different disk names give different host names.
 std::string safe_host_name(std::span<const std::uint8_t> disk_name);
 
 // The disk name a host file name stands for: each %HH (upper-case hex) that safe_host_name

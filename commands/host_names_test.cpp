@@ -19,6 +19,8 @@ TEST(HostNames, SafeOnEitherSystem) {
       {"DOT.", "DOT%2E"},            {"A. .", "A%2E%20%2E"},           {"  LEAD", "  LEAD"},
       {"con", "%63on"},              {"Com1.txt", "%43om1.txt"},        {"COM0", "COM0"},
       {"CONSOLE", "CONSOLE"},        {"", "%20"},                      {"          ", "%20"},
+      {"CONOUT$", "%43ONOUT$"},      {"conin$.txt", "%63onin$.txt"},   {"CONIN", "CONIN"},
+      {"nul .x", "%6Eul .x"},        {"LPT1 ", "%4CPT1"},              {"CONOUT$1", "CONOUT$1"},
       {std::string("\x1b[0m\xff", 5), "%1B[0m%FF"},                    {"what?*", "what%3F%2A"},
   };
   for (const auto& [disk, expected] : cases) EXPECT_EQ(host(disk), expected) << disk;
@@ -43,7 +45,8 @@ TEST(HostNames, ReadBackAsTheDiskName) {
     while (!name.empty() && name.back() == ' ') name.pop_back();
     return name.empty() ? std::string(" ") : name;
   };
-  std::vector<std::string> names = {"", "          ", "con", "LPT9.x", "A. .", "50%", "%41"};
+  std::vector<std::string> names = {"", "          ", "con", "LPT9.x", "A. .", "50%", "%41",
+                                    "CONOUT$", "conin$.a", "AUX .b"};
   for (int byte = 0; byte < 256; ++byte) {
     std::string b(1, static_cast<char>(byte));
     for (const std::string& name : {b, b + "END", "AB" + b, "A" + b + b + "Z"})

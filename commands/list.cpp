@@ -28,8 +28,8 @@ Report command_list(const DiskImage& disk, std::string_view image, const ListReq
     return report;
   }
   BasicFileListing listed = list_basic_file(disk, file);
-  if (listed.fault) {
-    report.error(image, shown, damaged_file_text(*listed.fault, "nothing is listed"));
+  if (listed.damage) {
+    report.error(image, shown, *listed.damage + "; nothing is listed");
     return report;
   }
   const ProgramListing& listing = *listed.listing;
@@ -45,5 +45,6 @@ Report command_list(const DiskImage& disk, std::string_view image, const ListReq
     }
   }
   if (listing.stop) report.error(image, shown, program_listing_stop_text(listing));
+  if (listed.after_end > 0) report.note(image, shown, unlisted_bytes_text(listed.after_end));
   return report;
 }

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "fs/basic_file.h"
-#include "tests/basic_fixture.h"
-#include "tests/fixture_image.h"
+#include "tests/support/basic_fixture.h"
+#include "tests/support/fixture_image.h"
 
 namespace {
 

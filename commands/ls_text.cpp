@@ -5,6 +5,7 @@
 #include <charconv>
 #include <iterator>
 
+#include "fs/file_content.h"
 #include "fs/names.h"
 #include "host/hex_digits.h"
 
@@ -94,6 +95,7 @@ std::string flags_text(const FileInfo& file) {
   std::string flags;
   if (file.hidden) flags.push_back('H');
   if (file.is_protected) flags.push_back('P');
+  if (file.compressed != 0) flags.push_back('C');
   return flags.empty() ? kNone : flags;
 }
 
@@ -106,6 +108,34 @@ std::vector<std::string> file_row(const FileInfo& file) {
           execute_text(file),
           flags_text(file),
           file.date ? date_text(*file.date, ' ') : kNone};
+}
+
+// The widest the NAME column may be for a line to fit in 80 columns beside the other columns
+// as wide as these rows make them, and never less than a name of 10 characters.
+std::size_t name_column_width(const std::vector<std::vector<std::string>>& rows) {
+  constexpr std::size_t kLine = 80, kLeast = kDosNameSize;
+  std::size_t others = 0;
+  for (std::size_t column = 1; column < rows[0].size(); ++column) {
+    std::size_t widest = 0;
+    for (const auto& row : rows) widest = std::max(widest, row[column].size());
+    others += 1 + widest;
+  }
+  return others + kLeast >= kLine ? kLeast : kLine - others;
+}
+
+// A path too wide for the NAME column, cut at the front with a mark: ".../" and as many of its
+// innermost parts as fit in `width`, never part of a name, so that the file's own name (a
+// directory's with its '/') is always there whole.
+std::string cut_path_text(const FileInfo& file, bool mark_directory, std::size_t width) {
+  constexpr std::string_view kCut = ".../";
+  std::string kept = shown_name(file.name);
+  if (mark_directory && file.type == kTypeDirectory) kept.push_back('/');
+  for (auto directory = file.directories.rbegin(); directory != file.directories.rend(); ++directory) {
+    std::string wider = shown_name(*directory) + "/" + kept;
+    if (kCut.size() + wider.size() > width) break;
+    kept = std::move(wider);
+  }
+  return std::string(kCut) + kept;
 }
 
 std::string label_text(const DiskInfo& disk) {
@@ -129,8 +159,9 @@ void write_space_fields(JsonWriter& json, const DiskInfo& disk) {
   json.member("used_kib", used_kib(disk.used_sectors));
 }
 
-// A file's name as escape_name shows it, escaped for JSON as well: escape_name leaves only
-// printable ASCII, in which JSON escapes the quote and the backslash of each \xHH.
+// A file's name as shown_name shows it (a '/' of its own as \x2F), escaped for JSON as well:
+// that leaves only printable ASCII, in which JSON escapes the quote and the backslash of each
+// \xHH.
 struct NameJson {
   char chars[kEntryNameSize * 5];  // \\xHH at most for each byte
   std::size_t size = 0;
@@ -140,7 +171,7 @@ struct NameJson {
 NameJson name_json(const FileInfo& file) {
   NameJson name;
   for (std::uint8_t byte : trimmed_name(file.name)) {
-    if (byte >= 32 && byte <= 126 && byte != '\\') {
+    if (byte >= 32 && byte <= 126 && byte != '\\' && byte != '/') {
       if (byte == '"') name.chars[name.size++] = '\\';
       name.chars[name.size++] = static_cast<char>(byte);
       continue;
@@ -199,10 +230,16 @@ void write_file_json(JsonWriter& json, const FileInfo& file, bool show_erased) {
     json.member("program_length", file.basic->program);
     json.member("variables_length", file.basic->variables);
   }
+  if (file.compressed != 0) {
+    json.member("compressed", file.compressed);
+    json.member("stored_bytes", stored_bytes_of_sectors(static_cast<std::uint64_t>(file.sectors)));
+  }
   json.end_object();
 }
 
 }  // namespace
+
+void write_file_object(JsonWriter& json, const FileInfo& file) { write_file_json(json, file, false); }
 
 std::string printable_path(std::string_view path) {
   std::string text;
@@ -288,6 +325,7 @@ void write_info_json(JsonWriter& json, std::string_view path, const DiskInfo& di
   write_disk_fields(json, path, disk);
   json.member("serial", disk.serial);
   json.member("files", disk.files);
+  json.member("compressed_saves", disk.compressed_saves);
   write_space_fields(json, disk);
   json.member("bootable", disk.bootable);
   write_form_fields(json, form);
@@ -299,9 +337,18 @@ std::string ls_text(const DiskInfo& disk, const std::vector<FileInfo>& files,
   std::string text = std::string(file_system_name(disk.system)) + " disk";
   text += disk.label ? ", label " + label_text(disk) + "\n" : ", no label\n";
   if (!files.empty()) {
+    std::vector<std::vector<std::string>> rows{
+        {"NAME", "TYPE", "LENGTH", "SECT", "START", "EXECUTE", "FLAGS", "DATE"}};
+    for (const FileInfo& file : files) rows.push_back(file_row(file));
+    std::size_t name_width = name_column_width(rows);
     Table table({false, false, true, true, true, true, false, false});
-    table.add({"NAME", "TYPE", "LENGTH", "SECT", "START", "EXECUTE", "FLAGS", "DATE"});
-    for (const FileInfo& file : files) table.add(file_row(file));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (i > 0 && rows[i][0].size() > name_width) {
+        std::string cut = cut_path_text(files[i - 1], !files[i - 1].erased, name_width);
+        if (cut.size() < rows[i][0].size()) rows[i][0] = std::move(cut);
+      }
+      table.add(std::move(rows[i]));
+    }
     text += table.text();
   }
   auto erased = std::ranges::count_if(files, [](const FileInfo& file) { return file.erased; });
@@ -330,6 +377,8 @@ std::string info_text(const DiskInfo& disk, const ImageForm* form) {
   table.add({"serial", disk.serial ? std::to_string(*disk.serial) : kNone});
   table.add({"directory tracks", std::to_string(disk.directory_tracks)});
   table.add({"files", std::to_string(disk.files)});
+  // Files saved compressed, whose lengths are their contents' in memory: only where there are.
+  if (disk.compressed_saves > 0) table.add({"compressed saves", std::to_string(disk.compressed_saves)});
   table.add({"free slots", std::to_string(disk.free_slots)});
   table.add({"free sectors", std::to_string(disk.free_sectors)});
   table.add({"free", std::to_string(kib(disk.free_sectors)) + " K"});

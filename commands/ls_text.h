@@ -42,6 +42,11 @@ void write_ls_json(JsonWriter& json, std::string_view path, const DiskInfo& disk
                         const std::vector<FileInfo>& files, bool show_erased,
                         const ImageForm* form = nullptr);
 
+// The object of one in-use file as ls --json lists it in its files: slot, name, path,
+// directory, type, type_name, length, sectors, start, execute, autorun, hidden, protected and
+// date (and a BASIC program's program_length and variables_length).
+void write_file_object(JsonWriter& json, const FileInfo& file);
+
 // The info --json object of an image: image, system, label, directory_tracks, serial, files,
 // free_slots, free_sectors, free_kib and bootable.
 void write_info_json(JsonWriter& json, std::string_view path, const DiskInfo& disk,

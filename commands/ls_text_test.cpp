@@ -12,7 +12,7 @@
 #include "fs/allocation.h"
 #include "fs/repair.h"
 #include "fuzz/damaged_image.h"
-#include "tests/fixture_image.h"
+#include "tests/support/fixture_image.h"
 
 namespace {
 
@@ -26,7 +26,10 @@ Json optional_json(const std::optional<T>& value) {
 Json reference_file_json(const FileInfo& file, bool show_erased) {
   Json object;
   object["slot"] = file.slot;
-  object["name"] = escape_name(trimmed_name(file.name));
+  // A name's own '/' is escaped too, so that it never reads as a path.
+  std::string name;
+  for (char c : escape_name(trimmed_name(file.name))) name += c == '/' ? std::string("\\x2F") : std::string(1, c);
+  object["name"] = name;
   object["path"] = file_path_text(file, false);
   object["directory"] = file.directories.empty() ? Json(nullptr) : Json(directory_path_text(file));
   object["type"] = file.type;
@@ -44,6 +47,10 @@ Json reference_file_json(const FileInfo& file, bool show_erased) {
   if (file.basic) {
     object["program_length"] = file.basic->program;
     object["variables_length"] = optional_json(file.basic->variables);
+  }
+  if (file.compressed != 0) {
+    object["compressed"] = file.compressed;
+    object["stored_bytes"] = file.sectors * 510 - 9;
   }
   return object;
 }
@@ -74,6 +81,7 @@ Json reference_info_json(const std::string& path, const DiskInfo& disk) {
   Json object = reference_disk_json(path, disk);
   object["serial"] = disk.serial ? Json(*disk.serial) : Json(nullptr);
   object["files"] = disk.files;
+  object["compressed_saves"] = disk.compressed_saves;
   object["free_slots"] = disk.free_slots;
   object["free_sectors"] = disk.free_sectors;
   object["free_kib"] = disk.free_sectors / 2;

@@ -11,6 +11,7 @@
 #include "commands/host_names.h"
 #include "commands/json_value.h"
 #include "commands/name_text.h"
+#include "fs/compressed_save.h"
 #include "fs/file_info.h"
 #include "fs/subdirectories.h"
 #include "host/hex_digits.h"
@@ -21,6 +22,9 @@ constexpr std::int64_t kLastAutorunLine = 65534;  // 65535 stands for none
 // Written only for a native file whose header's type byte says another type than its entry:
 // the entry's type as unpacked, so that pack can tell a type left alone from one changed.
 constexpr const char* kHeaderDisagreed = "header_disagreed_with_type";
+// Written only for a compressed save: its save mode, 2 or 3, the data file holding its stored
+// bytes as the chain holds them.
+constexpr const char* kCompressed = "compressed";
 
 std::string hex(std::span<const std::uint8_t> bytes) {
   std::string text;
@@ -53,7 +57,8 @@ Json file_json(const ArchivedFile& archived) {
   std::uint8_t status = entry_status(entry);
   std::uint8_t type = entry_type(entry);
   Json file;
-  file["name"] = escape_name(trimmed_name(entry_name(entry)));
+  std::span<const std::uint8_t> name = trimmed_name(entry_name(entry));
+  file["name"] = shown_name(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()));
   file["file"] = archived.host_name;
   file["type"] = type;
   file["hidden"] = (status & kStatusHidden) != 0;
@@ -70,6 +75,8 @@ Json file_json(const ArchivedFile& archived) {
       file["execute"] = or_null(execute.address);
     file["date"] = date_json(entry);
   }
+  // The data file holds a compressed save's stored bytes; its length is the content's.
+  if (archived.file.compressed != 0) file[kCompressed] = archived.file.compressed;
   file["entry"] = hex(entry_kept_bytes(entry_bytes));
   file["header"] = hex(archived.file.header);
   if (!is_foreign_type(type) && type != kTypeDirectory &&
@@ -276,6 +283,21 @@ bool any_byte(std::span<const std::uint8_t> bytes) {
   return std::ranges::any_of(bytes, [](std::uint8_t byte) { return byte != 0; });
 }
 
+// A compressed save: its save mode goes into bits 2 and 3 of entry byte 220, and its data
+// file is taken as its stored bytes.
+Status apply_compressed(const Json& given, std::uint8_t type, KeptFile& file) {
+  Result<std::int64_t> mode = integer(given, kCompressed, 2, 3);
+  if (!mode) return std::move(mode).failure();
+  if (type < kTypeBasic || type > kTypeScreen)
+    return fail("compressed: only BASIC, arrays, CODE and SCREEN$ files are saved compressed");
+  DirectoryEntry entry(file.entry);
+  SaveMode bits = *mode == 3 ? SaveMode::kNibbles : SaveMode::kBytes;
+  set_entry_flags(entry, static_cast<std::uint8_t>((entry_flags(entry) & ~kSaveModeMask) |
+                                                   static_cast<int>(bits) << kSaveModeShift));
+  file.compressed = static_cast<int>(*mode);
+  return {};
+}
+
 // What a directory's object may say besides its kept bytes: its date.
 Status parse_directory(const Json& object, ManifestFile& result) {
   for (const char* own : {"start", "execute", "autorun"})
@@ -338,7 +360,7 @@ Result<ManifestFile> parse_file(const Json& object) {
   if (!object.is_object()) return fail("not an object");
   if (Status known = allow_only(object, {"name", "file", "type", "hidden", "protected", "start",
                                          "execute", "autorun", "date", "entry", "header",
-                                         kHeaderDisagreed});
+                                         kHeaderDisagreed, kCompressed});
       !known)
     return std::move(known).failure();
   ManifestFile result;
@@ -364,6 +386,9 @@ Result<ManifestFile> parse_file(const Json& object) {
   if (Status applied = apply_addresses(object, type, DirectoryEntry(result.file.entry), result.file.header);
       !applied)
     return std::move(applied).failure();
+  if (auto found = object.find(kCompressed); found != object.end())
+    if (Status compressed = apply_compressed(*found, type, result.file); !compressed)
+      return std::move(compressed).failure();
   // The header's type byte says the entry's type where it said it when unpacked, and where
   // the type has been changed since; one that said another type of an unchanged file stays.
   if (disagreed != type && (header_type(result.file.header) & kTypeMask) != type)

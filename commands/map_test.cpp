@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/fixture_image.h"
+#include "tests/support/fixture_image.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "fs/file_info.h"
-#include "tests/fixture_image.h"
-#include "tests/test_support.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

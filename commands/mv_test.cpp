@@ -5,8 +5,8 @@
 
 #include "commands/name_text.h"
 #include "fs/file_info.h"
-#include "tests/fixture_image.h"
-#include "tests/test_support.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

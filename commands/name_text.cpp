@@ -1,6 +1,7 @@
 // Names as typed and as shown.
 #include "commands/name_text.h"
 
+#include "fs/subdirectories.h"
 #include "host/hex_digits.h"
 
 namespace {
@@ -40,18 +41,27 @@ Result<std::string> parse_name_argument(std::string_view argument) {
 }
 
 Result<std::string> parse_path_argument(std::string_view argument) {
-  Result<std::string> bytes = argument_bytes(argument);
-  if (!bytes || bytes->size() <= kMostNameBytes) return bytes;
-  std::size_t begin = 0;
-  for (;;) {
-    std::size_t slash = bytes->find('/', begin);
-    std::size_t end = slash == std::string::npos ? bytes->size() : slash;
-    if (end - begin > kMostNameBytes)
+  std::string pattern;
+  std::size_t part_bytes = 0;
+  for (std::size_t i = 0; i < argument.size(); ++i) {
+    if (argument[i] == '/') {
+      pattern.push_back('/');
+      part_bytes = 0;
+      continue;
+    }
+    // One byte of a name: typed, or \xHH, which alone can give a '/' or a '\\' of the name's
+    // own; those two are written after a backslash (path_parts).
+    std::size_t typed = argument[i] == '\\' ? 4 : 1;
+    Result<std::string> byte = argument_bytes(argument.substr(i, typed));
+    if (!byte) return fail("'" + std::string(argument) +
+                           "': a backslash in a name starts an escape \\xHH");
+    if ((*byte)[0] == '/' || (*byte)[0] == '\\') pattern.push_back('\\');
+    pattern += *byte;
+    i += typed - 1;
+    if (++part_bytes > kMostNameBytes)
       return fail("'" + std::string(argument) + "': a name has at most 10 bytes");
-    if (slash == std::string::npos) break;
-    begin = slash + 1;
   }
-  return bytes;
+  return pattern;
 }
 
 Result<std::vector<std::string>> parse_name_arguments(const std::vector<std::string>& arguments) {
@@ -68,6 +78,36 @@ std::string shown_argument(const std::string& name) {
   return escape_name(std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
 }
 
-std::string shown_name(const DosName& name) { return escape_name(trimmed_name(name)); }
+namespace {
+
+// A name's bytes as every output shows them: escape_name's escapes, and its own '/' as \x2F,
+// so that a top-level file named a/b is never shown as b in the directory a.
+std::string shown_name_bytes(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  for (char c : escape_name(bytes)) {
+    if (c == '/') text += "\\x2F";
+    else text.push_back(c);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string shown_pattern(std::string_view pattern) {
+  std::string text;
+  bool first = true;
+  for (const std::string& part : path_parts(pattern)) {
+    if (!first) text.push_back('/');
+    first = false;
+    text += shown_name(part);
+  }
+  return text;
+}
+
+std::string shown_name(const DosName& name) { return shown_name_bytes(trimmed_name(name)); }
+
+std::string shown_name(std::string_view bytes) {
+  return shown_name_bytes(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
 
 std::string shown_member(const std::string& member) { return shown_argument(member); }

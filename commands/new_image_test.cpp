@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "fs/disk_info.h"
-#include "tests/fixture_image.h"
+#include "tests/support/fixture_image.h"
 
 namespace {
 

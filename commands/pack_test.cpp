@@ -6,7 +6,7 @@
 
 #include "commands/unpack.h"
 #include "fs/file_changes.h"
-#include "tests/fixture_image.h"
+#include "tests/support/fixture_image.h"
 
 namespace {
 

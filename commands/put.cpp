@@ -209,7 +209,7 @@ bool store_listing(DiskImage& disk, std::string_view image, const PutFile& file,
 }  // namespace
 
 Report command_put(DiskImage& disk, std::string_view image, const PutRequest& request,
-           std::span<const Result<std::vector<std::uint8_t>>> data) {
+                   const PutFileData& data) {
   Report report;
   std::optional<int> holder = chosen_directory(disk, image, request.directory, report);
   if (!holder) return report;
@@ -217,12 +217,13 @@ Report command_put(DiskImage& disk, std::string_view image, const PutRequest& re
   options.directory = *holder;
   for (std::size_t i = 0; i < request.files.size(); ++i) {
     const PutFile& file = request.files[i];
-    if (!data[i]) {
-      report.error(image, file.path, data[i].failure().message);
+    Result<std::vector<std::uint8_t>> bytes = data(i);
+    if (!bytes) {
+      report.error(image, file.path, bytes.failure().message);
       continue;
     }
     if (request.basic) {
-      store_listing(disk, image, file, *data[i],
+      store_listing(disk, image, file, *bytes,
                     {.autorun = request.autorun,
                      .replace = options.replace,
                      .date = options.date,
@@ -230,11 +231,16 @@ Report command_put(DiskImage& disk, std::string_view image, const PutRequest& re
                     report);
       continue;
     }
-    if (Status stored = store_file(disk, file.name, *data[i], options); !stored)
+    if (Status stored = store_file(disk, file.name, *bytes, options); !stored)
       report.error(image, shown_name(file.name), stored.failure().message);
   }
   if (report.ok()) return report;
   report.error(image, "", request.files.size() > 1 ? left_as_it_was_text("nothing is stored")
                                                    : "the image is left as it was");
   return report;
+}
+
+Report command_put(DiskImage& disk, std::string_view image, const PutRequest& request,
+                   std::span<const Result<std::vector<std::uint8_t>>> data) {
+  return command_put(disk, image, request, [&](std::size_t i) { return data[i]; });
 }

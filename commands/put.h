@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -66,3 +67,12 @@ Result<PutRequest> put_request(const PutOptions& options);
 // cannot be stored is named, and the report keeps the changes only when all are stored.
 Report command_put(DiskImage& disk, std::string_view image, const PutRequest& request,
            std::span<const Result<std::vector<std::uint8_t>>> data);
+
+// The bytes of request.files[i], or why the front end could not read them: asked once for each
+// file, in order, as its turn comes, and let go once it is stored.
+using PutFileData = std::function<Result<std::vector<std::uint8_t>>(std::size_t)>;
+
+// The same, each file's bytes had from `data` in its turn, so that no more than one is held at
+// a time beyond what the front end keeps.
+Report command_put(DiskImage& disk, std::string_view image, const PutRequest& request,
+                   const PutFileData& data);

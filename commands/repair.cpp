@@ -18,9 +18,15 @@ Report command_repair(DiskImage& disk, std::string_view image) {
   for (const RepairAction& action : repair_image(disk))
     report.print(line_start(shown, action.name) + "mended: " + message_text(action.message) + "\n");
   std::vector<Finding> left = check_image(disk);
-  for (const Finding& finding : left)
-    report.print(line_start(shown, finding.name) + "left alone: " +
-                 severity_name(finding.severity) + ": " + message_text(finding.message) + "\n");
+  for (const Finding& finding : left) {
+    std::string line = line_start(shown, finding.name) + "left alone: " +
+                       severity_name(finding.severity) + ": " + message_text(finding.message);
+    // A header that differs from its entry says why neither was taken for the other.
+    if (finding.code == FindingCode::kHeaderDiffers && finding.index)
+      if (std::optional<std::string> why = header_left_reason(disk, left, *finding.index))
+        line += " (" + *why + ")";
+    report.print(line + "\n");
+  }
   if (!disk.unsaved) report.print(printable_path(image) + ": nothing to mend\n");
   disk.unsaved = disk.unsaved || unsaved_before;
   report.keep_changes();

@@ -6,8 +6,8 @@
 #include "commands/mkdir.h"
 #include "fs/file_changes.h"
 #include "fs/file_info.h"
-#include "tests/fixture_image.h"
-#include "tests/test_support.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -25,7 +25,7 @@ Report command_screen(const DiskImage& disk, std::string_view image, const Scree
   Report report;
   std::vector<FileInfo> files = chosen_files(disk, image, request.patterns, request.slot, report);
   if (request.one_file && files.size() > 1) {
-    report.error(image, shown_argument(request.patterns[0]),
+    report.error(image, shown_pattern(request.patterns[0]),
                  "matches " + std::to_string(files.size()) + " files; -o writes one picture");
     return report;
   }

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/fixture_image.h"
-#include "tests/screen_fixture.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/screen_fixture.h"
 
 namespace {
 

@@ -61,7 +61,7 @@ Report command_undelete(DiskImage& disk, std::string_view image, const UndeleteR
   for (const std::string& pattern : request.patterns) {
     std::vector<FileInfo> matches = find_files(disk, pattern, true);
     if (matches.empty()) {
-      report.error(image, shown_argument(pattern), "no erased file of that name");
+      report.error(image, shown_pattern(pattern), "no erased file of that name");
       refused = true;
       continue;
     }

@@ -18,6 +18,8 @@ void report_damaged(std::string_view image, const Archive& archive, bool salvage
       report.error(image, name, chain_fault_text(file.fault));
     else if (!file.left_out.empty())
       report.error(image, name, damaged_file_text(file.fault, "it is left out: " + file.left_out));
+    else if (file.stored)
+      report.error(image, name, salvaged_stored_text(chain_fault_text(file.fault), file.kept, true));
     else
       report.error(image, name, salvaged_file_text(file.fault, file.kept, file.length));
   }

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fs/kept_file.h"
-#include "tests/fixture_image.h"
+#include "tests/support/fixture_image.h"
 
 namespace {
 

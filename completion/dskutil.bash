@@ -4,15 +4,16 @@
 # the files inside the image where a NAME is, as `dskutil ls --names IMAGE` gives them.
 # shellcheck shell=bash disable=SC2207  # compgen -W gives words without spaces, split as meant
 
-_dskutil_commands="ls info get cat list put rm mv mkdir rmdir cp label attr new convert check map repair undelete unpack pack screen format name clear help"
+_dskutil_commands="ls info get cat list put rm mv mkdir rmdir cp label attr new convert check map repair undelete unpack pack screen format name clear find grep dupes diff catalog snapshot help"
 
 # The options of each command, and those that take a value.
 _dskutil_options() {
   case $1 in
     ls) echo "-a --names --json --form --help" ;;
     info | check) echo "--json --form --help" ;;
-    get) echo "-f -C -o --salvage --form --help" ;;
-    cat | mv | repair | undelete) echo "--form --help" ;;
+    get) echo "-f -C -o --salvage --stored --form --help" ;;
+    cat) echo "--stored --form --help" ;;
+    mv | repair | undelete) echo "--form --help" ;;
     put) echo "--as --dir --type --mode --load --exec --replace --date --basic --autorun --form --help" ;;
     list) echo "-f -o --form --help" ;;
     unpack) echo "-f --salvage --form --help" ;;
@@ -29,12 +30,19 @@ _dskutil_options() {
     convert) echo "-f --form --from --lossy --help" ;;
     map) echo "--svg --color --form --help" ;;
     screen) echo "-f -o --second-frame --form --help" ;;
+    find) echo "--name --type --larger --smaller --newer --older --hidden --protected --json -r --form --help" ;;
+    grep) echo "--bytes -i -l --json -r --form --help" ;;
+    dupes) echo "--disks --json -r --form --help" ;;
+    diff) echo "--json --form --help" ;;
+    catalog) echo "--csv --html -f -r --form --help" ;;
+    snapshot) echo "-f -o --format --form --help" ;;
     *) echo "--help" ;;
   esac
 }
 _dskutil_takes_value() {
   case $1 in
-    -C | -o | --as | --dir | --type | --mode | --load | --exec | --dir-tracks | --label | --form | --from | --svg | --color | --autorun | --date | --size) return 0 ;;
+    -C | -o | --as | --dir | --type | --mode | --load | --exec | --dir-tracks | --label | --form | --from | --svg | --color | --autorun | --date | \
+    --size | --name | --larger | --smaller | --newer | --older | --bytes | --csv | --html | --format) return 0 ;;
   esac
   return 1
 }
@@ -56,8 +64,12 @@ _dskutil_argument_kind() {
     # SRC, then names inside it and DEST, an image, last.
     cp) echo image ;;
     cat | get | rm | rmdir | attr | screen) if ((n == 0)); then echo image; else echo name; fi ;;
-    list) if ((n == 0)); then echo image; elif ((n == 1)); then echo name; fi ;;
+    list | snapshot) if ((n == 0)); then echo image; elif ((n == 1)); then echo name; fi ;;
     undelete) if ((n == 0)); then echo image; else echo erased; fi ;;
+    # Images, or with -r the folders that hold them; grep's first is its PATTERN.
+    find | dupes | catalog) echo image ;;
+    grep) if ((n > 0)); then echo image; fi ;;
+    diff) if ((n <= 1)); then echo image; fi ;;
   esac
 }
 
@@ -116,12 +128,25 @@ _dskutil() {
   if _dskutil_takes_value "$prev"; then
     case $prev in
       -C) _dskutil_paths "$cur" dir ;;
-      -o | --svg) _dskutil_paths "$cur" file ;;
+      -o | --svg | --csv) _dskutil_paths "$cur" file ;;
+      --html) _dskutil_paths "$cur" dir ;;
       --color) COMPREPLY=($(compgen -W "auto always never" -- "$cur")) ;;
-      --type) COMPREPLY=($(compgen -W "code screen" -- "$cur")) ;;
+      --type)
+        if [[ $command == find ]]; then
+          COMPREPLY=($(compgen -W "basic code screen dir number-array string-array zx-basic" -- "$cur"))
+        else
+          COMPREPLY=($(compgen -W "code screen" -- "$cur"))
+        fi ;;
       --mode) COMPREPLY=($(compgen -W "1 2 3 4" -- "$cur")) ;;
       --date) COMPREPLY=($(compgen -W "now" -- "$cur")) ;;
-      --form | --from) COMPREPLY=($(compgen -W "plain img sad edsk dsk hfe hfe3 td0 imd" -- "$cur")) ;;
+      --form | --from)
+        if [[ $command == new ]]; then
+          # new --size makes a hard-disk image in these forms.
+          COMPREPLY=($(compgen -W "plain img sad edsk dsk hfe hfe3 td0 imd hdf hdf10 raw" -- "$cur"))
+        else
+          COMPREPLY=($(compgen -W "plain img sad edsk dsk hfe hfe3 td0 imd" -- "$cur"))
+        fi ;;
+      --format) COMPREPLY=($(compgen -W "z80 sna" -- "$cur")) ;;
     esac
     return
   fi

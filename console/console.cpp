@@ -1,6 +1,7 @@
 // The console readers and writers that every command uses.
 #include "console/console.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <vector>
 
@@ -52,11 +53,21 @@ Console memory_console(std::string input) {
   return con;
 }
 
+namespace {
+
+void note_lost_output(Console& con) {
+  if (con.lost_output_error == 0) con.lost_output_error = errno != 0 ? errno : EIO;
+}
+
+}  // namespace
+
 void write_text(Console& con, std::string_view text) {
-  if (con.out != nullptr)
-    std::fwrite(text.data(), 1, text.size(), con.out);
-  else
+  if (con.out == nullptr) {
     con.captured.append(text);
+    return;
+  }
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), con.out) != text.size()) note_lost_output(con);
 }
 
 void print_format(Console& con, const char* format, ...) {
@@ -95,7 +106,9 @@ std::size_t decimal_text(std::uint32_t value, std::size_t width, char* out) {
 }
 
 void flush_output(Console& con) {
-  if (con.out != nullptr) std::fflush(con.out);
+  if (con.out == nullptr) return;
+  errno = 0;
+  if (std::fflush(con.out) != 0) note_lost_output(con);
 }
 
 int peek_char(Console& con) {

@@ -30,6 +30,9 @@ struct Console {
   // Output: a C stream, or appended to a string.
   std::FILE* out = nullptr;
   std::string captured;
+  // The system's error of the first write or flush of `out` that failed (a full disk, a closed
+  // stream), or 0: the session goes on, and its end says that output was lost.
+  int lost_output_error = 0;
 };
 
 // The console of the running program: standard input and standard output.

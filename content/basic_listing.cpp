@@ -1,6 +1,7 @@
 // The lister: each line's body part by part, writing what the tokeniser reads back the same.
 #include "content/basic_listing.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <vector>
@@ -233,7 +234,17 @@ ProgramListing list_program(std::span<const std::uint8_t> data) {
       listing.stop = ListingStop{at, std::nullopt, "the program runs past its data: no end marker"};
       return listing;
     }
-    if (data[at] == kBasicEndMarker) return listing;
+    if (data[at] == kBasicEndMarker) {
+      listing.end = at + 1;
+      return listing;
+    }
     if (!list_stored_line(data, at, 5, list_line_body, kWords, listing)) return listing;
   }
+}
+
+std::size_t bytes_after_program_end(const ProgramListing& listing, std::size_t program_length,
+                                    std::size_t data_size) {
+  std::size_t reach = std::min(program_length, data_size);
+  if (listing.stop || reach <= listing.end) return 0;
+  return reach - listing.end;
 }

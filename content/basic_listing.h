@@ -27,8 +27,19 @@ struct ProgramListing {
   std::string text;
   std::size_t lines = 0;
   std::optional<ListingStop> stop;
+  // Where the program ends in the data, when it lists whole: past the end marker of a native
+  // program, at the end of the other computer's program part.
+  std::size_t end = 0;
 };
 ProgramListing list_program(std::span<const std::uint8_t> data);
+
+// How many bytes of the program's length lie after its end, which the listing does not show:
+// those from the listing's end up to `program_length` (a native program's entry gives it as
+// the end of its program part, NVARS; some programs saved by the computer hold 1,024 bytes
+// there), as far as the data's `data_size` bytes reach. 0 when the listing stopped early. The
+// other computer's program part ends with its last line, so it has none.
+std::size_t bytes_after_program_end(const ProgramListing& listing, std::size_t program_length,
+                                    std::size_t data_size);
 
 // One line's body (without its line end) as the listing writes it.
 std::string list_line_body(std::span<const std::uint8_t> body);

@@ -8,7 +8,10 @@
 #include <random>
 
 #include "content/basic_tokeniser.h"
-#include "tests/basic_fixture.h"
+#include "fs/basic_file.h"
+#include "fs/file_data.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/basic_fixture.h"
 
 namespace {
 
@@ -134,6 +137,57 @@ TEST(BasicListing, ADamagedProgramListsUpToItsLastWholeLine) {
   ProgramListing cut = list_program(short_line);
   EXPECT_EQ(cut.text, "   10 CLS \n   20 PRINT 1\n");
   EXPECT_EQ(cut.stop->offset, 6u + 13u);
+}
+
+// Bytes between the end marker and the program part's end (NVARS): some programs saved by the
+// computer hold 1,024 there, which look like lines and variables and are not listed; they are
+// counted as far as the data reaches, and not at all when the listing stopped early.
+TEST(BasicListing, BytesAfterTheEndMarkerWithinTheProgramLengthAreCounted) {
+  Bytes program = basic_program({{10, BasicBody().keyword("CLS").bytes()},
+                                 {20, BasicBody().keyword("PRINT").number("1").bytes()}});
+  Bytes stale = basic_program({{30, BasicBody().keyword("STOP").bytes()}});
+  stale.resize(1024, 0xFF);
+  const Bytes variables(604, 0);  // the numeric variables and the gap after them
+  auto file = [&](const Bytes& after) {
+    Bytes data = program;
+    data.insert(data.end(), after.begin(), after.end());
+    data.insert(data.end(), variables.begin(), variables.end());
+    return data;
+  };
+  struct Case {
+    const char* what;
+    Bytes data;
+    std::size_t program_length;
+    std::size_t after;
+  };
+  Bytes damaged = file(stale);
+  damaged[2] = 200;  // line 10's length runs into the stale bytes
+  const Case cases[] = {
+      {"1,024 stale bytes", file(stale), program.size() + 1024, 1024},
+      {"none", file({}), program.size(), 0},
+      {"a length past the data counts what is there", file(stale), program.size() + 5000,
+       1024 + variables.size()},
+      {"a length that ends before the end marker", file({}), 3, 0},
+      {"a damaged program", damaged, program.size() + 1024, 0},
+  };
+  for (const Case& c : cases) {
+    ProgramListing listing = list_program(c.data);
+    EXPECT_EQ(bytes_after_program_end(listing, c.program_length, c.data.size()), c.after) << c.what;
+    if (!listing.stop) {
+      EXPECT_EQ(listing.end, program.size()) << c.what;
+      EXPECT_EQ(listing.text, "   10 CLS \n   20 PRINT 1\n") << c.what;
+    }
+  }
+
+  // The same read from a program file on a disk, its program part's end from the entry.
+  FixtureImage image;
+  Bytes data = file(stale);
+  image.add_file(0, "STC-CONV", data, FixtureImage::data_sectors(file_sector_count(data.size())), kTypeBasic);
+  set_entry_page_form(image.slot(0), kEntryBasicProgramEnd, static_cast<std::uint32_t>(program.size() + 1024));
+  std::optional<std::vector<std::uint8_t>> read = read_file_contents(image.disk(), image.slot(0));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(bytes_after_program_end(list_program(*read), basic_parts(image.slot(0)).program_end, read->size()),
+            1024u);
 }
 
 // Every keyword of the table, each kind of literal, strings, REM, labels, procedures and IF.

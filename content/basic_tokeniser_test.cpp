@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/basic_fixture.h"
+#include "tests/support/basic_fixture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// Screen files drawn as pixels: the layouts of the four modes and of type 7, the colour table
-// with its line changes, and the two packed forms.
+// Screen files drawn as pixels: the layouts of the four modes and of type 7, and the colour
+// table with its line changes.
 #include "content/screen_pixels.h"
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "fs/chain.h"
+#include "fs/compressed_save.h"
 #include "fs/file_data.h"
 #include "fs/file_info.h"
 
@@ -194,39 +195,6 @@ Palette foreign_palette() {
   return palette;
 }
 
-// Reads 4-bit units from packed bytes, the high half of each byte first.
-class NibbleReader {
- public:
-  explicit NibbleReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  // False, with nothing read, at the end of the bytes.
-  bool next(std::uint8_t& unit) {
-    if (position_ / 2 >= bytes_.size()) return false;
-    std::uint8_t byte = bytes_[position_ / 2];
-    unit = position_ % 2 == 0 ? byte >> 4 : byte & 0x0F;
-    ++position_;
-    return true;
-  }
-  // The byte after the last unit read, passing over the low half of a byte half read.
-  std::size_t next_byte() const { return (position_ + 1) / 2; }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t position_ = 0;
-};
-
-// Where the n-th unpacked unit goes: two rows of 128 bytes are filled together, column by
-// column, each byte's high half first: units n and n + 1 are the high halves of a byte of
-// the upper and the lower row, n + 2 and n + 3 their low halves.
-void put_unit(std::vector<std::uint8_t>& screen, std::size_t n, std::uint8_t unit) {
-  std::size_t byte = n / 512 * 256 + n / 4 % sl::kRowSize + sl::kRowSize * (n % 2);
-  if ((n & 2) == 0)
-    screen[byte] = static_cast<std::uint8_t>(screen[byte] | unit << 4);
-  else
-    screen[byte] = static_cast<std::uint8_t>(screen[byte] | unit);
-}
-
-Failure packed_ends_early() { return fail("the packed data ends before the screen does"); }
-
 }  // namespace
 
 ScreenPacking screen_packing(EntryView entry) {
@@ -234,7 +202,7 @@ ScreenPacking screen_packing(EntryView entry) {
                                     kScreenPackingShift);
 }
 
-int screen_mode(EntryView entry) { return entry_type_info(entry)[0] % kScreenModes + 1; }
+int screen_mode(EntryView entry) { return entry_screen_mode(entry); }
 
 Rgb colour_of(std::uint8_t number) {
   number &= sl::kColourMask;
@@ -276,97 +244,6 @@ Result<Picture> draw_foreign_screen(std::span<const std::uint8_t> data, FlashFra
   return paint(1, data, frame, sl::kWidth, 1, [&](int) -> const Palette& { return palette; });
 }
 
-Result<std::vector<std::uint8_t>> unpack_byte_screen(std::span<const std::uint8_t> packed,
-                                                        std::size_t limit) {
-  // A block: its header's length n (0 ends the blocks), the escape byte, the packed and the
-  // unpacked size, n - 5 follow bytes, then the packed bytes.
-  constexpr std::size_t kBlockFields = 5;
-  std::vector<std::uint8_t> plain;
-  std::size_t at = 0;
-  for (;;) {
-    if (at >= packed.size()) return packed_ends_early();
-    std::size_t header = packed[at];
-    if (header == 0) return plain;
-    if (header < kBlockFields)
-      return fail("the packed data is damaged: a block header of " +
-                           std::to_string(header) + " bytes");
-    if (packed.size() - at - 1 < header) return packed_ends_early();
-    std::uint8_t escape = packed[at + 1];
-    std::size_t packed_size = read_le16(packed, at + 2);
-    std::size_t unpacked_size = read_le16(packed, at + 4);
-    std::span<const std::uint8_t> follow = packed.subspan(at + 1 + kBlockFields, header - kBlockFields);
-    at += 1 + header;
-    if (packed.size() - at < packed_size) return packed_ends_early();
-    std::span<const std::uint8_t> block = packed.subspan(at, packed_size);
-    at += packed_size;
-
-    // Bytes are copied up to an escape; escape, escape stands for the escape and the next
-    // follow byte; escape, value, count for a run (a count of 0 is 256).
-    std::size_t end = plain.size() + unpacked_size;
-    std::size_t next_follow = 0;
-    auto put = [&](std::uint8_t byte) {
-      if (plain.size() < end && plain.size() < limit) plain.push_back(byte);
-    };
-    for (std::size_t i = 0; i < block.size() && plain.size() < end && plain.size() < limit;) {
-      std::uint8_t byte = block[i++];
-      if (byte != escape) {
-        put(byte);
-      } else if (i < block.size() && block[i] == escape) {
-        ++i;
-        if (next_follow >= follow.size())
-          return fail("the packed data is damaged: a block runs out of follow bytes");
-        put(escape);
-        put(follow[next_follow++]);
-      } else if (i + 1 < block.size()) {
-        std::uint8_t value = block[i];
-        int count = block[i + 1] == 0 ? 256 : block[i + 1];
-        i += 2;
-        for (int k = 0; k < count; ++k) put(value);
-      } else {
-        break;  // an escape with no run after it: the block's packed bytes have run out
-      }
-    }
-    if (plain.size() >= limit) return plain;
-  }
-}
-
-Result<std::vector<std::uint8_t>> unpack_nibble_screen(std::span<const std::uint8_t> packed,
-                                                          std::size_t screen_bytes) {
-  NibbleReader reader(packed);
-  std::vector<std::uint8_t> plain(screen_bytes, 0);
-  const std::size_t units = 2 * screen_bytes;
-  std::uint8_t escape = 0;
-  if (!reader.next(escape)) return packed_ends_early();
-  std::size_t made = 0;
-  while (made < units) {
-    std::uint8_t unit = 0;
-    if (!reader.next(unit)) return packed_ends_early();
-    if (unit != escape) {
-      put_unit(plain, made++, unit);
-      continue;
-    }
-    // A run: the value, then a code: 0 to 7 give 4 to 11 units; 8 to 15 take one more unit
-    // for 12 to 139. A run of the escape itself is 3 shorter.
-    std::uint8_t value = 0, code = 0, extra = 0;
-    if (!reader.next(value) || !reader.next(code)) return packed_ends_early();
-    std::size_t count = (code & 7) + 4;
-    if (code >= 8) {
-      if (!reader.next(extra)) return packed_ends_early();
-      count = (code & 7) * 16 + extra + 12;
-    }
-    if (value == escape) count -= 3;
-    for (std::size_t k = 0; k < count && made < units; ++k) put_unit(plain, made++, value);
-  }
-  // Then the palette area and the line changes, after any end bytes, up to and including the
-  // first end byte.
-  std::size_t at = reader.next_byte();
-  while (at < packed.size() && packed[at] == sl::kEndByte) ++at;
-  auto rest = packed.subspan(at);
-  auto end = std::ranges::find(rest, sl::kEndByte);
-  plain.insert(plain.end(), rest.begin(), end == rest.end() ? end : end + 1);
-  return plain;
-}
-
 bool is_screen_type(std::uint8_t type) { return type == kTypeScreen || type == kForeignScreen; }
 
 Result<Picture> draw_screen_file(const DiskImage& disk, EntryView entry,
@@ -374,34 +251,20 @@ Result<Picture> draw_screen_file(const DiskImage& disk, EntryView entry,
   const std::uint8_t type = entry_type(entry);
   if (!is_screen_type(type))
     return fail("not a screen file: its type is " + type_name(type));
-  if (type == kForeignScreen || screen_packing(entry) == ScreenPacking::kPlain) {
+  if (type == kForeignScreen) {
     ChainData read = read_file_chain(disk, entry);
     if (read.fault) return fail(chain_fault_text(*read.fault));
-    if (type == kForeignScreen) return draw_foreign_screen(read.data, frame);
-    return draw_screen(screen_mode(entry), read.data, frame);
+    return draw_foreign_screen(read.data, frame);
   }
-  const int mode = screen_mode(entry);
-  const ScreenPacking packing = screen_packing(entry);
-  if (packing == ScreenPacking::kUnknown)
+  if (screen_packing(entry) == ScreenPacking::kUnknown)
     return fail("the screen is packed in a way not known (flag bits 10)");
-
-  // A packed screen is everything on its chain after the header: the length stays the
-  // unpacked one, so the chain's own end is the data's. A chain that breaks off gives the
-  // sectors before the break, and is damaged only where the packed bytes stop short there.
-  ChainWalk chain = walk_chain(disk, entry_first_track(entry), entry_first_sector_number(entry));
-  std::uint64_t reached = chain.sectors.size();
-  std::optional<ChainFault> fault =
-      chain_fault(disk, chain, reached + (chain.end == ChainWalk::End::kTerminated ? 0 : 1));
-  std::uint64_t readable = fault ? fault->readable : reached;
-  if (readable == 0) return fail(chain_fault_text(*fault));
-  ChainData packed = read_chain(disk, entry, readable * kSectorDataSize - kHeaderSize, kHeaderSize);
-  Result<std::vector<std::uint8_t>> plain =
-      packing == ScreenPacking::kBytes
-          ? unpack_byte_screen(packed.data, entry_length(entry))
-          : unpack_nibble_screen(packed.data, sl::kScreenBytes[mode - 1]);
-  if (!plain) {
-    if (fault) return fail(chain_fault_text(*fault));
-    return std::move(plain).failure();
+  // A packed screen's chain holds the packed bytes alone, the length staying the plain one.
+  if (std::optional<CompressedSave> save = compressed_save(disk, entry)) {
+    Result<std::vector<std::uint8_t>> plain = read_compressed_save(disk, entry, *save);
+    if (!plain) return std::move(plain).failure();
+    return draw_screen(screen_mode(entry), *plain, frame);
   }
-  return draw_screen(mode, *plain, frame);
+  ChainData read = read_file_chain(disk, entry);
+  if (read.fault) return fail(chain_fault_text(*read.fault));
+  return draw_screen(screen_mode(entry), read.data, frame);
 }

@@ -29,7 +29,7 @@ inline constexpr std::size_t kLineAttributes = 8192;
 inline constexpr std::size_t kRowSize = 128;
 inline constexpr int kMode3Width = 512;
 // The bytes of screen memory of modes 1 to 4, and of a type-7 screen.
-inline constexpr std::size_t kScreenBytes[4] = {6912, 14336, 24576, 24576};
+inline constexpr const std::size_t (&kScreenBytes)[kScreenModes] = kScreenMemorySizes;
 inline constexpr std::size_t kForeignScreenBytes = 6912;
 
 // Attribute bytes (modes 1 and 2, type 7).
@@ -110,21 +110,12 @@ Result<Picture> draw_screen(int mode, std::span<const std::uint8_t> data, FlashF
 // 6912 bytes.
 Result<Picture> draw_foreign_screen(std::span<const std::uint8_t> data, FlashFrame frame);
 
-// The plain data of a byte-packed SCREEN$ file from its packed bytes: blocks until one of
-// length 0, each unpacked into its stated size; no more than `limit` bytes are made.
-Result<std::vector<std::uint8_t>> unpack_byte_screen(std::span<const std::uint8_t> packed,
-                                                        std::size_t limit);
-
-// The plain data of a nibble-packed SCREEN$ file with `screen_bytes` of screen memory: the
-// screen memory from runs of 4-bit units, then the palette area and line changes up to and
-// including their end byte.
-Result<std::vector<std::uint8_t>> unpack_nibble_screen(std::span<const std::uint8_t> packed,
-                                                          std::size_t screen_bytes);
-
 // Whether a file of the type can be drawn: SCREEN$ (20) or the other computer's screen (7).
 bool is_screen_type(std::uint8_t type);
 
-// The screen file that `entry` describes, read from the disk and drawn. Refused for a file of
-// another type, a damaged chain, an unknown packing, and data the drawing refuses.
+// The screen file that `entry` describes, read from the disk and drawn; a packed one (a
+// compressed save) decoded as compressed_save and read_compressed_save find and decode it.
+// Refused for a file of another type, a damaged chain, an unknown packing, packed bytes that
+// do not decode (the failure's reason then a CompressedFault), and data the drawing refuses.
 Result<Picture> draw_screen_file(const DiskImage& disk, EntryView entry,
                                     FlashFrame frame);

@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <string>
 
-#include "tests/fixture_image.h"
-#include "tests/screen_fixture.h"
+#include "tests/support/compressed_fixture.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/screen_fixture.h"
 
 namespace {
 
@@ -333,84 +334,9 @@ TEST(ScreenPixels, ForeignScreenColours) {
     }
 }
 
-// The packed forms, by hand: byte blocks with a run, a count of 0 (256), the escape through a
-// follow byte, two blocks; nibble units with long runs, a run of the escape, and the palette
-// area after any end bytes up to its own end byte.
-TEST(ScreenPacking, HandPackedBytes) {
-  Bytes packed = {6,    0xAA, 7, 0, 260 & 0xFF, 260 >> 8, 0x42,  // n, E, S, U, one follow byte
-                  0x01, 0xAA, 0x07, 0x00, 0xAA, 0xAA, 0x02,
-                  5,    0xBB, 2, 0, 2, 0,  // a second block with another escape
-                  0xAA, 0x09,
-                  0};
-  auto plain = unpack_byte_screen(packed, 100000);
-  ASSERT_TRUE(plain.ok());
-  Bytes want = {0x01};
-  want.insert(want.end(), 256, 0x07);
-  want.insert(want.end(), {0xAA, 0x42, 0x02, 0xAA, 0x09});
-  EXPECT_EQ(plain.value(), want);
-  // No more than the limit is made.
-  EXPECT_EQ(unpack_byte_screen(packed, 10).value(), Bytes(want.begin(), want.begin() + 10));
-
-  // Damage: a header shorter than its fields, a block past the end, no end block, an escape
-  // pair with no follow byte left.
-  EXPECT_EQ(unpack_byte_screen(Bytes{3, 0, 0, 0}, 100000).failure().message,
-            "the packed data is damaged: a block header of 3 bytes");
-  EXPECT_EQ(unpack_byte_screen(Bytes{5, 0xAA, 9, 0, 9, 0, 1}, 100000).failure().message,
-            "the packed data ends before the screen does");
-  EXPECT_EQ(unpack_byte_screen(Bytes{5, 0xAA, 1, 0, 1, 0, 1}, 100000).failure().message,
-            "the packed data ends before the screen does");
-  EXPECT_EQ(unpack_byte_screen(Bytes{5, 0xAA, 2, 0, 2, 0, 0xAA, 0xAA, 0}, 100000).failure().message,
-            "the packed data is damaged: a block runs out of follow bytes");
-}
-
-TEST(ScreenPacking, HandPackedNibbles) {
-  // Escape F; 139 units of 3, three times; 93 more; one 3; a run of the escape of one unit
-  // (code 0: 4 - 3); then half a byte of padding, end bytes passed over, the area up to and
-  // including its end byte, and bytes after it left out.
-  Bytes packed = {0xFF, 0x3F, 0xFF, 0x3F, 0xFF, 0x3F, 0xFF, 0x3D, 0x13, 0xFF, 0x07,
-                  0xFF, 0xFF, 0x01, 0x02, 0xFF, 0x77};
-  auto plain = unpack_nibble_screen(packed, 256);
-  ASSERT_TRUE(plain.ok());
-  Bytes want(256, 0x33);
-  // Unit 511, the last, is the low half of the last byte of the lower row.
-  want[255] = 0x3F;
-  want.insert(want.end(), {0x01, 0x02, 0xFF});
-  EXPECT_EQ(plain.value(), want);
-  EXPECT_EQ(unpack_nibble_screen(Bytes{0xF3, 0xFF}, 256).failure().message,
-            "the packed data ends before the screen does");
-  // A run past the last unit stops there; the palette area follows as before.
-  auto clipped = unpack_nibble_screen(
-      Bytes{0xFF, 0x3F, 0xFF, 0x3F, 0xFF, 0x3F, 0xFF, 0x3F, 0xF0, 0x12, 0xFF}, 256);
-  ASSERT_TRUE(clipped.ok());
-  want.assign(256, 0x33);
-  want.insert(want.end(), {0x12, 0xFF});
-  EXPECT_EQ(clipped.value(), want);
-}
-
-// Damaged packed bytes of any kind are unpacked within their bounds or refused: the byte form
-// makes no more than its limit, the nibble form exactly the screen memory and then at most the
-// bytes that are left. (Run under the sanitizers, any access outside the bytes fails.)
-TEST(ScreenPacking, DamagedPackedBytesStayInBounds) {
-  for (std::uint32_t seed = 0; seed < 3000; ++seed) {
-    Bytes packed = pattern_bytes(seed % 700, seed);
-    // Every few inputs, block headers that look sound, so that the runs are reached.
-    if (seed % 3 == 0 && packed.size() > 8) {
-      packed[0] = static_cast<std::uint8_t>(5 + seed % 4);
-      packed[3] = packed[5] = 0;
-    }
-    auto bytes = unpack_byte_screen(packed, 5000);
-    if (bytes) {
-      EXPECT_LE(bytes->size(), 5000u);
-    }
-    auto nibbles = unpack_nibble_screen(packed, 256);
-    if (nibbles) {
-      EXPECT_GE(nibbles->size(), 256u);
-      EXPECT_LE(nibbles->size(), 256u + packed.size());
-    }
-  }
-}
-
-// Each packing of a file of each mode draws the pixels of the plain file, read from a disk.
+// Each packing of a file of each mode draws the pixels of the plain file, read from a disk:
+// packed as the screen fixture packs, and compressed with other escapes, blocks of other
+// sizes and end bytes before the palette area.
 TEST(ScreenPacking, EveryPackingDrawsThePlainPixels) {
   for (int mode = 1; mode <= 4; ++mode) {
     Bytes screen = pattern_bytes(screen_memory(mode), static_cast<std::uint32_t>(mode));
@@ -430,11 +356,18 @@ TEST(ScreenPacking, EveryPackingDrawsThePlainPixels) {
     const char* names[] = {"PLAIN", "BYTES", "NIBBLES"};
     for (int i = 0; i < 3; ++i)
       used += add_screen_file(image, i, names[i], mode, plain, packings[i], used);
-    EXPECT_LT(image.slot(1)[kEntrySectorCountLow], image.slot(0)[kEntrySectorCountLow]);
-    EXPECT_LT(image.slot(2)[kEntrySectorCountLow], image.slot(0)[kEntrySectorCountLow]);
+    used += add_compressed_file(image, 3, "SAVE2", kTypeScreen, plain,
+                                compress_bytes(plain, {.escape = 0x12, .block_size = 1000}),
+                                SaveMode::kBytes, mode, used);
+    used += add_compressed_file(image, 4, "SAVE3", kTypeScreen, plain,
+                                compress_nibbles(plain, mode, {.escape = 1, .shortest_run = 6,
+                                                               .end_bytes_before_palette = 2}),
+                                SaveMode::kNibbles, mode, used);
+    for (int i = 1; i < 5; ++i)
+      EXPECT_LT(image.slot(i)[kEntrySectorCountLow], image.slot(0)[kEntrySectorCountLow]) << i;
     for (FlashFrame frame : {FlashFrame::kFirst, FlashFrame::kSecond}) {
       Picture want = drawn(mode, plain, frame);
-      for (int i = 0; i < 3; ++i) {
+      for (int i = 0; i < 5; ++i) {
         Picture got = drawn(draw_screen_file(image.disk(), image.slot(i), frame));
         EXPECT_EQ(got.width, want.width);
         EXPECT_TRUE(got.rgb == want.rgb) << "mode " << mode << " packing " << i;
@@ -475,7 +408,9 @@ TEST(ScreenFile, RefusalsFromTheDisk) {
                         "the chain has 1 sector where the length needs 49");
   EXPECT_EQ(refusal(4), "the link after track 16 sector 9 names no sector (track 90 sector 1); "
                         "the chain has 1 sector where the length needs 2");
-  EXPECT_EQ(refusal(5), "the packed data ends before the screen does");
+  EXPECT_EQ(refusal(5), "the compressed data ends before the file does");
+  EXPECT_EQ(draw_screen_file(image.disk(), image.slot(5), FlashFrame::kFirst).failure().reason,
+            static_cast<int>(CompressedFault::kEndsEarly));
   EXPECT_EQ(refusal(6), "the file has 6000 bytes, fewer than the 6912 bytes of screen memory "
                         "of a ZX SCREEN$ screen");
   EXPECT_TRUE(all_pixels_are(drawn(draw_screen_file(image.disk(), image.slot(7), FlashFrame::kFirst)),

@@ -103,5 +103,6 @@ ProgramListing list_zx_program(std::span<const std::uint8_t> data, std::size_t p
     if (!list_stored_line(program, at, 4, list_zx_line_body, kWords, listing)) return listing;
   if (program_length > data.size())
     listing.stop = ListingStop{at, std::nullopt, "the file's data ends before the program's length"};
+  else listing.end = at;
   return listing;
 }

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "tests/basic_fixture.h"
+#include "tests/support/basic_fixture.h"
 
 namespace {
 
@@ -91,6 +91,9 @@ TEST(ZxBasicListing, ProgramsListLineByLineByTheirLengths) {
   EXPECT_FALSE(listing.stop);
   EXPECT_EQ(listing.lines, 2u);
   EXPECT_EQ(listing.text, "  10 PRINT \"HELLO\"\n  20 GO TO 10\n");
+  // The program part ends with its last line: nothing of its length is left unlisted.
+  EXPECT_EQ(listing.end, program.size());
+  EXPECT_EQ(bytes_after_program_end(listing, program.size(), file.size()), 0u);
 
   // A loader's machine code after REM: its 13s do not end the line, its bytes show as the
   // computer shows them, and the line after it lists too.

@@ -7,7 +7,7 @@
 #include <functional>
 #include <limits>
 
-#include "tests/fixture_image.h"
+#include "tests/support/fixture_image.h"
 
 namespace {
 

@@ -22,6 +22,7 @@ void keep_files(const DiskImage& disk, Archive& archive, std::vector<FileInfo>& 
                           .fault = *fault,
                           .length = data_layout(directory_slot(disk, info.index)).length,
                           .kept = file.data.size(),
+                          .stored = file.compressed != 0,
                           .left_out = {}};
       // The length fields follow the bytes kept, as a store sets them from a file's size.
       std::vector<std::uint8_t> data = std::move(file.data);
@@ -30,8 +31,9 @@ void keep_files(const DiskImage& disk, Archive& archive, std::vector<FileInfo>& 
       archive.damaged.push_back(std::move(damaged));
       if (!held) continue;
     }
-    file.data.clear();
-    file.data.shrink_to_fit();
+    // Given up by a swap, not shrink_to_fit: built without exceptions, the standard library's
+    // shrink_to_fit keeps the capacity, and each archived file would hold its data after all.
+    std::vector<std::uint8_t>().swap(file.data);
     archive.files.push_back({"", std::move(file), info.index});
     listed.push_back(info);
   }
@@ -116,6 +118,15 @@ Status set_kept_data(KeptFile& file, std::vector<std::uint8_t> data) {
     return {};
   }
   std::uint32_t before = entry_length(entry);
+  if (file.compressed != 0) {
+    if (chain_sector_count(length, kHeaderSize) >= chain_sector_count(before, kHeaderSize))
+      return fail(ArchiveFault::kNotCompressed,
+                  "saved compressed, but its " + std::to_string(length) +
+                      " bytes fill the sectors of its whole length of " + std::to_string(before) +
+                      " bytes, so they would be read as a plain save");
+    file.data = std::move(data);
+    return {};
+  }
   if (before != length) {
     set_entry_length(entry, length);
     if (header_length(file.header) == before) set_header_length(file.header, length);

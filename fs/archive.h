@@ -32,6 +32,8 @@ struct DamagedFile {
   ChainFault fault;
   std::uint64_t length = 0;  // the bytes its entry gives
   std::uint64_t kept = 0;    // the bytes read before the break
+  // The bytes kept are a compressed save's stored bytes (its length stays the content's).
+  bool stored = false;
   // Why the file is not in the archive at all, where its type cannot hold what was read:
   // set_kept_data's words.
   std::string left_out;
@@ -50,6 +52,7 @@ enum class ArchiveFault {
   kBdosDisk = 1,     // a BDOS disk, whose directory and label are its own system's
   kZeroLength,       // types 5, 6, 9 and 11 read a length of 0 as their default
   kNotWholeSectors,  // types 8 and 12 are whole 512-byte sectors
+  kNotCompressed,    // a compressed save's stored bytes as many as its length needs
 };
 
 // Names the files of one folder, given their disk names in directory order: one name each,
@@ -73,6 +76,9 @@ std::vector<std::uint8_t> archived_data(const DiskImage& disk, const ArchivedFil
 // Gives a kept file `data`: where its length is not the one the kept entry bytes give, it goes
 // into the entry's length field (bytes 239 to 241 for the native types, the type's own field
 // for types 1 to 13, set_foreign_length) and into the header where the header agreed with the
-// entry. A directory keeps no data. Refused, with the file unchanged, for a length its type
-// cannot hold (kZeroLength, kNotWholeSectors).
+// entry. A compressed save's data is its stored bytes, and its length stays the entry's. A
+// directory keeps no data. Refused, with the file unchanged, for a length its type cannot hold
+// (kZeroLength, kNotWholeSectors), and for stored bytes of a compressed save that would fill
+// the sectors of its whole length, where every reader would read them as a plain save
+// (kNotCompressed).
 Status set_kept_data(KeptFile& file, std::vector<std::uint8_t> data);

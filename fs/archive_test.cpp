@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "fs/foreign_files.h"
-#include "tests/fixture_image.h"
+#include "tests/support/fixture_image.h"
 
 namespace {
 
@@ -45,6 +45,7 @@ TEST(Archive, EachFilesPathIsItsFoldersNamesAndItsOwnFromOneNamingOfEachFolder) 
                                              "2:outer/2:inner/1:deep", "2:outer/2:beside"}));
   EXPECT_EQ(calls.size(), 3u) << "one naming for each folder";
   EXPECT_TRUE(archive->damaged.empty());
+  for (const ArchivedFile& file : archive->files) EXPECT_EQ(file.file.data.capacity(), 0u);
   EXPECT_EQ(archived_data(image.disk(), archive->files[3]), pattern_bytes(40, 2));
   EXPECT_TRUE(archived_data(image.disk(), archive->files[2]).empty())
       << "a directory keeps its entry alone";
@@ -71,7 +72,9 @@ TEST(Archive, ADamagedFileKeepsWhatReadsOrIsLeftOutWhereItsTypeCannotHoldThat) {
   EXPECT_EQ(broken.kept, 501u);
   EXPECT_TRUE(broken.left_out.empty());
   const KeptFile& kept = archive->files[0].file;
-  EXPECT_TRUE(kept.data.empty()) << "an archive holds no file's data";
+  // Its capacity too: emptied but still held, every file's bytes would stay for the archive's
+  // life (a disk of looping chains then held hundreds of megabytes).
+  EXPECT_EQ(kept.data.capacity(), 0u) << "an archive holds no file's data";
   EXPECT_EQ(archived_data(image.disk(), archive->files[0]), Bytes(data.begin(), data.begin() + 501));
   EXPECT_EQ(entry_length(EntryView(kept.entry)), 501u) << "the length follows the bytes kept";
   EXPECT_EQ(header_length(kept.header), 501u) << "and the header's, which agreed";

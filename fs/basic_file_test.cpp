@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "fs/file_data.h"
-#include "tests/basic_fixture.h"
-#include "tests/fixture_image.h"
-#include "tests/image_invariants.h"
+#include "tests/support/basic_fixture.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/image_invariants.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/fixture_image.h"
+#include "tests/support/fixture_image.h"
 
 TEST(WalkChain, EndsOnARingThroughEverySectorAndOnLinksOffTheDisk) {
   FixtureImage image;

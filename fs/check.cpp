@@ -225,6 +225,7 @@ const char* finding_code_name(FindingCode code) {
     case FindingCode::kMapExtra: return "map_extra";
     case FindingCode::kSectorCountDiffers: return "sector_count_differs";
     case FindingCode::kHeaderDiffers: return "header_differs";
+    case FindingCode::kCompressedDamaged: return "compressed_damaged";
     case FindingCode::kCrossLinked: return "cross_linked";
     case FindingCode::kDirectoryNumberInvalid: return "directory_number_invalid";
     case FindingCode::kDirectoryNumberTwice: return "directory_number_twice";
@@ -271,6 +272,7 @@ std::vector<Finding> check_image(const DiskImage& disk) {
                   ", which is the one found by name"});
     if (file.rules.chained) {
       check_chain(file, walk.directory, report);
+      if (file.undecoded) report.add(Severity::kError, FindingCode::kCompressedDamaged, {*file.undecoded});
       if (file.rules.has_header && is_sector(entry_first_track(entry), entry_first_sector_number(entry)))
         check_header(disk, info, entry, report);
     }

@@ -52,6 +52,7 @@ enum class FindingCode {
   kMapExtra,
   kSectorCountDiffers,
   kHeaderDiffers,
+  kCompressedDamaged,  // a compressed save whose stored bytes do not decode to its length
   kCrossLinked,
   // The tree of subdirectories.
   kDirectoryNumberInvalid,

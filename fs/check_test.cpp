@@ -10,7 +10,7 @@
 #include <set>
 
 #include "fs/allocation.h"
-#include "tests/fixture_image.h"
+#include "tests/support/fixture_image.h"
 
 namespace {
 

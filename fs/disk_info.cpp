@@ -5,6 +5,7 @@
 
 #include "fs/allocation.h"
 #include "fs/directory.h"
+#include "fs/file_content.h"
 #include "fs/file_info.h"
 
 namespace {
@@ -85,6 +86,7 @@ DiskInfo summarise(const DiskImage& disk, std::vector<FileInfo>* files, bool inc
     ended = ended || is_end_of_directory(entry);
     if (!ended) {
       info.files += !free;
+      info.compressed_saves += !free && listed_save_mode(entry) != 0;
       if (files && (!free || include_erased)) files->push_back(file_info(disk, index, slot));
     }
     ++slot;

@@ -18,6 +18,7 @@ struct DiskInfo {
   std::optional<std::uint16_t> serial;             // MasterDos only
   int directory_tracks = 0;
   int files = 0;         // the in-use files up to the end of the directory, as D counts them
+  int compressed_saves = 0;  // of those, the compressed saves the directory shows (listed_save_mode)
   int free_slots = 0;    // slots a new file can take
   int free_sectors = 0;  // sectors a new file can take, from the maps as the store counts them
   int used_sectors = 0;  // the rest of the sectors files can have: those the maps hold

@@ -11,7 +11,7 @@
 
 #include "fs/allocation.h"
 #include "fs/file_info.h"
-#include "tests/fixture_image.h"
+#include "tests/support/fixture_image.h"
 
 namespace {
 

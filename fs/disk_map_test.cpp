@@ -8,7 +8,7 @@
 #include <random>
 #include <set>
 
-#include "tests/fixture_image.h"
+#include "tests/support/fixture_image.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "fs/file_content.h"
 #include "fs/foreign_files.h"
 
 namespace {
@@ -52,6 +53,18 @@ SectorSet directory_sectors(const DiskImage& disk) {
   return set;
 }
 
+// A compressed save's chain needs only the sectors of its stored bytes when they decode; a
+// break before stored bytes that decode is its fault, as every reader meets it.
+void take_compressed_save(FileWalk& file, const CompressedJudgement& judged) {
+  file.compressed = true;
+  if (std::optional<ChainFault> broken = judged.chain_break()) {
+    file.needed = broken->needed;
+    return;
+  }
+  file.needed = judged.save.sectors;
+  if (std::optional<Failure> undecoded = judged.undecoded()) file.undecoded = undecoded->message;
+}
+
 // A file's map and, for a type with one, its chain.
 FileWalk walk_file(const DiskImage& disk, FileInfo info, bool after_end, const SectorSet& directory) {
   FileWalk file;
@@ -72,6 +85,8 @@ FileWalk walk_file(const DiskImage& disk, FileInfo info, bool after_end, const S
         break;
       }
     file.needed = needed_sectors(file.rules, file.info.length);
+    if (std::optional<CompressedJudgement> judged = judge_compressed_save(disk, entry))
+      take_compressed_save(file, *judged);
     file.fault = chain_fault(disk, chain, file.needed);
     file.on_chain = chain_sectors(chain.sectors);
   }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "fs/chain.h"
@@ -44,8 +45,12 @@ struct FileWalk {
   std::pair<TrackNumber, SectorNumber> chain_last{};        // the last of them
   // The first sector of the chain, in chain order, that belongs to the directory.
   std::optional<std::pair<TrackNumber, SectorNumber>> into_directory;
-  std::uint64_t needed = 0;  // the sectors its length needs on the chain
+  // The sectors its length needs on the chain; of a compressed save, those that hold the
+  // stored bytes (judge_compressed_save), or the fewest a broken chain would need.
+  std::uint64_t needed = 0;
   std::optional<ChainFault> fault;  // chain_fault: what keeps its data from reading whole
+  bool compressed = false;  // a compressed save
+  std::optional<std::string> undecoded;  // a compressed save that does not decode: why
   SectorSet in_map;
   SectorSet on_chain;
 };

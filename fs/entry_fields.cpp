@@ -102,6 +102,8 @@ std::span<std::uint8_t, kEntryTypeInfoSize> entry_type_info(DirectoryEntry entry
   return entry.subspan<kEntryTypeInfo, kEntryTypeInfoSize>();
 }
 
+int entry_screen_mode(EntryView entry) { return entry[kEntryTypeInfo] % kScreenModes + 1; }
+
 void set_entry_basic_marks(DirectoryEntry entry, std::span<const std::uint8_t, 6> marks) {
   std::ranges::copy(marks, entry.begin() + kEntryBasicMarks);
 }
@@ -400,6 +402,10 @@ void set_foreign_stored_length(DirectoryEntry entry, std::uint32_t length) {
 }
 
 std::uint16_t foreign_length_low(EntryView entry) { return read_le16(entry, kForeignLength); }
+
+std::span<const std::uint8_t, kForeignSnapshotRegistersSize> foreign_snapshot_registers(EntryView entry) {
+  return entry.subspan<kForeignSnapshotRegisters, kForeignSnapshotRegistersSize>();
+}
 
 std::uint16_t foreign_start_field(EntryView entry) { return read_le16(entry, kForeignStart); }
 

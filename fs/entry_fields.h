@@ -51,6 +51,8 @@ std::uint8_t entry_flags(EntryView entry);
 void set_entry_flags(DirectoryEntry entry, std::uint8_t flags);
 std::span<const std::uint8_t, kEntryTypeInfoSize> entry_type_info(EntryView entry);
 std::span<std::uint8_t, kEntryTypeInfoSize> entry_type_info(DirectoryEntry entry);
+// A SCREEN$ file's mode, 1 to 4: byte 221 holds the mode less 1 in its low 2 bits.
+int entry_screen_mode(EntryView entry);
 
 // A BASIC program's entry: the 6 bytes from 230 the computer writes there, and the copy of the
 // header in 211 to 219 after a 0 in 210.
@@ -201,6 +203,9 @@ void set_foreign_header_length_low(std::span<std::uint8_t> header, std::uint16_t
 // Bytes 5 and 6 of a type 1 file's header: the length of its program part, the lines before
 // the variables.
 std::uint16_t foreign_header_program_length(std::span<const std::uint8_t> header);
+
+// The registers that a snapshot file (types 5 and 9) keeps in bytes 220 to 241.
+std::span<const std::uint8_t, kForeignSnapshotRegistersSize> foreign_snapshot_registers(EntryView entry);
 
 // The fields of a file's header, read as the entry's are.
 struct HeaderFields {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "tests/fixture_image.h"
+#include "tests/support/fixture_image.h"
 
 namespace {
 

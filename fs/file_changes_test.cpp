@@ -11,8 +11,8 @@
 #include "fs/allocation.h"
 #include "fs/file_data.h"
 #include "fs/file_info.h"
-#include "tests/fixture_image.h"
-#include "tests/image_invariants.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/image_invariants.h"
 
 namespace {
 

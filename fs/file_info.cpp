@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "fs/file_content.h"
 #include "fs/foreign_files.h"
 #include "fs/subdirectories.h"
 
@@ -65,6 +66,7 @@ FileInfo file_info(const DiskImage& disk, int index, int slot) {
   info.execute = entry_execute(entry);
   info.date = entry_date(entry);
   info.basic = basic_lengths(entry);
+  info.compressed = listed_save_mode(entry);
   if (is_foreign_type(info.type)) {
     // The other computer keeps these in bytes 210 to 219, and has no date of saving.
     ForeignFields fields = foreign_fields(entry);
@@ -123,12 +125,12 @@ std::vector<FileInfo> find_files(const DiskImage& disk, std::string_view pattern
   DirectoryTree tree = read_directory_tree(disk);
   std::vector<std::string> parts = path_parts(pattern);
   std::vector<int> indexes = match_path(disk, tree, parts, erased);
-  if (parts.size() > 1 && pattern.size() <= kEntryNameSize) {
-    // A name with a '/' of its own, at the top level.
-    std::vector<int> whole = match_path(disk, tree, std::vector<std::string>{std::string(pattern)}, erased);
-    indexes.insert(indexes.end(), whole.begin(), whole.end());
-    std::ranges::sort(indexes);
-    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+  if (indexes.empty() && parts.size() > 1) {
+    // No such path: a name with a '/' of its own at the top level, typed as it reads.
+    std::string whole = parts[0];
+    for (std::size_t i = 1; i < parts.size(); ++i) whole += "/" + parts[i];
+    if (whole.size() <= kEntryNameSize)
+      indexes = match_path(disk, tree, std::vector<std::string>{whole}, erased);
   }
   // Slots are counted as the directory walk counts them.
   std::vector<FileInfo> files;

@@ -27,6 +27,9 @@ struct FileInfo {
   std::optional<FileDate> date;
   bool recoverable = false;  // an erased entry that undelete can bring back, where asked
   std::optional<BasicLengths> basic;  // BASIC programs: the program's and variables' lengths
+  // A compressed save as the directory shows one (listed_save_mode): its save mode, 2 or 3,
+  // the length being the content's in memory; 0 for every other file.
+  int compressed = 0;
   // The names of the directories that hold the file, outermost first; empty at the top level.
   // Filled by list_files and find_files, which read the tree of directories.
   std::vector<DosName> directories;
@@ -53,6 +56,7 @@ void place_files(const DiskImage& disk, std::vector<FileInfo>& files);
 // The in-use files (or, with erased, the erased entries) whose names match the pattern, in
 // directory order; every slot of the directory is looked at, as the menu's L looks. A pattern
 // DIR/NAME (DIR/DIR/NAME and so on) matches within a directory, each part within one, and a
-// pattern without '/' the files at the top level. A pattern with '/' of at most 10 bytes also
-// matches a top-level file whose name holds the '/' itself.
+// pattern without '/' the files at the top level; a name's own '/' is written after a
+// backslash (path_parts, fs/subdirectories.h). A pattern with '/' that matches no path, of at
+// most 10 bytes, matches a top-level file whose name holds the '/' itself.
 std::vector<FileInfo> find_files(const DiskImage& disk, std::string_view pattern, bool erased = false);

@@ -9,7 +9,7 @@
 
 #include "fs/file_data.h"
 #include "fs/file_info.h"
-#include "tests/fixture_image.h"
+#include "tests/support/fixture_image.h"
 
 namespace {
 

@@ -7,9 +7,16 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
+#include <utility>
 
+#include "fs/chain.h"
+#include "fs/directory.h"
+#include "fs/entry_fields.h"
+#include "fs/file_data.h"
 #include "fs/layout.h"
-#include "tests/test_support.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -152,6 +159,66 @@ TEST(ImagePartReader, AReadThatFailsPartWayIsRefusedAndClearedBeforeTheNextImage
   ASSERT_TRUE(reader.read(other, ImagePart::kDirectory, disk));
   EXPECT_TRUE(block_of(disk) == expected_block(samdos, directory_reads(4)));
   EXPECT_EQ(disk.bytes.get(), block) << "one block for the whole batch";
+}
+
+}  // namespace
+
+namespace {
+
+// Random images with files, some of their chains damaged (links to sectors no map names, to
+// the directory, back into the chain, off the disk) and some maps changed: every in-use file's
+// data and the fault of its chain read from the files' sectors alone as from the whole image.
+TEST(ImagePartReader, TheFilesSectorsGiveEveryFileAsTheWholeImageDoes) {
+  std::mt19937 random(2027);
+  DiskImage whole, part;
+  ImagePartReader whole_reader, part_reader;
+  for (int round = 0; round < 60; ++round) {
+    FixtureImage fixture;
+    int files = 1 + static_cast<int>(random() % 20);
+    for (int file = 0; file < files; ++file)
+      fixture.store("F" + std::to_string(file), pattern_bytes(1 + random() % 5000, random()));
+    // And one on side 1 of the directory's cylinders, which lies between its tracks.
+    fixture.add_file(files, "SIDE1", pattern_bytes(1200, random()), {{129, 3}, {128, 9}, {131, 1}});
+    // The files lie from track 4 on; a damaged link leads anywhere, mostly where no file is.
+    auto anywhere = [&]() -> std::pair<TrackNumber, SectorNumber> {
+      int track = static_cast<int>(random() % 168);
+      return {track < 80 ? track : track + 48, static_cast<int>(random() % 12)};
+    };
+    for (int damage = static_cast<int>(random() % 8); damage > 0; --damage) {
+      std::pair<TrackNumber, SectorNumber> sector{static_cast<int>(4 + random() % 20), static_cast<int>(1 + random() % 10)};
+      std::pair<TrackNumber, SectorNumber> to = anywhere();
+      std::span<std::uint8_t> bytes = fixture.sector_data(sector);
+      bytes[kLinkTrack] = static_cast<std::uint8_t>(to.first);
+      bytes[kLinkSector] = static_cast<std::uint8_t>(to.second);
+      // A sector reached outside the maps links on, as a chain run astray does.
+      if (is_sector(to.first, to.second)) {
+        std::pair<TrackNumber, SectorNumber> next = anywhere();
+        fixture.sector_data(to)[kLinkTrack] = static_cast<std::uint8_t>(next.first);
+        fixture.sector_data(to)[kLinkSector] = static_cast<std::uint8_t>(next.second);
+      }
+    }
+    if (random() % 3 == 0)
+      fixture.set_map_bit(static_cast<int>(random() % static_cast<unsigned>(files)),
+                          {static_cast<int>(4 + random() % 76), static_cast<int>(1 + random() % 10)},
+                          random() % 2 == 0);
+    Bytes file = fixture.bytes();
+    std::vector<Read> whole_reads, part_reads;
+    ImageReader whole_image, part_image;
+    ASSERT_TRUE(open_recorded(whole_image, file, whole_reads));
+    ASSERT_TRUE(open_recorded(part_image, file, part_reads));
+    ASSERT_TRUE(whole_reader.read(whole_image, ImagePart::kWhole, whole));
+    ASSERT_TRUE(part_reader.read(part_image, ImagePart::kFiles, part));
+    for (int index = 0; index < slot_count(whole); ++index) {
+      EntryView entry = directory_slot(std::as_const(whole), index);
+      if (entry_status(entry) == kStatusFree) continue;
+      ChainData from_whole = read_file_chain(whole, entry);
+      ChainData from_part = read_file_chain(part, directory_slot(std::as_const(part), index));
+      EXPECT_EQ(from_part.data, from_whole.data) << "round " << round << " slot " << index;
+      EXPECT_EQ(from_part.fault.has_value(), from_whole.fault.has_value()) << "round " << round;
+      if (from_part.fault && from_whole.fault)
+        EXPECT_EQ(chain_fault_text(*from_part.fault), chain_fault_text(*from_whole.fault)) << "round " << round;
+    }
+  }
 }
 
 }  // namespace

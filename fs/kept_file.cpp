@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "fs/allocation.h"
-#include "fs/file_data.h"
+#include "fs/file_content.h"
 #include "fs/foreign_files.h"
 
 namespace {
@@ -64,10 +64,13 @@ std::optional<KeptFile> read_kept_file(const DiskImage& disk, int index,
     clear_entry_placement(directory.entry);
     return directory;
   }
-  ChainData read = read_file_chain(disk, entry);
+  FileContent read = read_stored_content(disk, entry);
   if (read.fault && !fault) return std::nullopt;
   if (fault) *fault = read.fault;
   KeptFile file;
+  // A compressed save none of whose stored bytes can be read keeps nothing of its own: it is
+  // kept as any file broken before its first sector.
+  if (read.compressed && !read.data.empty()) file.compressed = save_mode_number(*read.compressed);
   std::ranges::copy(entry, file.entry.begin());
   clear_entry_placement(file.entry);
   if (data_layout(entry).has_header) {

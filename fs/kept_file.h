@@ -23,10 +23,14 @@ struct KeptFile {
   // types of the other computer that have none, whose data starts at the first byte.
   HeaderBytes header{};
   std::vector<std::uint8_t> data;
+  // The save mode, 2 or 3, of a compressed save: then `data` is its stored bytes and the
+  // entry's length the content's, which no count of the data sets. 0 for every other file.
+  int compressed = 0;
 };
 
 // The file in slot `index`: its entry without positions, its header and its data as
-// read_file_contents reads them, by the file's own layout. None when its chain has a fault
+// read_file_contents reads them, by the file's own layout, and of a compressed save its stored
+// bytes (read_stored_content: whole whether or not they decode). None when its chain has a fault
 // (chain_fault), unless `fault` is given: then it is set, and the file has the bytes before the
 // break, its fields as they were, and, where not even its first sector can be read (off the
 // disk or in the directory), a native file's header made of the entry's type, length and start.

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "tests/fixture_image.h"
+#include "tests/support/fixture_image.h"
 
 namespace {
 

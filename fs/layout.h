@@ -135,6 +135,10 @@ inline constexpr std::size_t kForeignExecuteField = 218;  // 2 bytes: execute ad
 inline constexpr std::size_t kForeignExecuteHigh = 219;   // the high byte of that field
 inline constexpr std::uint8_t kForeignNoAutorun = 255;    // BASIC: in byte 219
 inline constexpr std::uint8_t kForeignNoExecute = 0;      // CODE: in byte 219
+// A snapshot file (types 5 and 9) keeps 22 bytes of registers in bytes 220 to 241, as the disk
+// interface's snapshot code stacked them.
+inline constexpr std::size_t kForeignSnapshotRegisters = 220;
+inline constexpr std::size_t kForeignSnapshotRegistersSize = 22;
 // What a length of 0 stands for in the types that have a default.
 inline constexpr std::uint32_t kSnapshot48Length = 49152;
 inline constexpr std::uint32_t kSnapshot128Length = 131073;
@@ -174,3 +178,11 @@ inline constexpr int kScreenModes = 4;  // stored in byte 221 as mode - 1
 // the flags byte.
 inline constexpr std::uint8_t kScreenPackingMask = 0x0C;
 inline constexpr int kScreenPackingShift = 2;
+// The bytes of screen memory of a SCREEN$ file of modes 1 to 4, before its palette area.
+inline constexpr std::size_t kScreenMemorySizes[kScreenModes] = {6912, 14336, 24576, 24576};
+
+// MasterDos's BASIC saves a file compressed in one of two save modes, named by the same bits
+// of the flags byte for every native type: 01 save mode 2 (blocks of bytes), 11 save mode 3
+// (runs of 4-bit units, SCREEN$ files only), 00 a plain save.
+inline constexpr std::uint8_t kSaveModeMask = kScreenPackingMask;
+inline constexpr int kSaveModeShift = kScreenPackingShift;

@@ -5,6 +5,8 @@
 #include <set>
 
 #include "fs/file_changes.h"
+#include "fs/file_content.h"
+#include "fs/header_mend.h"
 #include "fs/subdirectories.h"
 
 namespace {
@@ -32,48 +34,58 @@ struct FileRepair {
   }
 };
 
-// The fields that differ, named for the message: "type, length".
-std::string differing_fields(const HeaderFields& header, const FileInfo& info,
-                             std::int32_t entry_start) {
+// The fields a mend writes on one side, named for the message: "length, start".
+std::string mended_fields(const HeaderPlan& plan, MendFrom from) {
   std::string fields;
-  auto add = [&](bool differs, const char* name) {
-    if (!differs) return;
+  for (auto [side, name] : {std::pair{plan.length, "length"}, std::pair{plan.start, "start"}}) {
+    if (side != from) continue;
     if (!fields.empty()) fields += ", ";
     fields += name;
-  };
-  add(header.type != info.type, "type");
-  add(header.length != info.length, "length");
-  add(header.start != entry_start, "start");
+  }
   return fields;
 }
 
-void mend_header(FileRepair& file, DirectoryEntry entry, const FileRules& rules,
-                 std::uint64_t chain_length) {
+// Why a side is right, for the message.
+std::string evidence(const HeaderPlan& plan, MendFrom from) {
+  const std::string other = from == MendFrom::kEntry ? "header" : "entry";
+  std::string why;
+  if (plan.length == from) why = "whose length agrees with the chain where the " + other + "'s does not";
+  if (plan.start == from) {
+    if (!why.empty()) why += ", and ";
+    why += "whose start is an address in memory where the " + other + "'s is not";
+  }
+  return why;
+}
+
+void mend_header(FileRepair& file, DirectoryEntry entry, const SectorList& chain) {
   std::span<std::uint8_t> first = sector_bytes(file.disk, entry_first_track(entry),
                                                entry_first_sector_number(entry));
   HeaderFields header = read_header(first);
-  const FileInfo& info = file.info;
-  std::int32_t entry_start = entry_start_address(entry);
-  std::string fields = differing_fields(header, info, entry_start);
-  if (fields.empty()) return;
-  bool entry_agrees = needed_sectors(rules, info.length) == chain_length;
-  bool header_agrees = needed_sectors(rules, header.length) == chain_length;
-  if (entry_agrees) {
-    if (header.type != info.type) set_header_type(first, info.type);
-    if (header.length != info.length) copy_length_to_header(entry, first);
-    if (header.start != entry_start) copy_start_to_header(entry, first);
+  HeaderPlan plan = plan_header_mend(file.disk, entry, file.info, header, chain);
+  if (!plan.differs || plan.left) return;
+  std::string to_header = mended_fields(plan, MendFrom::kEntry);
+  std::string to_entry = mended_fields(plan, MendFrom::kHeader);
+  if (plan.length == MendFrom::kEntry) copy_length_to_header(entry, first);
+  if (plan.start == MendFrom::kEntry) copy_start_to_header(entry, first);
+  if (plan.length == MendFrom::kHeader) copy_length_to_entry(first, entry);
+  if (plan.start == MendFrom::kHeader) copy_start_to_entry(first, entry);
+  if (!to_header.empty())
     file.say(RepairCode::kHeaderFromEntry,
-             "header's " + fields + " rewritten from the entry, whose length agrees with the chain");
-  } else if (header_agrees && header.type >= kTypeBasic) {
-    if (header.type != info.type) set_entry_type(entry, header.type);
-    if (header.length != info.length) copy_length_to_entry(first, entry);
-    if (header.start != entry_start) copy_start_to_entry(first, entry);
+             "header's " + to_header + " rewritten from the entry, " + evidence(plan, MendFrom::kEntry));
+  if (!to_entry.empty()) {
     file.say(RepairCode::kEntryFromHeader,
-             "entry's " + fields +
-                 " set from the header, whose length agrees with the chain where the entry's "
-                 "does not");
-    file.info = file_info(file.disk, info.index, info.slot);
+             "entry's " + to_entry + " set from the header, " + evidence(plan, MendFrom::kHeader));
+    file.info = file_info(file.disk, file.info.index, file.info.slot);
   }
+}
+
+// Whether the chain holds the file whole: the sectors its length needs, or the stored bytes
+// of a compressed save that decode to its length.
+bool chain_holds_file(const DiskImage& disk, EntryView entry, const FileInfo& info,
+                      std::uint64_t have) {
+  if (needed_sectors(file_rules(info.type), info.length) <= have) return true;
+  std::optional<CompressedJudgement> judged = judge_compressed_save(disk, entry);
+  return judged && judged->content.ok() && judged->save.sectors == have;
 }
 
 void repair_file(DiskImage& disk, int index, int slot, std::vector<RepairAction>& actions) {
@@ -86,8 +98,8 @@ void repair_file(DiskImage& disk, int index, int slot, std::vector<RepairAction>
   std::optional<SectorMap> map = chain_map(chain.sectors);
   if (!map) return;
   std::uint64_t have = chain.sectors.size();
-  if (rules.has_header) mend_header(file, entry, rules, have);
-  if (needed_sectors(file_rules(file.info.type), file.info.length) > have) return;
+  if (rules.has_header) mend_header(file, entry, chain.sectors);
+  if (!chain_holds_file(disk, entry, file.info, have)) return;
   std::span<std::uint8_t, kSectorMapSize> stored = entry_map(entry);
   if (!std::ranges::equal(*map, stored)) {
     std::ranges::copy(*map, stored.begin());
@@ -99,6 +111,17 @@ void repair_file(DiskImage& disk, int index, int slot, std::vector<RepairAction>
     file.say(RepairCode::kSectorCountSet, "sector count set from the chain: " + number(have) + " (was " +
                                                number(static_cast<std::uint64_t>(file.info.sectors)) + ")");
   }
+}
+
+// Whether an erased entry's chain, too short for its length, holds a compressed save whose
+// stored bytes decode to it: its type is the header's, the entry's type byte being cleared.
+bool erased_compressed_save(const DiskImage& disk, EntryView entry, std::uint8_t type,
+                            const SectorList& chain) {
+  CompressedFields fields = compressed_fields(entry);
+  fields.type = type;
+  if (type < kTypeBasic || type > kTypeScreen) return false;
+  if (fields.mode != SaveMode::kBytes && fields.mode != SaveMode::kNibbles) return false;
+  return stored_sectors_decode(disk, chain, fields);
 }
 
 }  // namespace
@@ -123,6 +146,25 @@ std::vector<RepairAction> repair_image(DiskImage& disk, const std::vector<Findin
     if (!left_alone.contains(index)) repair_file(disk, index, slot, actions);
   if (!actions.empty()) disk.unsaved = true;
   return actions;
+}
+
+std::optional<std::string> header_left_reason(const DiskImage& disk,
+                                              const std::vector<Finding>& findings, int index) {
+  for (const Finding& finding : findings)
+    if ((finding.index == index || finding.other_index == index) &&
+        (finding.code == FindingCode::kCrossLinked || finding.code == FindingCode::kChainInDirectory))
+      return "its chain is shared with another file or runs into the directory, so it shows "
+             "nothing certain";
+  EntryView entry = directory_slot(disk, index);
+  FileInfo info = file_info(disk, index, 0);
+  if (!file_rules(info.type).has_header) return std::nullopt;
+  ChainWalk chain = walk_chain(disk, entry_first_track(entry), entry_first_sector_number(entry));
+  if (chain.end == ChainWalk::End::kBadFirst) return std::nullopt;
+  if (chain.end != ChainWalk::End::kTerminated)
+    return "its chain does not end properly, so it shows nothing certain";
+  HeaderFields header =
+      read_header(sector_bytes(disk, entry_first_track(entry), entry_first_sector_number(entry)));
+  return plan_header_mend(disk, entry, info, header, chain.sectors).left;
 }
 
 std::optional<Message> undelete_refusal(const DiskImage& disk, int index) {
@@ -184,7 +226,7 @@ std::optional<Message> undelete_refusal(const DiskImage& disk, int index,
     return Message{"its header gives length " + number(header.length) + " where the entry gives " +
                    number(info.length) + ": the first sector has been used again"};
   std::uint64_t needed = needed_sectors(file_rules(header.type), info.length);
-  if (chain.sectors.size() < needed)
+  if (chain.sectors.size() < needed && !erased_compressed_save(disk, entry, header.type, chain.sectors))
     return Message{"its chain ends after " + number(chain.sectors.size()) +
                    " sectors where the length needs " + number(needed)};
   for (auto [track, sector] : chain.sectors) {

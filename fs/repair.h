@@ -25,10 +25,10 @@ struct RepairAction {
 };
 
 // Mends, in memory, each file whose chain is whole (it ends at a link to track 0 sector 0,
-// loops nowhere, stays out of the directory and covers the length) and that shares no sector
-// with another file: a header that differs from its entry is rewritten from the entry when
-// the entry's length agrees with the chain, or else the entry from the header when the
-// header's length does (and its type is a native one); then the map is rebuilt from the
+// loops nowhere, stays out of the directory and covers the length, or holds stored bytes of a
+// compressed save that decode to it) and that shares no sector with another file: where its
+// header differs from its entry, each differing field is written from the side the disk shows
+// to be right (plan_header_mend: never a type), or none is; then the map is rebuilt from the
 // chain and the sector count set from it. Cross-linked files, broken chains and lost data are
 // left as they are. Marks the image unsaved when anything changed.
 std::vector<RepairAction> repair_image(DiskImage& disk);
@@ -36,8 +36,17 @@ std::vector<RepairAction> repair_image(DiskImage& disk);
 // has them already.
 std::vector<RepairAction> repair_image(DiskImage& disk, const std::vector<Finding>& findings);
 
+// Why repair leaves the header of the file in slot `index` differing from its entry, for the
+// finding's line: the side of some field that nothing shows right (header_mend.h), or a chain
+// that shows nothing certain: one that does not end properly, or, by `findings` (check_image's
+// of the image as it is), one that is shared with another file or runs into the directory.
+// None where the header does not differ or repair would mend it.
+std::optional<std::string> header_left_reason(const DiskImage& disk,
+                                              const std::vector<Finding>& findings, int index);
+
 // Why the erased entry in slot `index` cannot be brought back, or none when it can: its chain
-// must be whole and cover its length, its first sector must hold a header of a native type
+// must be whole and cover its length (or hold a compressed save's stored bytes that decode to
+// it), its first sector must hold a header of a native type
 // with the entry's length, none of its sectors may be in the directory or held by an in-use
 // file, and no in-use file may have its name.
 std::optional<Message> undelete_refusal(const DiskImage& disk, int index);

@@ -10,7 +10,7 @@
 
 #include "fs/allocation.h"
 #include "fs/file_data.h"
-#include "tests/fixture_image.h"
+#include "tests/support/fixture_image.h"
 
 namespace {
 

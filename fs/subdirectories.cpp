@@ -121,13 +121,11 @@ std::vector<int> directory_contents(const DiskImage& disk, const DirectoryTree& 
 }
 
 std::vector<std::string> path_parts(std::string_view pattern) {
-  std::vector<std::string> parts;
-  std::size_t begin = 0;
-  for (;;) {
-    std::size_t slash = pattern.find('/', begin);
-    parts.emplace_back(pattern.substr(begin, slash == std::string_view::npos ? slash : slash - begin));
-    if (slash == std::string_view::npos) break;
-    begin = slash + 1;
+  std::vector<std::string> parts(1);
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '/') parts.emplace_back();
+    else if (pattern[i] == '\\' && i + 1 < pattern.size()) parts.back().push_back(pattern[++i]);
+    else parts.back().push_back(pattern[i]);
   }
   return parts;
 }

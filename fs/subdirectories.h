@@ -72,7 +72,9 @@ std::vector<int> directory_contents(const DiskImage& disk, const DirectoryTree& 
 std::vector<int> match_path(const DiskImage& disk, const DirectoryTree& tree,
                             std::span<const std::string> parts, bool erased);
 
-// The parts of a pattern split at '/'; one part when there is none.
+// The parts of a path pattern split at each '/', one part when there is none. A byte after a
+// backslash is one of the part's own, a '/' or a '\' of a name: "a\\/b" is the one part
+// "a/b", and "a/b" the two "a" and "b".
 std::vector<std::string> path_parts(std::string_view pattern);
 
 // Whether an in-use entry of the name (a to z folded) lies in the directory at slot

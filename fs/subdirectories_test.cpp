@@ -10,7 +10,7 @@
 #include "fs/file_changes.h"
 #include "fs/file_info.h"
 #include "fs/repair.h"
-#include "tests/fixture_image.h"
+#include "tests/support/fixture_image.h"
 
 namespace {
 

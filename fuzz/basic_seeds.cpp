@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "content/basic_listing.h"
-#include "tests/basic_fixture.h"
+#include "tests/support/basic_fixture.h"
 
 void write_basic_seeds(const std::filesystem::path& dir) {
   std::filesystem::create_directories(dir);

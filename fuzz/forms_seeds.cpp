@@ -9,8 +9,8 @@
 
 #include "fuzz/fuzz_forms.h"
 #include "image/image_forms.h"
-#include "tests/fixture_image.h"
-#include "tests/track_fixture.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/track_fixture.h"
 
 namespace {
 
@@ -51,6 +51,33 @@ void write_described(const std::filesystem::path& dir, const std::string& file, 
     seed.insert(seed.end(), patch.bytes.begin(), patch.bytes.end());
   }
   write_file((dir / file).string(), seed);
+}
+
+// The zip with other bytes before it, as a self-extractor's program comes before its zip: its
+// offsets moved on by the prefix's size (adjusted, the usual way) or left counting from the
+// zip's own start. The zip is one new_zip wrote: no comment, no zip64 records.
+Bytes zip_after(const Bytes& prefix, const Bytes& zip, bool adjusted) {
+  Bytes out = prefix;
+  out.insert(out.end(), zip.begin(), zip.end());
+  if (!adjusted || zip.size() < 22) return out;
+  auto le32 = [&out](std::size_t at) {
+    return std::uint32_t{out[at]} | std::uint32_t{out[at + 1]} << 8 |
+           std::uint32_t{out[at + 2]} << 16 | std::uint32_t{out[at + 3]} << 24;
+  };
+  auto add32 = [&out, &le32](std::size_t at, std::size_t by) {
+    std::uint32_t value = le32(at) + static_cast<std::uint32_t>(by);
+    for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  std::size_t end = out.size() - 22;
+  std::size_t entries = out[end + 10] | out[end + 11] << 8;
+  std::size_t at = prefix.size() + le32(end + 16);
+  for (std::size_t i = 0; i < entries; ++i) {
+    add32(at + 42, prefix.size());
+    at += 46 + (out[at + 28] | out[at + 29] << 8) + (out[at + 30] | out[at + 31] << 8) +
+          (out[at + 32] | out[at + 33] << 8);
+  }
+  add32(end + 16, prefix.size());
+  return out;
 }
 
 }  // namespace
@@ -107,6 +134,24 @@ void write_forms_seeds(const std::filesystem::path& dir) {
   write_seed(dir, "gzip-in-zip", 3, image_in_form(image, "a.sad.gz.zip"));
   write_seed(dir, "odd-edsk-gzip", 5,
              encode_gzip(new_gzip_header("odd.edsk"), edsk_with_odd_tracks(image, odd)));
+  // A self-extractor's program before the zip, and bytes after its end record: kept by a
+  // change as they are.
+  Bytes program = pattern_bytes(3000, 3);
+  program[0] = 'M';
+  program[1] = 'Z';
+  Bytes zip = image_in_form(image, "a.zip");
+  write_seed(dir, "zip-after-program", 3, zip_after(program, zip, true));
+  write_seed(dir, "zip-after-program-unadjusted", 3, zip_after(program, zip, false));
+  Bytes trailing = zip;
+  for (char c : std::string("signature block")) trailing.push_back(static_cast<std::uint8_t>(c));
+  write_seed(dir, "zip-with-bytes-after", 3, trailing);
+  // Two members of one name, told apart only by their places, and a third.
+  FixtureImage other;
+  other.store("OTHER", pattern_bytes(3000, 4));
+  write_seed(dir, "two-members-of-one-name", 3,
+             new_zip({{"a.dsk", image, true},
+                      {"a.dsk", other.bytes(), false},
+                      {"b.dsk", image_in_form(other.bytes(), "b.dsk"), true}}));
   write_seed(dir, "two-images", 3,
              new_zip({{"a.mgt", image_in_form(image, "a.mgt"), true},
                       {"__MACOSX/._a.mgt", {0, 1}, false},

@@ -32,11 +32,19 @@ std::span<std::uint8_t, kImageSize> whole(Image& image) {
   return std::span<std::uint8_t, kImageSize>(image.data(), kImageSize);
 }
 
+// A zip's image member as the target opens one: its name, and its place among the members,
+// which alone tells apart two of one name.
+struct MemberChoice {
+  std::optional<std::string> name;
+  std::optional<std::size_t> place;
+};
+
 // The calls into the reader that say how they went, in one place: whether the file opened (and
 // several is whether it is a zip of several images), whether the bytes were read.
 bool open_file(ImageReader& reader, std::vector<std::uint8_t> file, const std::string& name,
-               const std::optional<std::string>& member, bool& several, std::string& error) {
-  Status opened = reader.open_bytes(std::move(file), name, member);
+               const MemberChoice& member, bool& several, std::string& error) {
+  if (member.place) reader.ask_member_place(*member.place);
+  Status opened = reader.open_bytes(std::move(file), name, member.name);
   several = !opened && opened.failure().reason_as<ImageReason>() == ImageReason::kSeveralMembers;
   if (!opened) error = opened.failure().message;
   return opened.ok();
@@ -73,8 +81,7 @@ bool same_form(const ImageForm& a, const ImageForm& b) {
 
 // Reads the file written back and compares it with what was written.
 void read_back(std::vector<std::uint8_t> file, const std::string& name,
-               const std::optional<std::string>& member, const ImageForm& form,
-               const Image& image) {
+               const MemberChoice& member, const ImageForm& form, const Image& image) {
   ImageReader again;
   std::string error;
   bool several = false;
@@ -90,17 +97,19 @@ void read_back(std::vector<std::uint8_t> file, const std::string& name,
 // that size costs its pages' faults at every input, more than the decoding itself. make_file
 // gives the file afresh (the reader takes it), once for each member read.
 void fuzz_one(const std::function<std::vector<std::uint8_t>()>& make_file,
-              const std::string& name, const std::optional<std::string>& member, bool change) {
+              const std::string& name, const MemberChoice& member, bool change) {
   ImageReader reader;
   std::string error;
   bool several = false;
   std::vector<std::uint8_t> file = make_file();
   bool image_sized = file.size() == kImageSize;
   if (!open_file(reader, std::move(file), name, member, several, error)) {
-    if (!several || member) return;
+    if (!several || member.name) return;
+    // Each of the first few members by its name and its place: a later one of a name already
+    // taken is reached by its place alone, and written back there.
     std::vector<std::string> members = reader.members();
-    if (members.size() > 4) members.resize(4);
-    for (const std::string& one : members) fuzz_one(make_file, name, one, change);
+    for (std::size_t place = 0; place < members.size() && place < 4; ++place)
+      fuzz_one(make_file, name, {members[place], place}, change);
     return;
   }
   // A listing's reads: the first tracks, as far as they decode.
@@ -111,7 +120,7 @@ void fuzz_one(const std::function<std::vector<std::uint8_t>()>& make_file,
             std::span(image).subspan(sector_position(3, 1), kTrackSideSize), error);
   bool whole = read_all(reader, image, error);
   // A file of exactly an image's size is taken for another form only when it is one whole.
-  if (image_sized && !member && !whole &&
+  if (image_sized && !member.name && !whole &&
       (reader.form().container != ImageContainer::kNone ||
        (reader.form().layout != ImageLayout::kPlain &&
         reader.form().layout != ImageLayout::kSideMajor)))
@@ -120,7 +129,9 @@ void fuzz_one(const std::function<std::vector<std::uint8_t>()>& make_file,
   ImageForm form = reader.form();
   std::optional<std::vector<std::uint8_t>> same = write_back(reader, image, error);
   if (!same) fail("an image read whole cannot be written back unchanged: " + error);
-  read_back(std::move(*same), name, form.member, form, image);
+  // Read back as the member it was, by the name it has and, where asked, its place.
+  const MemberChoice again{member.name ? member.name : form.member, member.place};
+  read_back(std::move(*same), name, again, form, image);
   if (!change) return;
   // A change on the first track the form holds whole.
   TrackNumber track = 0;
@@ -130,7 +141,7 @@ void fuzz_one(const std::function<std::vector<std::uint8_t>()>& make_file,
   image[sector_position(track, 5) + 17] ^= 0xA5;
   std::optional<std::vector<std::uint8_t>> changed = write_back(reader, image, error);
   if (!changed) fail("a change on a whole track is refused: " + error);
-  read_back(std::move(*changed), name, form.member, form, image);
+  read_back(std::move(*changed), name, again, form, image);
 }
 
 // The bytes of a description, front to back; past its end every byte is 0.
@@ -272,11 +283,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::span<const std::uint8_t> rest(data + 1, size - 1);
   if (data[0] & kFuzzDescribed) {
     std::string name = described_name(rest.empty() ? 0 : rest[0]);
-    fuzz_one([&] { return described_file(rest); }, name, std::nullopt, change);
+    fuzz_one([&] { return described_file(rest); }, name, {}, change);
   } else {
     std::string name = kFuzzFormNames[(data[0] & 0x3F) % kFuzzFormNameCount];
-    fuzz_one([&] { return std::vector<std::uint8_t>(rest.begin(), rest.end()); }, name,
-             std::nullopt, change);
+    fuzz_one([&] { return std::vector<std::uint8_t>(rest.begin(), rest.end()); }, name, {},
+             change);
   }
   return 0;
 }

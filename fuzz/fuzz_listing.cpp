@@ -2,10 +2,12 @@
 // entries too), and every listed file read as get reads it. It aborts when a file that can be
 // read has another length than the listing gives, or when the text for people holds a control
 // byte other than the line feed, or when a file's path as the listing gives it (DIR/NAME) does
-// not find that file again. Each file's chain is judged once for every reader: it aborts
-// when get's bytes disagree with that judgement (a sound file short, a damaged one whole, or the
-// bytes salvage keeps other than those along the links up to the break), or when check does not
-// report the fault as an error in the same words. Nothing is changed, so the image is not copied.
+// not find that file again. Each file's content is judged once for every reader (a compressed
+// save decoded, read_file_content): it aborts when a damaged file's bytes that salvage keeps
+// are other than those along the links up to the break (for a compressed save, its stored
+// bytes), a damaged plain file's are all of its length, or check does not report what keeps
+// the content from being whole (a chain's fault, a compressed save that does not decode) as an
+// error in the same words. Nothing is changed, so the image is not copied.
 #include <algorithm>
 #include <string>
 #include <variant>
@@ -14,7 +16,7 @@
 #include "commands/ls_text.h"
 #include "fs/check.h"
 #include "fs/disk_info.h"
-#include "fs/file_data.h"
+#include "fs/file_content.h"
 #include "fs/foreign_files.h"
 #include "fs/file_info.h"
 #include "fs/names.h"
@@ -30,7 +32,7 @@ bool has_control_byte(const std::string& text) {
 }
 
 // The path of a file as typed: its directories' names and its own, trimmed, joined by '/'.
-// None when a part could not be typed back as one part (it holds '/', '*' or '?', or is
+// None when a part could not be typed back as one part (it holds '*' or '?', or is
 // empty).
 std::optional<std::string> typed_path(const FileInfo& file) {
   std::string path;
@@ -40,9 +42,13 @@ std::optional<std::string> typed_path(const FileInfo& file) {
     std::span<const std::uint8_t> name = trimmed_name(std::span<const std::uint8_t, kDosNameSize>(part));
     if (name.empty()) return std::nullopt;
     for (std::uint8_t byte : name)
-      if (byte == '/' || byte == '*' || byte == '?') return std::nullopt;
+      if (byte == '*' || byte == '?') return std::nullopt;
     if (!path.empty()) path.push_back('/');
-    path.append(name.begin(), name.end());
+    // A name's own '/' and '\\' are written after a backslash in a path pattern.
+    for (std::uint8_t byte : name) {
+      if (byte == '/' || byte == '\\') path.push_back('\\');
+      path.push_back(static_cast<char>(byte));
+    }
   }
   return path;
 }
@@ -67,9 +73,9 @@ std::vector<std::uint8_t> along_links(const DiskImage& disk, EntryView entry, st
   return data;
 }
 
-// Whether check reports the fault of the file in slot `index` as an error in the readers' words.
-bool checked_alike(const std::vector<Finding>& findings, int index, const ChainFault& fault) {
-  std::string words = chain_fault_text(fault);
+// Whether check reports what keeps the file in slot `index` from being read as an error in the
+// readers' words.
+bool checked_alike(const std::vector<Finding>& findings, int index, const std::string& words) {
   return std::ranges::any_of(findings, [&](const Finding& finding) {
     return finding.index == index && finding.severity == Severity::kError &&
            finding.message.size() == 1 && std::get<std::string>(finding.message[0]) == words;
@@ -87,17 +93,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const FileInfo& file : files) {
     if (file.erased) continue;
     DirectoryEntry entry = directory_slot(disk, file.index);
-    auto contents = read_file_contents(disk, entry);
-    if (contents && contents->size() != file.length) fail("get gave another length than ls lists");
-    ChainData read = read_file_chain(disk, entry);
-    if (contents.has_value() == read.fault.has_value()) fail("get and salvage judge a chain apart");
-    if (!read.fault) continue;
-    if (read.data.size() >= file.length && !read.data.empty())
+    FileContent read = read_file_content(disk, entry);
+    if (read.whole()) {
+      if (read.data.size() != file.length) fail("get gave another length than ls lists");
+      continue;
+    }
+    if (!read.compressed && read.data.size() >= file.length && !read.data.empty())
       fail("a damaged file's salvaged bytes are all of its length");
     if (read.data != along_links(disk, entry, read.data.size()))
       fail("salvage kept bytes that are not those along the links");
-    if (!checked_alike(findings, file.index, *read.fault))
-      fail("check does not report a reader's chain fault in the same words");
+    if (!checked_alike(findings, file.index, content_fault_text(read)))
+      fail("check does not report what a reader meets in the same words");
   }
   if (has_control_byte(ls_text(info, files, true))) fail("ls printed a control byte");
   // Each listed file is found again by its path (the first few, which bounds the time).

@@ -9,7 +9,7 @@
 
 #include "fuzz/fuzz_hard_disk.h"
 #include "image/hard_disk.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -10,9 +10,12 @@
 #include "commands/manifest.h"
 #include "fuzz/basic_seeds.h"
 #include "fuzz/damaged_image.h"
+#include "fuzz/fuzz_compressed.h"
 #include "fuzz/forms_seeds.h"
 #include "fuzz/hard_disk_seeds.h"
-#include "tests/fixture_image.h"
+#include "tests/support/compressed_fixture.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/screen_fixture.h"
 
 namespace {
 
@@ -52,7 +55,7 @@ void add_files(FixtureImage& image, int first_slot, int count, std::size_t lengt
 // Damaged images built with the fixture builder, each with a host file to store and names to
 // look for, in the input format of damaged_image.h.
 std::vector<Seed> damaged_images() {
-  std::vector<Seed> seeds(15);
+  std::vector<Seed> seeds(17);
   seeds[0].file = "empty-masterdos";
   seeds[0].host_length = 0;
 
@@ -143,6 +146,39 @@ std::vector<Seed> damaged_images() {
   seeds[14].image.slot(4)[kEntryParentDirectory] = 99;
   seeds[14].image.set_map_bit(2, {4, 5}, true);  // a directory that claims a sector
   seeds[14].load_name = "b";
+
+  seeds[15].file = "compressed-saves";  // whole in save modes 2 and 3, cut short, a link broken
+  Bytes code = pattern_bytes(4000, 15);
+  std::fill_n(code.begin() + 500, 2500, std::uint8_t{0x22});
+  Bytes screen = screen_file_data(4, Bytes(screen_memory(4), 0x33));
+  std::size_t used = add_compressed_file(seeds[15].image, 0, "CODE", kTypeCode, code,
+                                         compress_bytes(code), SaveMode::kBytes);
+  used += add_compressed_file(seeds[15].image, 1, "SCREEN", kTypeScreen, screen,
+                              compress_nibbles(screen, 4), SaveMode::kNibbles, 4, used);
+  Bytes long_code = pattern_bytes(6000, 16);
+  std::fill_n(long_code.begin() + 1000, 3000, std::uint8_t{0x44});
+  std::size_t cut = add_compressed_file(seeds[15].image, 2, "CUT", kTypeCode, long_code,
+                                        compress_bytes(long_code), SaveMode::kBytes, 1, used);
+  seeds[15].image.set_link(FixtureImage::data_sectors(1, used)[0], {0, 0});
+  used += cut;
+  add_compressed_file(seeds[15].image, 3, "BROKEN", kTypeCode, long_code, compress_bytes(long_code),
+                      SaveMode::kBytes, 1, used);
+  seeds[15].image.set_link(FixtureImage::data_sectors(1, used)[0], {200, 3});
+  seeds[15].load_name = "CODE";
+
+  // Names that read as paths: the directory "a" holding "b" beside a top-level "a/b", a name
+  // with a backslash, and directories deeper than a line of 80 columns shows whole.
+  seeds[16].file = "slashes-in-names";
+  add_directory_entry(seeds[16].image, 0, "a", 1, 0);
+  seeds[16].image.add_file(1, "b", pattern_bytes(300, 14), FixtureImage::data_sectors(1));
+  seeds[16].image.slot(1)[kEntryParentDirectory] = 1;
+  seeds[16].image.add_file(2, "a/b", pattern_bytes(400, 15), FixtureImage::data_sectors(1, 1));
+  seeds[16].image.add_file(3, "x\\y/", pattern_bytes(500, 16), FixtureImage::data_sectors(2, 2));
+  for (int level = 0; level < 9; ++level)
+    add_directory_entry(seeds[16].image, 4 + level, "directory" + std::to_string(level),
+                        static_cast<std::uint8_t>(2 + level),
+                        static_cast<std::uint8_t>(level == 0 ? 1 : 1 + level));
+  seeds[16].load_name = "a/b";
   return seeds;
 }
 
@@ -179,6 +215,59 @@ void manifest_seeds(const fs::path& folder) {
     std::string text = manifest_text(disk, *archive);
     write_seed(folder, seed.file + ".json", std::vector<std::uint8_t>(text.begin(), text.end()));
   }
+  // The manifest of the names that read as paths, edited to name a host file outside its
+  // folder, or through a folder's own name.
+  std::vector<Seed> seeds = damaged_images();
+  DiskImage& slashes = seeds[16].image.disk();
+  slashes.recognise_bdos = true;
+  Result<Archive> archive = archive_of_image(slashes, distinct_host_names);
+  if (!archive) return;
+  const std::string text = manifest_text(slashes, *archive);
+  const std::string named = R"("file": "a/b")";
+  const std::pair<const char*, const char*> outside[] = {
+      {"parent", "../outside"}, {"parent-inside", "a/../../outside"}, {"absolute", "/etc/passwd"},
+      {"escaped-slash", "a%2Fb"}, {"dot", "a/./b"}};
+  for (const auto& [seed, file] : outside) {
+    std::string edited = text;
+    if (std::size_t at = edited.find(named); at != std::string::npos)
+      edited.replace(at, named.size(), std::string(R"("file": ")") + file + "\"");
+    write_seed(folder, std::string("slashes-in-names-") + seed + ".json",
+               std::vector<std::uint8_t>(edited.begin(), edited.end()));
+  }
+}
+
+// Compressed saves of CODE in save mode 2 and of a screen of each mode in save modes 2 and 3,
+// from content with runs, escapes and noise; a plain save; and two damaged ones, cut short and
+// with a block that gives more than the length.
+void compressed_seeds(const fs::path& folder) {
+  auto with_runs = [](Bytes content) {
+    for (std::size_t at = 0; at + 400 < content.size(); at += 1000)
+      std::fill_n(content.begin() + static_cast<std::ptrdiff_t>(at), 300 + at % 97, std::uint8_t{0x11});
+    return content;
+  };
+  auto seed = [&](const std::string& name, SaveMode mode, std::uint8_t type, int screen_mode,
+                  const Bytes& content, const Bytes& stored) {
+    CompressedFields fields{.mode = mode, .type = type,
+                            .length = static_cast<std::uint32_t>(content.size()),
+                            .screen_mode = screen_mode};
+    write_seed(folder, name, fuzz_compressed_input(fields, stored));
+  };
+  Bytes code = with_runs(pattern_bytes(3000, 1));
+  seed("code-mode-2", SaveMode::kBytes, kTypeCode, 1, code,
+       compress_bytes(code, {.escape = code[5], .block_size = 700}));
+  seed("code-plain", SaveMode::kPlain, kTypeCode, 1, code, code);
+  for (int mode = 1; mode <= 4; ++mode) {
+    Bytes screen = screen_file_data(mode, with_runs(pattern_bytes(screen_memory(mode), mode)));
+    std::string name = "screen-" + std::to_string(mode);
+    seed(name + "-mode-2", SaveMode::kBytes, kTypeScreen, mode, screen, compress_bytes(screen));
+    seed(name + "-mode-3", SaveMode::kNibbles, kTypeScreen, mode, screen,
+         compress_nibbles(screen, mode, {.escape = static_cast<std::uint8_t>(mode), .shortest_run = 4,
+                                         .end_bytes_before_palette = 1}));
+  }
+  Bytes cut = compress_bytes(code);
+  cut.resize(cut.size() / 2);
+  seed("code-cut", SaveMode::kBytes, kTypeCode, 1, code, cut);
+  seed("code-longer", SaveMode::kBytes, kTypeCode, 1, Bytes(100), compress_bytes(code));
 }
 
 struct TargetSeeds {
@@ -196,6 +285,8 @@ constexpr TargetSeeds kTargets[] = {
     {"fuzz_basic", write_basic_seeds},
     {"fuzz_forms", write_forms_seeds},
     {"fuzz_hard_disk", write_hard_disk_seeds},
+    {"fuzz_collection", damaged_image_seeds},
+    {"fuzz_compressed", compressed_seeds},
 };
 
 }  // namespace

@@ -17,6 +17,9 @@ std::size_t write_with_stdio(const std::uint8_t* data, std::size_t size, std::FI
 WriteFunction write_function = write_with_stdio;
 ReadRangeFunction read_range_function = read_at;
 
+// The system has no error number for this refusal: the file opened, and is not one to read.
+Failure not_regular_failure() { return fail(HostReason::kNotRegular, "not a regular file"); }
+
 }  // namespace
 
 InputFile::InputFile(InputFile&& other) noexcept
@@ -38,7 +41,7 @@ Failure host_failure(HostReason reason) {
 Result<InputFile> open_input_file(const std::string& path) {
   errno = 0;
   InputFile input;
-  input.file = open_binary(path, false);
+  input.file = open_without_waiting(path);
   if (input.file == nullptr) return host_failure(HostReason::kCannotOpen);
   std::uint64_t length = 0;
   if (regular_file_length(input.file, length)) input.length = length;
@@ -62,10 +65,10 @@ Result<InputFile> open_regular_file(const std::string& path) {
   InputFile input;
   bool not_regular = false;
   input.file = open_regular_for_reading(path, not_regular);
-  if (input.file == nullptr && not_regular) return host_failure(HostReason::kNotRegular);
+  if (input.file == nullptr && not_regular) return not_regular_failure();
   if (input.file == nullptr) return host_failure(HostReason::kCannotOpen);
   std::uint64_t length = 0;
-  if (!regular_file_length(input.file, length)) return host_failure(HostReason::kNotRegular);
+  if (!regular_file_length(input.file, length)) return not_regular_failure();
   input.length = length;
   return input;
 }
@@ -84,9 +87,8 @@ Status read_range(InputFile& input, std::uint64_t offset, std::span<std::uint8_t
 }
 
 Result<std::vector<std::uint8_t>> read_host_file(const std::string& path, std::uint64_t most) {
-  Result<InputFile> input = open_input_file(path);
+  Result<InputFile> input = open_regular_file(path);
   if (!input) return std::move(input).failure();
-  if (!input->length) return fail(HostReason::kNotRegular, "not a regular file");
   if (*input->length > most) return fail(HostReason::kTooLarge, std::to_string(*input->length));
   std::vector<std::uint8_t> data(static_cast<std::size_t>(*input->length));
   if (Status whole = read_whole(*input, data); !whole) return std::move(whole).failure();
@@ -141,6 +143,13 @@ Result<OutputFile> open_output_file(const std::string& path, LinkPolicy links) {
   }
   if (output.file == nullptr) return host_failure(refusal);
   return output;
+}
+
+Status append_output_file(OutputFile& output, std::span<const std::uint8_t> data) {
+  errno = 0;
+  if (!data.empty() && write_function(data.data(), data.size(), output.file) != data.size())
+    return host_failure(HostReason::kCannotWrite);
+  return {};
 }
 
 Status commit_output_file(OutputFile& output, std::span<const std::uint8_t> data) {

@@ -56,11 +56,14 @@ std::string host_error_text(int system_error);
 // A host failure of the reason, with the error number the system left (errno) and its text.
 Failure host_failure(HostReason reason);
 
-// Opens a host file for reading (kCannotOpen).
+// Opens a host file for reading (kCannotOpen), without waiting on it: a FIFO is opened at once,
+// whether or not anything writes to it. A FIFO, a device and (where the system opens one) a
+// folder open as any file does, and have no length, which is how a caller tells them apart.
 Result<InputFile> open_input_file(const std::string& path);
 
 // Opens a regular host file for reading, and nothing else: a FIFO, a device or a folder is
-// refused at once (kNotRegular), without waiting for a FIFO's writer as opening it would.
+// refused at once (kNotRegular, "not a regular file"), without waiting for a FIFO's writer as
+// opening it would.
 Result<InputFile> open_regular_file(const std::string& path);
 
 // Reads exactly into.size() bytes from the start of the file; kCannotRead when fewer arrive.
@@ -72,8 +75,9 @@ Status read_whole(InputFile& input, std::span<std::uint8_t> into);
 // length only.
 Status read_range(InputFile& input, std::uint64_t offset, std::span<std::uint8_t> into);
 
-// The whole of a regular host file of at most `most` bytes: kCannotOpen, kNotRegular,
-// kTooLarge (checked before a byte is read) or kCannotRead when it cannot be had.
+// The whole of a regular host file of at most `most` bytes, opened as open_regular_file opens
+// one: kCannotOpen, kNotRegular (refused before a FIFO is waited on), kTooLarge (checked before
+// a byte is read) or kCannotRead when it cannot be had.
 Result<std::vector<std::uint8_t>> read_host_file(const std::string& path, std::uint64_t most);
 
 // The function read_range reads with; returns whether all `size` bytes arrived. It is the
@@ -120,6 +124,11 @@ Result<OutputFile> open_output_file(const std::string& path,
 // case an existing regular file keeps its former contents. The error number is the one the
 // system left since the output was opened.
 Status commit_output_file(OutputFile& output, std::span<const std::uint8_t> data);
+
+// Writes data as the next part of the file's contents, for a file too large to be held whole:
+// commit_output_file then writes the last part (perhaps none) and puts the file in place.
+// kCannotWrite when the write fails; the target is as it was until the commit.
+Status append_output_file(OutputFile& output, std::span<const std::uint8_t> data);
 
 // The function commit_output_file writes the data with; returns the count of bytes written.
 // It is std::fwrite; unit tests put another in its place to make a write fail part-way.

@@ -96,6 +96,11 @@ bool make_folder(const std::string& path);
 // file (a FIFO, a device, a folder).
 std::FILE* open_regular_for_reading(const std::string& path, bool& not_regular);
 
+// Opens a file for binary reading without waiting on it (a FIFO with no writer opens at once);
+// whatever can be opened is, a FIFO, a device or a folder too. Reads from it then wait as any
+// read does. nullptr, with errno, when it cannot be opened.
+std::FILE* open_without_waiting(const std::string& path);
+
 // Opens a file for binary reading or writing, in place.
 std::FILE* open_binary(const std::string& path, bool for_writing);
 

@@ -13,10 +13,11 @@
 #include <ctime>
 #include <limits>
 
+#include "host/extended_attributes.h"
+#include "host/hex_digits.h"
 #include "host/host_file.h"
 #include "host/host_file_platform.h"
 #include "host/image_lock.h"
-#include "host/hex_digits.h"
 
 namespace {
 
@@ -85,6 +86,19 @@ mode_t new_file_mode() {
   return 0666 & ~mask;
 }
 
+// Gives the replacement fd what the file it replaces has beside its data, as far as the system
+// lets this user: its owner and group (root always; others their own groups), so that a change
+// made by another user leaves the image its owner's; its permission bits, set after the owner,
+// whose change clears set-id bits; then its extended attributes, its ACL among them, which
+// bring back the mode's group bits of an ACL's mask. False when the mode cannot be set.
+bool take_on_file(int fd, const struct stat& old, const std::vector<ExtendedAttribute>& attributes) {
+  if (old.st_uid != geteuid() || old.st_gid != getegid()) (void)!fchown(fd, old.st_uid, old.st_gid);
+  if (fchmod(fd, static_cast<mode_t>(mode_without_acl_mask(old.st_mode & 07777, attributes))) != 0)
+    return false;
+  write_extended_attributes(fd, attributes);
+  return true;
+}
+
 }  // namespace
 
 WriteTarget examine_write_target(const std::string& path, bool follow) {
@@ -115,11 +129,11 @@ WriteTarget examine_write_target(const std::string& path, bool follow) {
 
 std::FILE* create_temporary_beside(const std::string& target, bool target_exists,
                                    std::string& temporary_path) {
-  mode_t mode = new_file_mode();
   struct stat info;
+  std::vector<ExtendedAttribute> attributes;
   if (target_exists) {
     if (stat(target.c_str(), &info) != 0) return nullptr;
-    mode = info.st_mode & 07777;
+    attributes = read_extended_attributes(-1, target);
   }
   std::string pattern =
       folder_of(target) + "/." + temporary_stem(host_base_name(target)) + "." + kTemporaryMarker +
@@ -127,12 +141,8 @@ std::FILE* create_temporary_beside(const std::string& target, bool target_exists
   int fd = mkstemp(pattern.data());
   if (fd < 0) return nullptr;
   temporary_path = pattern;
-  // The replacement keeps the old file's owner and group where the system lets this user give
-  // them (root always; others their own groups), so that a change made by another user leaves
-  // the image its owner's. The mode is set after, as a change of owner clears set-id bits.
-  if (target_exists && (info.st_uid != geteuid() || info.st_gid != getegid()))
-    (void)!fchown(fd, info.st_uid, info.st_gid);
-  std::FILE* file = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
+  bool given = target_exists ? take_on_file(fd, info, attributes) : fchmod(fd, new_file_mode()) == 0;
+  std::FILE* file = given ? fdopen(fd, "wb") : nullptr;
   if (file == nullptr) {
     close(fd);
     unlink(temporary_path.c_str());
@@ -238,14 +248,29 @@ WriteTarget examine_target_in(std::intptr_t folder, const std::string& name) {
   return target;
 }
 
+namespace {
+
+// The attributes of the file at name in the folder, no link followed: read through the file
+// opened, since there is no call that reads them relative to a folder. None when it cannot be
+// opened for reading.
+std::vector<ExtendedAttribute> extended_attributes_at(int folder, const std::string& name) {
+  int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::vector<ExtendedAttribute> attributes = read_extended_attributes(fd, name);
+  close(fd);
+  return attributes;
+}
+
+}  // namespace
+
 std::FILE* create_temporary_in(std::intptr_t folder, const std::string& target, bool target_exists,
                                std::string& temporary_name) {
   int at = at_folder(folder);
-  mode_t mode = new_file_mode();
   struct stat info;
+  std::vector<ExtendedAttribute> attributes;
   if (target_exists) {
     if (fstatat(at, target.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return nullptr;
-    mode = info.st_mode & 07777;
+    attributes = extended_attributes_at(at, target);
   }
   std::string stem = "." + temporary_stem(host_base_name(target)) + "." + kTemporaryMarker;
   std::string prefix = target.substr(0, target.size() - host_base_name(target).size());
@@ -256,9 +281,9 @@ std::FILE* create_temporary_in(std::intptr_t folder, const std::string& target, 
       if (errno == EEXIST) continue;
       return nullptr;
     }
-    if (target_exists && (info.st_uid != geteuid() || info.st_gid != getegid()))
-      (void)!fchown(fd, info.st_uid, info.st_gid);
-    std::FILE* file = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
+    bool given =
+        target_exists ? take_on_file(fd, info, attributes) : fchmod(fd, new_file_mode()) == 0;
+    std::FILE* file = given ? fdopen(fd, "wb") : nullptr;
     if (file == nullptr) {
       close(fd);
       unlinkat(at, name.c_str(), 0);
@@ -303,6 +328,23 @@ bool make_folder(const std::string& path) {
   return mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && is_folder(path));
 }
 
+namespace {
+
+// A descriptor opened without blocking, made to block again for its reads, as a stream.
+std::FILE* blocking_stream(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  std::FILE* file = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb")
+                                                                                : nullptr;
+  if (file == nullptr) {
+    int error = errno;
+    close(fd);
+    errno = error;
+  }
+  return file;
+}
+
+}  // namespace
+
 std::FILE* open_regular_for_reading(const std::string& path, bool& not_regular) {
   not_regular = false;
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -316,11 +358,13 @@ std::FILE* open_regular_for_reading(const std::string& path, bool& not_regular) 
     close(fd);
     return nullptr;
   }
-  int flags = fcntl(fd, F_GETFL);
-  std::FILE* file = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb")
-                                                                                : nullptr;
-  if (file == nullptr) close(fd);
-  return file;
+  return blocking_stream(fd);
+}
+
+// O_NONBLOCK only for the open: it is what keeps a FIFO without a writer from holding it up.
+std::FILE* open_without_waiting(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  return fd < 0 ? nullptr : blocking_stream(fd);
 }
 
 std::FILE* open_binary(const std::string& path, bool for_writing) {

@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <set>
 
-#include "tests/test_support.h"
+#include "tests/support/host_fakes.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -142,6 +143,28 @@ TEST(OpenOutputFile, ARefusalCarriesTheReasonAndTheSystemsError) {
   EXPECT_EQ(output.failure().system_error, ENOENT);
   EXPECT_EQ(output.failure().message, host_error_text(ENOENT));
   EXPECT_EQ(host_error_text(0), "unknown error");
+}
+
+}  // namespace
+
+namespace {
+
+// A file written in parts: the old contents stay until the commit puts the whole in place.
+TEST(HostFile, appended_parts_replace_the_file_only_at_the_commit) {
+  TempDir dir;
+  std::string path = dir.file("out.csv");
+  write_file(path, std::string("old"));
+  Result<OutputFile> output = open_output_file(path);
+  ASSERT_TRUE(output);
+  const std::string parts[] = {"image,path\n", "a.dsk,A\n", "b.dsk,B\n"};
+  for (const std::string& part : parts) {
+    ASSERT_TRUE(append_output_file(
+        *output, {reinterpret_cast<const std::uint8_t*>(part.data()), part.size()}));
+    EXPECT_EQ(read_file(path), Bytes({'o', 'l', 'd'}));
+  }
+  ASSERT_TRUE(commit_output_file(*output, {}));
+  std::string whole = parts[0] + parts[1] + parts[2];
+  EXPECT_EQ(read_file(path), Bytes(whole.begin(), whole.end()));
 }
 
 }  // namespace

@@ -49,6 +49,27 @@ bool wide_path_exists(const std::wstring& name) {
   return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The C library's error number nearest to a system error, for the messages.
+int errno_of_error(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return EACCES;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    default:
+      return EIO;
+  }
+}
+
 }  // namespace
 
 // A folder, a read-only file and a path through a missing folder all fail to open for writing;
@@ -62,7 +83,10 @@ WriteTarget examine_write_target(const std::string& path, bool) {
   // Open without truncating, only to learn whether a plain open for writing would work.
   HANDLE handle = open_existing(name, GENERIC_WRITE);
   if (handle == INVALID_HANDLE_VALUE) {
-    if (GetLastError() == ERROR_FILE_NOT_FOUND) target.kind = TargetKind::kMissing;
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) target.kind = TargetKind::kMissing;
+    // The refusal's reason for the message: a folder in the file's place says so.
+    else errno = is_folder(path) ? EISDIR : errno_of_error(error);
     return target;
   }
   DWORD type = GetFileType(handle);
@@ -132,9 +156,39 @@ std::FILE* create_temporary_beside(const std::string& target, bool,
 
 bool sync_file(std::FILE* file) { return _commit(_fileno(file)) == 0; }
 
-// rename does not replace an existing file here.
+namespace {
+
+// The attributes a replacement takes on from the file it replaces; it is marked as changed
+// (archive) whatever the old one was.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+void take_on_attributes(const std::wstring& replacement, const std::wstring& replaced) {
+  DWORD old = GetFileAttributesW(replaced.c_str());
+  if (old == INVALID_FILE_ATTRIBUTES || (old & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+      (old & kKeptAttributes) == 0)
+    return;
+  SetFileAttributesW(replacement.c_str(), (old & kKeptAttributes) | FILE_ATTRIBUTE_ARCHIVE);
+}
+
+}  // namespace
+
+// rename does not replace an existing file here. An existing file is replaced by the system's
+// own replace, which gives the new file what the old one had beside its data: its security
+// descriptor (who may read and change it), its named streams and its creation time, as an
+// editor's save does. Its attributes (hidden, say) are given here first, so that they are kept
+// where the system's replace does not merge them, or cannot be used: with no file to replace,
+// or on a file system that does not have it, the new file is renamed into place as it is.
 bool replace_file(const std::string& from, const std::string& to) {
-  return MoveFileExW(wide(from).c_str(), wide(to).c_str(),
+  std::wstring source = wide(from), target = wide(to);
+  take_on_attributes(source, target);
+  if (ReplaceFileW(target.c_str(), source.c_str(), nullptr,
+                   REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                   nullptr) != 0)
+    return true;
+  // A replace that failed part-way may have taken the old file away: the new one is then
+  // still under its own name and is moved into place here.
+  return MoveFileExW(source.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
@@ -224,6 +278,8 @@ std::FILE* open_regular_for_reading(const std::string& path, bool& not_regular) 
   return open_binary(path, false);
 }
 
+std::FILE* open_without_waiting(const std::string& path) { return open_binary(path, false); }
+
 Status set_binary_stream(std::FILE* file) {
   if (_setmode(_fileno(file), _O_BINARY) == -1) return host_failure(HostReason::kCannotSetMode);
   return {};
@@ -274,20 +330,7 @@ namespace {
 constexpr int kMostLockAttempts = 20000;
 constexpr DWORD kRetryMilliseconds = 2;
 
-void set_errno_from_last_error() {
-  switch (GetLastError()) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      errno = ENOENT;
-      break;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-      errno = EACCES;
-      break;
-    default:
-      errno = EIO;
-  }
-}
+void set_errno_from_last_error() { errno = errno_of_error(GetLastError()); }
 
 bool file_identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
   return GetFileInformationByHandle(handle, &info) != 0;

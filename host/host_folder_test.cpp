@@ -10,7 +10,8 @@
 #include <filesystem>
 #include <map>
 
-#include "tests/test_support.h"
+#include "host/host_file.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 

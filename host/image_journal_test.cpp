@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "host/host_file.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

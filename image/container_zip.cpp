@@ -192,12 +192,16 @@ void put_local_record(std::vector<std::uint8_t>& out, const NewMember& member,
   out.insert(out.end(), member.data.begin(), member.data.end());
 }
 
+// The end records after a central directory that starts at central_start in out; the offsets
+// they store are `displacement` short of the true ones (zip.displacement).
 void put_end_records(std::vector<std::uint8_t>& out, std::uint64_t entries,
-                     std::uint64_t central_start, std::span<const std::uint8_t> comment) {
-  std::uint64_t central_size = out.size() - central_start;
+                     std::uint64_t true_central_start, std::span<const std::uint8_t> comment,
+                     std::uint64_t displacement = 0) {
+  std::uint64_t central_size = out.size() - true_central_start;
+  std::uint64_t central_start = true_central_start - displacement;
   bool zip64 = entries >= k16Escape || central_start >= k32Escape || central_size >= k32Escape;
   if (zip64) {
-    std::uint64_t zip64_end = out.size();
+    std::uint64_t zip64_end = out.size() - displacement;
     append_le32(out, kZip64EndSignature);
     append_le64(out, kZip64EndSize - 12);
     append_le16(out, kVersionZip64);
@@ -263,6 +267,26 @@ Status refuse_overlapping_members(const ZipDirectory& zip) {
   return {};
 }
 
+// Whether a central record's signature is at offset.
+bool central_signature_at(FormBytes& source, std::uint64_t offset) {
+  std::uint8_t signature[4];
+  return source.read(offset, signature).ok() && read_le32(signature) == kCentralSignature;
+}
+
+// How far the central directory lies past where the end record says, as unzip reckons it: by
+// the gap between the directory's stated end and the end record, taken when a central record
+// starts where the gap puts the directory (unzip looks there first, and so does this: a zip
+// written back with its offsets counted so is then always read so again). 0 for a zip whose
+// offsets count from the file's start (a prefix or none).
+std::uint64_t prefix_not_counted(FormBytes& source, std::uint64_t central_start,
+                                 std::uint64_t central_size, std::uint64_t end_record) {
+  if (central_size == 0 || central_start > end_record ||
+      end_record - central_start <= central_size)
+    return 0;
+  std::uint64_t gap = end_record - central_start - central_size;
+  return central_signature_at(source, central_start + gap) ? gap : 0;
+}
+
 }  // namespace
 
 Status read_zip_directory(FormBytes& source, ZipDirectory& zip) {
@@ -290,10 +314,17 @@ Status read_zip_directory(FormBytes& source, ZipDirectory& zip) {
   std::uint64_t entries = read_le16(record, 10);
   std::uint64_t central_size = read_le32(record, 12);
   std::uint64_t central_start = read_le32(record, 16);
-  std::span<const std::uint8_t> comment = record.subspan(kEndSize, read_le16(record, 20));
-  zip.comment.assign(comment.begin(), comment.end());
+  std::size_t record_end = end + kEndSize + read_le16(record, 20);
+  zip.comment.assign(tail.begin() + static_cast<std::ptrdiff_t>(end + kEndSize),
+                     tail.begin() + static_cast<std::ptrdiff_t>(record_end));
+  zip.trailing.assign(tail.begin() + static_cast<std::ptrdiff_t>(record_end), tail.end());
+  zip.displacement = 0;
   std::uint64_t directory_end = end_offset;
-  if (entries == k16Escape || central_size == k32Escape || central_start == k32Escape) {
+  bool zip64 = entries == k16Escape || central_size == k32Escape || central_start == k32Escape;
+  if (!zip64) {
+    zip.displacement = prefix_not_counted(source, central_start, central_size, directory_end);
+    central_start += zip.displacement;
+  } else {
     std::uint8_t locator[kZip64LocatorSize], end64[kZip64EndSize];
     if (end_offset < kZip64LocatorSize || !source.read(end_offset - kZip64LocatorSize, locator) ||
         read_le32(locator) != kZip64LocatorSignature) {
@@ -344,6 +375,9 @@ Status read_zip_directory(FormBytes& source, ZipDirectory& zip) {
     if (places.offset) member.local_offset = read_le64(entry, places.offset);
     member.record = at;
     member.record_size = record_size;
+    if (member.local_offset > UINT64_MAX - zip.displacement)
+      return fail("the zip's member " + escape_name(member.name) + " lies outside the file");
+    member.local_offset += zip.displacement;
     if (member.local_offset >= central_start)
       return fail("the zip's member " + escape_name(member.name) + " lies outside the file");
     zip.entries.push_back(std::move(member));
@@ -443,7 +477,7 @@ std::vector<std::uint8_t> replace_zip_member(std::span<const std::uint8_t> file,
     const ZipEntry& entry = zip.entries[order[k]];
     std::uint64_t end = k + 1 < order.size() ? zip.entries[order[k + 1]].local_offset
                                              : zip.central_start;
-    offsets[order[k]] = out.size();
+    offsets[order[k]] = out.size() - zip.displacement;
     if (order[k] == index) {
       std::uint8_t local[kLocalHeaderSize];
       std::memcpy(local, file.data() + entry.local_offset, kLocalHeaderSize);
@@ -498,7 +532,8 @@ std::vector<std::uint8_t> replace_zip_member(std::span<const std::uint8_t> file,
     }
     out.insert(out.end(), record.begin(), record.end());
   }
-  put_end_records(out, zip.entries.size(), central_start, zip.comment);
+  put_end_records(out, zip.entries.size(), central_start, zip.comment, zip.displacement);
+  out.insert(out.end(), zip.trailing.begin(), zip.trailing.end());
   return out;
 }
 

@@ -26,15 +26,24 @@ struct ZipEntry {
   std::size_t record_size = 0;
 };
 
+// A zip may follow other bytes, as a self-extracting archive's program comes before its zip:
+// its offsets then count from the file's start (the usual way, a prefix "adjusted for"), or
+// from the zip's own start, short of the true positions by the prefix's size (`displacement`).
+// Offsets here are always the true ones, from the file's start.
 struct ZipDirectory {
   std::vector<ZipEntry> entries;       // in central directory order
   std::vector<std::uint8_t> central;   // the central directory's bytes
   std::uint64_t central_start = 0;     // its offset in the file
   std::vector<std::uint8_t> comment;   // the archive's comment
+  std::uint64_t displacement = 0;      // what the stored offsets are short of the true ones
+  std::vector<std::uint8_t> trailing;  // the bytes after the end record and its comment
 };
 
-// Reads the end records and the central directory; a Failure when they are missing, cut
-// short, point outside the file, or span several disks.
+// Reads the end records and the central directory, as unzip finds them: the end record by a
+// search back from the file's end, the central directory where a gap between its stored end
+// and the end record puts it, when a central record starts there (a prefix the offsets do not
+// count), or else at its stored offset. A Failure when they are missing, cut short, point
+// outside the file, or span several disks.
 Status read_zip_directory(FormBytes& source, ZipDirectory& zip);
 
 // Whether a name ends with `ending` (lower case), with A to Z folded.
@@ -59,7 +68,9 @@ Status bounded_inflation(const ZipDirectory& zip, const std::vector<std::size_t>
 Result<std::unique_ptr<FormBytes>> open_zip_member(FormBytes& source, const ZipEntry& entry);
 
 // The zip file again with member `index` holding data (compressed as it was: stored or
-// deflated), and every other member's local record copied byte for byte.
+// deflated), and every other member's local record copied byte for byte, as are the bytes
+// before the first member (a self-extractor's program) and those after the end record; the
+// offsets count as the old ones did (zip.displacement).
 std::vector<std::uint8_t> replace_zip_member(std::span<const std::uint8_t> file,
                                              const ZipDirectory& zip, std::size_t index,
                                              std::span<const std::uint8_t> data);

@@ -59,13 +59,15 @@ bool starts_dsk(std::span<const std::uint8_t> first_bytes) {
 Result<LayoutPlan> edsk_plan(std::span<const std::uint8_t> bytes) {
   bool extended = starts_edsk(bytes);
   const char* form = extended ? "EDSK" : "DSK";
+  // As the name is said: "an EDSK", "a DSK".
+  std::string a_form = std::string(extended ? "an " : "a ") + form;
   if (bytes.size() < kDiskHeaderSize)
     return fail(ImageReason::kCutShort, std::string("the ") + form + " header is cut short");
   int cylinders = bytes[kCylindersAt];
   int sides = bytes[kSidesAt] & kSidesMask;
   if (sides != kSides || cylinders < kCylinders ||
       static_cast<std::size_t>(cylinders * sides) > kMostTrackBlocks) {
-    return fail(std::string("a ") + form + " image of " + std::to_string(cylinders) +
+    return fail(a_form + " image of " + std::to_string(cylinders) +
                 " cylinders and " + std::to_string(sides) + " sides, where this disk has 80 and 2");
   }
   LayoutPlan plan;
@@ -84,7 +86,7 @@ Result<LayoutPlan> edsk_plan(std::span<const std::uint8_t> bytes) {
     }
     if (cylinder >= kCylinders) {
       if (size != 0 && (extended || size <= kTrackSectorsAt || bytes[at + kTrackSectorsAt] != 0)) {
-        return fail(std::string("a ") + form + " image with data on cylinder " +
+        return fail(a_form + " image with data on cylinder " +
                     std::to_string(cylinder) + ", where this disk has 80");
       }
       at += size;

@@ -10,7 +10,7 @@
 #include <random>
 
 #include "image/image_forms.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

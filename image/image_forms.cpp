@@ -46,6 +46,18 @@ bool looks_like_another_form(std::span<const std::uint8_t> first) {
          starts_sad(first) || track_form_of(first).has_value();
 }
 
+// A zip that other bytes come before, as a self-extracting archive's program comes before its
+// zip: found by its end records, as unzip finds one, in a file that starts with no form's
+// signature and is not an image's size (which is a plain image, read without a look at its
+// end). None for any other file.
+std::shared_ptr<ZipDirectory> zip_after_prefix(FormBytes& file, std::span<const std::uint8_t> first) {
+  std::optional<std::uint64_t> size = file.known_size();
+  if (!size || *size == kImageSize || looks_like_another_form(first)) return nullptr;
+  auto zip = std::make_shared<ZipDirectory>();
+  if (!read_zip_directory(file, *zip) || zip->entries.empty()) return nullptr;
+  return zip;
+}
+
 // The plans of the two 819200-byte orders, made once for every image of a run.
 const LayoutPlan& plan_of(ImageLayout layout) {
   static const LayoutPlan plain = plain_plan();
@@ -200,16 +212,24 @@ Status ImageReader::open_file(const std::optional<std::string>& member) {
       return {};
     }
   }
-  if (starts_zip(first)) {
+  std::shared_ptr<ZipDirectory> after_prefix = zip_after_prefix(*file_, first);
+  if (after_prefix || starts_zip(first)) {
     form_.container = ImageContainer::kZip;
-    auto zip = std::make_shared<ZipDirectory>();
-    if (Status read = read_zip_directory(*file_, *zip); !read) return read;
+    auto zip = std::move(after_prefix);
+    if (!zip) {
+      zip = std::make_shared<ZipDirectory>();
+      if (Status read = read_zip_directory(*file_, *zip); !read) return read;
+    }
     zip_ = std::move(zip);
     member_entries_ = image_members(*zip_);
     if (Status bounded = bounded_inflation(*zip_, member_entries_); !bounded) return bounded;
     for (std::size_t index : member_entries_) members_.push_back(zip_->entries[index].name);
     auto chosen = member_entries_.end();
-    if (member) {
+    if (asked_place_) {
+      if (*asked_place_ >= member_entries_.size())
+        return fail("the zip has no disk image member of that name");
+      chosen = member_entries_.begin() + static_cast<std::ptrdiff_t>(*asked_place_);
+    } else if (member) {
       chosen = std::ranges::find_if(member_entries_, [&](std::size_t index) {
         return zip_->entries[index].name == *member;
       });

@@ -80,6 +80,16 @@ class ImageReader {
   // the order of a file of 819200 bytes (and takes one that spells another form's signature
   // as it is); any other layout must be what the content is, or open fails.
   void ask_layout(ImageLayout layout) { asked_ = layout; }
+  // Opens the image member at this place among members() (from 0), before open, whatever
+  // member is named: a zip may hold two members of one name, and only their places tell them
+  // apart. Out of range: open fails as for a name it does not hold.
+  void ask_member_place(std::size_t place) { asked_place_ = place; }
+  // The zip entry (its index in the zip's central directory) of the member opened; none for an
+  // image that is no zip's member. Two readers of one host file with the same entry read the
+  // same image.
+  std::optional<std::size_t> zip_entry() const {
+    return zip_ && form_.member ? std::optional<std::size_t>(member_index_) : std::nullopt;
+  }
   const ImageForm& form() const { return form_; }
   // After open: the image is record `record` of a hard-disk image (ImageForm::record).
   void mark_record(std::uint32_t record) { form_.record = record; }
@@ -135,6 +145,7 @@ class ImageReader {
   std::vector<std::string> warnings_;
   bool weigh_exact_size_ = true;  // false in decodes_completely's trial
   std::optional<ImageLayout> asked_;
+  std::optional<std::size_t> asked_place_;
 };
 
 // A new file holding image in the given form (form_of_name's, its layout perhaps chosen).

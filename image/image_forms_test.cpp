@@ -9,8 +9,8 @@
 
 #include "image/form_edsk.h"
 #include "image/form_sad.h"
-#include "tests/fixture_image.h"
-#include "tests/test_support.h"
+#include "tests/support/fixture_image.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

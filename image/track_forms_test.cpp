@@ -17,7 +17,7 @@
 #include "image/mfm_track.h"
 #include "image/td0_compression.h"
 #include "image/track_crc.h"
-#include "tests/track_fixture.h"
+#include "tests/support/track_fixture.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <set>
 
-#include "tests/test_support.h"
+#include "tests/support/host_fakes.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

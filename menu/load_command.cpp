@@ -1,6 +1,7 @@
 // L: the name search, the chain walk into memory, the host file and the report.
 #include "menu/load_command.h"
 
+#include "fs/file_content.h"
 #include "fs/file_data.h"
 #include "menu/prompts.h"
 
@@ -38,7 +39,9 @@ void cmd_load_from_image(DiskImage& disk, Console& con) {
     return;
   }
   DirectoryEntry entry = directory_slot(disk, *slot);
-  std::optional<std::vector<std::uint8_t>> data = read_file_data(disk, entry);
+  // A compressed save is written as LOAD would put it in memory, so that the Length reported
+  // is the length of what was written.
+  std::optional<std::vector<std::uint8_t>> data = read_loaded_data(disk, entry);
   if (!data) {
     // The host file is asked for but not opened: opening a file in place would already
     // empty it, and nothing is to be written.

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "fs/allocation.h"
-#include "tests/fixture_image.h"
+#include "tests/support/fixture_image.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "cli/command_table.h"
 #include "cli/output.h"
 #include "console/console.h"
+#include "host/host_file.h"
 #include "image/disk_image.h"
 #include "menu/menu.h"
 
@@ -22,7 +23,12 @@ int run_interactive_menu() {
   }
   run_menu(disk, con);
   flush_output(con);
-  return 0;
+  // What the menu printed was lost (a full disk, a closed pipe): said once, at the end, in the
+  // commands' words, and the exit status says it too, so that a script that keeps the menu's
+  // output never takes a cut-short copy for the whole. The session itself is not cut short.
+  if (con.lost_output_error == 0) return kExitOk;
+  report_error("write error", "", host_error_text(con.lost_output_error));
+  return kExitFailed;
 }
 
 }  // namespace

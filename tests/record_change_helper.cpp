@@ -17,7 +17,7 @@
 #include "host/image_journal.h"
 #include "host/image_lock.h"
 #include "image/hard_disk.h"
-#include "tests/record_contents.h"
+#include "tests/support/record_contents.h"
 
 namespace {
 

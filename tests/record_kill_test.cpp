@@ -21,8 +21,8 @@
 
 #include "host/image_journal.h"
 #include "image/hard_disk.h"
-#include "tests/record_contents.h"
-#include "tests/test_support.h"
+#include "tests/support/record_contents.h"
+#include "tests/support/test_support.h"
 
 extern char** environ;
 

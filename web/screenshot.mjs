@@ -1,8 +1,9 @@
-// The picture of the page in the README (doc/page.png): a disk with a program, a screen and
-// some code, the screen opened. Run by web/screenshot, which serves the site.
+// The pictures of the page in the README (doc/page-1280.png and doc/page-390.png): two disks,
+// one with a program, a screen and some code, its screen opened, the other with a directory.
+// Run by web/screenshot, which serves the site.
 import { dskutilOk, fixtureFolder, openDisk, openPage, startBrowser, writeFileSync } from './tests/support.mjs';
 
-const out = process.argv[2];
+const [wide, narrow] = process.argv.slice(2);
 const fixtures = fixtureFolder();
 try {
   const f = fixtures.folder;
@@ -17,19 +18,28 @@ try {
   writeFileSync(fixtures.file('game.txt'), '10 REM rings\n20 MODE 4\n30 LOAD "rings" SCREEN$\n40 PAUSE\n');
   const code = new Uint8Array(6000).map((_, i) => (i * 7) & 255);
   writeFileSync(fixtures.file('engine'), code);
+  writeFileSync(fixtures.file('level1'), code.subarray(0, 2500));
+  writeFileSync(fixtures.file('level2'), code.subarray(0, 3100));
   dskutilOk(f, 'new', '--label', 'DEMO DISK', 'demo.mgt');
-  dskutilOk(f, 'put', '--basic', '--autorun', '10', '--as', 'game', 'demo.mgt', 'game.txt');
-  dskutilOk(f, 'put', '--type', 'screen', '--mode', '4', 'demo.mgt', 'rings');
+  dskutilOk(f, 'put', '--basic', '--autorun', '10', '--as', 'game', '--date', '1991-05-17T14:20', 'demo.mgt', 'game.txt');
+  dskutilOk(f, 'put', '--type', 'screen', '--mode', '4', '--date', '1991-05-17T14:22', 'demo.mgt', 'rings');
   dskutilOk(f, 'put', '--load', '0x8000', '--exec', '0x8000', 'demo.mgt', 'engine');
   dskutilOk(f, 'convert', 'demo.mgt', 'demo.mgt.gz');
+  dskutilOk(f, 'new', '--label', 'LEVELS', 'levels.mgt');
+  dskutilOk(f, 'mkdir', 'levels.mgt', 'world1');
+  dskutilOk(f, 'put', '--dir', 'world1', 'levels.mgt', 'level1', 'level2');
+  dskutilOk(f, 'put', 'levels.mgt', 'engine');
 
   const browser = await startBrowser();
   const { page } = await openPage(browser);
-  await page.setViewportSize({ width: 1100, height: 900 });
-  await openDisk(page, fixtures.file('demo.mgt.gz'));
-  await page.click('#files tbody tr:nth-child(2) button.name');
-  await page.waitForFunction(() => window.dskutilTimings?.map !== undefined);
-  await page.screenshot({ path: out, clip: { x: 0, y: 0, width: 1100, height: 1280 }, fullPage: true });
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await openDisk(page, fixtures.file('demo.mgt.gz'), 0);
+  await openDisk(page, fixtures.file('levels.mgt'), 1);
+  await page.click('#pane-0 .files tbody tr:nth-child(2) button.name');
+  await page.click('#pane-1 .files tbody tr:nth-child(1) button.name');
+  await page.screenshot({ path: wide, fullPage: true });
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.screenshot({ path: narrow, fullPage: false });
   await browser.close();
 } finally {
   fixtures.remove();

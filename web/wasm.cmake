@@ -27,8 +27,8 @@ add_library(ZLIB::ZLIB ALIAS zlib_source)
 
 # The library's own unit tests, built for WebAssembly too and run under node's WASI (web/test):
 # the page and the commands share one behaviour. GoogleTest from the source Debian's googletest
-# package ships, with neither exceptions nor threads; the test helpers of tests/ as the native
-# build has them. host/'s tests are of the host system, which this build has none of.
+# package ships, with neither exceptions nor threads; the test helpers of tests/support/ as the
+# native build has them. host/'s tests are of the host system, which this build has none of.
 option(DSKUTIL_WASM_TESTS "Build the library's unit tests for WebAssembly" OFF)
 set(DSKUTIL_GOOGLETEST_SOURCE /usr/src/googletest/googletest CACHE PATH "GoogleTest's source")
 if(DSKUTIL_WASM_TESTS)
@@ -71,8 +71,12 @@ if(DSKUTIL_WASM_TESTS)
   # The damaged images the fuzz targets read, which the commands' tests read too.
   add_library(damaged_image STATIC fuzz/damaged_image.cpp)
   target_link_libraries(damaged_image PUBLIC fs)
-  add_library(wasm_test_support STATIC tests/test_support.cpp tests/fixture_image.cpp
-    tests/image_invariants.cpp tests/basic_fixture.cpp tests/screen_fixture.cpp
-    tests/track_fixture.cpp)
+  # The host functions' stand-ins (tests/support/host_fakes.cpp) are left out: this build's host
+  # has no files.
+  add_library(wasm_test_support STATIC tests/support/test_support.cpp
+    tests/support/fixture_image.cpp tests/support/image_invariants.cpp
+    tests/support/basic_fixture.cpp tests/support/screen_fixture.cpp
+    tests/support/compressed_fixture.cpp tests/support/snapshot_fixture.cpp
+    tests/support/track_fixture.cpp)
   target_link_libraries(wasm_test_support PUBLIC content wasm_gtest)
 endif()

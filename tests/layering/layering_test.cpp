@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -99,10 +99,10 @@ TEST(Layering, EachFolderMayIncludeOnlyWhatLiesBelowIt) {
       {"cli/a.cpp", "#include <CLI/CLI.hpp>", nullptr},
       {"image/a.cpp", "#include <zlib.h>", nullptr},
       // Tests may use the test helpers, and only what their own folder may; nothing else may.
-      {"fs/a_test.cpp", "#include \"tests/fixture_image.h\"", nullptr},
+      {"fs/a_test.cpp", "#include \"tests/support/fixture_image.h\"", nullptr},
       {"commands/a_test.cpp", "#include \"fuzz/damaged_image.h\"", nullptr},
       {"fs/a_test.cpp", "#include \"commands/manifest.h\"", "commands/ is not below fs/"},
-      {"fs/a.cpp", "#include \"tests/fixture_image.h\"",
+      {"fs/a.cpp", "#include \"tests/support/fixture_image.h\"",
        "tests/ is for tests only, and this is no test of fs/"},
       {"menu/a_test.cpp", "#include \"bench/x.h\"",
        "bench/ is for tests only, and this is no test of menu/"},

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { gzipSync } from 'node:zlib';
 import {
-  dskutil, dskutilOk, download, fixtureFolder, jsonLines, openDisk, openPage, readFileSync,
+  answer, dskutil, dskutilOk, download, fixtureFolder, jsonLines, openDisk, openPage, readFileSync,
   siteUrl, startBrowser, writeFileSync,
 } from './support.mjs';
 
@@ -101,6 +101,28 @@ before(async () => {
   zx.copy(zx, 40960, 211, 220);
   Buffer.from(data).copy(zx, 40960 + 9);
   writeFileSync(fixtures.file('zx.mgt'), zx);
+  // A program whose length as its entry gives it (NVARS, bytes 221 to 223) runs 92 bytes past
+  // its end marker, over its variables; and 3000 zero bytes saved compressed: one block of
+  // runs of 256 and one of 184, in the first sector alone.
+  dskutilOk(f, 'new', 'saves.mgt');
+  dskutilOk(f, 'put', '--basic', '--as', 'stale', 'saves.mgt', 'prog.txt');
+  writeFileSync(fixtures.file('zeros.bin'), Buffer.alloc(3000));
+  dskutilOk(f, 'put', '--as', 'packed', 'saves.mgt', 'zeros.bin');
+  const saves = readFileSync(fixtures.file('saves.mgt'));
+  const nvars = saves[221] * 16384 + (saves.readUInt16LE(222) & 16383) + 92;
+  saves[221] = nvars >> 14;
+  saves.writeUInt16LE((nvars & 16383) + 32768, 222);
+  const packed = 256;  // the second slot
+  const [packedTrack, packedSector] = [saves[packed + 13], saves[packed + 14]];
+  const packedFirst = ((packedTrack * 2) * 10 + packedSector - 1) * 512;
+  saves[packed + 220] = 0x24;  // save mode 2
+  [saves[packed + 11], saves[packed + 12]] = [0, 1];
+  saves.fill(0, packed + 15, packed + 210);
+  saves[packed + 15 + ((packedTrack - 4) * 10 + packedSector - 1 >> 3)] = 1 << ((packedTrack - 4) * 10 + packedSector - 1 & 7);
+  const runs = [...Array(11).fill([0xaa, 0, 0]).flat(), 0xaa, 0, 184];
+  Buffer.from([5, 0xaa, runs.length, 0, 3000 & 255, 3000 >> 8, ...runs, 0]).copy(saves, packedFirst + 9);
+  saves.writeUInt16LE(0, packedFirst + 510);
+  writeFileSync(fixtures.file('saves.mgt'), saves);
   browser = await startBrowser();
 });
 
@@ -110,13 +132,33 @@ after(async () => {
 });
 
 async function pageListing(page) {
-  return page.evaluate(() => window.dskutilState.listing);
+  return page.evaluate(() => window.dskutilState.panes[0].listing);
 }
 
 // The table as the page shows it: the text of each cell, row by row.
 async function tableCells(page) {
-  return page.$$eval('#files tbody tr', (rows) => rows.map((row) => Array.from(row.cells, (cell) => cell.textContent)));
+  return page.$$eval('#pane-0 .files tbody tr', (rows) => rows.map((row) => Array.from(row.cells, (cell) => cell.textContent).slice(1)));
 }
+
+// The pane's listing as it would be in one directory: the files ls lists at the top, and the
+// lines of ls's text for them.
+function topOnly(expected, text) {
+  const lines = text.slice(2, -1).filter((line, i) => expected.files[i].directory === null);
+  return { files: expected.files.filter((file) => file.directory === null), lines };
+}
+
+// The put dialog filled and its Add pressed, on pane 0.
+async function putThrough(page, fields, files) {
+  await page.click('#pane-0 .put');
+  await page.selectOption('#put-kind', fields.kind ?? 'code');
+  for (const id of ['put-name', 'put-start', 'put-exec', 'put-autorun', 'put-mode', 'put-type', 'put-date'])
+    if (await page.isVisible(`#${id}`)) await page.fill(`#${id}`, fields[id] ?? '');
+  await page.setInputFiles('#put-files', files);
+  await answer(page, () => page.click('#put-add'));
+}
+
+// A dialog's button pressed and the page's answer waited for.
+async function pressIn(page, button) { await answer(page, () => page.click(button)); }
 
 describe('opening', () => {
   test('every form lists the files, fields and free space that ls --json gives', async () => {
@@ -130,9 +172,10 @@ describe('opening', () => {
       // The table shows the ls text's rows and summary.
       const text = dskutilOk(fixtures.folder, 'ls', name).stdout.toString().trim().split('\n');
       const rows = await tableCells(page);
-      assert.equal(rows.length, expected.files.length, name);
-      rows.forEach((cells, i) => assert.deepEqual(cells.join(' ').split(/ +/), text[2 + i].split(/ +/), name));
-      assert.equal(await page.textContent('#summary'), text.at(-1), name);
+      const top = topOnly(expected, text);
+      assert.equal(rows.length, top.files.length, name);
+      rows.forEach((cells, i) => assert.deepEqual(cells.join(' ').split(/ +/), top.lines[i].split(/ +/), name));
+      assert.equal(await page.textContent('#pane-0 .summary'), text.at(-1), name);
     }
   });
 
@@ -140,34 +183,34 @@ describe('opening', () => {
     const page = await newPage();
     const expected = jsonLines(dskutilOk(fixtures.folder, 'ls', '--json', 'several.zip'));
     assert.equal(expected.length, 2);
-    await openDisk(page, fixtures.file('several.zip'));
-    assert.equal(await page.isVisible('#members'), true);
-    assert.deepEqual(await page.$$eval('#member-list option', (o) => o.map((x) => x.textContent)),
-      ['first.mgt', 'second.mgt.gz']);
     for (const [i, member] of expected.entries()) {
+      await openDisk(page, fixtures.file('several.zip'));
+      assert.equal(await page.isVisible('#dlg-members'), true);
+      assert.deepEqual(await page.$$eval('#member-list option', (o) => o.map((x) => x.textContent)),
+        ['first.mgt', 'second.mgt.gz']);
       await page.selectOption('#member-list', String(i));
-      await page.evaluate(() => { window.dskutilAnswered = false; });
-      await page.click('#member-open');
-      await page.waitForFunction(() => window.dskutilAnswered === true);
+      await pressIn(page, '#member-open');
       assert.deepEqual((await pageListing(page)).ls, member);
+      // The heading names the member too.
+      assert.equal(await page.textContent('#pane-0 .disk-name'), `several.zip:${member.member}`);
     }
   });
 
   test('erased entries are listed as ls -a lists them, and the findings are check\'s', async () => {
     const page = await newPage();
     await openDisk(page, fixtures.file('broken.mgt'));
-    await page.check('#show-erased');
+    await page.check('#pane-0 .show-erased');
     const [expected] = jsonLines(dskutilOk(fixtures.folder, 'ls', '-a', '--json', 'broken.mgt'));
     assert.deepEqual((await pageListing(page)).ls, expected);
     const check = dskutil(fixtures.folder, 'check', 'broken.mgt');
     assert.equal(check.status, 1);
-    assert.deepEqual(await page.$$eval('#findings li', (items) => items.map((i) => i.textContent)),
+    assert.deepEqual(await page.$$eval('#pane-0 .findings li', (items) => items.map((i) => i.textContent)),
       check.stdout.toString().trim().split('\n'));
-    // The map is map --svg's picture, drawn just after the listing.
-    await page.waitForFunction(() => window.dskutilTimings?.map !== undefined);
+    // The map is map --svg's picture, a click away.
+    await answer(page, () => page.click('#pane-0 .show-map'));
     const svg = dskutilOk(fixtures.folder, 'map', '--svg', '-', 'broken.mgt').stdout.toString();
     const rects = (svg.match(/<rect /g) || []).length;
-    assert.equal(await page.$$eval('#map svg rect', (r) => r.length), rects);
+    assert.equal(await page.$$eval('#pane-0 .map svg rect', (r) => r.length), rects);
   });
 });
 
@@ -188,9 +231,8 @@ describe('dropping', () => {
     await dropFile(page, 'header', 'base.mgt.gz', readFileSync(fixtures.file('base.mgt.gz')));
     const [expected] = jsonLines(dskutilOk(fixtures.folder, 'ls', '--json', 'base.mgt.gz'));
     assert.deepEqual((await pageListing(page)).ls, expected);
-    await page.selectOption('#put-kind', 'code');
     // A host name longer than a disk's names is refused, as put refuses it.
-    await dropFile(page, '#files', 'dropped.bin', readFileSync(fixtures.file('code.bin')));
+    await dropFile(page, '#pane-0 .files', 'dropped.bin', readFileSync(fixtures.file('code.bin')));
     writeFileSync(fixtures.file('dropped.mgt'), readFileSync(fixtures.file('base.mgt')));
     writeFileSync(fixtures.file('dropped.bin'), readFileSync(fixtures.file('code.bin')));
     const refused = dskutil(fixtures.folder, 'put', 'dropped.mgt', 'dropped.bin');
@@ -199,7 +241,7 @@ describe('dropping', () => {
     const words = (text) => text.replace(/; name it with .*/, '');
     assert.equal(words(await page.textContent('#message')), words(refused.stderr.split('\n')[0].replace(/^dskutil: put: /, '')));
     assert.deepEqual((await pageListing(page)).ls, expected);
-    await dropFile(page, '#files', 'drop.bin', readFileSync(fixtures.file('code.bin')));
+    await dropFile(page, '#pane-0 .files', 'drop.bin', readFileSync(fixtures.file('code.bin')));
     assert.equal(await page.textContent('#message'), '');
     writeFileSync(fixtures.file('drop.bin'), readFileSync(fixtures.file('code.bin')));
     dskutilOk(fixtures.folder, 'put', 'dropped.mgt', 'drop.bin');
@@ -216,37 +258,64 @@ describe('files', () => {
     await openDisk(page, fixtures.file('base.mgt.gz'));
     await page.evaluate(() => { window.dskutilAnswered = false; });
     // Opened by the keyboard: its row, then Enter.
-    await page.focus('#files tbody tr:nth-child(2)');
+    await page.focus('#pane-0 .files tbody tr:nth-child(1)');
+    await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => window.dskutilAnswered === true);
     const expected = dskutilOk(fixtures.folder, 'list', 'base.mgt', 'prog').stdout.toString();
-    assert.equal(await page.textContent('#listing'), expected);
-    const bas = await download(page, () => page.click('#get-listing'));
+    assert.equal(await page.textContent('#pane-0 .listing'), expected);
+    const bas = await download(page, () => page.click('#pane-0 .get-listing'));
     assert.equal(bas.name, 'prog.bas');
     assert.equal(bas.bytes.toString(), expected);
-    const bytes = await download(page, () => page.click('#get-bytes'));
+    const bytes = await download(page, () => page.click('#pane-0 .get-bytes'));
     assert.deepEqual(bytes.bytes, dskutilOk(fixtures.folder, 'get', '-o', '-', 'base.mgt', 'prog').stdout);
+  });
+
+  test('a listing that leaves bytes of the program\'s length out says so, as list does', async () => {
+    const page = await newPage();
+    await openDisk(page, fixtures.file('saves.mgt'));
+    await page.evaluate(() => { window.dskutilAnswered = false; });
+    await page.click('#files tbody tr:nth-child(1) button.name');
+    await page.waitForFunction(() => window.dskutilAnswered === true);
+    const listed = dskutilOk(fixtures.folder, 'list', 'saves.mgt', 'stale');
+    assert.equal(await page.textContent('#listing'), listed.stdout.toString());
+    assert.equal(await page.textContent('#file-note'), listed.stderr.trim().replace(/^dskutil: /, ''));
+    assert.match(listed.stderr, /: 92 bytes after the end of the program are not listed\n$/);
+  });
+
+  test('a compressed save opens as its content, flagged C as ls flags it', async () => {
+    const page = await newPage();
+    await openDisk(page, fixtures.file('saves.mgt'));
+    const text = dskutilOk(fixtures.folder, 'ls', 'saves.mgt').stdout.toString().trim().split('\n');
+    const rows = await tableCells(page);
+    assert.deepEqual(rows[1].join(' ').split(/ +/), text[3].split(/ +/));
+    assert.match(text[3], / C /);
+    await page.evaluate(() => { window.dskutilAnswered = false; });
+    await page.click('#files tbody tr:nth-child(2) button.name');
+    await page.waitForFunction(() => window.dskutilAnswered === true);
+    const bytes = await download(page, () => page.click('#get-bytes'));
+    assert.deepEqual(bytes.bytes, Buffer.alloc(3000));
   });
 
   test('the other computer\'s BASIC lists as list lists it', async () => {
     const page = await newPage();
     await openDisk(page, fixtures.file('zx.mgt'));
     await page.evaluate(() => { window.dskutilAnswered = false; });
-    await page.click('#files tbody tr:nth-child(1) button.name');
+    await page.click('#pane-0 .files tbody tr:nth-child(1) button.name');
     await page.waitForFunction(() => window.dskutilAnswered === true);
     const expected = dskutilOk(fixtures.folder, 'list', 'zx.mgt', 'zxprog').stdout.toString();
     assert.ok(expected.includes('PRINT "HELLO"'));
-    assert.equal(await page.textContent('#listing'), expected);
+    assert.equal(await page.textContent('#pane-0 .listing'), expected);
   });
 
   test('a screen\'s two frames on the canvas are screen\'s PNG pictures, pixel for pixel', async () => {
     const page = await newPage();
     await openDisk(page, fixtures.file('base.mgt'));
     await page.evaluate(() => { window.dskutilAnswered = false; });
-    await page.click('#files tbody tr:nth-child(3) button.name');
+    await page.click('#pane-0 .files tbody tr:nth-child(3) button.name');
     await page.waitForFunction(() => window.dskutilAnswered === true);
-    assert.equal(await page.isVisible('#frame2'), true);
-    for (const [canvas, options] of [['#frame1', []], ['#frame2', ['--second-frame']]]) {
+    assert.equal(await page.isVisible('#pane-0 .frame2'), true);
+    for (const [canvas, options] of [['#pane-0 .frame1', []], ['#pane-0 .frame2', ['--second-frame']]]) {
       const png = dskutilOk(fixtures.folder, 'screen', ...options, '-o', '-', 'base.mgt', 'pic').stdout;
       const same = await page.evaluate(async ([id, bytes]) => {
         const picture = await createImageBitmap(new Blob([new Uint8Array(bytes)], { type: 'image/png' }));
@@ -261,15 +330,15 @@ describe('files', () => {
       }, [canvas, Array.from(png)]);
       assert.equal(same, 'same', canvas);
     }
-    const first = await download(page, () => page.click('#get-png1'));
+    const first = await download(page, () => page.click('#pane-0 .get-png1'));
     assert.deepEqual(first.bytes, dskutilOk(fixtures.folder, 'screen', '-o', '-', 'base.mgt', 'pic').stdout);
   });
 
   test('any other file shows as a dump of get\'s bytes', async () => {
     const page = await newPage();
     await openDisk(page, fixtures.file('base.mgt'));
-    await page.click('#files tbody tr:nth-child(1) button.name');
-    const dump = await page.textContent('#dump');
+    await page.click('#pane-0 .files tbody tr:nth-child(1) button.name');
+    const dump = await page.textContent('#pane-0 .dump');
     const bytes = readFileSync(fixtures.file('code.bin'));
     const hex = Array.from(bytes.subarray(0, 16), (b) => b.toString(16).toUpperCase().padStart(2, '0')).join(' ');
     assert.ok(dump.startsWith(`000000  ${hex}`), dump.slice(0, 80));
@@ -286,40 +355,24 @@ describe('changes', () => {
       ['base.mgt.zip', 'plain', 'zip']]) {
       await openDisk(page, fixtures.file(name));
       // CODE with its start and execute address.
-      await page.selectOption('#put-kind', 'code');
-      await page.fill('#put-name', '');
-      await page.fill('#put-start', '0x8000');
-      await page.fill('#put-exec', '33000');
-      await page.fill('#put-autorun', '');
-      await page.setInputFiles('#put-files', fixtures.file('added.bin'));
-      await page.evaluate(() => { window.dskutilAnswered = false; });
-      await page.click('#put-form button[type=submit]');
-      await page.waitForFunction(() => window.dskutilAnswered === true);
+      await putThrough(page, { kind: 'code', 'put-start': '0x8000', 'put-exec': '33000' }, fixtures.file('added.bin'));
       assert.equal(await page.textContent('#message'), '');
+      // The new file is confirmed where it is: its row selected and focused.
+      assert.deepEqual(await page.$$eval('#pane-0 .files tr[aria-selected="true"] button.name', (b) => b.map((x) => x.textContent)), ['added.bin']);
       // A BASIC text tokenised, autorunning from line 20.
-      await page.selectOption('#put-kind', 'basic');
-      await page.fill('#put-name', 'tokenised');
-      await page.fill('#put-start', '');
-      await page.fill('#put-exec', '');
-      await page.fill('#put-autorun', '20');
-      await page.setInputFiles('#put-files', fixtures.file('added.txt'));
-      await page.evaluate(() => { window.dskutilAnswered = false; });
-      await page.click('#put-form button[type=submit]');
-      await page.waitForFunction(() => window.dskutilAnswered === true);
+      await putThrough(page, { kind: 'basic', 'put-name': 'tokenised', 'put-autorun': '20' }, fixtures.file('added.txt'));
       assert.equal(await page.textContent('#message'), '');
       // Rename code.bin, erase prog.
-      await page.click('#files tbody tr:nth-child(1) button.name');
+      await page.click('#pane-0 .files tbody tr:nth-child(1) button.name');
+      await page.click('#pane-0 .rename');
       await page.fill('#rename-to', 'renamed');
-      await page.evaluate(() => { window.dskutilAnswered = false; });
-      await page.click('#rename');
-      await page.waitForFunction(() => window.dskutilAnswered === true);
-      await page.click('#files tbody tr:nth-child(2) button.name');
-      await page.evaluate(() => { window.dskutilAnswered = false; });
-      await page.click('#erase');
-      await page.waitForFunction(() => window.dskutilAnswered === true);
+      await pressIn(page, '#rename-go');
+      await page.click('#pane-0 .files tbody tr:nth-child(2) button.name');
+      await page.click('#pane-0 .erase');
+      await pressIn(page, '#erase-go');
       assert.equal(await page.textContent('#message'), '');
 
-      const saved = await download(page, () => page.click('#download-same'));
+      const saved = await download(page, () => page.click('#pane-0 .save'));
       assert.equal(saved.name, name);
       writeFileSync(fixtures.file(`changed-${name}`), saved.bytes);
       const out = `changed-${name}`;
@@ -347,10 +400,9 @@ describe('changes', () => {
     await openDisk(page, fixtures.file('base.mgt'));
     const before = (await pageListing(page)).ls;
     // pic is protected: rm refuses it without -f.
-    await page.click('#files tbody tr:nth-child(3) button.name');
-    await page.evaluate(() => { window.dskutilAnswered = false; });
-    await page.click('#erase');
-    await page.waitForFunction(() => window.dskutilAnswered === true);
+    await page.click('#pane-0 .files tbody tr:nth-child(3) button.name');
+    await page.click('#pane-0 .erase');
+    await pressIn(page, '#erase-go');
     const copy = fixtures.file('refused.mgt');
     writeFileSync(copy, readFileSync(fixtures.file('base.mgt')));
     const rm = dskutil(fixtures.folder, 'rm', 'refused.mgt', 'pic');
@@ -359,20 +411,18 @@ describe('changes', () => {
       rm.stderr.trim().split('\n').map((line) => line.replace(/^dskutil: /, '').replace('refused.mgt', 'base.mgt')).join('\n'));
     assert.deepEqual((await pageListing(page)).ls, before);
     // A name that is taken: mv's message.
-    await page.click('#files tbody tr:nth-child(1) button.name');
+    await page.click('#pane-0 .files tbody tr:nth-child(1) button.name');
+    await page.click('#pane-0 .rename');
     await page.fill('#rename-to', 'PROG');
-    await page.evaluate(() => { window.dskutilAnswered = false; });
-    await page.click('#rename');
-    await page.waitForFunction(() => window.dskutilAnswered === true);
+    await pressIn(page, '#rename-go');
     const mv = dskutil(fixtures.folder, 'mv', 'refused.mgt', 'code.bin', 'PROG');
     assert.equal(mv.status, 1);
     assert.equal(await page.textContent('#message'), mv.stderr.trim().replace(/^dskutil: /, '').replace('refused.mgt', 'base.mgt'));
     // A directory is not erased: rm's words.
     await openDisk(page, fixtures.file('tree.mgt'));
-    await page.click('#files tbody tr:nth-child(2) button.name');
-    await page.evaluate(() => { window.dskutilAnswered = false; });
-    await page.click('#erase');
-    await page.waitForFunction(() => window.dskutilAnswered === true);
+    await page.click('#pane-0 .files tbody tr:nth-child(2) td.pick input');
+    await page.click('#pane-0 .erase');
+    await pressIn(page, '#erase-go');
     const rmdir = dskutil(fixtures.folder, 'rm', 'tree.mgt', 'sub');
     assert.equal(rmdir.status, 1);
     assert.equal(await page.textContent('#message'),
@@ -380,30 +430,23 @@ describe('changes', () => {
     await openDisk(page, fixtures.file('base.mgt'));
     // Two files dropped, the second refused: neither is stored.
     writeFileSync(fixtures.file('big.bin'), pseudoRandom(800000, 5));
-    await page.selectOption('#put-kind', 'code');
-    await page.setInputFiles('#put-files', [fixtures.file('added.bin'), fixtures.file('big.bin')]);
-    await page.evaluate(() => { window.dskutilAnswered = false; });
-    await page.click('#put-form button[type=submit]');
-    await page.waitForFunction(() => window.dskutilAnswered === true);
+    await putThrough(page, { kind: 'code' }, [fixtures.file('added.bin'), fixtures.file('big.bin')]);
     const put = dskutil(fixtures.folder, 'put', 'refused.mgt', 'added.bin', 'big.bin');
     assert.equal(put.status, 1);
     assert.equal(await page.textContent('#message'),
       put.stderr.trim().split('\n').map((line) => line.replace(/^dskutil: /, '').replaceAll('refused.mgt', 'base.mgt')).join('\n'));
     assert.deepEqual((await pageListing(page)).ls, before);
-    // Addresses and lines out of range: put's usage errors, nothing stored.
-    for (const [kind, field, text, option] of [['code', '#put-start', '0xFFFFFFFF', '--load'],
-      ['code', '#put-exec', '100', '--exec'], ['basic', '#put-autorun', '65280', '--autorun']]) {
-      await page.selectOption('#put-kind', kind);
-      for (const id of ['#put-start', '#put-exec', '#put-autorun']) await page.fill(id, '');
-      await page.fill(field, text);
-      await page.setInputFiles('#put-files', fixtures.file(kind === 'basic' ? 'added.txt' : 'added.bin'));
-      await page.evaluate(() => { window.dskutilAnswered = false; });
-      await page.click('#put-form button[type=submit]');
-      await page.waitForFunction(() => window.dskutilAnswered === true);
+    // Addresses and lines out of range: put's usage errors in the page's words (its fields'
+    // names for the options), nothing stored.
+    for (const [kind, field, text, option, called] of [['code', 'put-start', '0xFFFFFFFF', '--load', 'Start'],
+      ['code', 'put-exec', '100', '--exec', 'Execute'], ['basic', 'put-autorun', '65280', '--autorun', 'Autorun line']]) {
+      await putThrough(page, { kind, [field]: text }, fixtures.file(kind === 'basic' ? 'added.txt' : 'added.bin'));
       const args = kind === 'basic' ? ['--basic', option, text] : [option, text];
       const refused = dskutil(fixtures.folder, 'put', ...args, 'refused.mgt', kind === 'basic' ? 'added.txt' : 'added.bin');
       assert.equal(refused.status, 2, text);
-      assert.equal(await page.textContent('#message'), refused.stderr.split('\n')[0].replace(/^dskutil: put: /, ''), text);
+      const words = refused.stderr.split('\n')[0].replace(/^dskutil: put: /, '');
+      assert.ok(words.startsWith(option), words);
+      assert.equal(await page.textContent('#message'), called + words.slice(option.length), text);
       assert.deepEqual((await pageListing(page)).ls, before);
     }
   });
@@ -411,34 +454,32 @@ describe('changes', () => {
   test('undelete and repair do what the commands do', async () => {
     const page = await newPage();
     await openDisk(page, fixtures.file('base.mgt'));
-    await page.check('#show-erased');
+    await page.check('#pane-0 .show-erased');
     const copy = fixtures.file('undeleted.mgt');
     writeFileSync(copy, readFileSync(fixtures.file('base.mgt')));
     const undelete = dskutilOk(fixtures.folder, 'undelete', 'undeleted.mgt', 'gone');
-    await page.click('#files tbody tr.erased button.name');
-    await page.evaluate(() => { window.dskutilAnswered = false; });
-    await page.click('#undelete');
-    await page.waitForFunction(() => window.dskutilAnswered === true);
+    await page.click('#pane-0 .files tbody tr.erased button.name');
+    await pressIn(page, '#pane-0 .undelete');
     assert.equal(await page.textContent('#note'), undelete.stdout.toString().trim().replace('undeleted.mgt', 'base.mgt'));
     const [expected] = jsonLines(dskutilOk(fixtures.folder, 'ls', '-a', '--json', 'undeleted.mgt'));
     assert.deepEqual((await pageListing(page)).ls, { ...expected, image: 'base.mgt' });
-    // A new, all-zero disk made on the page, a file added, downloaded as a SAD file.
-    await page.click('#new-disk summary');
+    // A new, all-zero disk made on the page (the changes above let go of, asked first), a file
+    // added, downloaded as a SAD file.
+    await page.click('#pane-0 .new');
+    assert.equal(await page.isVisible('#dlg-unsaved'), true);
+    await page.click('#dlg-unsaved button[value=discard]');
     await page.fill('#new-name', 'fresh.mgt');
     await page.selectOption('#new-system', 'masterdos');
     await page.fill('#new-label', 'FRESH');
-    await page.evaluate(() => { window.dskutilAnswered = false; });
-    await page.click('#new-form button[type=submit]');
-    await page.waitForFunction(() => window.dskutilAnswered === true);
-    await page.evaluate(() => { window.dskutilAnswered = false; });
-    await page.click('#repair');
-    await page.waitForFunction(() => window.dskutilAnswered === true);
+    await pressIn(page, '#new-make');
+    await pressIn(page, '#pane-0 .repair');
     dskutilOk(fixtures.folder, 'new', '--dir-tracks', '4', '--label', 'FRESH', 'fresh.mgt');
     const repair = dskutilOk(fixtures.folder, 'repair', 'fresh.mgt');
-    assert.equal(await page.textContent('#repair-lines'), repair.stdout.toString().trim());
+    assert.equal(await page.textContent('#pane-0 .repair-lines'), repair.stdout.toString().trim());
+    await page.click('#pane-0 .download-as');
     await page.fill('#download-name', 'fresh');
     await page.selectOption('#download-form', '.sad');
-    const sad = await download(page, () => page.click('#download-as button[type=submit]'));
+    const sad = await download(page, () => page.click('#download-go'));
     assert.equal(sad.name, 'fresh.sad');
     writeFileSync(fixtures.file('fresh.sad'), sad.bytes);
     const [info] = jsonLines(dskutilOk(fixtures.folder, 'info', '--json', 'fresh.sad'));
@@ -458,9 +499,10 @@ describe('downloads', () => {
       const [ending, layout] = option.split(' ');
       // Chromium lets a page start no more than ten downloads in a moment: a person's pace.
       await page.waitForTimeout(150);
+      await page.click('#pane-0 .download-as');
       await page.fill('#download-name', 'out');
       await page.selectOption('#download-form', option);
-      const got = await download(page, () => page.click('#download-as button[type=submit]'));
+      const got = await download(page, () => page.click('#download-go'));
       assert.equal(got.name, `out${ending}`);
       dskutilOk(fixtures.folder, 'convert', '-f', ...(layout ? ['--form', layout] : []), 'base.edsk', `out${ending}`);
       if (!ending.endsWith('.zip')) {
@@ -495,16 +537,16 @@ describe('bad input', () => {
     }
     await openDisk(page, fixtures.file('broken.mgt'));
     await page.evaluate(() => { window.dskutilAnswered = false; });
-    await page.click('#files tbody tr:nth-child(1) button.name');
+    await page.click('#pane-0 .files tbody tr:nth-child(1) button.name');
     await page.waitForFunction(() => window.dskutilAnswered === true);
     const get = dskutil(fixtures.folder, 'get', '-o', '-', 'broken.mgt', 'code.bin');
     assert.equal(get.status, 1);
-    assert.equal(await page.textContent('#file-error'), get.stderr.trim().replace(/^dskutil: /, ''));
+    assert.equal(await page.textContent('#pane-0 .file-error'), get.stderr.trim().replace(/^dskutil: /, ''));
     // What get --salvage keeps of it, with its words.
     const salvage = dskutil(fixtures.folder, 'get', '--salvage', '-o', '-', 'broken.mgt', 'code.bin');
     assert.equal(salvage.status, 1);
     assert.ok(salvage.stdout.length > 0);
-    const kept = await download(page, () => page.click('#get-salvage'));
+    const kept = await download(page, () => page.click('#pane-0 .get-salvage'));
     assert.deepEqual(kept.bytes, salvage.stdout);
     assert.equal(await page.textContent('#note'), salvage.stderr.trim().replace(/^dskutil: /, ''));
     assert.deepEqual(pageErrors, []);

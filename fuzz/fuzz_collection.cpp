@@ -1,0 +1,124 @@
+// The fuzz target of the collection commands: a damaged image and its copy, compared, searched
+// and catalogued as find, grep, dupes, diff and catalog do. It aborts when find without tests
+// does not give every file, when diff finds the image differs from its copy, when dupes does not
+// give every readable file of content beside its copy and nothing else, or with --disks does
+// not find the two the same, when a text line holds a control byte, when the catalogue does
+// not give a row for each file, or when a file's content read from the files' sectors alone (as
+// grep, dupes and the CSV catalogue read an image) is not what the whole image gives.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "commands/catalog.h"
+#include "commands/collection.h"
+#include "commands/diff.h"
+#include "commands/dupes.h"
+#include "commands/file_sink.h"
+#include "commands/find.h"
+#include "commands/grep.h"
+#include "fs/image_parts.h"
+#include "fs/layout.h"
+#include "fuzz/damaged_image.h"
+#include "fuzz/property_failure.h"
+
+namespace {
+
+bool has_control_byte(const std::string& text) {
+  for (unsigned char c : text)
+    if ((c < 32 && c != '\n') || c == 127) return true;
+  return false;
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+// The lines of dupes' text that name a file, each with how often it came.
+std::map<std::string, int> named_lines(const std::string& text) {
+  std::map<std::string, int> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("a.dsk: ") || line.starts_with("b.dsk: ")) ++lines[line];
+  return lines;
+}
+
+Report dupes_of(DiskImage& a, DiskImage& b, const DupesRequest& request) {
+  Dupes dupes(request);
+  dupes.add_image(a, {"a.dsk", "a.dsk", nullptr});
+  dupes.add_image(b, {"b.dsk", "b.dsk", nullptr});
+  for (std::size_t number : dupes.images_to_confirm()) dupes.confirm_image(number, number == 0 ? a : b);
+  return dupes.groups_found();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzCase& fuzz = decoded_case({data, size});
+  DiskImage& disk = fuzz.disk;
+  disk.recognise_bdos = true;  // as the commands read every image
+  static DiskImage copy;
+  if (!copy.bytes && !allocate_image(copy)) fail("no memory for the copy");
+  std::memcpy(copy.bytes.get(), disk.bytes.get(), kImageSize);
+  copy.loaded = true;
+  copy.recognise_bdos = disk.recognise_bdos;
+  ShownImage a{"a.dsk", "a.dsk", nullptr}, b{"b.dsk", "b.dsk", nullptr};
+  std::vector<FileInfo> files = image_files(disk);
+
+  FindReport all = command_find(disk, a, FindRequest{});
+  if (all.matches != files.size()) fail("find without tests did not give every file");
+  if (has_control_byte(all.report.printed())) fail("find's text holds a control byte");
+
+  DiffReport compared = command_diff(disk, a, copy, b, {});
+  if (compared.different) fail("an image differs from its copy");
+
+  // Every file of content whose chain reads whole, on both, and nothing else.
+  std::map<std::string, int> expected;
+  bool any_file = false;
+  for (const FileInfo& file : files) {
+    ComparedContent content = compared_content(disk, file);
+    if (!content.fault) any_file = true;
+    if (file.type == kTypeDirectory || content.fault || content.bytes.empty()) continue;
+    ++expected["a.dsk: " + shown_path(file)];
+    ++expected["b.dsk: " + shown_path(file)];
+  }
+  std::string grouped = dupes_of(disk, copy, {}).printed();
+  if (has_control_byte(grouped)) fail("dupes' text holds a control byte");
+  if (named_lines(grouped) != expected) fail("dupes did not give each file of content beside its copy alone");
+  std::string disks = dupes_of(disk, copy, {.disks = true}).printed();
+  if (any_file != disks.starts_with("2 disks with the same ")) fail("dupes --disks did not find the copy the same");
+
+  std::string pattern(reinterpret_cast<const char*>(fuzz.load_name.data()), 3);
+  if (Result<GrepRequest> request = grep_request({.pattern = pattern}))
+    if (has_control_byte(command_grep(disk, a, *request).report.printed())) fail("grep's text holds a control byte");
+
+  // The same image read from its files' sectors alone.
+  static DiskImage part;
+  static ImagePartReader part_reader;
+  ImageReader image;
+  if (!image.open_bytes(std::vector<std::uint8_t>(disk.bytes.get(), disk.bytes.get() + kImageSize), "a.dsk",
+                        std::nullopt))
+    fail("the image does not open from memory");
+  if (!part_reader.read(image, ImagePart::kFiles, part)) fail("the files' sectors cannot be read");
+  for (const FileInfo& file : files) {
+    ComparedContent whole = compared_content(disk, file), sectors = compared_content(part, file);
+    if (whole.bytes != sectors.bytes || whole.fault != sectors.fault)
+      fail("a file reads otherwise from the files' sectors than from the whole image");
+  }
+
+  std::string rows = command_catalog_csv(disk, a).printed();
+  if (count_of(rows, "\n") != files.size()) fail("the catalogue's CSV has not a row for each file");
+  KeptFiles site;
+  HtmlCatalog catalogue(site);
+  catalogue.add_image(disk, a);
+  for (const KeptFiles::Kept& kept : site.kept) {
+    if (kept.parts.empty() || kept.parts.back() != "disk-00001.html") continue;
+    std::string page(kept.bytes.begin(), kept.bytes.end());
+    if (count_of(page, "<tr>") != files.size() + 1) fail("the image's page has not a row for each file");
+  }
+  return 0;
+}
