@@ -82,7 +82,13 @@ TEST(HardDiskKill, AKilledChangeOfARecordLeavesOneDiskOrTheOtherOnceTheImageIsOp
   ASSERT_EQ(state_of(read_file(dir.file("card.hdf")), layout, made_record), 0);
 
   std::mt19937 random(39);
-  std::uniform_real_distribution<double> when(0.02, 1.1);
+  // Half the kills come at any moment of the run; the other half soon after the journal
+  // appears, within the change's own writing, which is a sliver of the run where the program
+  // takes long to start (a Windows program under wine).
+  const double whole_run = static_cast<double>(took.count());
+  std::uniform_real_distribution<double> any_moment(0.02 * whole_run, 1.1 * whole_run),
+      while_writing(0.0, 1.0);
+  auto journal_begun = [&] { return file_exists(journal); };
   const bool windows = testing_windows_build();
   const int least = windows ? 16 : 40, most = windows ? 60 : 160, wanted = windows ? 3 : 8;
   int runs = 0, killed = 0, journal_left = 0, undone = 0, dropped = 0;
@@ -91,8 +97,15 @@ TEST(HardDiskKill, AKilledChangeOfARecordLeavesOneDiskOrTheOtherOnceTheImageIsOp
     int before = state_of(read_file(dir.file("card.hdf")), layout, made_record);
     ASSERT_NE(before, -1);
     int next = before == 0 ? 1 : 0;
-    auto delay = std::chrono::microseconds(static_cast<long>(static_cast<double>(took.count()) * when(random)));
-    killed += run_command_killed_after(change(next), cwd, delay);
+    if (runs % 2 == 0) {
+      auto at = std::chrono::microseconds(static_cast<long>(any_moment(random)));
+      killed += run_command_killed_after(change(next), cwd, at);
+    } else {
+      // Most of them very soon: the journal may stand for less than a millisecond.
+      double share = while_writing(random);
+      auto at = std::chrono::microseconds(static_cast<long>(0.25 * whole_run * share * share * share));
+      killed += run_command_killed_after_moment(change(next), cwd, journal_begun, at);
+    }
     Bytes after = read_file(dir.file("card.hdf"));
     ASSERT_TRUE(same_outside_record(after, made_card, layout)) << "bytes outside the record changed";
     bool left = file_exists(journal);

@@ -209,3 +209,28 @@ bool run_command_killed_after(const std::vector<std::string>& args, const std::s
   }
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
+
+bool run_command_killed_after_moment(const std::vector<std::string>& args, const std::string& cwd,
+                                     const std::function<bool()>& begun,
+                                     std::chrono::microseconds delay) {
+  std::vector<std::string> line = command_line(args);
+  std::vector<char*> argv = argv_of(line);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd : {0, 1, 2})
+    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  pid_t pid;
+  int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("cannot start " + line[0]);
+  int status = 0;
+  while (!begun()) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return false;
+  }
+  std::this_thread::sleep_for(delay);
+  kill(pid, SIGKILL);
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}

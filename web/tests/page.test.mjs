@@ -275,11 +275,11 @@ describe('files', () => {
     const page = await newPage();
     await openDisk(page, fixtures.file('saves.mgt'));
     await page.evaluate(() => { window.dskutilAnswered = false; });
-    await page.click('#files tbody tr:nth-child(1) button.name');
+    await page.click('#pane-0 .files tbody tr:nth-child(1) button.name');
     await page.waitForFunction(() => window.dskutilAnswered === true);
     const listed = dskutilOk(fixtures.folder, 'list', 'saves.mgt', 'stale');
-    assert.equal(await page.textContent('#listing'), listed.stdout.toString());
-    assert.equal(await page.textContent('#file-note'), listed.stderr.trim().replace(/^dskutil: /, ''));
+    assert.equal(await page.textContent('#pane-0 .listing'), listed.stdout.toString());
+    assert.equal(await page.textContent('#pane-0 .file-note'), listed.stderr.trim().replace(/^dskutil: /, ''));
     assert.match(listed.stderr, /: 92 bytes after the end of the program are not listed\n$/);
   });
 
@@ -291,9 +291,9 @@ describe('files', () => {
     assert.deepEqual(rows[1].join(' ').split(/ +/), text[3].split(/ +/));
     assert.match(text[3], / C /);
     await page.evaluate(() => { window.dskutilAnswered = false; });
-    await page.click('#files tbody tr:nth-child(2) button.name');
+    await page.click('#pane-0 .files tbody tr:nth-child(2) button.name');
     await page.waitForFunction(() => window.dskutilAnswered === true);
-    const bytes = await download(page, () => page.click('#get-bytes'));
+    const bytes = await download(page, () => page.click('#pane-0 .get-bytes'));
     assert.deepEqual(bytes.bytes, Buffer.alloc(3000));
   });
 
