@@ -25,20 +25,6 @@
 
 namespace {
 
-class HostReader : public FileReader {
- public:
-  explicit HostReader(InputFile file) : file_(std::move(file)) {}
-  std::uint64_t size() const override { return *file_.length; }
-  Status read(std::uint64_t offset, std::span<std::uint8_t> into) override {
-    return read_range(file_, offset, into);
-  }
-  void close() override {}
-  Status reopen() override { return {}; }
-
- private:
-  InputFile file_;
-};
-
 [[noreturn]] void stop(const std::string& why) {
   std::fprintf(stderr, "hard_disk_bench: %s\n", why.c_str());
   std::exit(1);
@@ -56,16 +42,16 @@ std::string make_image(const std::string& folder, const std::string& name, std::
   return path;
 }
 
-std::shared_ptr<HostReader> open_reader(const std::string& path) {
-  Result<InputFile> input = open_regular_file(path);
-  if (!input) stop(input.failure().message);
-  return std::make_shared<HostReader>(std::move(*input));
+std::shared_ptr<FileReader> open_reader(const std::string& path) {
+  Result<std::unique_ptr<HostFileReader>> file = HostFileReader::at(path);
+  if (!file) stop(file.failure().message);
+  return std::move(*file);
 }
 
 // Opens the image and lists every record: the count, and the time in milliseconds.
 double list_records(const std::string& path, std::uint32_t& records) {
   auto started = std::chrono::steady_clock::now();
-  std::shared_ptr<HostReader> file = open_reader(path);
+  std::shared_ptr<FileReader> file = open_reader(path);
   Result<HardDiskLayout> layout = recognise_hard_disk(*file);
   if (!layout) stop(layout.failure().message);
   records = 0;
@@ -82,7 +68,7 @@ double list_records(const std::string& path, std::uint32_t& records) {
 // Every record's 4 directory tracks (side 0 of cylinders 0 to 3), read as a listing of its
 // files reads them, through the record as a file; the peak resident memory in KiB.
 long directories_peak(const std::string& path, std::uint32_t& records) {
-  std::shared_ptr<HostReader> file = open_reader(path);
+  std::shared_ptr<FileReader> file = open_reader(path);
   Result<HardDiskLayout> layout = recognise_hard_disk(*file);
   if (!layout) stop(layout.failure().message);
   std::vector<std::uint8_t> track(kTrackSideSize);
@@ -135,7 +121,7 @@ std::uint64_t bytes_written() {
 
 // Changes sectors of record 2 (all of them, or 3) and its name in place; the bytes written.
 std::uint64_t change_written(const std::string& path, bool whole) {
-  std::shared_ptr<HostReader> file = open_reader(path);
+  std::shared_ptr<FileReader> file = open_reader(path);
   Result<HardDiskLayout> layout = recognise_hard_disk(*file);
   if (!layout) stop(layout.failure().message);
   std::vector<std::uint8_t> before(kImageSize), after;

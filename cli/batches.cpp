@@ -10,11 +10,25 @@
 #include "commands/json_writer.h"
 #include "commands/name_text.h"
 #include "cli/output.h"
+#include "host/host_memory.h"
+
+void each_input_path(const std::function<void(const std::string&)>& visit) {
+  std::string line;
+  for (int c; (c = std::fgetc(stdin)) != EOF;) {
+    if (c != '\n') {
+      line.push_back(static_cast<char>(c));
+      continue;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) visit(line);
+    line.clear();
+  }
+  if (!line.empty()) visit(line);
+}
 
 namespace {
 
-// The paths of a batch, "-" replaced by the lines of standard input (a carriage return
-// before a line feed dropped, empty lines skipped).
+// The paths of a batch, "-" replaced by the lines of standard input.
 template <typename Visit>
 void each_path(const std::vector<std::string>& images, Visit visit) {
   for (const std::string& image : images) {
@@ -22,17 +36,7 @@ void each_path(const std::vector<std::string>& images, Visit visit) {
       visit(image);
       continue;
     }
-    std::string line;
-    for (int c; (c = std::fgetc(stdin)) != EOF;) {
-      if (c != '\n') {
-        line.push_back(static_cast<char>(c));
-        continue;
-      }
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty()) visit(line);
-      line.clear();
-    }
-    if (!line.empty()) visit(line);
+    each_input_path(visit);
   }
 }
 
@@ -40,6 +44,7 @@ void each_path(const std::vector<std::string>& images, Visit visit) {
 
 int for_each_image(const std::vector<std::string>& images, ImagePart part, ReadLayout layout,
                    const std::function<bool(const BatchImage&)>& visit, WholeHardDisk whole) {
+  keep_freed_memory_for_reuse();
   bool paths_from_input = std::find(images.begin(), images.end(), "-") != images.end();
   return for_each_image(
       [&](const std::function<void(const std::string&)>& each) { each_path(images, each); },

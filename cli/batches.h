@@ -37,6 +37,9 @@ struct BatchImage {
 // command shows itself (BatchImage::hard_disk), or as each of its formatted records.
 // PATH:* is always each formatted record.
 enum class WholeHardDisk { kAsOne, kEachRecord };
+// Calls visit for each line of standard input, as the paths an argument "-" stands for: a
+// carriage return before a line feed dropped, empty lines skipped.
+void each_input_path(const std::function<void(const std::string&)>& visit);
 
 // Calls visit for each image in order, one image in memory at a time; an argument "-" stands
 // for the paths read from standard input, one a line, and each image member of a zip is an

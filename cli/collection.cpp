@@ -7,26 +7,12 @@
 
 #include "cli/output.h"
 #include "commands/ls_text.h"
+#include "cli/batches.h"
 #include "host/host_file.h"
 #include "host/host_folder.h"
 #include "image/container_zip.h"
 
 namespace {
-
-// Reads the lines of standard input as paths, as for_each_image does for "-".
-void paths_from_input(const std::function<void(const std::string&)>& visit) {
-  std::string line;
-  for (int c; (c = std::fgetc(stdin)) != EOF;) {
-    if (c != '\n') {
-      line.push_back(static_cast<char>(c));
-      continue;
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) visit(line);
-    line.clear();
-  }
-  if (!line.empty()) visit(line);
-}
 
 // Walks the folder that parts name below base; false when a folder could not be read
 // (reported). No link below base is followed: list_folder_below refuses one on the way, and a
@@ -86,7 +72,7 @@ int for_each_collection_image(const CollectionArguments& arguments, ImagePart pa
       }
     };
     for (const std::string& image : images) {
-      if (image == "-") paths_from_input(take);
+      if (image == "-") each_input_path(take);
       else take(image);
     }
   };

@@ -36,14 +36,23 @@ ImageArgument image_argument(const std::string& argument) {
   return {argument, std::nullopt};
 }
 
-Status open_image_file(ImageReader& reader, const std::string& path,
-                       const std::optional<std::string>& member, ReadLayout layout) {
-  Result<std::unique_ptr<HostFileReader>> file = HostFileReader::at(path);
+namespace {
+
+Status open_opened_file(ImageReader& reader, const std::string& path,
+                        Result<std::unique_ptr<HostFileReader>> file,
+                        const std::optional<std::string>& member, ReadLayout layout) {
   if (!file && file.failure().reason_as<HostReason>() == HostReason::kNotRegular)
     return fail("not a disk image: not a regular file");
   if (!file) return fail(file.failure().message);
   if (layout) reader.ask_layout(*layout);
   return reader.open(std::move(*file), path, member);
+}
+
+}  // namespace
+
+Status open_image_file(ImageReader& reader, const std::string& path,
+                       const std::optional<std::string>& member, ReadLayout layout) {
+  return open_opened_file(reader, path, HostFileReader::at(path), member, layout);
 }
 
 std::string member_form(const std::vector<std::string>& members, std::size_t place) {
@@ -69,8 +78,14 @@ std::optional<std::size_t> member_place(const std::vector<std::string>& members,
 }
 
 Status open_image_argument(ImageReader& reader, const std::string& argument, ReadLayout layout) {
+  // The path as given is opened first, and only one that cannot be is looked at again as
+  // ARCHIVE:MEMBER: an image of a batch costs its open and nothing before it.
+  Result<std::unique_ptr<HostFileReader>> file = HostFileReader::at(argument);
+  if (file || host_path_exists(argument))
+    return open_opened_file(reader, argument, std::move(file), std::nullopt, layout);
   ImageArgument image = image_argument(argument);
-  if (!image.member) return open_image_file(reader, image.file, std::nullopt, layout);
+  if (!image.member)
+    return open_opened_file(reader, argument, std::move(file), std::nullopt, layout);
   // The zip's image members, from a first look at it: the member is named as stored, as a
   // listing shows it (a byte outside 32 to 126 as \xHH) or by its place.
   ImageReader look;

@@ -57,6 +57,7 @@ int run_new(const CommandArgs& args) {
   app.add_flag("--swapped", hard_disk.swapped,
                "with --size: the bytes of each 16-bit word swapped, as the 16-bit IDE "
                "interface stores them");
+  app.footer(kImgOrderFooter);
   app.add_option("IMAGE", options.path, "the image file to create")->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
   if (names_hard_disk_record(options.path)) {

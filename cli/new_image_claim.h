@@ -30,3 +30,9 @@ void write_new_hard_disk(const std::string& path, const NewHardDisk& disk, bool 
 inline constexpr const char* kFormHelp =
     "the layout: plain, img, sad, edsk, dsk, hfe, hfe3, td0 or imd (default: as the name says; "
     ".gz and .zip wrap it)";
+// Which devices take which order of a .img, for the help of the commands that write one.
+inline constexpr const char* kImgOrderFooter =
+    "A .img is written side-major (all of side 0, then side 1), as another disk\n"
+    "system of this file system keeps its images; floppy emulators and flux tools\n"
+    "take a .img as plain, interleaved (cylinder by cylinder): --form plain writes\n"
+    "that order.";

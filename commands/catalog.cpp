@@ -9,6 +9,7 @@
 #include "commands/finding_text.h"
 #include "commands/program_listing.h"
 #include "commands/map_pictures.h"
+#include "commands/markup_text.h"
 #include "commands/name_text.h"
 #include "content/digests.h"
 #include "content/png_image.h"
@@ -55,22 +56,6 @@ Digests file_digests(const DiskImage& disk, const ShownImage& image, const FileI
   return {digest_hex(md5(content.bytes)), digest_hex(sha1(content.bytes))};
 }
 
-std::string html(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
-}
-
 std::string page_name(std::size_t number) {
   std::string digits = std::to_string(number);
   return "disk-" + std::string(digits.size() < 5 ? 5 - digits.size() : 0, '0') + digits;
@@ -83,7 +68,7 @@ std::string page_head(std::string_view title) {
          "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src "
          "'self' file:; style-src 'unsafe-inline'\">\n"
          "<meta name=\"referrer\" content=\"no-referrer\">\n"
-         "<title>" + html(title) + "</title>\n<style>\n"
+         "<title>" + markup_escaped(title) + "</title>\n<style>\n"
          "body{font-family:sans-serif;margin:1.5em;color:#222}\n"
          "table{border-collapse:collapse}\n"
          "td,th{border:1px solid #bbb;padding:2px 6px;text-align:left;vertical-align:top}\n"
@@ -167,8 +152,8 @@ Report HtmlCatalog::add_image(const DiskImage& disk, const ShownImage& image) {
   entries_.push_back({label, page + ".html", disk_summary(summary.disk)});
 
   std::string body = page_head(printable_path(label));
-  body += "<p><a href=\"index.html\">All images</a></p>\n<h1>" + html(printable_path(label)) +
-          "</h1>\n<p>" + html(disk_summary(summary.disk)) + "</p>\n";
+  body += "<p><a href=\"index.html\">All images</a></p>\n<h1>" + markup_escaped(printable_path(label)) +
+          "</h1>\n<p>" + markup_escaped(disk_summary(summary.disk)) + "</p>\n";
   body += "<table>\n<tr><th>path</th><th>type</th><th>length</th><th>start</th><th>execute</th>"
           "<th>flags</th><th>date</th><th>MD5</th><th>SHA-1</th><th>shown</th></tr>\n";
   std::string screens;
@@ -180,14 +165,14 @@ Report HtmlCatalog::add_image(const DiskImage& disk, const ShownImage& image) {
     if (basic) {
       BasicFileListing listed = list_basic_file(disk, file);
       std::string listing_page = page_head(path) + "<p><a href=\"" + page + ".html\">" +
-                                 html(printable_path(label)) + "</a> &middot; <a href=\"index.html\">All images</a></p>\n<h1>" +
-                                 html(path) + "</h1>\n";
+                                 markup_escaped(printable_path(label)) + "</a> &middot; <a href=\"index.html\">All images</a></p>\n<h1>" +
+                                 markup_escaped(path) + "</h1>\n";
       if (listed.listing) {
-        listing_page += "<pre>" + html(listed.listing->text) + "</pre>\n";
+        listing_page += "<pre>" + markup_escaped(listed.listing->text) + "</pre>\n";
         if (listed.listing->stop)
-          listing_page += "<p>" + html(program_listing_stop_text(*listed.listing)) + "</p>\n";
+          listing_page += "<p>" + markup_escaped(program_listing_stop_text(*listed.listing)) + "</p>\n";
       } else {
-        listing_page += "<p>" + html(*listed.damage + "; nothing is listed") + "</p>\n";
+        listing_page += "<p>" + markup_escaped(*listed.damage + "; nothing is listed") + "</p>\n";
       }
       if (Status written = write_site_file(file_page + ".html", listing_page + kPageEnd); !written)
         report.error(label, path, written.failure().message);
@@ -203,7 +188,7 @@ Report HtmlCatalog::add_image(const DiskImage& disk, const ShownImage& image) {
         } else {
           shown_as = "<a href=\"#" + file_page + "\">screen</a>";
           screens += "<figure id=\"" + file_page + "\"><img class=\"screen\" src=\"" + name +
-                     "\" alt=\"" + html(path) + "\"><figcaption>" + html(path) +
+                     "\" alt=\"" + markup_escaped(path) + "\"><figcaption>" + markup_escaped(path) +
                      "</figcaption></figure>\n";
         }
       }
@@ -212,7 +197,7 @@ Report HtmlCatalog::add_image(const DiskImage& disk, const ShownImage& image) {
     std::string execute = file.execute.autorun_line ? "line " + std::to_string(*file.execute.autorun_line)
                                                     : optional_text(file.execute.address);
     std::string flags = std::string(file.hidden ? "H" : "") + (file.is_protected ? "P" : "");
-    body += "<tr><td><code>" + html(path) + "</code></td><td>" + html(type_name(file.type)) +
+    body += "<tr><td><code>" + markup_escaped(path) + "</code></td><td>" + markup_escaped(type_name(file.type)) +
             "</td><td class=\"n\">" + std::to_string(file.length) + "</td><td class=\"n\">" +
             optional_text(file.start) + "</td><td class=\"n\">" + execute + "</td><td>" + flags +
             "</td><td>" + (file.date ? iso_date(*file.date) : "") + "</td><td><code>" +
@@ -234,10 +219,10 @@ Report HtmlCatalog::write_index() {
                      std::to_string(entries_.size()) + (entries_.size() == 1 ? " image" : " images") +
                      "</p>\n<table>\n<tr><th>image</th><th>what it holds</th></tr>\n";
   for (const Entry& entry : entries_) {
-    std::string shown = html(printable_path(entry.label));
+    std::string shown = markup_escaped(printable_path(entry.label));
     body += "<tr><td>" +
             (entry.page.empty() ? shown : "<a href=\"" + entry.page + "\">" + shown + "</a>") +
-            "</td><td>" + html(entry.summary) + "</td></tr>\n";
+            "</td><td>" + markup_escaped(entry.summary) + "</td></tr>\n";
   }
   body += "</table>\n";
   body += kPageEnd;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "commands/markup_text.h"
 #include "commands/name_text.h"
 #include "host/hex_digits.h"
 
@@ -158,21 +159,6 @@ constexpr int kLegendLine = 16;
 constexpr int kLegendGap = 24;
 constexpr int kCharWidth = 7;  // about, of the 12-pixel sans-serif text
 
-std::string xml_escaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
-}
-
 std::string hex_colour(double red, double green, double blue) {
   std::string text = "#";
   for (double part : {red, green, blue}) {
@@ -246,7 +232,7 @@ std::string symbol_fill(SectorUse use) {
 std::string svg_text(int x, int y, std::string_view text, std::string_view extra = "") {
   std::string out = "<text x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\"";
   if (!extra.empty()) out.append(" ").append(extra);
-  return out + ">" + xml_escaped(text) + "</text>\n";
+  return out + ">" + markup_escaped(text) + "</text>\n";
 }
 
 int side_top(int side) { return kGridTop + side * (kSectorsPerTrack * kCellHeight + kSideGap); }
@@ -272,7 +258,7 @@ std::string svg_grid(const DiskMap& map) {
                "\" width=\"" + std::to_string(kCellWidth - 1) + "\" height=\"" +
                std::to_string(kCellHeight - 1) + "\" fill=\"" + svg_fill(state.use, state.file) +
                "\"><title>" +
-               xml_escaped(sector_text(side_track(cylinder, side), sector) + ": " +
+               markup_escaped(sector_text(side_track(cylinder, side), sector) + ": " +
                            sector_words(map, state)) +
                "</title></rect>\n";
         if (state.use != SectorUse::kFree)

@@ -19,14 +19,22 @@ struct NewFieldNames {
 
 // The form a new image file named `path` takes: its name's (form_of_name), with the layout
 // word given (one of layout_names_text(); empty for the name's). A failure, worded as a
-// usage error, for an unknown word, img for a name that does not end .img (the file would read
-// back in the plain order), or plain for one that does.
+// usage error, for an unknown word, or img for a name that does not end .img (the file would
+// read back in the plain order). plain for a name ending .img writes the interleaved order
+// that floppy emulators and flux tools take a .img in.
 Result<ImageForm> new_image_form(const std::string& path, const std::string& layout,
                                  const NewFieldNames& called = {});
 
 // The form of an image written into a record of a hard-disk image: the plain order, whatever
 // the record's name says; a layout word other than plain is refused as a usage error.
 Result<ImageForm> record_image_form(const std::string& layout, const NewFieldNames& called = {});
+
+// What a new file named .img (perhaps inside a .gz or a zip) is told, since the name leaves
+// its order open: which of the two orders it is in, and how to have the other (`form_option`
+// is the option that chooses, as the front end calls it; empty for the image's name alone,
+// and then convert's is named). None for any other name.
+std::optional<std::string> img_order_note(const std::string& path, const ImageForm& form,
+                                          std::string_view form_option);
 
 struct NewOptions {
   std::string path;    // the new file's name, which says its form
@@ -41,6 +49,7 @@ struct NewRequest {
   std::string path;
   ImageForm form;
   NewDiskOptions disk;
+  std::string form_option = "--form";  // as the front end calls it, for img_order_note
 };
 
 // The request the options make; a failure, worded as a usage error, for a form that cannot be

@@ -2,6 +2,8 @@
 #include "commands/shared_words.h"
 #include "commands/pack.h"
 
+#include "commands/new_image.h"
+
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -217,6 +219,9 @@ Report command_pack(FolderSource& folder, std::string_view image, const ImageFor
     if (!pack_manifest(packing, text, where)) return report;
   }
   if (!pack_others(packing, "", -1)) return report;
-  file = encode_new_image(image_bytes(disk), form, std::string(image));
+  std::string path(image);
+  file = encode_new_image(image_bytes(disk), form, path);
+  if (std::optional<std::string> note = img_order_note(path, form, ""))
+    report.note(path, "", *note);
   return report;
 }

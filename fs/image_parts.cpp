@@ -151,7 +151,14 @@ Status ImagePartReader::read_part(ImageReader& image, ImagePart part, DiskImage&
     if (Status read = read_range_of_image(sector_position(kBootTrack, kBootSector), kSectorSize);
         !read)
       return read;
-  // Whether the content agrees with the order the name gives, from the first tracks only.
-  image.look_at_order();
+  // Whether the content agrees with the order the name gives, from the first tracks only, and
+  // from what they hold already wherever it settles that.
+  image.look_at_order([&](std::size_t offset, std::span<std::uint8_t> into) {
+    bool read = std::ranges::any_of(filled_, [&](const Range& range) {
+      return range.offset <= offset && offset + into.size() <= range.offset + range.size;
+    });
+    if (read) std::memcpy(into.data(), disk.bytes.get() + offset, into.size());
+    return read;
+  });
   return {};
 }

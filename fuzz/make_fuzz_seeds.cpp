@@ -121,9 +121,11 @@ std::vector<Seed> damaged_images() {
     map_set(entry_map(seeds[11].image.slot(0)), position);
   seeds[11].host_length = 2000;
 
-  seeds[12].file = "late-loop-and-directory";  // a loop after a thousand sectors
+  // A loop after a thousand sectors. Its data is one byte throughout, so that the chain up to
+  // the loop is one run of the input (some 700 bytes, where a record a sector took 515 KB).
+  seeds[12].file = "late-loop-and-directory";
   SectorList long_chain = FixtureImage::data_sectors(1200);
-  seeds[12].image.add_file(0, "LONG", pattern_bytes(501 + 1199 * 510, 12), long_chain);
+  seeds[12].image.add_file(0, "LONG", Bytes(501 + 1199 * 510, 0x4C), long_chain);
   seeds[12].image.set_link(long_chain[999], long_chain[500]);
   seeds[12].image.add_file(1, "INTODIR", pattern_bytes(2000, 13), FixtureImage::data_sectors(4, 1200));
   seeds[12].image.set_link(FixtureImage::data_sectors(4, 1200)[1], {2, 7});

@@ -259,7 +259,7 @@ TEST(SparseFile, IsWrittenWithItsBytesPlacedAndNothingElse) {
   ASSERT_EQ(stat(path.c_str(), &info), 0);
   EXPECT_EQ(static_cast<std::uint64_t>(info.st_size), kSize);
   EXPECT_LT(static_cast<std::uint64_t>(info.st_blocks) * 512, std::uint64_t{1} << 20);
-  Result<InputFile> input = open_regular_file(path);
+  Result<RangeFile> input = open_regular_file(path);
   ASSERT_TRUE(input);
   Bytes got(534), tail(4), middle(4096);
   ASSERT_TRUE(read_range(*input, 0, got));

@@ -131,8 +131,7 @@ Status GzipBytes::finish() {
 std::vector<std::uint8_t> encode_gzip(std::span<const std::uint8_t> header,
                                       std::span<const std::uint8_t> data) {
   std::vector<std::uint8_t> out(header.begin(), header.end());
-  std::vector<std::uint8_t> body = deflate_raw(data);
-  out.insert(out.end(), body.begin(), body.end());
+  append_deflated(data, out);
   append_le32(out, crc32_of(data));
   append_le32(out, static_cast<std::uint32_t>(data.size()));
   return out;

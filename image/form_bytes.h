@@ -45,7 +45,9 @@ class ReaderBytes : public FormBytes {
   static constexpr std::size_t kHeadSize = 5120;
   std::uint64_t length_;
   FileReader& file_;
-  std::optional<std::vector<std::uint8_t>> head_;
+  // The first kHeadSize bytes (fewer in a shorter file), once read: not cleared before.
+  std::unique_ptr<std::uint8_t[]> head_;
+  std::size_t head_size_ = 0;
   std::optional<std::vector<std::uint8_t>> all_;
 };
 

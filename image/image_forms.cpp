@@ -341,24 +341,34 @@ ImageLayout ImageReader::order_of_name() const {
   return names_side_major(name_) ? ImageLayout::kSideMajor : ImageLayout::kPlain;
 }
 
-void ImageReader::warn_of_order(const OrderEvidence& evidence) {
+void ImageReader::warn_of_order(bool contradicted) {
+  if (!contradicted) return;
   bool asked = asked_.has_value();
-  if (form_.layout == ImageLayout::kPlain && evidence.side_major && !evidence.plain)
+  if (form_.layout == ImageLayout::kPlain)
     warnings_.push_back(std::string("the content looks side-major (as .img files are), but ") +
                         (asked ? "the plain order is asked for" : "the name does not end .img") +
                         ": read in the plain order");
-  if (form_.layout == ImageLayout::kSideMajor && evidence.plain && !evidence.side_major)
+  if (form_.layout == ImageLayout::kSideMajor)
     warnings_.push_back(std::string("the content looks plain (cylinder by cylinder), but ") +
                         (asked ? "img is asked for" : "the name ends .img") + ": read side-major");
 }
 
-void ImageReader::look_at_order() {
+void ImageReader::look_at_order(const HeldImageBytes& held) {
   warnings_.clear();
   if (form_.layout != ImageLayout::kPlain && form_.layout != ImageLayout::kSideMajor) return;
-  // The pieces are read as the file holds them, before any order is applied.
-  warn_of_order(order_evidence([&](std::size_t offset, std::span<std::uint8_t> into) {
-    return layout_bytes_->read(offset, into).ok();
-  }));
+  // The pieces are offsets in the file's bytes, before any order is applied; each lies within
+  // one sector, whose place in the image the plan gives.
+  auto held_piece = [&](std::size_t offset, std::span<std::uint8_t> into) {
+    std::size_t within = offset % kSectorSize;
+    for (std::size_t index = 0; index < kImageSectors; ++index)
+      if (plan_->sectors[index].offset == offset - within)
+        return held(index * kSectorSize + within, into);
+    return false;
+  };
+  warn_of_order(contradicts_order(form_.layout, held_piece,
+                                  [&](std::size_t offset, std::span<std::uint8_t> into) {
+                                    return layout_bytes_->read(offset, into).ok();
+                                  }));
 }
 
 Status ImageReader::read(std::size_t offset, std::span<std::uint8_t> into) {
@@ -431,7 +441,7 @@ Status ImageReader::read_whole(std::span<std::uint8_t, kImageSize> into) {
   // The readers of a zip's other members may still read the file.
   if (reader_ && reader_.use_count() == 1) reader_->close();
   if (form_.layout == ImageLayout::kPlain || form_.layout == ImageLayout::kSideMajor)
-    warn_of_order(order_evidence(bytes));
+    warn_of_order(contradicts_order(form_.layout, bytes));
   return {};
 }
 

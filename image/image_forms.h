@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -105,8 +106,11 @@ class ImageReader {
   // suggests).
   const std::vector<std::string>& warnings() const { return warnings_; }
   // For a reader of only part of the image: the same warnings from a look at the first
-  // tracks (the first entry and the sector each order puts after the directory).
-  void look_at_order();
+  // tracks (the first entry and the sector each order puts after the directory). `held`
+  // copies image bytes (by their offset in the plain order) that were read already, false
+  // for those that were not: the file is read only where they leave the order open.
+  using HeldImageBytes = std::function<bool(std::size_t offset, std::span<std::uint8_t> into)>;
+  void look_at_order(const HeldImageBytes& held);
   // After read_whole: the bytes of the file with its image replaced by `image`, in the same
   // form; a Failure when a changed sector lies on an odd track.
   Result<std::vector<std::uint8_t>> encode(std::span<const std::uint8_t, kImageSize> image);
@@ -122,7 +126,7 @@ class ImageReader {
   Status choose_layout(std::span<const std::uint8_t> first);
   // The order of 819200 bytes: the one asked for, or the name's.
   ImageLayout order_of_name() const;
-  void warn_of_order(const OrderEvidence& evidence);
+  void warn_of_order(bool contradicted);
   // The file, when it is read through a FileReader; shared with the readers of a zip's other
   // members (open_member), and then closed only by the last of them.
   std::shared_ptr<FileReader> reader_;

@@ -21,20 +21,6 @@
 
 namespace {
 
-class HostReader : public FileReader {
- public:
-  explicit HostReader(InputFile file) : file_(std::move(file)) {}
-  std::uint64_t size() const override { return *file_.length; }
-  Status read(std::uint64_t offset, std::span<std::uint8_t> into) override {
-    return read_range(file_, offset, into);
-  }
-  void close() override {}
-  Status reopen() override { return {}; }
-
- private:
-  InputFile file_;
-};
-
 int stop(const std::string& why) {
   std::fprintf(stderr, "record_change_helper: %s\n", why.c_str());
   return 1;
@@ -55,9 +41,9 @@ int main(int argc, char** argv) {
   std::printf("%s\n", found[static_cast<int>(*recovered)]);
   std::fflush(stdout);
 
-  Result<InputFile> input = open_regular_file(path);
-  if (!input) return stop(input.failure().message);
-  HostReader file(std::move(*input));
+  Result<std::unique_ptr<HostFileReader>> opened = HostFileReader::at(path);
+  if (!opened) return stop(opened.failure().message);
+  FileReader& file = **opened;
   Result<HardDiskLayout> layout = recognise_hard_disk(file);
   if (!layout) return stop(layout.failure().message);
   const std::vector<std::uint8_t> contents[2] = {record_contents(record, 0), record_contents(record, 1)};

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "image/inflate.h"
+#include "tests/support/fifo_release.h"
 #include "tests/support/fixture_image.h"
 #include "tests/support/menu_text.h"
 #include "tests/support/program_runner.h"
@@ -151,36 +152,6 @@ TEST(HostEdges, AReplacedImageKeepsItsWindowsAttributes) {
     EXPECT_EQ(ls.exit_code, 0) << ls.err;
   }
 }
-
-// Opens the FIFO for writing after a few seconds unless stopped first, as a writer would come
-// along, so that a read that waits on it ends and the test can say it waited.
-class FifoRelease {
- public:
-  explicit FifoRelease(std::string path)
-      : path_(std::move(path)), thread_([this] {
-          for (int tenth = 0; tenth < 100 && !stop_; ++tenth)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-          if (stop_) return;
-          // A reader waits in its open: the open for writing then finds it and lets it go.
-          int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-          if (fd >= 0) {
-            released_ = true;
-            close(fd);
-          }
-        }) {}
-  ~FifoRelease() {
-    stop_ = true;
-    thread_.join();
-  }
-  FifoRelease(const FifoRelease&) = delete;
-  FifoRelease& operator=(const FifoRelease&) = delete;
-  bool released() const { return released_; }
-
- private:
-  std::string path_;
-  std::atomic<bool> stop_{false}, released_{false};
-  std::thread thread_;
-};
 
 // A FIFO wherever a host file is read is refused at once, in the words each front end has for
 // a file it cannot use, and nothing waits for a writer: put (its files are read before the

@@ -11,40 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/fifo_release.h"
 #include "tests/support/fixture_image.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-// Opens the FIFO for writing after a few seconds unless stopped first, as a writer would come
-// along, so that a read that waits on it ends and the test can say it waited.
-class FifoRelease {
- public:
-  explicit FifoRelease(std::string path)
-      : path_(std::move(path)), thread_([this] {
-          for (int tenth = 0; tenth < 50 && !stop_; ++tenth)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-          if (stop_) return;
-          int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-          if (fd >= 0) {
-            released_ = true;
-            close(fd);
-          }
-        }) {}
-  ~FifoRelease() {
-    stop_ = true;
-    thread_.join();
-  }
-  FifoRelease(const FifoRelease&) = delete;
-  FifoRelease& operator=(const FifoRelease&) = delete;
-  bool released() const { return released_; }
-
- private:
-  std::string path_;
-  std::atomic<bool> stop_{false}, released_{false};
-  std::thread thread_;
-};
 
 Bytes one_file_image() {
   FixtureImage image;
@@ -73,7 +45,7 @@ TEST(HostReads, AFifoInAnImagesPlaceIsRefusedAtOnceByEveryCommand) {
   };
   for (const std::vector<std::string>& command : commands) {
     SCOPED_TRACE(command[0] + " " + command[1] + " " + command.back());
-    FifoRelease release(dir.file("fifo"));
+    FifoRelease release(dir.file("fifo"), 50);
     ProgramRun run = run_command(command, "", dir.path().string());
     EXPECT_FALSE(release.released()) << "it waited for a writer";
     EXPECT_EQ(run.exit_code, 1);
@@ -92,7 +64,7 @@ TEST(HostReads, APutOfAFifoHoldsUpNoOtherChangeOfTheImage) {
   write_file(dir.file("disk.dsk"), one_file_image());
   write_file(dir.file("host"), pattern_bytes(500, 2));
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
-  FifoRelease release(dir.file("fifo"));
+  FifoRelease release(dir.file("fifo"), 50);
   ProgramRun fifo;
   std::thread first([&] { fifo = run_command({"put", "disk.dsk", "fifo"}, "", dir.path().string()); });
   ProgramRun second = run_command({"put", "disk.dsk", "host"}, "", dir.path().string());

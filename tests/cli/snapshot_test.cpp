@@ -115,18 +115,6 @@ TEST(SnapshotCommand, AnythingElseIsRefusedWithTheReasonAndNothingWritten) {
   EXPECT_EQ(names_in(disk.dir), std::set<std::string>{"snaps.dsk"});
 }
 
-// What a shell command prints on its standard output.
-std::string output_of(const std::string& command) {
-  std::string output;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    output.append(buffer, got);
-  pclose(pipe);
-  return output;
-}
-
 // The lines "NAME: VALUE" of a snapshot reader's report, by name.
 std::map<std::string, std::string> report_fields(const std::string& report) {
   std::map<std::string, std::string> fields;

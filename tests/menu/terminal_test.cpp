@@ -245,18 +245,6 @@ std::string shell_quoted(const std::string& word) {
   return quoted + "'";
 }
 
-// What a shell command prints on its standard output.
-std::string output_of(const std::string& command) {
-  std::string output;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    output.append(buffer, got);
-  pclose(pipe);
-  return output;
-}
-
 // The program in a window of its own tmux server, which ends with the test.
 class Window {
  public:

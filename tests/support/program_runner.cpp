@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
@@ -189,27 +190,6 @@ ProgramRun run_command_with_output(const std::vector<std::string>& args,
   return run;
 }
 
-bool run_command_killed_after(const std::vector<std::string>& args, const std::string& cwd,
-                              std::chrono::microseconds delay) {
-  std::vector<std::string> line = command_line(args);
-  std::vector<char*> argv = argv_of(line);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  for (int fd : {0, 1, 2})
-    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  pid_t pid;
-  int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start " + line[0]);
-  std::this_thread::sleep_for(delay);
-  kill(pid, SIGKILL);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-}
-
 bool run_command_killed_after_moment(const std::vector<std::string>& args, const std::string& cwd,
                                      const std::function<bool()>& begun,
                                      std::chrono::microseconds delay) {
@@ -233,4 +213,21 @@ bool run_command_killed_after_moment(const std::vector<std::string>& args, const
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+bool run_command_killed_after(const std::vector<std::string>& args, const std::string& cwd,
+                              std::chrono::microseconds delay) {
+  return run_command_killed_after_moment(args, cwd, [] { return true; }, delay);
+}
+
+// What a shell command prints on its standard output.
+std::string output_of(const std::string& command) {
+  std::string output;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    output.append(buffer, got);
+  pclose(pipe);
+  return output;
 }

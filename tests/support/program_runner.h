@@ -53,6 +53,10 @@ bool run_command_killed_after_moment(const std::vector<std::string>& args, const
 // The path of the program under test.
 std::string program_path();
 
+// What a shell command (a tool beside the program) prints on its standard output; nothing when
+// it cannot be run.
+std::string output_of(const std::string& command);
+
 // Whether the program under test is the Windows build (DSKUTIL_WINDOWS_BUILD is set). Its
 // system opens no folder as a file: there a folder is a host file that cannot be opened.
 bool testing_windows_build();

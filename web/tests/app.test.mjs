@@ -8,22 +8,12 @@ import { unlinkSync, truncateSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import {
   answer, dropFiles, dskutil, dskutilOk, download, fixtureFolder, jsonLines, openDisk, openPage,
-  readFileSync, serveCopy, startBrowser, writeFileSync,
+  pseudoRandom, readFileSync, serveCopy, startBrowser, writeFileSync,
 } from './support.mjs';
 
 let browser;
 let fixtures;
 const f = () => fixtures.folder;
-
-function pseudoRandom(size, seed) {
-  const bytes = new Uint8Array(size);
-  let x = seed;
-  for (let i = 0; i < size; i++) {
-    x = (Math.imul(x, 1103515245) + 12345) >>> 0;
-    bytes[i] = x >>> 24;
-  }
-  return bytes;
-}
 
 before(async () => {
   fixtures = fixtureFolder();

@@ -7,7 +7,7 @@ import { spawnSync } from 'node:child_process';
 import { gzipSync } from 'node:zlib';
 import {
   answer, dskutil, dskutilOk, download, fixtureFolder, jsonLines, openDisk, openPage, readFileSync,
-  siteUrl, startBrowser, writeFileSync,
+  pseudoRandom, siteUrl, startBrowser, writeFileSync,
 } from './support.mjs';
 
 let browser;
@@ -23,17 +23,6 @@ async function newPage() {
   requests.push(...opened.requests);
   opened.page.on('pageerror', (error) => pageErrors.push(error.message));
   return opened.page;
-}
-
-// Bytes that look like nothing in particular, the same on every run.
-function pseudoRandom(size, seed) {
-  const bytes = new Uint8Array(size);
-  let x = seed;
-  for (let i = 0; i < size; i++) {
-    x = (Math.imul(x, 1103515245) + 12345) >>> 0;
-    bytes[i] = x >>> 24;
-  }
-  return bytes;
 }
 
 // Zips made with Python's zipfile: the project's own commands write zips of one member.

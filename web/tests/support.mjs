@@ -140,4 +140,15 @@ export async function serveCopy(extra = {}) {
   };
 }
 
+// Bytes that look like nothing in particular, the same on every run.
+export function pseudoRandom(size, seed) {
+  const bytes = new Uint8Array(size);
+  let x = seed;
+  for (let i = 0; i < size; i++) {
+    x = (Math.imul(x, 1103515245) + 12345) >>> 0;
+    bytes[i] = x >>> 24;
+  }
+  return bytes;
+}
+
 export { readFileSync, writeFileSync };
