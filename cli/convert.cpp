@@ -33,7 +33,7 @@ int run_convert(const CommandArgs& args) {
 
   Report report;
   ImageReader reader;
-  Result<DiskImage> disk = read_image(in, app.read_layout(), reader, report);
+  Result<DiskImage> disk = read_image(in, app.read_layout(), reader, report, ImageKind::kAny);
   if (!disk) {
     report.error(in, "", disk.failure().message);
     return show_report(report, "convert");

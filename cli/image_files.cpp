@@ -12,6 +12,7 @@
 #include "commands/name_text.h"
 #include "cli/output.h"
 #include "commands/report.h"
+#include "fs/disk_kind.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ Status open_one_image(const std::string& path, ImageReader& reader, ReadLayout l
 }
 
 Result<DiskImage> read_image(const std::string& path, ReadLayout layout, ImageReader& reader,
-                             Report& notes) {
+                             Report& notes, ImageKind kind) {
   std::optional<HardDiskArgument> hard_disk = hard_disk_argument(path);
   Status opened = hard_disk ? open_record_argument(reader, *hard_disk, layout, notes)
                             : open_one_image(path, reader, layout);
@@ -143,6 +144,9 @@ Result<DiskImage> read_image(const std::string& path, ReadLayout layout, ImageRe
   DiskImage disk;
   if (!allocate_image(disk)) return fail(no_memory_for_image_text());
   if (Status read = reader.read_whole(image_bytes(disk)); !read) return std::move(read).failure();
+  if (kind == ImageKind::kOfTheseSystems)
+    if (Status judged = judge_disk_kind(disk, &reader.form()); !judged)
+      return std::move(judged).failure();
   for (const std::string& warning : reader.warnings()) notes.note(path, "", "warning: " + warning);
   disk.loaded = true;
   disk.unsaved = false;

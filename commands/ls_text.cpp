@@ -373,9 +373,17 @@ std::string ls_text(const DiskInfo& disk, const std::vector<FileInfo>& files,
 
 std::string track_list_text(const std::vector<TrackNumber>& tracks) {
   std::string text;
-  for (TrackNumber track : tracks) {
+  for (std::size_t i = 0; i < tracks.size();) {
+    // A run of three or more tracks one after another is said as its ends.
+    std::size_t end = i + 1;
+    while (end < tracks.size() && tracks[end] == tracks[end - 1] + 1) ++end;
     if (!text.empty()) text += ", ";
-    text += std::to_string(track);
+    if (end - i >= 3) {
+      text += std::to_string(tracks[i]) + " to " + std::to_string(tracks[end - 1]);
+      i = end;
+    } else {
+      text += std::to_string(tracks[i++]);
+    }
   }
   return text;
 }

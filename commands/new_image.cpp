@@ -45,6 +45,10 @@ Result<NewRequest> new_request(const NewOptions& options) {
   if (!form) return std::move(form).failure();
   NewRequest request{options.path, std::move(*form), {}, options.called.form};
   request.disk.samdos = options.samdos;
+  request.disk.masterdos = options.masterdos;
+  if (options.samdos && options.masterdos)
+    return fail(options.called.samdos + " and " + options.called.masterdos +
+                " contradict: a disk is one or the other");
   if (options.samdos && (options.directory_tracks || options.label))
     return fail("a SAMDOS disk has 4 directory tracks and no label");
   request.disk.directory_tracks = options.directory_tracks;

@@ -14,7 +14,7 @@
 
 // What the front end calls each value, for the messages about it.
 struct NewFieldNames {
-  std::string form = "--form", label = "--label";
+  std::string form = "--form", label = "--label", samdos = "--samdos", masterdos = "--masterdos";
 };
 
 // The form a new image file named `path` takes: its name's (form_of_name), with the layout
@@ -40,6 +40,7 @@ struct NewOptions {
   std::string path;    // the new file's name, which says its form
   std::string form;    // a layout word as typed; empty for the name's
   bool samdos = false;
+  bool masterdos = false;  // a MasterDos disk even of 4 directory tracks and no label
   std::optional<int> directory_tracks;  // MasterDos, 4 to 39
   std::optional<std::string> label;     // as typed, \xHH any byte
   NewFieldNames called;

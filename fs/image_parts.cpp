@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "fs/directory.h"
+#include "fs/disk_kind.h"
 #include "fs/entry_fields.h"
 #include "fs/foreign_files.h"
 #include "fs/geometry.h"
@@ -53,6 +54,8 @@ Status ImagePartReader::read(ImageReader& image, ImagePart part, DiskImage& disk
   // lies between its tracks, and a chain goes where its links lead.
   std::sort(filled_.begin(), filled_.end(),
             [](const Range& a, const Range& b) { return a.offset < b.offset; });
+  // A disk of another kind is not one of these systems' to be read on.
+  if (read) read = judge_disk_kind(disk, &image.form());
   clear_left_over(disk, before);
   disk.loaded = read.ok();
   return read;

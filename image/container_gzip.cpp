@@ -30,6 +30,13 @@ bool starts_gzip(std::span<const std::uint8_t> first_bytes) {
 GzipBytes::GzipBytes(FormBytes& source)
     : source_(source), size_(source.known_size().value_or(0)) {}
 
+std::optional<std::uint64_t> GzipBytes::declared_size() {
+  std::uint8_t length[4];
+  if (size_ < kFixedHeaderSize + kTrailerSize || !source_.read(size_ - sizeof length, length))
+    return std::nullopt;
+  return read_le32(length);
+}
+
 Status GzipBytes::read_header() {
   std::uint64_t start = at_;
   std::vector<std::uint8_t> header(kFixedHeaderSize);

@@ -320,20 +320,35 @@ Status ImageReader::choose_layout(std::span<const std::uint8_t> first) {
     layout_bytes_ = track_image_.get();
     whole_ = *track_image_->whole();
   } else if (starts_sad(first)) {
-    Result<LayoutPlan> plan = sad_plan(first, layout_bytes_->known_size());
+    Result<std::optional<std::uint64_t>> size = size_to_judge(kSadSize);
+    if (!size) return std::move(size).failure();
+    Result<LayoutPlan> plan = sad_plan(first, *size);
     if (!plan) return std::move(plan).failure();
     own_plan_ = std::move(*plan);
   } else {
-    std::optional<std::uint64_t> size = layout_bytes_->known_size();
-    if (size && *size != kImageSize) return fail(not_an_image_text(*size));
+    Result<std::optional<std::uint64_t>> size = size_to_judge(kImageSize);
+    if (!size) return std::move(size).failure();
+    if (*size && **size != kImageSize) return fail(not_an_image_text(**size));
     plan_ = &plan_of(order_of_name());
   }
   form_.layout = plan_->layout;
   form_.odd_tracks = plan_->odd_tracks;
+  form_.track_shapes = plan_->shapes;
   if (asked_ && form_.layout != *asked_)
     return fail(std::string("the file is not in the form asked for (") + layout_name(*asked_) +
                 "): it is " + layout_name(form_.layout));
   return {};
+}
+
+Result<std::optional<std::uint64_t>> ImageReader::size_to_judge(std::uint64_t expected) {
+  if (std::optional<std::uint64_t> size = layout_bytes_->known_size()) return size;
+  if (layout_bytes_->declared_size() == expected) return std::optional<std::uint64_t>();
+  // Said otherwise, the bytes are decoded to learn their size: a file that is no image is then
+  // refused by a command that reads only the directory as by one that reads it whole.
+  Result<const std::vector<std::uint8_t>*> all = layout_bytes_->whole();
+  if (!all) return std::move(all).failure();
+  whole_ = *all;
+  return std::optional<std::uint64_t>((*all)->size());
 }
 
 ImageLayout ImageReader::order_of_name() const {

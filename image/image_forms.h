@@ -44,6 +44,7 @@ struct ImageForm {
   std::vector<SectorDamage> damaged_sectors;
   // The record of a hard-disk image (image/hard_disk.h) the image was read from, by number.
   std::optional<std::uint32_t> record;
+  std::optional<TrackShapes> track_shapes;  // EDSK and DSK: what their tracks hold
 };
 
 // The form a new file takes from its name: .img side-major, .sad SAD, .edsk EDSK, .hfe HFE
@@ -124,6 +125,10 @@ class ImageReader {
   Status open_zip_entry(std::size_t entry_index, std::vector<std::uint8_t>& first);
   Status finish_open(std::span<const std::uint8_t> first);
   Status choose_layout(std::span<const std::uint8_t> first);
+  // The size of the layout's bytes, for judging them against the `expected` size of their form:
+  // known, or found by decoding them whole where a container says another; none while a
+  // container says `expected` (read_whole checks what it holds).
+  Result<std::optional<std::uint64_t>> size_to_judge(std::uint64_t expected);
   // The order of 819200 bytes: the one asked for, or the name's.
   ImageLayout order_of_name() const;
   void warn_of_order(bool contradicted);

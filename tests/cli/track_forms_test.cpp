@@ -177,18 +177,18 @@ TEST(TrackForms, DamagedSectorsAreNamedByCheckAndTheirTracksNeverWritten) {
     ProgramRun check = dsk(dir, {"check", c.name});
     EXPECT_EQ(check.exit_code, 1);
     EXPECT_EQ(check.out,
-              prefix + "warning: track 70 of the file is not ten 512-byte sectors numbered 1 to 10 (copy "
-                       "protection, or sectors missing or odd): what it lacks reads as zero, and it is never written\n" +
-              prefix + "warning: track 71 of the file is not ten 512-byte sectors numbered 1 to 10 (copy "
-                       "protection, or sectors missing or odd): what it lacks reads as zero, and it is never written\n" +
+              prefix + "warning: 2 tracks of the file (70, 71) are not ten 512-byte sectors numbered 1 "
+                       "to 10 (copy protection, or sectors missing or odd): what they lack reads as zero, "
+                       "and they are never written\n" +
               prefix + "error: track 70 sector 3 was read with a CRC error: its data is as read, and may be wrong\n" +
               prefix + "error: track 71 sector 5 is missing from the file: it reads as zero\n" +
-              prefix + "2 errors, 2 warnings, 0 notes\n");
+              prefix + "2 errors, 1 warning, 0 notes\n");
     ProgramRun check_json = dsk(dir, {"check", "--json", c.name});
     json findings = json::parse(check_json.out)["findings"];
-    ASSERT_EQ(findings.size(), 4u);
-    EXPECT_EQ(findings[2]["code"], "sector_crc_error");
-    EXPECT_EQ(findings[3]["code"], "sector_missing");
+    ASSERT_EQ(findings.size(), 3u);
+    EXPECT_EQ(findings[0]["code"], "odd_track");
+    EXPECT_EQ(findings[1]["code"], "sector_crc_error");
+    EXPECT_EQ(findings[2]["code"], "sector_missing");
     EXPECT_EQ(json_of(dsk(dir, {"info", "--json", c.name}))["odd_tracks"], json({70, 71}));
 
     // The files do not lie there: they read whole, and a change that stays off those tracks is made.
