@@ -9,8 +9,12 @@
 #include "commands/map_pictures.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <iterator>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/markup_text.h"
 #include "commands/name_text.h"
@@ -200,22 +204,33 @@ std::string svg_fill(SectorUse use, int file) {
   }
 }
 
-// What a sector is, in words: the file's name, or what is wrong there and with which file.
-std::string sector_words(const DiskMap& map, const SectorState& state) {
+// The number as decimal digits at the end of `out`, with no string of its own.
+void append_number(std::string& out, int number) {
+  char digits[12];
+  auto written = std::to_chars(std::begin(digits), std::end(digits), number);
+  out.append(digits, written.ptr);
+}
+
+// What a sector is, in words, escaped for markup: the file's name, or what is wrong there and
+// with which file. `names` are the files' names, already escaped.
+void append_sector_words(std::string& out, const std::vector<std::string>& names,
+                         const SectorState& state) {
+  auto name = [&](int file) -> const std::string& { return names[static_cast<std::size_t>(file)]; };
   switch (state.use) {
-    case SectorUse::kFile: return file_name(map, state.file);
-    case SectorUse::kNotInMap: return file_name(map, state.file) + ": on the chain, not in the map";
-    case SectorUse::kNotOnChain: return file_name(map, state.file) + ": in the map, not on the chain";
-    case SectorUse::kBrokenChain: return file_name(map, state.file) + ": on a broken chain";
+    case SectorUse::kFile: out += name(state.file); return;
+    case SectorUse::kNotInMap: out.append(name(state.file)).append(": on the chain, not in the map"); return;
+    case SectorUse::kNotOnChain: out.append(name(state.file)).append(": in the map, not on the chain"); return;
+    case SectorUse::kBrokenChain: out.append(name(state.file)).append(": on a broken chain"); return;
     case SectorUse::kPastBrokenChain:
-      return file_name(map, state.file) + ": in the map, where the broken chain does not reach";
+      out.append(name(state.file)).append(": in the map, where the broken chain does not reach");
+      return;
     case SectorUse::kCrossLinked:
-      return "claimed by " + file_name(map, state.file) + " and " + file_name(map, state.other);
+      out.append("claimed by ").append(name(state.file)).append(" and ").append(name(state.other));
+      return;
     default:
       for (const UseSymbol& symbol : kUseSymbols)
-        if (symbol.use == state.use) return symbol.words;
+        if (symbol.use == state.use) return append_markup_escaped(out, symbol.words);
   }
-  return "";
 }
 
 // How a cell's symbol is drawn: small, centred, and never in the way of the tooltip of the
@@ -237,8 +252,18 @@ std::string svg_text(int x, int y, std::string_view text, std::string_view extra
 
 int side_top(int side) { return kGridTop + side * (kSectorsPerTrack * kCellHeight + kSideGap); }
 
+// The 1600 cells are most of the picture: each is written straight into the text, and what
+// repeats (a file's fill and escaped name, the cells' size) is worked out once.
 std::string svg_grid(const DiskMap& map) {
   std::string out, symbols;
+  out.reserve(std::size_t{kCylinders} * kSides * kSectorsPerTrack * 128);
+  std::vector<std::string> fills, names;
+  for (std::size_t file = 0; file < map.files.size(); ++file) {
+    fills.push_back(file_fill(static_cast<int>(file)));
+    names.push_back(markup_escaped(file_name(map, static_cast<int>(file))));
+  }
+  const std::string cell_size = "\" width=\"" + std::to_string(kCellWidth - 1) + "\" height=\"" +
+                                std::to_string(kCellHeight - 1) + "\" fill=\"";
   out += svg_text(kGridLeft, kGridTop - 22, "cylinder");
   for (int cylinder = 0; cylinder < kCylinders; cylinder += 5)
     out += svg_text(kGridLeft + cylinder * kCellWidth + kCellWidth / 2, kGridTop - 6,
@@ -254,16 +279,30 @@ std::string svg_grid(const DiskMap& map) {
         const SectorState& state = sector_state(map, cylinder, side, sector);
         int x = kGridLeft + cylinder * kCellWidth;
         int y = top + (sector - 1) * kCellHeight;
-        out += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
-               "\" width=\"" + std::to_string(kCellWidth - 1) + "\" height=\"" +
-               std::to_string(kCellHeight - 1) + "\" fill=\"" + svg_fill(state.use, state.file) +
-               "\"><title>" +
-               markup_escaped(sector_text(side_track(cylinder, side), sector) + ": " +
-                           sector_words(map, state)) +
-               "</title></rect>\n";
-        if (state.use != SectorUse::kFree)
-          symbols += svg_text(x + kCellWidth / 2, y + kCellHeight - 3,
-                              std::string(1, cell_symbol(state)), symbol_fill(state.use));
+        out += "<rect x=\"";
+        append_number(out, x);
+        out += "\" y=\"";
+        append_number(out, y);
+        out += cell_size;
+        out += state.use == SectorUse::kFile ? fills[static_cast<std::size_t>(state.file)]
+                                             : svg_fill(state.use, state.file);
+        out += "\"><title>track ";
+        append_number(out, side_track(cylinder, side));
+        out += " sector ";
+        append_number(out, sector);
+        out += ": ";
+        append_sector_words(out, names, state);
+        out += "</title></rect>\n";
+        if (state.use != SectorUse::kFree) {
+          symbols += "<text x=\"";
+          append_number(symbols, x + kCellWidth / 2);
+          symbols += "\" y=\"";
+          append_number(symbols, y + kCellHeight - 3);
+          symbols += symbol_fill(state.use).empty() ? "\">" : "\" fill=\"white\">";
+          char symbol = cell_symbol(state);
+          append_markup_escaped(symbols, std::string_view(&symbol, 1));
+          symbols += "</text>\n";
+        }
       }
   }
   // The symbols after the rectangles, in one group that gives them their look.
