@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/catalog.h"
@@ -23,6 +25,7 @@
 #include "fs/layout.h"
 #include "fuzz/damaged_image.h"
 #include "fuzz/property_failure.h"
+#include "host/host_file.h"
 
 namespace {
 
@@ -32,7 +35,7 @@ bool has_control_byte(const std::string& text) {
   return false;
 }
 
-std::size_t count_of(const std::string& text, const std::string& what) {
+std::size_t count_of(std::string_view text, std::string_view what) {
   std::size_t count = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
   return count;
@@ -46,6 +49,24 @@ std::map<std::string, int> named_lines(const std::string& text) {
     if (line.starts_with("a.dsk: ") || line.starts_with("b.dsk: ")) ++lines[line];
   return lines;
 }
+
+// The fuzz image as a file read by range, as a host file is: the reader copies the sectors it
+// is asked for, and no copy of the whole image is made for each input.
+class ImageBytes : public FileReader {
+ public:
+  explicit ImageBytes(const DiskImage& disk) : bytes_(disk.bytes.get(), kImageSize) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  Status read(std::uint64_t offset, std::span<std::uint8_t> into) override {
+    if (offset > bytes_.size() || into.size() > bytes_.size() - offset) return Failure{"past the image's end"};
+    std::memcpy(into.data(), bytes_.data() + offset, into.size());
+    return {};
+  }
+  void close() override {}
+  Status reopen() override { return {}; }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+};
 
 Report dupes_of(DiskImage& a, DiskImage& b, const DupesRequest& request) {
   Dupes dupes(request);
@@ -79,8 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Every file of content whose chain reads whole, on both, and nothing else.
   std::map<std::string, int> expected;
   bool any_file = false;
+  std::vector<ComparedContent> contents;
+  contents.reserve(files.size());
   for (const FileInfo& file : files) {
-    ComparedContent content = compared_content(disk, file);
+    const ComparedContent& content = contents.emplace_back(compared_content(disk, file));
     if (!content.fault) any_file = true;
     if (file.type == kTypeDirectory || content.fault || content.bytes.empty()) continue;
     ++expected["a.dsk: " + shown_path(file)];
@@ -100,13 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static DiskImage part;
   static ImagePartReader part_reader;
   ImageReader image;
-  if (!image.open_bytes(std::vector<std::uint8_t>(disk.bytes.get(), disk.bytes.get() + kImageSize), "a.dsk",
-                        std::nullopt))
-    fail("the image does not open from memory");
+  if (!image.open(std::make_unique<ImageBytes>(disk), "a.dsk", std::nullopt)) fail("the image does not open");
   if (!part_reader.read(image, ImagePart::kFiles, part)) fail("the files' sectors cannot be read");
-  for (const FileInfo& file : files) {
-    ComparedContent whole = compared_content(disk, file), sectors = compared_content(part, file);
-    if (whole.bytes != sectors.bytes || whole.fault != sectors.fault)
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    ComparedContent sectors = compared_content(part, files[i]);
+    if (contents[i].bytes != sectors.bytes || contents[i].fault != sectors.fault)
       fail("a file reads otherwise from the files' sectors than from the whole image");
   }
 
@@ -117,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   catalogue.add_image(disk, a);
   for (const KeptFiles::Kept& kept : site.kept) {
     if (kept.parts.empty() || kept.parts.back() != "disk-00001.html") continue;
-    std::string page(kept.bytes.begin(), kept.bytes.end());
+    std::string_view page(reinterpret_cast<const char*>(kept.bytes.data()), kept.bytes.size());
     if (count_of(page, "<tr>") != files.size() + 1) fail("the image's page has not a row for each file");
   }
   return 0;
