@@ -162,6 +162,10 @@ constexpr int kSideGap = 24;
 constexpr int kLegendLine = 16;
 constexpr int kLegendGap = 24;
 constexpr int kCharWidth = 7;  // about, of the 12-pixel sans-serif text
+// Room enough for most cells' rectangle, tooltip and symbol, and for the legend of a few
+// dozen files, so that the picture's text grows once.
+constexpr std::size_t kCellTextRoom = 160;
+constexpr std::size_t kLegendRoom = 8192;
 
 std::string hex_colour(double red, double green, double blue) {
   std::string text = "#";
@@ -252,11 +256,13 @@ std::string svg_text(int x, int y, std::string_view text, std::string_view extra
 
 int side_top(int side) { return kGridTop + side * (kSectorsPerTrack * kCellHeight + kSideGap); }
 
-// The 1600 cells are most of the picture: each is written straight into the text, and what
-// repeats (a file's fill and escaped name, the cells' size) is worked out once.
-std::string svg_grid(const DiskMap& map) {
-  std::string out, symbols;
-  out.reserve(std::size_t{kCylinders} * kSides * kSectorsPerTrack * 128);
+// The 1600 cells are most of the picture: each is written straight into the text, which is
+// made room for once, and what repeats (a file's fill and escaped name, the cells' size) is
+// worked out once.
+void append_svg_grid(std::string& out, const DiskMap& map) {
+  std::string symbols;
+  constexpr std::size_t kCells = std::size_t{kCylinders} * kSides * kSectorsPerTrack;
+  out.reserve(out.size() + kCells * kCellTextRoom + kLegendRoom);
   std::vector<std::string> fills, names;
   for (std::size_t file = 0; file < map.files.size(); ++file) {
     fills.push_back(file_fill(static_cast<int>(file)));
@@ -306,7 +312,7 @@ std::string svg_grid(const DiskMap& map) {
       }
   }
   // The symbols after the rectangles, in one group that gives them their look.
-  return out + "<g " + std::string(kSymbolLook) + ">\n" + symbols + "</g>\n";
+  out.append("<g ").append(kSymbolLook).append(">\n").append(symbols).append("</g>\n");
 }
 
 // The legend's lines: a swatch and its words. Returns where the lines end.
@@ -333,6 +339,12 @@ int svg_legend(const DiskMap& map, int left, std::string& out) {
 }  // namespace
 
 std::string map_svg(const DiskMap& map) {
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  append_map_svg_element(out, map);
+  return out;
+}
+
+void append_map_svg_element(std::string& out, const DiskMap& map) {
   int grid_right = kGridLeft + kCylinders * kCellWidth;
   int legend_left = grid_right + kLegendGap;
   std::string legend;
@@ -343,12 +355,12 @@ std::string map_svg(const DiskMap& map) {
     widest = std::max(widest, shown_name(file.info.name).size() + 14);
   int width = legend_left + 2 * kCellWidth + static_cast<int>(widest) * kCharWidth + 8;
   int height = std::max(side_top(kSides), legend_bottom) + 8;
-  std::string out =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
-      "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " +
-      std::to_string(height) + "\" font-family=\"sans-serif\" font-size=\"12\">\n"
-      "<title>map of the disk</title>\n"
-      "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  return out + svg_grid(map) + legend + "</svg>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
+         "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) +
+         " " + std::to_string(height) +
+         "\" font-family=\"sans-serif\" font-size=\"12\">\n"
+         "<title>map of the disk</title>\n"
+         "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+  append_svg_grid(out, map);
+  out.append(legend).append("</svg>\n");
 }
