@@ -7,8 +7,11 @@ namespace {
 
 // Gives every sector of `set` the use, for the file, where it has no use of higher rank.
 void mark(DiskMap& map, const SectorSet& set, SectorUse use, int file) {
-  for (int number = 0; number < kImageSectors; ++number) {
+  // Most sets are empty or hold a few sectors: the loop ends at the last of them.
+  std::size_t left = set.count();
+  for (int number = 0; left > 0 && number < kImageSectors; ++number) {
     if (!set.test(static_cast<std::size_t>(number))) continue;
+    --left;
     SectorState& state = map.sectors[static_cast<std::size_t>(number)];
     if (state.use >= use) continue;
     state = {.use = use, .file = file, .other = -1};

@@ -35,11 +35,33 @@ bool has_control_byte(const std::string& text) {
   return false;
 }
 
+// How often `what` comes in `text`, compared byte by byte: the fuzzer's hooks on memcmp would
+// make the thousands of tags of a page slow to search.
 std::size_t count_of(std::string_view text, std::string_view what) {
   std::size_t count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  for (std::size_t at = 0; at + what.size() <= text.size(); ++at) {
+    std::size_t same = 0;
+    while (same < what.size() && text[at + same] == what[same]) ++same;
+    if (same == what.size()) ++count;
+  }
   return count;
 }
+
+// The catalogue's site as it is written: the rows of the image's page counted as the page
+// comes, with no copy of it kept.
+class PageRows : public FileSink {
+ public:
+  Status folder(std::span<const std::string>) override { return {}; }
+  Status file(std::span<const std::string> parts, std::span<const std::uint8_t> bytes) override {
+    if (!parts.empty() && parts.back() == "disk-00001.html") {
+      ++pages;
+      rows = count_of({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, "<tr>");
+    }
+    return {};
+  }
+  int pages = 0;
+  std::size_t rows = 0;
+};
 
 // The lines of dupes' text that name a file, each with how often it came.
 std::map<std::string, int> named_lines(const std::string& text) {
@@ -133,13 +155,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string rows = command_catalog_csv(disk, a).printed();
   if (count_of(rows, "\n") != files.size()) fail("the catalogue's CSV has not a row for each file");
-  KeptFiles site;
+  PageRows site;
   HtmlCatalog catalogue(site);
   catalogue.add_image(disk, a);
-  for (const KeptFiles::Kept& kept : site.kept) {
-    if (kept.parts.empty() || kept.parts.back() != "disk-00001.html") continue;
-    std::string_view page(reinterpret_cast<const char*>(kept.bytes.data()), kept.bytes.size());
-    if (count_of(page, "<tr>") != files.size() + 1) fail("the image's page has not a row for each file");
-  }
+  if (site.pages != 1) fail("the image has not one page");
+  if (site.rows != files.size() + 1) fail("the image's page has not a row for each file");
   return 0;
 }
