@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -208,32 +209,64 @@ std::string svg_fill(SectorUse use, int file) {
   }
 }
 
-// The number as decimal digits at the end of `out`, with no string of its own.
-void append_number(std::string& out, int number) {
-  char digits[12];
-  auto written = std::to_chars(std::begin(digits), std::end(digits), number);
-  out.append(digits, written.ptr);
-}
+// Text gathered in a small buffer and added to a string a block at a time: the picture's 1600
+// cells would otherwise cost a dozen appends to the picture each.
+class TextBlocks {
+ public:
+  explicit TextBlocks(std::string& out) : out_(out) {}
+  TextBlocks(const TextBlocks&) = delete;
+  TextBlocks& operator=(const TextBlocks&) = delete;
+  ~TextBlocks() { flush(); }
+
+  void put(std::string_view text) {
+    if (text.size() > kRoom - used_) flush();
+    if (text.size() > kRoom) {
+      out_.append(text);
+      return;
+    }
+    std::memcpy(block_ + used_, text.data(), text.size());
+    used_ += text.size();
+  }
+  void put_number(int number) {
+    if (kRoom - used_ < kNumberRoom) flush();
+    used_ = static_cast<std::size_t>(std::to_chars(block_ + used_, block_ + kRoom, number).ptr - block_);
+  }
+  void flush() {
+    out_.append(block_, used_);
+    used_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kRoom = 4096;
+  static constexpr std::size_t kNumberRoom = 12;  // a sign and the digits of any int
+  std::string& out_;
+  char block_[kRoom];
+  std::size_t used_ = 0;
+};
 
 // What a sector is, in words, escaped for markup: the file's name, or what is wrong there and
-// with which file. `names` are the files' names, already escaped.
-void append_sector_words(std::string& out, const std::vector<std::string>& names,
-                         const SectorState& state) {
-  auto name = [&](int file) -> const std::string& { return names[static_cast<std::size_t>(file)]; };
+// with which file. `names` are the files' names and `words` those of kUseSymbols, escaped.
+void put_sector_words(TextBlocks& out, const std::vector<std::string>& names,
+                      const std::vector<std::string>& words, const SectorState& state) {
+  auto name = [&](int file) -> std::string_view { return names[static_cast<std::size_t>(file)]; };
   switch (state.use) {
-    case SectorUse::kFile: out += name(state.file); return;
-    case SectorUse::kNotInMap: out.append(name(state.file)).append(": on the chain, not in the map"); return;
-    case SectorUse::kNotOnChain: out.append(name(state.file)).append(": in the map, not on the chain"); return;
-    case SectorUse::kBrokenChain: out.append(name(state.file)).append(": on a broken chain"); return;
+    case SectorUse::kFile: out.put(name(state.file)); return;
+    case SectorUse::kNotInMap: out.put(name(state.file)); out.put(": on the chain, not in the map"); return;
+    case SectorUse::kNotOnChain: out.put(name(state.file)); out.put(": in the map, not on the chain"); return;
+    case SectorUse::kBrokenChain: out.put(name(state.file)); out.put(": on a broken chain"); return;
     case SectorUse::kPastBrokenChain:
-      out.append(name(state.file)).append(": in the map, where the broken chain does not reach");
+      out.put(name(state.file));
+      out.put(": in the map, where the broken chain does not reach");
       return;
     case SectorUse::kCrossLinked:
-      out.append("claimed by ").append(name(state.file)).append(" and ").append(name(state.other));
+      out.put("claimed by ");
+      out.put(name(state.file));
+      out.put(" and ");
+      out.put(name(state.other));
       return;
     default:
-      for (const UseSymbol& symbol : kUseSymbols)
-        if (symbol.use == state.use) return append_markup_escaped(out, symbol.words);
+      for (std::size_t use = 0; use < std::size(kUseSymbols); ++use)
+        if (kUseSymbols[use].use == state.use) return out.put(words[use]);
   }
 }
 
@@ -263,11 +296,12 @@ void append_svg_grid(std::string& out, const DiskMap& map) {
   std::string symbols;
   constexpr std::size_t kCells = std::size_t{kCylinders} * kSides * kSectorsPerTrack;
   out.reserve(out.size() + kCells * kCellTextRoom + kLegendRoom);
-  std::vector<std::string> fills, names;
+  std::vector<std::string> fills, names, words;
   for (std::size_t file = 0; file < map.files.size(); ++file) {
     fills.push_back(file_fill(static_cast<int>(file)));
     names.push_back(markup_escaped(file_name(map, static_cast<int>(file))));
   }
+  for (const UseSymbol& symbol : kUseSymbols) words.push_back(markup_escaped(symbol.words));
   const std::string cell_size = "\" width=\"" + std::to_string(kCellWidth - 1) + "\" height=\"" +
                                 std::to_string(kCellHeight - 1) + "\" fill=\"";
   out += svg_text(kGridLeft, kGridTop - 22, "cylinder");
@@ -280,34 +314,35 @@ void append_svg_grid(std::string& out, const DiskMap& map) {
     for (SectorNumber sector = 1; sector <= kSectorsPerTrack; ++sector)
       out += svg_text(kGridLeft - 6, top + sector * kCellHeight - 2, std::to_string(sector),
                       "text-anchor=\"end\"");
+    TextBlocks cells(out), marks(symbols);
     for (int cylinder = 0; cylinder < kCylinders; ++cylinder)
       for (SectorNumber sector = 1; sector <= kSectorsPerTrack; ++sector) {
         const SectorState& state = sector_state(map, cylinder, side, sector);
         int x = kGridLeft + cylinder * kCellWidth;
         int y = top + (sector - 1) * kCellHeight;
-        out += "<rect x=\"";
-        append_number(out, x);
-        out += "\" y=\"";
-        append_number(out, y);
-        out += cell_size;
-        out += state.use == SectorUse::kFile ? fills[static_cast<std::size_t>(state.file)]
-                                             : svg_fill(state.use, state.file);
-        out += "\"><title>track ";
-        append_number(out, side_track(cylinder, side));
-        out += " sector ";
-        append_number(out, sector);
-        out += ": ";
-        append_sector_words(out, names, state);
-        out += "</title></rect>\n";
+        cells.put("<rect x=\"");
+        cells.put_number(x);
+        cells.put("\" y=\"");
+        cells.put_number(y);
+        cells.put(cell_size);
+        if (state.use == SectorUse::kFile) cells.put(fills[static_cast<std::size_t>(state.file)]);
+        else cells.put(svg_fill(state.use, state.file));
+        cells.put("\"><title>track ");
+        cells.put_number(side_track(cylinder, side));
+        cells.put(" sector ");
+        cells.put_number(sector);
+        cells.put(": ");
+        put_sector_words(cells, names, words, state);
+        cells.put("</title></rect>\n");
         if (state.use != SectorUse::kFree) {
-          symbols += "<text x=\"";
-          append_number(symbols, x + kCellWidth / 2);
-          symbols += "\" y=\"";
-          append_number(symbols, y + kCellHeight - 3);
-          symbols += symbol_fill(state.use).empty() ? "\">" : "\" fill=\"white\">";
+          marks.put("<text x=\"");
+          marks.put_number(x + kCellWidth / 2);
+          marks.put("\" y=\"");
+          marks.put_number(y + kCellHeight - 3);
+          marks.put(symbol_fill(state.use).empty() ? "\">" : "\" fill=\"white\">");
           char symbol = cell_symbol(state);
-          append_markup_escaped(symbols, std::string_view(&symbol, 1));
-          symbols += "</text>\n";
+          marks.put(markup_escaped(std::string_view(&symbol, 1)));
+          marks.put("</text>\n");
         }
       }
   }

@@ -35,13 +35,13 @@ bool has_control_byte(const std::string& text) {
   return false;
 }
 
-// How often `what` comes in `text`, compared byte by byte: the fuzzer's hooks on memcmp would
-// make the thousands of tags of a page slow to search.
+// How often `what` comes in `text`: its first byte found by memchr, the rest compared byte by
+// byte (the fuzzer's hooks on memcmp would make the thousands of tags of a page slow to search).
 std::size_t count_of(std::string_view text, std::string_view what) {
   std::size_t count = 0;
-  for (std::size_t at = 0; at + what.size() <= text.size(); ++at) {
-    std::size_t same = 0;
-    while (same < what.size() && text[at + same] == what[same]) ++same;
+  for (std::size_t at = text.find(what[0]); at != std::string_view::npos; at = text.find(what[0], at + 1)) {
+    std::size_t same = 1;
+    while (same < what.size() && at + same < text.size() && text[at + same] == what[same]) ++same;
     if (same == what.size()) ++count;
   }
   return count;
