@@ -9,7 +9,9 @@
 #   BENCH_DIR  where the session files go (default: TMPDIR or /tmp); W and L sync what they
 #              write, so on a disk the sessions wait for it, and on tmpfs they do not
 #   RUNS       runs of each session for the timings (default 50)
-#   IMAGES     images of the batch part (default 10000: about 8 GB, held in the page cache)
+#   IMAGES     images of the batch part (default 3000: about 2.4 GB, held in the page cache)
+#   PREVIOUS   another build of dskutil (the previous release, built from its commit in a
+#              folder of its own) timed beside this one in the batch part
 #   BATCH_RUNS runs of each batch timing (default 5)
 #   GZIP_IMAGES gzip-compressed images of the gzip part (default 1000)
 #   COLLECTION_IMAGES images of the collection part: find, grep, dupes, catalog (default 3000)
@@ -52,14 +54,15 @@ batch_time() {
 }
 
 batch_part() {
-  count=${IMAGES:-10000}
+  count=${IMAGES:-3000}
   batch_work=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/dskutil-batch.XXXXXX")
   section "Batch: $count images from bench/make_images, warm page cache (median of ${BATCH_RUNS:-5} runs)"
   [ -x "$build/bench/make_images" ] && [ -x "$build/bench/directory_floor" ] ||
     fail "bench/make_images and bench/directory_floor are not built"
   "$build/bench/make_images" "$count" "$batch_work/images"
   local images=("$batch_work"/images/*.dsk)
-  local first=("${images[@]:0:1000}")
+  local first=("${images[@]:0:$((count / 10))}")
+  local previous=${PREVIOUS:-}
   local need=$((count * 800 / 1024)) have
   have=$(awk '/MemAvailable/ {print int($2 / 1024)}' /proc/meminfo)
   [ "$have" -gt "$need" ] || echo "warning: ${need} MiB of images, ${have} MiB of memory available: the cache may not hold them all"
@@ -79,6 +82,10 @@ batch_part() {
 
   batch_time "dskutil ls --json, one process" "$program" ls --json "${images[@]}"
   batch_time "dskutil info --json, one process" "$program" info --json "${images[@]}"
+  if [ -n "$previous" ]; then
+    batch_time "previous: ls --json, one process" "$previous" ls --json "${images[@]}"
+    batch_time "previous: info --json" "$previous" info --json "${images[@]}"
+  fi
   batch_time "floor: open, read the directory" "$build/bench/directory_floor" "${images[@]}"
   batch_time "cat of every whole image" cat "${images[@]}"
   if $check; then
@@ -90,9 +97,25 @@ batch_part() {
       -v info="${batch_wall[dskutil info --json, one process]}" \
       -v floor="${batch_wall[floor: open, read the directory]}" \
       -v cat="${batch_wall[cat of every whole image]}" 'BEGIN {
-    printf "\nls --json / floor %.2f (target 1.5 or less)   ls --json / cat %.3f (target 0.1 or less)\n",
+    printf "\nls --json / floor %.2f (target 1.2 or less)   ls --json / cat %.3f\n",
       ls / floor, ls / cat
     printf "info --json / floor %.2f   info --json / cat %.3f\n", info / floor, info / cat }'
+  if [ -n "$previous" ]; then
+    awk -v ls="${batch_wall[dskutil ls --json, one process]}" \
+        -v prev="${batch_wall[previous: ls --json, one process]}" \
+        -v floor="${batch_wall[floor: open, read the directory]}" 'BEGIN {
+      printf "previous ls --json / floor %.2f   this ls --json / previous %.2f\n", prev / floor, ls / prev }'
+  fi
+  # The system calls of one image beyond the first, from strace -c over two runs.
+  if have strace; then
+    local one_run two_runs
+    calls() { strace -c -o "$batch_work/strace.txt" "$@" >/dev/null 2>&1 || true
+              awk '$NF ~ /^(openat|newfstatat|fstat|fcntl|pread64|read|lseek|close)$/ { printf "%s %s ", $NF, $4 }' "$batch_work/strace.txt"; }
+    one_run=$(calls "$program" ls --json "${images[0]}")
+    two_runs=$(calls "$program" ls --json "${images[0]}" "${images[1]}")
+    echo "system calls of ls --json, one image: $one_run"
+    echo "                          two images: $two_runs"
+  fi
 
   section "Batch: peak resident memory (KiB), the paths from standard input (-) and as arguments"
   printf '%s\n' "${first[@]}" >"$batch_work/first.list"
@@ -110,16 +133,16 @@ batch_part() {
     large=$(peak "$batch_work/all.list" "$program" $command -)
     awk -v c="$command" -v s="$small" -v l="$large" -v n="$count" 'BEGIN {
       printf "%-12s -     %5d images %6d   %5d images %6d   ratio %.3f (target within 10%%)\n",
-        c, 1000, s, n, l, l / s }'
+        c, n / 10, s, n, l, l / s }'
   done
   # shellcheck disable=SC2086
   small=$(peak /dev/null "$program" ls --json "${first[@]}")
   large=$(peak /dev/null "$program" ls --json "${images[@]}")
   awk -v s="$small" -v l="$large" -v n="$count" 'BEGIN {
     printf "ls --json    paths %5d images %6d   %5d images %6d   ratio %.3f (the paths themselves are held)\n",
-      1000, s, n, l, l / s }'
+      n / 10, s, n, l, l / s }'
 
-  section "Batch: instructions per image on 1000 images (valgrind --tool=callgrind)"
+  section "Batch: instructions per image on ${#first[@]} images (valgrind --tool=callgrind)"
   if have valgrind; then
     instructions() {  # instructions COMMAND... : the total count of one run
       valgrind --tool=callgrind --callgrind-out-file="$batch_work/callgrind.out" "$@" \

@@ -10,6 +10,7 @@
 #include "commands/json_writer.h"
 #include "commands/name_text.h"
 #include "cli/output.h"
+#include "host/host_memory.h"
 
 void each_input_path(const std::function<void(const std::string&)>& visit) {
   std::string line;
@@ -43,6 +44,7 @@ void each_path(const std::vector<std::string>& images, Visit visit) {
 
 int for_each_image(const std::vector<std::string>& images, ImagePart part, ReadLayout layout,
                    const std::function<bool(const BatchImage&)>& visit) {
+  keep_freed_memory_for_reuse();
   bool paths_from_input = std::find(images.begin(), images.end(), "-") != images.end();
   return for_each_image(
       [&](const std::function<void(const std::string&)>& each) { each_path(images, each); },

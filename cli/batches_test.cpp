@@ -115,8 +115,11 @@ TEST(ImagePartReader, EachCommandReadsOnlyWhatItShows) {
     return first;
   };
   // After the directory, the look at the order: the sector where the first file would begin
-  // after a directory of the tracks the first entry tells, in either order. short.dsk's
-  // SAMDOS kind byte, read as a MasterDos one beside its label, tells 39.
+  // after a directory of the tracks the first entry tells, this order's first, read only where
+  // the directory did not hold it. short.dsk's SAMDOS kind byte, read as a MasterDos one
+  // beside its label, tells 39, and neither sector says so. long.dsk's 10 tracks hold where
+  // the side-major order would begin (the plain order's track 5), which does not say so: that
+  // settles it, and nothing more is read.
   auto looked = [](std::vector<ReadRecord> reads, std::size_t told) {
     reads.push_back(ReadRecord{told * kCylinderSize, kSectorSize});
     reads.push_back(ReadRecord{told * kTrackSideSize, kSectorSize});
@@ -127,8 +130,8 @@ TEST(ImagePartReader, EachCommandReadsOnlyWhatItShows) {
     std::vector<ReadRecord> reads;
   };
   const Case cases[] = {
-      {"ls", twice(looked(directory_reads(4), 39), looked(directory_reads(10), 10))},
-      {"info", twice(looked(short_and_boot, 39), looked(directory_reads(10), 10))},
+      {"ls", twice(looked(directory_reads(4), 39), directory_reads(10))},
+      {"info", twice(looked(short_and_boot, 39), directory_reads(10))},
       {"check", twice(kWholeReads, kWholeReads)},
   };
   for (const Case& c : cases) {

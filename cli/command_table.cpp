@@ -21,7 +21,7 @@ struct Command {
 };
 
 constexpr std::array kCommands = {
-    Command{"ls", "ls [-a] [--json] IMAGE...", "list the files", run_ls},
+    Command{"ls", "ls [-a] [--json] IMAGE... | IMAGE PATH...", "list the files", run_ls},
     Command{"info", "info [--json] IMAGE...", "the image as a whole", run_info},
     Command{"get", "get [-f] [-C DIR] [-o FILE] IMAGE NAME...", "copy files out", run_get},
     Command{"cat", "cat IMAGE NAME...", "files' bytes to standard output", run_cat},

@@ -16,6 +16,7 @@ int run_convert(const CommandArgs& args) {
   std::string in;
   app.add_flag("-f,--force", force, "replace OUT if it exists");
   app.add_option("--form", options.form, kFormHelp);
+  app.footer(kImgOrderFooter);
   app.add_flag("--lossy", options.lossy,
                "convert an image with tracks this file system cannot hold, losing what they hold "
                "beyond ten 512-byte sectors");
@@ -28,7 +29,7 @@ int run_convert(const CommandArgs& args) {
 
   Report report;
   ImageReader reader;
-  Result<DiskImage> disk = read_image(in, app.read_layout(), reader, report);
+  Result<DiskImage> disk = read_image(in, app.read_layout(), reader, report, ImageKind::kAny);
   if (!disk) {
     report.error(in, "", disk.failure().message);
     return show_report(report, "convert");

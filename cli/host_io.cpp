@@ -8,6 +8,7 @@
 #include "commands/name_text.h"
 #include "cli/output.h"
 #include "host/host_file.h"
+#include "host/host_folder.h"
 #include "image/disk_image.h"
 
 namespace {
@@ -38,7 +39,9 @@ Status write_to_path(const std::string& path, std::span<const std::uint8_t> data
       return {};
     return fail("cannot write to standard output: " + host_error_text(errno));
   }
-  if (!replace && host_path_exists(path)) return fail("'" + path + "' exists; -f replaces it");
+  // A device or a pipe named as the output is written to, not replaced: nothing is lost.
+  if (!replace && host_path_exists(path) && host_path_kind(path) != HostEntryKind::kOther)
+    return fail("'" + path + "' exists; -f replaces it");
   if (Status written = replace_host_file(path, data); !written)
     return fail("cannot write '" + path + "': " + written.failure().message);
   return {};

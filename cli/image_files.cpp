@@ -11,6 +11,7 @@
 #include "commands/name_text.h"
 #include "cli/output.h"
 #include "commands/report.h"
+#include "fs/disk_kind.h"
 
 namespace {
 
@@ -35,14 +36,23 @@ ImageArgument image_argument(const std::string& argument) {
   return {argument, std::nullopt};
 }
 
-Status open_image_file(ImageReader& reader, const std::string& path,
-                       const std::optional<std::string>& member, ReadLayout layout) {
-  Result<std::unique_ptr<HostFileReader>> file = HostFileReader::at(path);
+namespace {
+
+Status open_opened_file(ImageReader& reader, const std::string& path,
+                        Result<std::unique_ptr<HostFileReader>> file,
+                        const std::optional<std::string>& member, ReadLayout layout) {
   if (!file && file.failure().reason_as<HostReason>() == HostReason::kNotRegular)
     return fail("not a disk image: not a regular file");
   if (!file) return fail(file.failure().message);
   if (layout) reader.ask_layout(*layout);
   return reader.open(std::move(*file), path, member);
+}
+
+}  // namespace
+
+Status open_image_file(ImageReader& reader, const std::string& path,
+                       const std::optional<std::string>& member, ReadLayout layout) {
+  return open_opened_file(reader, path, HostFileReader::at(path), member, layout);
 }
 
 std::string member_form(const std::vector<std::string>& members, std::size_t place) {
@@ -68,8 +78,14 @@ std::optional<std::size_t> member_place(const std::vector<std::string>& members,
 }
 
 Status open_image_argument(ImageReader& reader, const std::string& argument, ReadLayout layout) {
+  // The path as given is opened first, and only one that cannot be is looked at again as
+  // ARCHIVE:MEMBER: an image of a batch costs its open and nothing before it.
+  Result<std::unique_ptr<HostFileReader>> file = HostFileReader::at(argument);
+  if (file || host_path_exists(argument))
+    return open_opened_file(reader, argument, std::move(file), std::nullopt, layout);
   ImageArgument image = image_argument(argument);
-  if (!image.member) return open_image_file(reader, image.file, std::nullopt, layout);
+  if (!image.member)
+    return open_opened_file(reader, argument, std::move(file), std::nullopt, layout);
   // The zip's image members, from a first look at it: the member is named as stored, as a
   // listing shows it (a byte outside 32 to 126 as \xHH) or by its place.
   ImageReader look;
@@ -119,12 +135,15 @@ Status open_one_image(const std::string& path, ImageReader& reader, ReadLayout l
 }
 
 Result<DiskImage> read_image(const std::string& path, ReadLayout layout, ImageReader& reader,
-                             Report& notes) {
+                             Report& notes, ImageKind kind) {
   if (Status opened = open_one_image(path, reader, layout); !opened)
     return std::move(opened).failure();
   DiskImage disk;
   if (!allocate_image(disk)) return fail(no_memory_for_image_text());
   if (Status read = reader.read_whole(image_bytes(disk)); !read) return std::move(read).failure();
+  if (kind == ImageKind::kOfTheseSystems)
+    if (Status judged = judge_disk_kind(disk, &reader.form()); !judged)
+      return std::move(judged).failure();
   for (const std::string& warning : reader.warnings()) notes.note(path, "", "warning: " + warning);
   disk.loaded = true;
   disk.unsaved = false;

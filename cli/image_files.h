@@ -60,12 +60,16 @@ class Report;
 // with ImageReason::kSeveralMembers and words that name them and say how to name one.
 Status open_one_image(const std::string& path, ImageReader& reader, ReadLayout layout);
 
+// What a command takes an image for: a disk of these systems, refused when it is of another
+// kind (fs/disk_kind.h), or any disk, for a command that works on its form alone (convert).
+enum class ImageKind { kOfTheseSystems, kAny };
+
 // Reads the image at path for a command: the whole image, in any form (image/image_forms.h),
 // with BDOS directories recognised; a zip must hold exactly one image. Warnings about the file
 // (the order its content suggests) are noted in `notes`. The reader keeps the opened file, so
 // that the image can be written back in its form (reader.encode) or its form reported.
 Result<DiskImage> read_image(const std::string& path, ReadLayout layout, ImageReader& reader,
-                             Report& notes);
+                             Report& notes, ImageKind kind = ImageKind::kOfTheseSystems);
 Result<DiskImage> read_image(const std::string& path, ReadLayout layout, Report& notes);
 
 // Takes the lock of the image file at path (a host file, never ARCHIVE:MEMBER)

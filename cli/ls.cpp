@@ -1,25 +1,54 @@
-// ls: the shell's command line of ls, over a batch of images.
+// ls: the shell's command line of ls, over a batch of images, or over the files of one.
 #include "cli/commands.h"
+
+#include <algorithm>
 
 #include "cli/image_blocks.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "commands/ls.h"
+#include "host/host_folder.h"
+
+namespace {
+
+// Whether an argument after the first is an image of the batch: "-", or a regular host file
+// (a zip's, for ARCHIVE:MEMBER). When none is, each is a PATH inside the first image: a
+// pattern, a disk's file name or a folder's.
+bool names_an_image(const std::string& argument) {
+  return argument == "-" ||
+         host_path_kind(image_argument(argument).file) == HostEntryKind::kRegular;
+}
+
+}  // namespace
 
 int run_ls(const CommandArgs& args) {
-  CommandOptions app("Lists the files of images.", "dskutil ls");
+  CommandOptions app("Lists the files of images, or the files that PATHs name in one.",
+                     "dskutil ls");
   LsOptions options;
   std::vector<std::string> images;
   app.add_flag("-a,--all", options.all,
                "add the erased entries, marked erased, or recoverable where undelete can "
                "bring them back");
   app.add_flag("--names", options.names,
-               "only the files' names, one a line, as a NAME argument takes them (for scripts "
+               "only the files' paths, one a line, as a NAME argument takes them (for scripts "
                "and completion)");
-  add_batch_options(app, options.json, images);
+  app.add_flag("--json", options.json, "one JSON object per image (JSON Lines)");
+  app.add_read_form();
+  app.add_option("IMAGE", images,
+                 "the images (- reads their paths from standard input), or one image and PATHs "
+                 "in it")
+      ->required();
   app.footer("FLAGS: H hidden, P protected, C saved compressed by MasterDos's BASIC (its "
-             "LENGTH is the length in memory, and every reader decodes it).");
+             "LENGTH is the length in memory, and every reader decodes it).\n\n"
+             "ls IMAGE PATH... lists the files the PATHs name (DIR/NAME, * and ?, \\xHH; a\n"
+             "directory named as it is stands for its files). When no argument after the\n"
+             "first is a host file, they are PATHs in the first; otherwise each is an image.");
   if (std::optional<int> status = parse_options(app, args)) return *status;
+  if (images.size() > 1 && images[0] != "-" &&
+      std::none_of(images.begin() + 1, images.end(), names_an_image)) {
+    options.paths.assign(images.begin() + 1, images.end());
+    images.resize(1);
+  }
   if (Status checked = check_ls_options(options); !checked)
     return app.usage_error(checked.failure().message);
   ImagePart part = ls_reads_whole_image(options) ? ImagePart::kWhole : ImagePart::kDirectory;
@@ -30,7 +59,11 @@ int run_ls(const CommandArgs& args) {
       return show_report(command_ls(*image.disk, image.shown(), options), "ls") == kExitOk;
     });
   }
-  return each_image(images, part, app.read_layout(), options.json, [&](const BatchImage& image, DiskImage& disk) {
-    show_report(command_ls(disk, image.shown(), options), "ls");
-  });
+  int status = kExitOk;
+  int shown = each_image(images, part, app.read_layout(), options.json,
+                         [&](const BatchImage& image, DiskImage& disk) {
+                           if (show_report(command_ls(disk, image.shown(), options), "ls") != kExitOk)
+                             status = kExitFailed;
+                         });
+  return shown != kExitOk ? shown : status;
 }

@@ -23,3 +23,9 @@ void write_new_image(const std::string& path, std::span<const std::uint8_t> file
 
 inline constexpr const char* kFormHelp =
     "the layout: plain, img, sad, edsk or dsk (default: as the name says; .gz and .zip wrap it)";
+// Which devices take which order of a .img, for the help of the commands that write one.
+inline constexpr const char* kImgOrderFooter =
+    "A .img is written side-major (all of side 0, then side 1), as another disk\n"
+    "system of this file system keeps its images; floppy emulators and flux tools\n"
+    "take a .img as plain, interleaved (cylinder by cylinder): --form plain writes\n"
+    "that order.";

@@ -78,6 +78,10 @@ int run_pack(const CommandArgs& args) {
   app.add_flag("-f,--force", force, "replace an existing image");
   app.add_option("DIR", dir, "the folder")->required();
   app.add_option("IMAGE", image, "the image to create")->required();
+  app.footer("A .img is written side-major (all of side 0, then side 1), as another disk\n"
+             "system of this file system keeps its images; floppy emulators and flux tools\n"
+             "take a .img as plain, interleaved (cylinder by cylinder): 'dskutil convert\n"
+             "--form plain' writes that order.");
   if (std::optional<int> status = parse_options(app, args)) return *status;
 
   Report report;

@@ -70,6 +70,28 @@ std::optional<FileDate> clock_date() {
                   .minute = now->minute};
 }
 
+// A request refused (`refusal`), put as a usage error; but where some files cannot be opened
+// and the rest is sound without them, those files are what is wrong, and are named: a file
+// that is not there is missing, whatever its name.
+int refused(CommandOptions& app, const std::string& image, const PutOptions& options,
+            const Failure& refusal) {
+  Report unread;
+  PutOptions readable = options;
+  readable.files.clear();
+  for (const PutSource& source : options.files) {
+    if (source.path == kStandardInput || host_path_exists(source.path)) {
+      readable.files.push_back(source);
+      continue;
+    }
+    Result<std::vector<std::uint8_t>> data = read_put_file(source.path);
+    if (data) readable.files.push_back(source);
+    else unread.error(image, source.path, data.failure().message);
+  }
+  if (unread.ok() || !put_request(readable)) return app.usage_error(refusal.message);
+  unread.error(image, "", "the image is left as it was");
+  return show_report(unread, "put");
+}
+
 }  // namespace
 
 int run_put(const CommandArgs& args) {
@@ -113,8 +135,9 @@ int run_put(const CommandArgs& args) {
   Result<std::vector<PutSource>> sources = put_sources(paths, options.as.has_value());
   if (!sources) return app.usage_error(sources.failure().message);
   options.files = std::move(*sources);
+
   Result<PutRequest> request = put_request(options);
-  if (!request) return app.usage_error(request.failure().message);
+  if (!request) return refused(app, image, options, request.failure());
 
   // The files are read before the image is locked, so that a slow one (standard input, a file
   // on a network) holds up no other change of the image, and one that cannot be read (a FIFO,

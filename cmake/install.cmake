@@ -50,12 +50,18 @@ install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDI
         RENAME dskutil COMPONENT lintian EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
-set(CPACK_INSTALL_CMAKE_PROJECTS
-    "${CMAKE_BINARY_DIR};dskutil;ALL;/" "${CMAKE_BINARY_DIR};dskutil;lintian;/")
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};dskutil;ALL;/")
+set(CPACK_DSKUTIL_LINTIAN_PROJECT "${CMAKE_BINARY_DIR};dskutil;lintian;/")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_generator.cmake)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Debian's libdsk-utils, tools of a disk-image library for other computers, owns /usr/bin/dskutil
+# and its manual page too. Conflicts makes apt and dpkg refuse the pair before anything is
+# unpacked; Replaces (or Breaks with it) would let this package take over that program's files,
+# which it is not a new version of, and a Breaks with no version is lintian's warning.
+set(CPACK_DEBIAN_PACKAGE_CONFLICTS libdsk-utils)
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -6,7 +6,7 @@
 Result<ConvertRequest> convert_request(const ConvertOptions& options) {
   Result<ImageForm> form = new_image_form(options.out, options.form, options.called);
   if (!form) return std::move(form).failure();
-  return ConvertRequest{options.out, std::move(*form), options.lossy};
+  return ConvertRequest{options.out, std::move(*form), options.lossy, options.called.form};
 }
 
 Status conversion_allowed(const ImageForm& from, bool lossy) {
@@ -26,5 +26,7 @@ Report command_convert(const DiskImage& disk, std::string_view in, const ImageFo
     return report;
   }
   file = encode_new_image(image_bytes(disk), request.form, request.out);
+  if (std::optional<std::string> note = img_order_note(request.out, request.form, request.form_option))
+    report.note(request.out, "", *note);
   return report;
 }

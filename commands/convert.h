@@ -22,6 +22,7 @@ struct ConvertRequest {
   std::string out;
   ImageForm form;
   bool lossy = false;
+  std::string form_option = "--form";  // as the front end calls it, for img_order_note
 };
 
 // The request the options make; a failure, worded as a usage error, as new_image_form gives.

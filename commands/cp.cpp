@@ -82,7 +82,8 @@ std::optional<std::vector<CpPlan>> plan_copies(const DiskImage& source, std::str
   for (const CpName& name : request.names) {
     std::vector<FileInfo> files = find_files(source, name.pattern);
     if (files.empty()) {
-      report.error(image, shown_pattern(name.pattern), "no such file");
+      report.error(image, shown_pattern(name.pattern),
+                   not_found_text(source, name.pattern, SuggestAmong::kFiles, "no such file"));
       ok = false;
       continue;
     }
@@ -213,7 +214,8 @@ bool clear_name(DiskImage& disk, std::string_view image, const std::string& show
   if (Status erased = erase_file(disk, *taken, false); !erased) {
     report.error(image, shown,
                  erased.failure().reason_as<ChangeFault>() == ChangeFault::kProtected
-                     ? "the file to be replaced is protected"
+                     ? "the file to be replaced is protected; " + request.called.unprotect +
+                           " first lets it be replaced"
                      : erased.failure().message);
     return false;
   }

@@ -17,6 +17,7 @@
 // What the front end calls each value, for the messages about it.
 struct CpFieldNames {
   std::string dir = "--dir", force = "-f";
+  std::string unprotect = "attr --unprotected";  // how a protected file is let be replaced
 };
 
 struct CpOptions {

@@ -159,7 +159,8 @@ TEST(Cp, AProtectedFileToBeReplacedRefusesTheCopy) {
   std::vector<std::string> lines;
   for (const Notice& notice : report.notices()) lines.push_back(notice_text(notice));
   EXPECT_EQ(lines, (std::vector<std::string>{
-                       "d.dsk: A: the file to be replaced is protected",
+                       "d.dsk: A: the file to be replaced is protected; attr --unprotected "
+                       "first lets it be replaced",
                        "d.dsk: nothing is copied; the image is left as it was"}));
   EXPECT_FALSE(report.changes_kept());
   // Without force, the refusal says how to replace it, in the front end's word for that.

@@ -3,8 +3,20 @@
 
 #include <set>
 
+#include "commands/ls_text.h"
 #include "commands/name_text.h"
 #include "fs/subdirectories.h"
+
+std::string not_found_text(const DiskImage& disk, const std::string& pattern, SuggestAmong among,
+                           std::string_view none) {
+  std::vector<FileInfo> alike = similar_files(disk, pattern, among);
+  std::string text(none);
+  for (std::size_t i = 0; i < alike.size(); ++i) {
+    text += i == 0 ? "; did you mean " : i + 1 == alike.size() ? " or " : ", ";
+    text += "'" + file_path_text(alike[i], false) + "'";
+  }
+  return alike.empty() ? text : text + "?";
+}
 
 std::vector<FileInfo> matching_files(const DiskImage& disk, std::string_view image,
                                      const std::vector<std::string>& names, Report& report) {
@@ -12,7 +24,9 @@ std::vector<FileInfo> matching_files(const DiskImage& disk, std::string_view ima
   std::set<int> taken;
   for (const std::string& name : names) {
     std::vector<FileInfo> matches = find_files(disk, name);
-    if (matches.empty()) report.error(image, shown_pattern(name), "no such file");
+    if (matches.empty())
+      report.error(image, shown_pattern(name),
+                   not_found_text(disk, name, SuggestAmong::kFiles, "no such file"));
     for (FileInfo& file : matches)
       if (taken.insert(file.index).second) files.push_back(std::move(file));
   }
@@ -74,7 +88,8 @@ std::optional<int> chosen_directory(const DiskImage& disk, std::string_view imag
     if (is_directory_type(entry_type(directory_slot(disk, index)))) matches.push_back(index);
   if (matches.size() == 1) return matches[0];
   report.error(image, shown_pattern(path),
-               matches.empty() ? "no such directory"
+               matches.empty() ? not_found_text(disk, path, SuggestAmong::kDirectories,
+                                                "no such directory")
                                : "matches " + std::to_string(matches.size()) +
                                      " directories; give one");
   return std::nullopt;

@@ -8,10 +8,18 @@
 
 #include "commands/report.h"
 #include "fs/file_info.h"
+#include "fs/name_suggestions.h"
 #include "image/disk_image.h"
 
+// What a name or pattern that matches nothing is told: `none` ("no such file"), and the names
+// of the disk's files (of `among`) closest to it, as NAME arguments take them:
+// `no such file; did you mean 'POPCORN .M'?`.
+std::string not_found_text(const DiskImage& disk, const std::string& pattern, SuggestAmong among,
+                           std::string_view none);
+
 // The in-use files that the names match, each once, in the order the names were given. A name
-// that matches nothing is reported as `IMAGE: NAME: no such file`, an error of the report.
+// that matches nothing is reported as `IMAGE: NAME: no such file` (not_found_text), an error
+// of the report.
 std::vector<FileInfo> matching_files(const DiskImage& disk, std::string_view image,
                                      const std::vector<std::string>& names, Report& report);
 

@@ -30,9 +30,10 @@ std::optional<std::string> finding_path(const DiskImage& disk, const DirectoryTr
 // "IMAGE: PATH: " or "IMAGE: " for the disk as a whole.
 std::string line_start(const std::string& image, const std::optional<std::string>& path);
 
-// A warning for each track of the file that this file system cannot hold (the form's odd
-// tracks), added to the findings: what the form lacks there reads as zero, and a change that
-// would write there is refused. Nothing for no form.
+// One warning for the tracks of the file that this file system cannot hold (the form's odd
+// tracks), all of them in one finding with their count, added to the findings: what the form
+// lacks there reads as zero, and a change that would write there is refused. Nothing for no
+// form, or none.
 void add_odd_track_findings(const ImageForm* form, std::vector<Finding>& findings);
 
 // check's line for a finding: "IMAGE: PATH: severity: message", the path as finding_path gives it.

@@ -18,7 +18,7 @@ Result<LabelRequest> label_request(const LabelOptions& options) {
   if (!parsed || !is_valid_label(bytes))
     return fail("'" + shown_argument(*options.label) +
                 "': a label has 1 to 10 bytes (\\xHH any byte), no \\x00, and does not start "
-                "with \\xFF");
+                "with \\xFF or * (which read as none)");
   request.label = std::move(bytes);
   return request;
 }

@@ -1,17 +1,24 @@
 // ls: the files of an image, as text for people, names for scripts, or a JSON line.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "commands/batch_image.h"
 #include "commands/report.h"
 #include "image/disk_image.h"
 
 struct LsOptions {
   bool all = false;    // the erased entries too, each marked recoverable where undelete can
-  bool names = false;  // only the files' names, one a line, as a NAME argument takes them
+  bool names = false;  // only the files' paths, one a line, as a NAME argument takes them
   bool json = false;
+  // The files to list, as typed (DIR/NAME, * and ?, \xHH); none for all. A directory named
+  // without wildcards stands for the files it holds.
+  std::vector<std::string> paths;
 };
 
-// A failure, worded as a usage error, for options that contradict each other.
+// A failure, worded as a usage error, for options that contradict each other or a malformed
+// path.
 Status check_ls_options(const LsOptions& options);
 
 // The image read (as ls_part says), listed as the options ask.

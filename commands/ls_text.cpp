@@ -58,7 +58,11 @@ struct DateText {
 };
 
 void put_number(DateText& date, int value, bool two_digits) {
-  if (two_digits && value >= 0 && value <= 9) date.chars[date.size++] = '0';
+  if (two_digits && value >= 0 && value <= 99) {
+    date.chars[date.size++] = static_cast<char>('0' + value / 10);
+    date.chars[date.size++] = static_cast<char>('0' + value % 10);
+    return;
+  }
   char* end = std::to_chars(date.chars + date.size, std::end(date.chars), value).ptr;
   date.size = static_cast<std::size_t>(end - date.chars);
 }
@@ -207,10 +211,16 @@ void write_form_fields(JsonWriter& json, const ImageForm* form) {
 void write_file_json(JsonWriter& json, const FileInfo& file, bool show_erased) {
   json.begin_object();
   json.member("slot", file.slot);
-  json.escaped_member("name", name_json(file).text());
-  json.member("path", file_path_text(file, false));
-  if (file.directories.empty()) json.member("directory", nullptr);
-  else json.member("directory", directory_path_text(file));
+  NameJson name = name_json(file);
+  json.escaped_member("name", name.text());
+  // At the top level the path is the name, escaped alike.
+  if (file.directories.empty()) {
+    json.escaped_member("path", name.text());
+    json.member("directory", nullptr);
+  } else {
+    json.member("path", file_path_text(file, false));
+    json.member("directory", directory_path_text(file));
+  }
   json.member("type", file.type);
   if (const char* known = known_type_name(file.type)) json.escaped_member("type_name", known);
   else json.escaped_member("type_name", type_name(file.type));
@@ -362,9 +372,17 @@ std::string ls_text(const DiskInfo& disk, const std::vector<FileInfo>& files,
 
 std::string track_list_text(const std::vector<TrackNumber>& tracks) {
   std::string text;
-  for (TrackNumber track : tracks) {
+  for (std::size_t i = 0; i < tracks.size();) {
+    // A run of three or more tracks one after another is said as its ends.
+    std::size_t end = i + 1;
+    while (end < tracks.size() && tracks[end] == tracks[end - 1] + 1) ++end;
     if (!text.empty()) text += ", ";
-    text += std::to_string(track);
+    if (end - i >= 3) {
+      text += std::to_string(tracks[i]) + " to " + std::to_string(tracks[end - 1]);
+      i = end;
+    } else {
+      text += std::to_string(tracks[i++]);
+    }
   }
   return text;
 }

@@ -60,5 +60,6 @@ std::string ls_text(const DiskInfo& disk, const std::vector<FileInfo>& files,
 // With a form other than the plain file, lines for the form, its container and its odd tracks.
 std::string info_text(const DiskInfo& disk, const ImageForm* form = nullptr);
 
-// The odd tracks as text: numbers separated by commas.
+// The odd tracks as text: numbers separated by commas, a run of three or more one after
+// another as its ends (`0 to 79`).
 std::string track_list_text(const std::vector<TrackNumber>& tracks);

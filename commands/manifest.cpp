@@ -401,7 +401,16 @@ Result<FileSystem> parse_system(const Json& root) {
   if (!name) return std::move(name).failure();
   if (*name == file_system_name(FileSystem::kSamdos)) return FileSystem::kSamdos;
   if (*name == file_system_name(FileSystem::kMasterDos)) return FileSystem::kMasterDos;
+  if (*name == file_system_name(FileSystem::kSamdosOrMasterDos))
+    return FileSystem::kSamdosOrMasterDos;
   return fail("system: '" + shown_argument(*name) + "' is not SAMDOS or MasterDos");
+}
+
+// Whether a disk called `disk` is the system a manifest names. A disk that either system could
+// be is either one's, as manifests written before it was called by both names said.
+bool system_agrees(FileSystem disk, FileSystem manifest) {
+  return disk == manifest || (disk == FileSystem::kSamdosOrMasterDos &&
+                              (manifest == FileSystem::kSamdos || manifest == FileSystem::kMasterDos));
 }
 
 Status parse_disk(const Json& root, Manifest& manifest) {
@@ -563,7 +572,7 @@ bool apply_disk_fields(const Manifest& manifest, DiskImage& disk, ManifestError&
     error = {"", std::move(message)};
     return false;
   };
-  if (file_system(disk) != manifest.system)
+  if (!system_agrees(file_system(disk), manifest.system))
     set_entry_kind(first, samdos ? kSamdosKind
                                  : static_cast<std::uint8_t>(
                                        tracks >= kBaseDirectoryTracks &&
@@ -590,9 +599,22 @@ bool apply_disk_fields(const Manifest& manifest, DiskImage& disk, ManifestError&
     set_entry_serial(first, *manifest.serial);
   }
   info = disk_info(disk);
-  if (info.system != manifest.system)
+  // As the disk reads once the manifest's files are in: a directory among them makes a disk of
+  // 4 tracks and no label MasterDos's, with its serial.
+  if (info.system == FileSystem::kSamdosOrMasterDos &&
+      std::ranges::any_of(manifest.files, [](const ManifestFile& file) {
+        return entry_type(file.file.entry) == kTypeDirectory;
+      })) {
+    info.system = FileSystem::kMasterDos;
+    info.serial = entry_serial(first);
+  }
+  // A disk either system could be has no serial, as SAMDOS keeps none.
+  bool serial_lost = info.system == FileSystem::kSamdosOrMasterDos && manifest.serial;
+  if (!system_agrees(info.system, manifest.system) || serial_lost)
     return fail("system: the disk reads as " + std::string(file_system_name(info.system)) +
-                (samdos ? "" : "; a MasterDos disk of 4 directory tracks needs a label"));
+                (serial_lost ? ", which has no serial; a MasterDos disk of 4 directory tracks "
+                               "needs a label, or MasterDos's mark of none ('*') there"
+                             : ""));
   if (info.label != label)
     return fail("label: '" + (label ? escape_name(*label) : std::string("none")) +
                 "' reads back as '" +

@@ -99,7 +99,8 @@ TEST(Manifest, DiskFieldsGoIntoTheFirstSlot) {
        std::nullopt, "", "label: a SAMDOS disk has none"},
       {"MasterDos of 4 tracks without a label",
        R"("system": "MasterDos", "label": null, "serial": 0, "directory_tracks": 4)", std::nullopt, "",
-       "system: the disk reads as SAMDOS; a MasterDos disk of 4 directory tracks needs a label"},
+       "system: the disk reads as SAMDOS or MasterDos, which has no serial; a MasterDos disk of 4 "
+       "directory tracks needs a label"},
       {"MasterDos without a serial",
        R"("system": "MasterDos", "label": "A", "serial": null, "directory_tracks": 5)", std::nullopt, "",
        "serial: a MasterDos disk has one, a number from 0 to 65535"},

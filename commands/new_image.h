@@ -14,20 +14,29 @@
 
 // What the front end calls each value, for the messages about it.
 struct NewFieldNames {
-  std::string form = "--form", label = "--label";
+  std::string form = "--form", label = "--label", samdos = "--samdos", masterdos = "--masterdos";
 };
 
 // The form a new image file named `path` takes: its name's (form_of_name), with the layout
 // word given (plain, img, sad, edsk or dsk; empty for the name's). A failure, worded as a
-// usage error, for an unknown word, img for a name that does not end .img (the file would read
-// back in the plain order), or plain for one that does.
+// usage error, for an unknown word, or img for a name that does not end .img (the file would
+// read back in the plain order). plain for a name ending .img writes the interleaved order
+// that floppy emulators and flux tools take a .img in.
 Result<ImageForm> new_image_form(const std::string& path, const std::string& layout,
                                  const NewFieldNames& called = {});
+
+// What a new file named .img (perhaps inside a .gz or a zip) is told, since the name leaves
+// its order open: which of the two orders it is in, and how to have the other (`form_option`
+// is the option that chooses, as the front end calls it; empty for the image's name alone,
+// and then convert's is named). None for any other name.
+std::optional<std::string> img_order_note(const std::string& path, const ImageForm& form,
+                                          std::string_view form_option);
 
 struct NewOptions {
   std::string path;    // the new file's name, which says its form
   std::string form;    // a layout word as typed; empty for the name's
   bool samdos = false;
+  bool masterdos = false;  // a MasterDos disk even of 4 directory tracks and no label
   std::optional<int> directory_tracks;  // MasterDos, 4 to 39
   std::optional<std::string> label;     // as typed, \xHH any byte
   NewFieldNames called;
@@ -37,6 +46,7 @@ struct NewRequest {
   std::string path;
   ImageForm form;
   NewDiskOptions disk;
+  std::string form_option = "--form";  // as the front end calls it, for img_order_note
 };
 
 // The request the options make; a failure, worded as a usage error, for a form that cannot be

@@ -25,7 +25,7 @@ TEST(NewImage, TheFormIsTheNamesWithTheLayoutGiven) {
       {"a.img.zip", "img", ImageLayout::kSideMajor, ""},
       {"a.dsk", "img", std::nullopt,
        "--form img: the name does not end .img, so the image would read back in the plain order"},
-      {"dir/a.IMG", "plain", std::nullopt, "--form plain: a name ending .img is read side-major"},
+      {"dir/a.IMG", "plain", ImageLayout::kPlain, ""},
       {"a.dsk", "cpm", std::nullopt, "--form 'cpm': a form is plain, img, sad, edsk or dsk"},
   };
   for (const Case& c : cases) {
@@ -39,6 +39,44 @@ TEST(NewImage, TheFormIsTheNamesWithTheLayoutGiven) {
   }
   EXPECT_EQ(new_image_form("a.dsk", "x", {.form = "layout"}).failure().message,
             "layout 'x': a form is plain, img, sad, edsk or dsk");
+}
+
+// A .img (as it is, gzipped or a zip's member) is told which order it holds and how to have
+// the other; no other name is.
+TEST(NewImage, ANewImgSaysWhichOrderItHolds) {
+  struct Case {
+    const char* path;
+    const char* layout;
+    const char* says;  // the start of the note; null for none
+  };
+  const Case cases[] = {
+      {"a.img", "", "side-major (all of side 0, then side 1)"},
+      {"a.img.gz", "", "side-major"},
+      {"a.img.zip", "", "side-major"},
+      {"a.IMG", "plain", "interleaved (cylinder by cylinder)"},
+      {"a.dsk", "", nullptr},
+      {"a.zip", "", nullptr},
+      {"a.img.sad", "", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::vector<std::uint8_t> file;
+    Report made = new_image(*new_request({.path = c.path, .form = c.layout}), file);
+    ASSERT_TRUE(made.ok());
+    std::vector<Notice> notices = made.notices();
+    if (c.says == nullptr) {
+      EXPECT_TRUE(notices.empty());
+      continue;
+    }
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].image, c.path);
+    EXPECT_EQ(notices[0].text.rfind(c.says, 0), 0u) << notices[0].text;
+    EXPECT_NE(notices[0].text.find("--form plain"), std::string::npos) << notices[0].text;
+  }
+  // The option is named as the front end calls it.
+  std::vector<std::uint8_t> file;
+  Report page = new_image(*new_request({.path = "a.img", .called = {.form = "Layout"}}), file);
+  EXPECT_NE(page.notices().at(0).text.find("Layout plain"), std::string::npos);
 }
 
 TEST(NewImage, RequestsThatCannotBeMade) {

@@ -2,6 +2,8 @@
 #include "commands/shared_words.h"
 #include "commands/pack.h"
 
+#include "commands/new_image.h"
+
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -214,5 +216,7 @@ Report command_pack(FolderSource& folder, std::string_view image, std::vector<st
   if (!pack_others(packing, "", -1)) return report;
   std::string path(image);
   file = encode_new_image(image_bytes(disk), form_of_name(path), path);
+  if (std::optional<std::string> note = img_order_note(path, form_of_name(path), ""))
+    report.note(path, "", *note);
   return report;
 }

@@ -155,6 +155,7 @@ Result<PutRequest> put_request(const PutOptions& options) {
     as = as->substr(slash + 1);
   }
   request.directory = *directory;
+  request.unprotect = called.unprotect;
   // Every name that cannot be given is reported, not only the first.
   std::vector<std::string> faults;
   for (const PutSource& given : options.files) {
@@ -187,11 +188,17 @@ Result<PutRequest> put_request(const PutOptions& options) {
 
 namespace {
 
+// Why a file was not stored; for a protected file in the way, with the way forward.
+std::string stored_failure_text(const Failure& failure, const PutRequest& request) {
+  if (failure.reason_as<ChangeFault>() != ChangeFault::kProtected) return failure.message;
+  return failure.message + "; " + request.unprotect + " first lets it be replaced";
+}
+
 // A BASIC program's listing tokenised and stored; a listing with an error is reported as
 // `PATH:LINE: what is wrong`.
 bool store_listing(DiskImage& disk, std::string_view image, const PutFile& file,
                    std::span<const std::uint8_t> text, const BasicStoreOptions& options,
-                   Report& report) {
+                   const PutRequest& request, Report& report) {
   Result<std::vector<std::uint8_t>> program = tokenise_listing(
       std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
   if (!program) {
@@ -200,7 +207,7 @@ bool store_listing(DiskImage& disk, std::string_view image, const PutFile& file,
     return false;
   }
   if (Status stored = store_basic_program(disk, file.name, *program, options); !stored) {
-    report.error(image, shown_name(file.name), stored.failure().message);
+    report.error(image, shown_name(file.name), stored_failure_text(stored.failure(), request));
     return false;
   }
   return true;
@@ -228,11 +235,11 @@ Report command_put(DiskImage& disk, std::string_view image, const PutRequest& re
                      .replace = options.replace,
                      .date = options.date,
                      .directory = options.directory},
-                    report);
+                    request, report);
       continue;
     }
     if (Status stored = store_file(disk, file.name, *bytes, options); !stored)
-      report.error(image, shown_name(file.name), stored.failure().message);
+      report.error(image, shown_name(file.name), stored_failure_text(stored.failure(), request));
   }
   if (report.ok()) return report;
   report.error(image, "", request.files.size() > 1 ? left_as_it_was_text("nothing is stored")

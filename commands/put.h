@@ -24,6 +24,8 @@ struct PutFieldNames {
               mode = "--mode", load = "--load", exec = "--exec", date = "--date", dir = "--dir";
   // How a file whose own name is too long can be named instead.
   std::string rename = "name it with FILE=NAME or --as NAME";
+  // How a protected file is let be replaced.
+  std::string unprotect = "attr --unprotected";
 };
 
 // One file to store: the host path it comes from ("-": standard input), which names it when no
@@ -56,6 +58,7 @@ struct PutRequest {
   bool basic = false;
   std::optional<std::uint16_t> autorun;
   std::string directory;              // the directory's path; empty for the top level
+  std::string unprotect;              // PutFieldNames::unprotect, for a protected file's refusal
 };
 
 // The request the options make: every value checked, with the words users see. A failure,

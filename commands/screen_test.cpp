@@ -28,21 +28,29 @@ Report run_screen(FixtureImage& image, ScreenOptions options, FileSink& sink) {
 TEST(Screen, EachPictureThatCanBeDrawnIsWrittenAndTheOthersNamed) {
   FixtureImage image = screens();
   KeptFiles sink;
+  // A pattern's file that is no screen is named as skipped, and no failure.
   Report report = run_screen(image, {.names = {"T*"}}, sink);
-  EXPECT_EQ(report.outcome(), Outcome::kFailed);
-  ASSERT_EQ(sink.kept.size(), 2u);
-  EXPECT_EQ(sink.kept[0].parts, std::vector<std::string>{"TITLE.png"});
-  EXPECT_EQ(sink.kept[1].parts, std::vector<std::string>{"ta%2Fles.png"});
-  for (const KeptFiles::Kept& kept : sink.kept)
-    EXPECT_TRUE(std::equal(kPngSignature.begin(), kPngSignature.end(), kept.bytes.begin()));
+  EXPECT_EQ(report.outcome(), Outcome::kDone);
+  ASSERT_EQ(sink.kept.size(), 3u);
+  EXPECT_TRUE(sink.kept[0].is_folder);  // the folder, made when missing
+  EXPECT_EQ(sink.kept[1].parts, std::vector<std::string>{"TITLE.png"});
+  EXPECT_EQ(sink.kept[2].parts, std::vector<std::string>{"ta%2Fles.png"});
+  for (std::size_t i = 1; i < sink.kept.size(); ++i)
+    EXPECT_TRUE(std::equal(kPngSignature.begin(), kPngSignature.end(), sink.kept[i].bytes.begin()));
   ASSERT_EQ(report.notices().size(), 1u);
-  EXPECT_TRUE(notice_text(report.notices()[0]).starts_with("s.dsk: TCODE: "));
-  EXPECT_TRUE(notice_text(report.notices()[0]).ends_with("; nothing is written"));
+  EXPECT_EQ(notice_text(report.notices()[0]), "s.dsk: TCODE: not a screen file (CODE); skipped");
+  // Named as it is, it is refused.
+  KeptFiles named;
+  Report refused = run_screen(image, {.names = {"TITLE", "TCODE"}}, named);
+  EXPECT_EQ(refused.outcome(), Outcome::kFailed);
+  ASSERT_EQ(refused.notices().size(), 1u);
+  EXPECT_TRUE(notice_text(refused.notices()[0]).starts_with("s.dsk: TCODE: "));
+  EXPECT_TRUE(notice_text(refused.notices()[0]).ends_with("; nothing is written"));
   // The other frame is another picture only where something flashes: these are the same.
   KeptFiles second;
   run_screen(image, {.names = {"TITLE"}, .second_frame = true}, second);
-  ASSERT_EQ(second.kept.size(), 1u);
-  EXPECT_EQ(second.kept[0].bytes, sink.kept[0].bytes);
+  ASSERT_EQ(second.kept.size(), 2u);
+  EXPECT_EQ(second.kept[1].bytes, sink.kept[1].bytes);
 }
 
 TEST(Screen, OnePictureForOnePlace) {
@@ -52,8 +60,8 @@ TEST(Screen, OnePictureForOnePlace) {
   Report report = run_screen(image, {.names = {"t*"}, .one_file = true}, sink);
   EXPECT_EQ(report.outcome(), Outcome::kFailed);
   EXPECT_TRUE(sink.kept.empty());
-  ASSERT_EQ(report.notices().size(), 1u);
-  EXPECT_EQ(notice_text(report.notices()[0]), "s.dsk: t*: matches 3 files; -o writes one picture");
+  ASSERT_EQ(report.notices().size(), 2u);
+  EXPECT_EQ(notice_text(report.notices()[1]), "s.dsk: t*: matches 2 files; -o writes one picture");
 }
 
 }  // namespace

@@ -61,7 +61,9 @@ Report command_undelete(DiskImage& disk, std::string_view image, const UndeleteR
   for (const std::string& pattern : request.patterns) {
     std::vector<FileInfo> matches = find_files(disk, pattern, true);
     if (matches.empty()) {
-      report.error(image, shown_pattern(pattern), "no erased file of that name");
+      report.error(image, shown_pattern(pattern),
+                   not_found_text(disk, pattern, SuggestAmong::kErasedFiles,
+                                  "no erased file of that name"));
       refused = true;
       continue;
     }

@@ -1,7 +1,7 @@
 # bash completion for dskutil: the command names, each command's options, and image files
 # (*.dsk, *.mgt, *.img, *.sad, *.edsk, each perhaps .gz, and *.zip, in any case) where an image
 # is asked for; host files and folders where those are; and the names of the files inside the
-# image where a NAME is, as `dskutil ls --names IMAGE` gives them.
+# image where a NAME is, as `dskutil ls --names IMAGE` gives them (paths: DIR/NAME).
 # shellcheck shell=bash disable=SC2207  # compgen -W gives words without spaces, split as meant
 
 _dskutil_commands="ls info get cat list put rm mv mkdir rmdir cp label attr new convert check map repair undelete unpack pack screen find grep dupes diff catalog snapshot help"
@@ -23,10 +23,10 @@ _dskutil_options() {
     cp) echo "-f --dir --help" ;;
     label) echo "--clear --form --help" ;;
     attr) echo "--hidden --visible --protected --unprotected --form --help" ;;
-    new) echo "-f --samdos --dir-tracks --label --form --help" ;;
+    new) echo "-f --samdos --masterdos --dir-tracks --label --form --help" ;;
     convert) echo "-f --form --from --lossy --help" ;;
     map) echo "--svg --color --form --help" ;;
-    screen) echo "-f -o --second-frame --form --help" ;;
+    screen) echo "-f -C -o --second-frame --form --help" ;;
     find) echo "--name --type --larger --smaller --newer --older --hidden --protected --json -r --form --help" ;;
     grep) echo "--bytes -i -l --json -r --form --help" ;;
     dupes) echo "--disks --json -r --form --help" ;;
@@ -45,12 +45,14 @@ _dskutil_takes_value() {
 }
 
 # What the argument in place `n` (0 the first after the command's options) of a command is:
-# image, file, dir, name (a file inside the image), erased (an erased file inside it), or
-# nothing to complete.
+# image, file, dir, name (a file inside the image), erased (an erased file inside it),
+# image_or_name (ls: a PATH inside the first image, or failing any such name another image),
+# or nothing to complete.
 _dskutil_argument_kind() {
   local command=$1 n=$2
   case $command in
-    ls | info | check) echo image ;;
+    ls) if ((n == 0)); then echo image; else echo image_or_name; fi ;;
+    info | check) echo image ;;
     put) if ((n == 0)); then echo image; else echo file; fi ;;
     unpack) if ((n == 0)); then echo image; elif ((n == 1)); then echo dir; fi ;;
     pack) if ((n == 0)); then echo dir; elif ((n == 1)); then echo image; fi ;;
@@ -71,7 +73,7 @@ _dskutil_argument_kind() {
 }
 
 # Fills COMPREPLY with the names inside the image $2 that begin with $1 (a to z folded, as a
-# NAME matches), quoted for the command line; $3 is -a for erased files too, and $4 the
+# NAME matches), quoted for the command line; $3 is -a for the erased files instead, and $4 the
 # --form given, if any. dskutil (or the program _dskutil_program names) is asked quietly: an
 # image it cannot read offers nothing.
 _dskutil_names() {
@@ -81,10 +83,18 @@ _dskutil_names() {
   image=${image/#\~/$HOME}
   image=${image//\\ / }
   local -a asked=(ls --names)
-  [[ -n $all ]] && asked+=(-a)
   [[ -n $form ]] && asked+=(--form "$form")
   COMPREPLY=()
+  # With -a, only the erased files: those the listing with them adds to the one without.
+  local -A in_use=()
+  if [[ -n $all ]]; then
+    for name in $("${_dskutil_program:-dskutil}" "${asked[@]}" -- "$image" 2>/dev/null); do
+      in_use[$name]=1
+    done
+    asked+=(-a)
+  fi
   for name in $("${_dskutil_program:-dskutil}" "${asked[@]}" -- "$image" 2>/dev/null); do
+    [[ -n ${in_use[$name]:-} ]] && continue
     [[ ${name,,} == "${cur,,}"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
   done
 }
@@ -163,6 +173,10 @@ _dskutil() {
   case $kind in
     name) _dskutil_names "$cur" "$image" "" "$form" ;;
     erased) _dskutil_names "$cur" "$image" -a "$form" ;;
+    image_or_name)
+      _dskutil_names "$cur" "$image" "" "$form"
+      ((${#COMPREPLY[@]})) || _dskutil_paths "$cur" image
+      ;;
     ?*) _dskutil_paths "$cur" "$kind" ;;
   esac
 }

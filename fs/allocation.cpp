@@ -87,3 +87,13 @@ void write_new_file(DiskImage& disk, int slot, const DosName& name,
   write_chain(disk, data, sectors, kHeaderSize, map);
   std::ranges::copy(map, entry_map(entry).begin());
 }
+
+void place_new_file(DiskImage& disk, int slot, const DosName& name, std::uint32_t length,
+                    const SectorList& sectors) {
+  DirectoryEntry entry = directory_slot(disk, slot);
+  fill_stored_entry(entry, name, length, sectors);
+  fill_stored_header(sector_bytes(disk, sectors.front().first, sectors.front().second), length);
+  SectorMap map{};
+  write_chain(disk, {}, sectors, kHeaderSize, map);
+  std::ranges::copy(map, entry_map(entry).begin());
+}

@@ -44,3 +44,9 @@ std::optional<SectorList> allocate_sectors(std::span<const std::uint8_t, kSector
 // last sector behind the data.
 void write_new_file(DiskImage& disk, int slot, const DosName& name,
                     std::span<const std::uint8_t> data, const SectorList& sectors);
+
+// The same for a file of `length` bytes whose data its sectors hold already, placed as
+// write_new_file places it (from byte 9 of the first sector, bytes 0 to 509 of each): the
+// entry, the header, the links and the map are written around it.
+void place_new_file(DiskImage& disk, int slot, const DosName& name, std::uint32_t length,
+                    const SectorList& sectors);

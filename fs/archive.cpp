@@ -83,7 +83,7 @@ void name_files(Archive& archive, std::vector<FileInfo>& listed, const FolderNam
 }  // namespace
 
 Result<Archive> archive_of_image(const DiskImage& disk, const FolderNaming& naming) {
-  if (file_system(disk) == FileSystem::kBdos)
+  if (is_bdos_disk(disk))
     return fail(ArchiveFault::kBdosDisk, "a BDOS disk cannot be unpacked");
   Archive archive;
   archive.disk_area = read_disk_area(disk);

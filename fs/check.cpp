@@ -165,27 +165,26 @@ DosName folded(const DosName& name) {
   return result;
 }
 
-// Each sector claimed by two files is reported once, for the later file with the first file
-// that claimed it; so the work is bounded by files x sectors whatever the maps hold.
+// The sectors a file shares with each file that claimed them first are reported once, for the
+// later file, with their count and the lowest of them: the work is a set operation for each
+// such pair, and none on a disk where no sector is shared.
 void check_cross_links(const DiskWalk& walk, std::vector<Finding>& out) {
   struct Shared {
-    std::size_t count = 0;
-    int first = -1;
+    std::size_t first, later, count;
+    int lowest;
   };
-  std::map<std::pair<std::size_t, std::size_t>, Shared> pairs;
-  Shared* run = nullptr;  // of the pair met last: a file's shared sectors come in runs
-  std::pair<std::size_t, std::size_t> last{};
-  for_each_shared_sector(walk, [&](int index, std::size_t first, std::size_t later) {
-    if (run == nullptr || last != std::pair{first, later}) {
-      last = {first, later};
-      run = &pairs[last];
-    }
-    if (run->count++ == 0) run->first = index;
+  std::vector<Shared> pairs;
+  for_each_shared_pair(walk, [&](std::size_t first, std::size_t later, std::size_t count, int lowest) {
+    pairs.push_back({first, later, count, lowest});
   });
-  for (const auto& [pair, shared] : pairs) {
-    const FileInfo& info = walk.files[pair.second].info;
-    const FileInfo& other = walk.files[pair.first].info;
-    auto [track, sector] = numbered_sector(shared.first);
+  // By the first file, then the later one.
+  std::ranges::sort(pairs, [](const Shared& a, const Shared& b) {
+    return std::pair(a.first, a.later) < std::pair(b.first, b.later);
+  });
+  for (const Shared& shared : pairs) {
+    const FileInfo& info = walk.files[shared.later].info;
+    const FileInfo& other = walk.files[shared.first].info;
+    auto [track, sector] = numbered_sector(shared.lowest);
     out.push_back(Finding{.severity = Severity::kError,
                           .code = FindingCode::kCrossLinked,
                           .index = info.index,

@@ -7,14 +7,34 @@
 #include "fs/directory.h"
 #include "fs/file_content.h"
 #include "fs/file_info.h"
+#include "fs/foreign_files.h"
+#include "fs/subdirectories.h"
 
 namespace {
 
 constexpr std::uint8_t kNoLabel = 255;  // or 0, in the label's first byte
 
+// Whether bytes 210 to 219 of the first entry are the disk's: not under a file of the other
+// computer's, which keeps its length and addresses there.
+bool has_disk_name_area(const DiskImage& disk) {
+  EntryView first = first_directory_slot(disk);
+  return entry_status(first) == kStatusFree || !is_foreign_type(entry_type(first));
+}
+
+// Whether the first entry holds a label, or MasterDos's mark of none: something only MasterDos
+// writes there.
 bool has_label_byte(const DiskImage& disk) {
   std::uint8_t first = entry_disk_name(first_directory_slot(disk))[0];
-  return first != 0 && first != kNoLabel;
+  return first != 0 && first != kNoLabel && has_disk_name_area(disk);
+}
+
+bool has_subdirectory(const DiskImage& disk) {
+  bool found = false;
+  each_directory_slot(disk, [&](EntryView entry, int) {
+    found = entry_status(entry) != kStatusFree && is_directory_type(entry_type(entry));
+    return !found;
+  });
+  return found;
 }
 
 // The bytes up to the first zero byte.
@@ -23,6 +43,8 @@ std::vector<std::uint8_t> up_to_zero(const std::uint8_t* bytes, std::size_t size
   while (length < size && bytes[length] != 0) ++length;
   return std::vector<std::uint8_t>(bytes, bytes + length);
 }
+
+}  // namespace
 
 std::optional<std::vector<std::uint8_t>> disk_label(const DiskImage& disk, FileSystem system) {
   if (system == FileSystem::kBdos) {
@@ -34,26 +56,28 @@ std::optional<std::vector<std::uint8_t>> disk_label(const DiskImage& disk, FileS
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
   }
-  if (system == FileSystem::kSamdos || !has_label_byte(disk)) return std::nullopt;
+  if (system == FileSystem::kSamdos || !has_label_byte(disk) ||
+      entry_disk_name(first_directory_slot(disk))[0] == kNoLabelMark)
+    return std::nullopt;
   return up_to_zero(entry_disk_name(first_directory_slot(disk)).data(), kDiskNameSize);
 }
-
-}  // namespace
 
 const char* file_system_name(FileSystem system) {
   switch (system) {
     case FileSystem::kSamdos: return "SAMDOS";
     case FileSystem::kBdos: return "BDOS";
+    case FileSystem::kSamdosOrMasterDos: return "SAMDOS or MasterDos";
     case FileSystem::kMasterDos: break;
   }
   return "MasterDos";
 }
 
 FileSystem file_system(const DiskImage& disk) {
-  if (is_bdos_disk(disk)) return FileSystem::kBdos;
+  if (disk.recognise_bdos && is_bdos_disk(disk)) return FileSystem::kBdos;
   std::uint8_t kind = entry_kind(first_directory_slot(disk));
-  if (kind == kSamdosKind || (kind == 0 && !has_label_byte(disk))) return FileSystem::kSamdos;
-  return FileSystem::kMasterDos;
+  if (kind == kSamdosKind) return FileSystem::kSamdos;
+  if (kind != 0 || has_label_byte(disk) || has_subdirectory(disk)) return FileSystem::kMasterDos;
+  return FileSystem::kSamdosOrMasterDos;
 }
 
 bool is_bootable(const DiskImage& disk) {

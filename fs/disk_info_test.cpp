@@ -30,8 +30,10 @@ TEST(DiskInfo, SystemLabelAndDirectoryTracks) {
   };
   const Case cases[] = {
       {255, "", false, FileSystem::kSamdos, "(none)", 4},
-      {0, "", false, FileSystem::kSamdos, "(none)", 4},
-      {0, "\xFF", false, FileSystem::kSamdos, "(none)", 4},
+      {0, "", false, FileSystem::kSamdosOrMasterDos, "(none)", 4},
+      {0, "\xFF", false, FileSystem::kSamdosOrMasterDos, "(none)", 4},
+      {0, "*         ", false, FileSystem::kMasterDos, "(none)", 4},
+      {2, "*GAMES", false, FileSystem::kMasterDos, "(none)", 6},
       {0, "WORK", false, FileSystem::kMasterDos, "WORK", 4},
       {3, "", false, FileSystem::kMasterDos, "(none)", 7},
       {3, "GAMES DISK", false, FileSystem::kMasterDos, "GAMES DISK", 7},

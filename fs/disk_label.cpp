@@ -8,13 +8,14 @@
 
 bool is_valid_label(std::span<const std::uint8_t> label) {
   return !label.empty() && label.size() <= kDiskNameSize && label.front() != 255 &&
-         std::ranges::find(label, std::uint8_t{0}) == label.end();
+         label.front() != kNoLabelMark && std::ranges::find(label, std::uint8_t{0}) == label.end();
 }
 
 Status set_disk_label(DiskImage& disk, std::optional<std::span<const std::uint8_t>> label) {
   if (label && !is_valid_label(*label))
     return fail(LabelFault::kBadLabel,
-                "a label has 1 to 10 bytes, no \\x00, and does not start with \\xFF");
+                "a label has 1 to 10 bytes, no \\x00, and does not start with \\xFF or * (which "
+                "read as none)");
   if (is_bdos_disk(disk))
     return fail(LabelFault::kBdosDisk,
                 "a BDOS disk's label goes on in bytes 250 to 255; it is not set here");

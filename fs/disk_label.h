@@ -17,7 +17,7 @@ enum class LabelFault {
 };
 
 // Whether bytes can be a label: 1 to 10 of them, no zero byte (which ends a label), and a
-// first byte other than 255 (which reads as none).
+// first byte other than 255 or '*' (which read as none).
 bool is_valid_label(std::span<const std::uint8_t> label);
 
 // Sets the label to `label` (its bytes, zero after its end), or clears it (all ten bytes

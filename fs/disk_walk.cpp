@@ -3,6 +3,7 @@
 #include "fs/disk_walk.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 #include "fs/file_content.h"
@@ -22,17 +23,31 @@ void each_sector_in(const SectorSet& set, Visit visit) {
   }
 }
 
+// The lowest sector of a set that is not empty.
+int lowest_sector_in(const SectorSet& set) {
+  static const SectorSet kLowWord(~std::uint64_t{0});
+  SectorSet rest = set;
+  for (int base = 0;; base += 64, rest >>= 64)
+    if (std::uint64_t word = (rest & kLowWord).to_ullong(); word != 0) return base + std::countr_zero(word);
+}
+
 SectorSet map_sectors(EntryView entry) {
+  // The sector number of every map position, worked out once.
+  static const std::array<std::uint16_t, kSectorMapSize * 8> kNumberAt = [] {
+    std::array<std::uint16_t, kSectorMapSize * 8> numbers{};
+    for (std::size_t position = 0; position < numbers.size(); ++position) {
+      auto [track, sector] = map_position_sector(static_cast<int>(position));
+      numbers[position] = static_cast<std::uint16_t>(sector_number(track, sector));
+    }
+    return numbers;
+  }();
   SectorSet set;
   std::span<const std::uint8_t, kSectorMapSize> map = entry_map(entry);
   // A byte at a time, passing over the empty ones: most of a map is empty.
   for (std::size_t byte = 0; byte < kSectorMapSize; ++byte) {
-    if (map[byte] == 0) continue;
-    for (int bit = 0; bit < 8; ++bit) {
-      int position = static_cast<int>(byte) * 8 + bit;
-      if (!map_test(map, position)) continue;
-      auto [track, sector] = map_position_sector(position);
-      set.set(static_cast<std::size_t>(sector_number(track, sector)));
+    for (unsigned bits = map[byte]; bits != 0; bits &= bits - 1) {
+      std::size_t position = byte * 8 + static_cast<std::size_t>(std::countr_zero(bits));
+      set.set(kNumberAt[position]);
     }
   }
   return set;
@@ -159,30 +174,68 @@ SectorSet map_not_on_chain(const FileWalk& file) {
 
 void for_each_shared_sector(const DiskWalk& walk,
                             const std::function<void(int, std::size_t, std::size_t)>& visit) {
-  // Until the first shared sector, a word at a time: most disks have none. From there on,
-  // sector by sector, with the first owner of each sector.
+  // Until the first shared sector, a word at a time: most disks have none. From there on, the
+  // first owner of each sector, set once for each sector, and a visit for each shared one.
   std::vector<int> owner;
   SectorSet claimed_before;
+  auto own = [&](const SectorSet& fresh, std::size_t file) {
+    each_sector_in(fresh, [&](int index) { owner[static_cast<std::size_t>(index)] = static_cast<int>(file); });
+  };
   for (std::size_t file = 0; file < walk.files.size(); ++file) {
     SectorSet claimed = claimed_sectors(walk.files[file], walk.directory);
+    SectorSet shared = claimed & claimed_before;
     if (owner.empty()) {
-      if ((claimed & claimed_before).none()) {
+      if (shared.none()) {
         claimed_before |= claimed;
         continue;
       }
       owner.assign(kImageSectors, -1);
-      for (std::size_t earlier = 0; earlier < file; ++earlier)
-        each_sector_in(claimed_sectors(walk.files[earlier], walk.directory), [&](int index) {
-          owner[static_cast<std::size_t>(index)] = static_cast<int>(earlier);
-        });
+      SectorSet before;
+      for (std::size_t earlier = 0; earlier < file; ++earlier) {
+        SectorSet theirs = claimed_sectors(walk.files[earlier], walk.directory);
+        own(theirs & ~before, earlier);
+        before |= theirs;
+      }
     }
-    each_sector_in(claimed, [&](int index) {
-      int& first_owner = owner[static_cast<std::size_t>(index)];
-      if (first_owner < 0)
-        first_owner = static_cast<int>(file);
-      else
-        visit(index, static_cast<std::size_t>(first_owner), file);
+    each_sector_in(shared, [&](int index) {
+      visit(index, static_cast<std::size_t>(owner[static_cast<std::size_t>(index)]), file);
     });
+    own(claimed & ~claimed_before, file);
+    claimed_before |= claimed;
+  }
+}
+
+void for_each_shared_pair(
+    const DiskWalk& walk,
+    const std::function<void(std::size_t, std::size_t, std::size_t, int)>& visit) {
+  // The sectors each file claimed first, kept from the first shared sector on; each later
+  // file's shared sectors are taken from the first owners in turn until none is left.
+  std::vector<SectorSet> first_claimed;
+  SectorSet claimed_before;
+  for (std::size_t file = 0; file < walk.files.size(); ++file) {
+    SectorSet claimed = claimed_sectors(walk.files[file], walk.directory);
+    SectorSet shared = claimed & claimed_before;
+    if (first_claimed.empty()) {
+      if (shared.none()) {
+        claimed_before |= claimed;
+        continue;
+      }
+      first_claimed.resize(walk.files.size());
+      SectorSet before;
+      for (std::size_t earlier = 0; earlier < file; ++earlier) {
+        SectorSet theirs = claimed_sectors(walk.files[earlier], walk.directory);
+        first_claimed[earlier] = theirs & ~before;
+        before |= theirs;
+      }
+    }
+    for (std::size_t first = 0; first < file && shared.any(); ++first) {
+      SectorSet common = shared & first_claimed[first];
+      if (common.none()) continue;
+      visit(first, file, common.count(), lowest_sector_in(common));
+      shared &= ~common;
+    }
+    first_claimed[file] = claimed & ~claimed_before;
+    claimed_before |= claimed;
   }
 }
 

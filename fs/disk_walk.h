@@ -81,3 +81,12 @@ SectorSet map_not_on_chain(const FileWalk& file);
 // the later files and, for each, of the sectors.
 void for_each_shared_sector(const DiskWalk& walk,
                             const std::function<void(int, std::size_t, std::size_t)>& visit);
+
+// The sectors two files share, counted by pair: visit(first, later, count, lowest) for each
+// later file and each file before it that first claimed some of the later one's sectors
+// (`count` of them, the lowest numbered `lowest`), in the order of the later files and, for
+// each, of the first ones. What for_each_shared_sector gives, summed by pair, without a visit
+// for every sector.
+void for_each_shared_pair(
+    const DiskWalk& walk,
+    const std::function<void(std::size_t, std::size_t, std::size_t, int)>& visit);

@@ -259,15 +259,25 @@ Status make_new_disk(DiskImage& disk, const NewDiskOptions& options) {
   if (tracks < kBaseDirectoryTracks || tracks > kMostMasterDosDirectoryTracks)
     return fail(ChangeFault::kBadDirectory, "a directory has 4 to 39 tracks");
   if (options.label && (options.label->empty() || options.label->size() > kDiskNameSize ||
-                        options.label->front() == 0 || options.label->front() == 255))
+                        options.label->front() == 0 || options.label->front() == 255 ||
+                        options.label->front() == kNoLabelMark))
     return fail(ChangeFault::kBadLabel,
-                "a label has 1 to 10 bytes and does not start with \\x00 or \\xFF");
+                "a label has 1 to 10 bytes and does not start with \\x00, \\xFF or * (which read "
+                "as none)");
   // memset, not a loop of byte stores, which the fuzzing build's coverage hooks would make slow.
   std::memset(image_bytes(disk).data(), 0, kImageSize);
   DirectoryEntry first = directory_slot(disk, 0);
   set_entry_kind(first, options.samdos ? kSamdosKind
                                       : static_cast<std::uint8_t>(tracks - kBaseDirectoryTracks));
-  if (options.label) set_entry_disk_name(first, *options.label);
+  if (options.label) {
+    set_entry_disk_name(first, *options.label);
+  } else if (options.masterdos && !options.samdos) {
+    // As MasterDos formats a disk without a label: its mark of none tells the disk is its.
+    std::uint8_t mark[kDiskNameSize];
+    std::fill_n(mark, kDiskNameSize, std::uint8_t{' '});
+    mark[0] = kNoLabelMark;
+    set_entry_disk_name(first, mark);
+  }
   disk.loaded = true;
   disk.unsaved = true;
   return {};

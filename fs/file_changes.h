@@ -101,11 +101,14 @@ struct NewDiskOptions {
   bool samdos = false;                          // byte 255 = 255
   std::optional<int> directory_tracks = std::nullopt;  // MasterDos, 4 to 39: byte 255 = tracks - 4
   std::optional<std::vector<std::uint8_t>> label = std::nullopt;  // MasterDos: bytes 210 on, at most 10
+  // MasterDos, with no label: bytes 210 to 219 hold its mark of none, '*' and nine spaces, so
+  // that a disk of 4 directory tracks reads as MasterDos's rather than either system's.
+  bool masterdos = false;
 };
 
 // Fills the image with a new empty disk. Refused, with the image unchanged, for directory
-// tracks outside 4 to 39 or a label that is too long or starts with 0 or 255 (which read as
-// no label).
+// tracks outside 4 to 39 or a label that is too long or starts with 0, 255 or '*' (which read
+// as no label).
 Status make_new_disk(DiskImage& disk, const NewDiskOptions& options);
 
 // Makes an empty directory named `name` inside the directory at slot `parent` (-1 the top

@@ -16,6 +16,26 @@ std::optional<std::vector<std::uint8_t>> read_file_data(const DiskImage& disk,
   return read_chain_data(disk, entry, entry_length(entry), kHeaderSize);
 }
 
+std::optional<ChainWalk> file_data_chain(const DiskImage& disk, EntryView entry) {
+  ChainWalk walk = walk_chain(disk, entry_first_track(entry), entry_first_sector_number(entry));
+  if (chain_fault(disk, walk, chain_sector_count(entry_length(entry), kHeaderSize)))
+    return std::nullopt;
+  return walk;
+}
+
+bool each_file_data_piece(const DiskImage& disk, EntryView entry, const ChainWalk& chain,
+                          const std::function<bool(std::span<const std::uint8_t>)>& piece) {
+  std::size_t remaining = entry_length(entry);
+  for (std::size_t i = 0; i < chain.sectors.size() && remaining > 0; ++i) {
+    std::span<const std::uint8_t> bytes = sector_bytes(disk, chain.sectors[i].first, chain.sectors[i].second);
+    std::size_t from = i == 0 ? kHeaderSize : 0;
+    std::size_t take = std::min(remaining, kSectorDataSize - from);
+    if (!piece(bytes.subspan(from, take))) return false;
+    remaining -= take;
+  }
+  return true;
+}
+
 ChainData read_file_chain(const DiskImage& disk, EntryView entry) {
   // A directory owns no sectors: it has no bytes, and no chain to be damaged.
   if (entry_type(entry) == kTypeDirectory) return {.data = {}, .fault = std::nullopt};

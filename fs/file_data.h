@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <optional>
 #include <vector>
 
@@ -21,6 +23,15 @@ std::optional<int> find_slot_by_name(const DiskImage& disk, const DosName& name)
 // sector, a run into the directory or an end before the length. Bounded by the disk's sectors.
 std::optional<std::vector<std::uint8_t>> read_file_data(const DiskImage& disk,
                                                         EntryView entry);
+
+// The chain read_file_data reads the file along, walked and judged: none when it has a fault.
+std::optional<ChainWalk> file_data_chain(const DiskImage& disk, EntryView entry);
+
+// The bytes read_file_data gives, handed to `piece` in order as the sectors of `chain` (which
+// file_data_chain gave for the entry) hold them, a sector's data at a time, so that no copy of
+// the whole file is made. False as soon as `piece` returns false.
+bool each_file_data_piece(const DiskImage& disk, EntryView entry, const ChainWalk& chain,
+                          const std::function<bool(std::span<const std::uint8_t>)>& piece);
 
 // The data that the one-shot commands copy out, with the chain's fault (chain_fault): the
 // whole data of a sound file, and of a damaged one the bytes before the break, cut there. A file

@@ -91,6 +91,7 @@ namespace {
 void place_in_tree(const DiskImage& disk, const DirectoryTree& tree, FileInfo& info) {
   info.directories.clear();
   info.parent = tree.parent[static_cast<std::size_t>(info.index)];
+  if (info.parent < 0) return;  // the top level: most files of most disks
   for (int above : holding_directories(tree, info.index)) {
     DosName name;
     std::ranges::copy(entry_name(directory_slot(disk, above)), name.begin());

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "fs/directory.h"
+#include "fs/disk_kind.h"
 #include "fs/entry_fields.h"
 #include "fs/foreign_files.h"
 #include "fs/geometry.h"
@@ -53,6 +54,8 @@ Status ImagePartReader::read(ImageReader& image, ImagePart part, DiskImage& disk
   // lies between its tracks, and a chain goes where its links lead.
   std::sort(filled_.begin(), filled_.end(),
             [](const Range& a, const Range& b) { return a.offset < b.offset; });
+  // A disk of another kind is not one of these systems' to be read on.
+  if (read) read = judge_disk_kind(disk, &image.form());
   clear_left_over(disk, before);
   disk.loaded = read.ok();
   return read;
@@ -151,7 +154,14 @@ Status ImagePartReader::read_part(ImageReader& image, ImagePart part, DiskImage&
     if (Status read = read_range_of_image(sector_position(kBootTrack, kBootSector), kSectorSize);
         !read)
       return read;
-  // Whether the content agrees with the order the name gives, from the first tracks only.
-  image.look_at_order();
+  // Whether the content agrees with the order the name gives, from the first tracks only, and
+  // from what they hold already wherever it settles that.
+  image.look_at_order([&](std::size_t offset, std::span<std::uint8_t> into) {
+    bool read = std::ranges::any_of(filled_, [&](const Range& range) {
+      return range.offset <= offset && offset + into.size() <= range.offset + range.size;
+    });
+    if (read) std::memcpy(into.data(), disk.bytes.get() + offset, into.size());
+    return read;
+  });
   return {};
 }

@@ -27,9 +27,9 @@ enum class ImagePart { kDirectory, kDirectoryAndBoot, kFiles, kWhole };
 // of a partial read stays that of the bytes it reads. The caller must not change the bytes.
 class ImagePartReader {
  public:
-  // Reads the part of an opened image; a Failure (not enough memory for the block, or what
-  // the image's reader met, with its reason) when it cannot be read, and the image is not
-  // loaded.
+  // Reads the part of an opened image; a Failure (not enough memory for the block, what the
+  // image's reader met, with its reason, or a disk of another kind, judge_disk_kind's) when it
+  // cannot be read, and the image is not loaded.
   Status read(ImageReader& image, ImagePart part, DiskImage& disk);
 
  private:

@@ -119,12 +119,18 @@ TEST(ImagePartReader, ReadsTheDirectoryTracksTheFirstSlotNamesAndNothingElseShow
       std::vector<Read> expected = directory_reads(c.tracks);
       if (part == ImagePart::kWhole) expected = kWholeReads;
       if (part == ImagePart::kDirectoryAndBoot && c.tracks == 4) expected.push_back(kBootSectorRead);
-      // A part of an image is followed by the look at its order: two sectors more, and no
-      // more than that, wherever the first entry says the directory ends.
-      if (part != ImagePart::kWhole && reads.size() == expected.size() + 2) {
+      // A part of an image is followed by the look at its order: at most two sectors more,
+      // none of them among the bytes read already, wherever the first entry says the
+      // directory ends.
+      if (part != ImagePart::kWhole && reads.size() > expected.size() &&
+          reads.size() <= expected.size() + 2) {
         for (std::size_t look = expected.size(); look < reads.size(); ++look) {
           EXPECT_EQ(reads[look].size, static_cast<std::size_t>(kSectorSize));
           EXPECT_LE(reads[look].offset + kSectorSize, kImageSize);
+          for (const Read& before : expected)
+            EXPECT_FALSE(before.offset <= reads[look].offset &&
+                         reads[look].offset < before.offset + before.size)
+                << reads[look].offset << " was read already";
         }
         reads.resize(expected.size());
       }

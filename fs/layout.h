@@ -22,6 +22,9 @@ inline constexpr std::size_t kEntryFirstSector = 14;
 inline constexpr std::size_t kEntrySectorMap = 15;
 inline constexpr std::size_t kEntryDiskName = 210;  // first slot only: MasterDos disk name
 inline constexpr std::size_t kDiskNameSize = 10;
+// MasterDos formats a disk without a label with '*' and nine spaces there: a label that begins
+// with '*' is none, and marks the disk as MasterDos's.
+inline constexpr std::uint8_t kNoLabelMark = '*';
 inline constexpr std::size_t kEntryClearedByStore = 220;  // written as 0 for stored files
 inline constexpr std::size_t kEntryFlags = 220;
 inline constexpr std::size_t kEntryTypeInfo = 221;          // 11 bytes; SCREEN$: mode - 1

@@ -57,6 +57,11 @@ bool name_matches_pattern(std::span<const std::uint8_t, kEntryNameSize> stored,
   return glob_match(trimmed_name(stored), pattern);
 }
 
+bool wildcard_match(std::string_view bytes, std::string_view pattern) {
+  return glob_match(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                    pattern);
+}
+
 std::optional<DosName> padded_name(std::string_view name) {
   if (name.size() > kDosNameSize) return std::nullopt;
   DosName padded;

@@ -35,5 +35,9 @@ bool has_wildcards(std::string_view pattern);
 bool name_matches_pattern(std::span<const std::uint8_t, kEntryNameSize> stored,
                           std::string_view pattern);
 
+// Whether bytes match a pattern: a to z folded, every other byte as it is, '*' and '?' as
+// wildcards; trailing spaces count.
+bool wildcard_match(std::string_view bytes, std::string_view pattern);
+
 // The name padded with spaces to 10 bytes; none when it is longer.
 std::optional<DosName> padded_name(std::string_view name);

@@ -14,6 +14,25 @@ namespace {
 constexpr int kRegionSlots = kMaxDirectoryTracks * kSectorsPerTrack * kEntriesPerSector;
 constexpr std::uint8_t kSlotTag = 0;
 constexpr std::uint8_t kSectorTag = 1;
+constexpr std::uint8_t kRunTag = 3;
+constexpr std::size_t kShortestRun = 2;  // a run of one costs more than the sector's record
+
+using SectorPlace = std::pair<TrackNumber, SectorNumber>;
+
+// The sector after `place` in the order of the disk; past the last one it names no sector.
+SectorPlace next_place(SectorPlace place) {
+  auto [track, sector] = place;
+  if (++sector <= kSectorsPerTrack) return {track, sector};
+  return {track + 1 == kCylinders ? kSide1TrackBase : track + 1, 1};
+}
+
+// Whether the sector at `place` links to the next one in order and holds `data`.
+bool continues_run(DiskImage& disk, SectorPlace place, std::span<const std::uint8_t> data) {
+  std::span<const std::uint8_t> bytes = sector_bytes(disk, place.first, place.second);
+  SectorPlace next = next_place(place);
+  return bytes[kLinkTrack] == next.first && bytes[kLinkSector] == next.second &&
+         std::equal(data.begin(), data.end(), bytes.begin());
+}
 
 // Reads the input front to back; past its end every byte is 0.
 struct Reader {
@@ -68,7 +87,7 @@ std::vector<std::uint8_t> host_file_bytes(std::uint16_t length, std::uint8_t see
   return bytes;
 }
 
-void decode_fuzz_case(std::span<const std::uint8_t> input, FuzzCase& fuzz) {
+void decode_fuzz_case(std::span<const std::uint8_t> input, FuzzCase& fuzz, bool host_file) {
   // memset, not a loop of byte stores, which the fuzzer's coverage hooks would make slow.
   std::memset(fuzz.disk.bytes.get(), 0, kImageSize);
   fuzz.disk.loaded = true;
@@ -78,16 +97,31 @@ void decode_fuzz_case(std::span<const std::uint8_t> input, FuzzCase& fuzz) {
   std::uint8_t disk_name[kDiskNameSize];
   in.bytes(disk_name);
   std::uint16_t host_length = in.le16();
-  fuzz.host_file = host_file_bytes(host_length, in.byte());
+  std::uint8_t host_seed = in.byte();
+  if (host_file) fuzz.host_file = host_file_bytes(host_length, host_seed);
+  else fuzz.host_file.clear();
   fuzz.load_name = read_name(in);
   fuzz.store_name = read_name(in);
   while (!in.done()) {
-    if (in.byte() % 2 == kSlotTag) {
+    std::uint8_t tag = in.byte();
+    if (tag % 2 == kSlotTag) {
       in.bytes(directory_slot(fuzz.disk, in.le16() % kRegionSlots));
+    } else if (tag % 4 == kRunTag) {
+      SectorPlace place{in.byte(), in.byte()};
+      std::uint16_t count = in.le16();
+      std::uint8_t data[kSectorDataSize] = {};
+      in.bytes(data);
+      for (; count > 0 && is_sector(place.first, place.second); --count) {
+        std::span<std::uint8_t> bytes = sector_bytes(fuzz.disk, place.first, place.second);
+        std::ranges::copy(data, bytes.begin());
+        place = next_place(place);
+        bytes[kLinkTrack] = static_cast<std::uint8_t>(place.first);
+        bytes[kLinkSector] = static_cast<std::uint8_t>(place.second);
+      }
     } else {
       TrackNumber track = in.byte();
       SectorNumber sector = in.byte();
-      std::uint8_t bytes[kSectorSize];
+      std::uint8_t bytes[kSectorSize] = {};
       in.bytes(bytes);
       if (is_sector(track, sector))
         std::ranges::copy(bytes, sector_bytes(fuzz.disk, track, sector).begin());
@@ -97,10 +131,10 @@ void decode_fuzz_case(std::span<const std::uint8_t> input, FuzzCase& fuzz) {
   std::ranges::copy(disk_name, &fuzz.disk.bytes[kEntryDiskName]);
 }
 
-FuzzCase& decoded_case(std::span<const std::uint8_t> input) {
+FuzzCase& decoded_case(std::span<const std::uint8_t> input, bool host_file) {
   static FuzzCase fuzz;
   if (!fuzz.disk.bytes && !allocate_image(fuzz.disk)) std::abort();
-  decode_fuzz_case(input, fuzz);
+  decode_fuzz_case(input, fuzz, host_file);
   fuzz.disk.recognise_bdos = false;  // as the menu reads an image; a target may set it
   return fuzz;
 }
@@ -127,7 +161,29 @@ std::vector<std::uint8_t> encode_fuzz_case(DiskImage& disk, std::uint16_t host_l
     put(out, entry);
     chain_sectors(disk, entry, sectors);
   }
-  for (auto [track, sector] : sectors) {
+  // A stretch of sectors in order, each linked to the next and holding the same data, is one
+  // run; every other sector is a record of its own.
+  for (auto at = sectors.begin(); at != sectors.end();) {
+    auto [track, sector] = *at;
+    std::span<const std::uint8_t> data = sector_bytes(disk, track, sector).first(kSectorDataSize);
+    std::size_t count = 0;
+    SectorPlace expected = *at;
+    for (auto run = at; run != sectors.end() && *run == expected && continues_run(disk, *run, data);
+         ++run) {
+      ++count;
+      expected = next_place(*run);
+    }
+    if (count >= kShortestRun) {
+      out.push_back(kRunTag);
+      out.push_back(static_cast<std::uint8_t>(track));
+      out.push_back(static_cast<std::uint8_t>(sector));
+      out.push_back(static_cast<std::uint8_t>(count));
+      out.push_back(static_cast<std::uint8_t>(count >> 8));
+      put(out, data);
+      std::advance(at, static_cast<std::ptrdiff_t>(count));
+      continue;
+    }
+    ++at;
     out.push_back(kSectorTag);
     out.push_back(static_cast<std::uint8_t>(track));
     out.push_back(static_cast<std::uint8_t>(sector));

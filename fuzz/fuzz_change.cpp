@@ -144,7 +144,7 @@ void check_undelete(DiskImage& disk) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static std::vector<std::uint8_t> before(kImageSize);
-  FuzzCase& fuzz = decoded_case({data, size});
+  FuzzCase& fuzz = decoded_case({data, size}, true);
   fuzz.disk.recognise_bdos = true;  // as the commands read every image
   std::uint8_t choice = size > 0 ? data[size - 1] : 0;
   check_put(fuzz, before, choice);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fs/chain.h"
 #include "fs/file_data.h"
 #include "fs/repair.h"
 #include "fuzz/damaged_image.h"
@@ -37,6 +38,27 @@ bool answers(RepairCode action, FindingCode finding) {
        {FindingCode::kHeaderDiffers, FindingCode::kChainLong, FindingCode::kChainShort}},
   };
   return mends.at(action).contains(finding);
+}
+
+// Whether two files' data read alike (or both cannot be read, as read_file_data gives none for
+// each), compared along their sectors without copying either out. Entries of one length lay
+// their data out in pieces of the same sizes.
+bool same_data(const DiskImage& a, EntryView entry_a, const DiskImage& b, EntryView entry_b) {
+  std::optional<ChainWalk> chain_a = file_data_chain(a, entry_a);
+  std::optional<ChainWalk> chain_b = file_data_chain(b, entry_b);
+  if (!chain_a || !chain_b) return chain_a.has_value() == chain_b.has_value();
+  static std::vector<std::span<const std::uint8_t>> pieces;
+  pieces.clear();
+  each_file_data_piece(b, entry_b, *chain_b, [](std::span<const std::uint8_t> piece) {
+    pieces.push_back(piece);
+    return true;
+  });
+  std::size_t next = 0;
+  bool same = each_file_data_piece(a, entry_a, *chain_a, [&](std::span<const std::uint8_t> piece) {
+    if (next == pieces.size() || pieces[next].size() != piece.size()) return false;
+    return std::memcmp(piece.data(), pieces[next++].data(), piece.size()) == 0;
+  });
+  return same && next == pieces.size();
 }
 
 }  // namespace
@@ -75,8 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     DirectoryEntry was = directory_slot(disk, index);
     DirectoryEntry entry = directory_slot(copy, index);
     if (!std::ranges::equal(entry, was)) fail("repair changed the entry of a sound file");
-    if (read_file_data(copy, entry) != read_file_data(disk, was))
-      fail("repair changed a sound file's data");
+    if (!same_data(copy, entry, disk, was)) fail("repair changed a sound file's data");
     if (flagged_after.contains(index)) fail("repair made a sound file damaged");
   }
   for (const Finding& finding : after)

@@ -89,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   disk.recognise_bdos = true;  // as the one-shot commands read an image
   DiskInfo info = disk_info(disk);
   std::vector<FileInfo> files = list_files(disk, true);
-  std::vector<Finding> findings = check_image(disk);
+  // The check runs only for an input with a damaged chain, whose words it must give too.
+  std::optional<std::vector<Finding>> findings;
   for (const FileInfo& file : files) {
     if (file.erased) continue;
     DirectoryEntry entry = directory_slot(disk, file.index);
@@ -102,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fail("a damaged file's salvaged bytes are all of its length");
     if (read.data != along_links(disk, entry, read.data.size()))
       fail("salvage kept bytes that are not those along the links");
-    if (!checked_alike(findings, file.index, content_fault_text(read)))
+    if (!findings) findings = check_image(disk);
+    if (!checked_alike(*findings, file.index, content_fault_text(read)))
       fail("check does not report what a reader meets in the same words");
   }
   if (has_control_byte(ls_text(info, files, true))) fail("ls printed a control byte");

@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static std::vector<std::uint8_t> before(kImageSize);
   static const WriteFunction kept = set_write_function(keep_written);
   (void)kept;
-  FuzzCase& fuzz = decoded_case({data, size});
+  FuzzCase& fuzz = decoded_case({data, size}, true);
   DiskImage& disk = fuzz.disk;
 
   int files_before = listed_files(disk);

@@ -51,19 +51,6 @@ void add_files(FixtureImage& image, int first_slot, int count, std::size_t lengt
   }
 }
 
-// A file of `sectors` sectors whose chain loops back from sector `from` to sector `to` of it,
-// and after it one whose chain runs into the directory.
-FixtureImage late_loop_image(std::size_t sectors, std::size_t from, std::size_t to) {
-  FixtureImage image;
-  SectorList chain = FixtureImage::data_sectors(sectors);
-  image.add_file(0, "LONG", pattern_bytes(501 + (sectors - 1) * 510, 12), chain);
-  image.set_link(chain[from], chain[to]);
-  SectorList after = FixtureImage::data_sectors(4, sectors);
-  image.add_file(1, "INTODIR", pattern_bytes(2000, 13), after);
-  image.set_link(after[1], {2, 7});
-  return image;
-}
-
 // Damaged images built with the fixture builder, each with a host file to store and names to
 // look for, in the input format of damaged_image.h.
 std::vector<Seed> damaged_images() {
@@ -133,8 +120,14 @@ std::vector<Seed> damaged_images() {
     map_set(entry_map(seeds[11].image.slot(0)), position);
   seeds[11].host_length = 2000;
 
-  seeds[12].file = "late-loop-and-directory";  // a loop after a thousand sectors
-  seeds[12].image = late_loop_image(1200, 999, 500);
+  // A loop after a thousand sectors. Its data is one byte throughout, so that the chain up to
+  // the loop is one run of the input (some 700 bytes, where a record a sector took 515 KB).
+  seeds[12].file = "late-loop-and-directory";
+  SectorList long_chain = FixtureImage::data_sectors(1200);
+  seeds[12].image.add_file(0, "LONG", Bytes(501 + 1199 * 510, 0x4C), long_chain);
+  seeds[12].image.set_link(long_chain[999], long_chain[500]);
+  seeds[12].image.add_file(1, "INTODIR", pattern_bytes(2000, 13), FixtureImage::data_sectors(4, 1200));
+  seeds[12].image.set_link(FixtureImage::data_sectors(4, 1200)[1], {2, 7});
   seeds[12].load_name = "LONG";
 
   seeds[13].file = "subdirectory";  // the peer's disk, with a directory inside its directory
@@ -197,19 +190,6 @@ void damaged_image_seeds(const fs::path& folder) {
     write_seed(folder, seed.file,
                encode_fuzz_case(seed.image.disk(), seed.host_length, 1, dos_name(seed.load_name),
                                 dos_name(seed.store_name)));
-}
-
-// The damaged images for the collection commands, with the long chain's loop 40 sectors in
-// rather than a thousand: the fuzzer makes its inputs as long as its longest seed, and every
-// property of the collection target holds as well over the shorter chain, at a tenth of the
-// bytes an input describes.
-void collection_seeds(const fs::path& folder) {
-  for (Seed& seed : damaged_images()) {
-    if (seed.file == "late-loop-and-directory") seed.image = late_loop_image(50, 39, 20);
-    write_seed(folder, seed.file,
-               encode_fuzz_case(seed.image.disk(), seed.host_length, 1, dos_name(seed.load_name),
-                                dos_name(seed.store_name)));
-  }
 }
 
 // Sequences of changes on a new disk: the disk's kind, then (operation, choice) pairs, a put's
@@ -305,7 +285,7 @@ constexpr TargetSeeds kTargets[] = {
     {"fuzz_manifest", manifest_seeds},
     {"fuzz_basic", write_basic_seeds},
     {"fuzz_forms", write_forms_seeds},
-    {"fuzz_collection", collection_seeds},
+    {"fuzz_collection", damaged_image_seeds},
     {"fuzz_compressed", compressed_seeds},
 };
 

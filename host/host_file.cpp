@@ -20,6 +20,20 @@ ReadRangeFunction read_range_function = read_at;
 // The system has no error number for this refusal: the file opened, and is not one to read.
 Failure not_regular_failure() { return fail(HostReason::kNotRegular, "not a regular file"); }
 
+// A regular file opened to be read from its start through the standard library's buffer.
+Result<InputFile> open_regular_input(const std::string& path) {
+  errno = 0;
+  InputFile input;
+  bool not_regular = false;
+  input.file = open_regular_for_reading(path, not_regular);
+  if (input.file == nullptr && not_regular) return not_regular_failure();
+  if (input.file == nullptr) return host_failure(HostReason::kCannotOpen);
+  std::uint64_t length = 0;
+  if (!regular_file_length(input.file, length)) return not_regular_failure();
+  input.length = length;
+  return input;
+}
+
 }  // namespace
 
 InputFile::InputFile(InputFile&& other) noexcept
@@ -27,6 +41,13 @@ InputFile::InputFile(InputFile&& other) noexcept
 
 InputFile::~InputFile() {
   if (file != nullptr) std::fclose(file);
+}
+
+RangeFile::RangeFile(RangeFile&& other) noexcept
+    : handle(std::exchange(other.handle, -1)), length(other.length) {}
+
+RangeFile::~RangeFile() {
+  if (handle != -1) close_range_file(handle);
 }
 
 std::string host_error_text(int system_error) {
@@ -60,16 +81,13 @@ Status make_folders(const std::string& path) {
   return {};
 }
 
-Result<InputFile> open_regular_file(const std::string& path) {
+Result<RangeFile> open_regular_file(const std::string& path) {
   errno = 0;
-  InputFile input;
+  RangeFile input;
   bool not_regular = false;
-  input.file = open_regular_for_reading(path, not_regular);
-  if (input.file == nullptr && not_regular) return not_regular_failure();
-  if (input.file == nullptr) return host_failure(HostReason::kCannotOpen);
-  std::uint64_t length = 0;
-  if (!regular_file_length(input.file, length)) return not_regular_failure();
-  input.length = length;
+  input.handle = open_range_file(path, not_regular, input.length);
+  if (input.handle == -1 && not_regular) return not_regular_failure();
+  if (input.handle == -1) return host_failure(HostReason::kCannotOpen);
   return input;
 }
 
@@ -79,15 +97,21 @@ Status read_whole(InputFile& input, std::span<std::uint8_t> into) {
   return host_failure(HostReason::kCannotRead);
 }
 
-Status read_range(InputFile& input, std::uint64_t offset, std::span<std::uint8_t> into) {
+Status read_scattered(InputFile& input, std::span<const std::span<std::uint8_t>> pieces) {
+  errno = 0;
+  if (read_pieces(input.file, pieces)) return {};
+  return host_failure(HostReason::kCannotRead);
+}
+
+Status read_range(RangeFile& input, std::uint64_t offset, std::span<std::uint8_t> into) {
   if (into.empty()) return {};
   errno = 0;
-  if (read_range_function(input.file, offset, into.data(), into.size())) return {};
+  if (read_range_function(input.handle, offset, into.data(), into.size())) return {};
   return host_failure(HostReason::kCannotRead);
 }
 
 Result<std::vector<std::uint8_t>> read_host_file(const std::string& path, std::uint64_t most) {
-  Result<InputFile> input = open_regular_file(path);
+  Result<InputFile> input = open_regular_input(path);
   if (!input) return std::move(input).failure();
   if (*input->length > most) return fail(HostReason::kTooLarge, std::to_string(*input->length));
   std::vector<std::uint8_t> data(static_cast<std::size_t>(*input->length));
@@ -271,8 +295,8 @@ Failure worded(std::string_view what, Failure failure) {
 
 }  // namespace
 
-HostFileReader::HostFileReader(std::string path, InputFile file)
-    : path_(std::move(path)), size_(*file.length) {
+HostFileReader::HostFileReader(std::string path, RangeFile file)
+    : path_(std::move(path)), size_(file.length) {
   file_.emplace(std::move(file));
 }
 
@@ -280,7 +304,7 @@ Result<std::unique_ptr<HostFileReader>> HostFileReader::at(const std::string& pa
   // The system would take the path only up to a zero byte, and open some other file.
   if (path.find('\0') != std::string::npos)
     return fail(HostReason::kCannotOpen, "cannot open: a host path has no zero byte");
-  Result<InputFile> input = open_regular_file(path);
+  Result<RangeFile> input = open_regular_file(path);
   if (!input && input.failure().reason_as<HostReason>() == HostReason::kNotRegular)
     return fail(HostReason::kNotRegular, "not a regular file");
   if (!input) return worded("cannot open: ", std::move(input).failure());
@@ -298,7 +322,7 @@ Status HostFileReader::read(std::uint64_t offset, std::span<std::uint8_t> into) 
 }
 
 Status HostFileReader::reopen() {
-  Result<InputFile> input = open_regular_file(path_);
+  Result<RangeFile> input = open_regular_file(path_);
   if (!input && input.failure().reason_as<HostReason>() == HostReason::kNotRegular)
     return fail("not a regular file");
   if (!input) {
@@ -306,7 +330,7 @@ Status HostFileReader::reopen() {
     failure.reason = 0;
     return failure;
   }
-  size_ = *input->length;
+  size_ = input->length;
   file_.reset();
   file_.emplace(std::move(*input));
   return {};

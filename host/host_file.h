@@ -61,19 +61,34 @@ Failure host_failure(HostReason reason);
 // folder open as any file does, and have no length, which is how a caller tells them apart.
 Result<InputFile> open_input_file(const std::string& path);
 
+// A regular host file held open for reads by range, and its length; closed when it goes.
+// The system's own handle (a descriptor on POSIX), so that a read is one system call and
+// opening one costs no more than the open and the look at its kind and length.
+struct RangeFile {
+  std::intptr_t handle = -1;
+  std::uint64_t length = 0;
+  RangeFile() = default;
+  RangeFile(RangeFile&& other) noexcept;
+  RangeFile& operator=(RangeFile&&) = delete;
+  ~RangeFile();
+};
+
 // Opens a regular host file for reading, and nothing else: a FIFO, a device or a folder is
 // refused at once (kNotRegular, "not a regular file"), without waiting for a FIFO's writer as
 // opening it would.
-Result<InputFile> open_regular_file(const std::string& path);
+Result<RangeFile> open_regular_file(const std::string& path);
 
 // Reads exactly into.size() bytes from the start of the file; kCannotRead when fewer arrive.
 // The error number is the one the system left since the file was opened.
 Status read_whole(InputFile& input, std::span<std::uint8_t> into);
+// The next bytes of a file nothing has been read from yet, into each of `pieces` in turn, all
+// of each (kCannotRead when fewer arrive): a file read straight into where its bytes go,
+// scattered, with one system call for many pieces where the system has one.
+Status read_scattered(InputFile& input, std::span<const std::span<std::uint8_t>> pieces);
 
 // Reads exactly into.size() bytes from `offset` on, wherever the file was read before;
-// kCannotRead when fewer arrive (the file ends first, or a read fails). For files with a
-// length only.
-Status read_range(InputFile& input, std::uint64_t offset, std::span<std::uint8_t> into);
+// kCannotRead when fewer arrive (the file ends first, or a read fails).
+Status read_range(RangeFile& input, std::uint64_t offset, std::span<std::uint8_t> into);
 
 // The whole of a regular host file of at most `most` bytes, opened as open_regular_file opens
 // one: kCannotOpen, kNotRegular (refused before a FIFO is waited on), kTooLarge (checked before
@@ -82,7 +97,7 @@ Result<std::vector<std::uint8_t>> read_host_file(const std::string& path, std::u
 
 // The function read_range reads with; returns whether all `size` bytes arrived. It is the
 // platform's positioned read; tests put another in its place to see what is read.
-using ReadRangeFunction = bool (*)(std::FILE* file, std::uint64_t offset, std::uint8_t* data,
+using ReadRangeFunction = bool (*)(std::intptr_t file, std::uint64_t offset, std::uint8_t* data,
                                    std::size_t size);
 ReadRangeFunction set_read_range_function(ReadRangeFunction read);  // returns the one it replaces
 
@@ -222,8 +237,8 @@ class HostFileReader : public FileReader {
   Status reopen() override;
 
  private:
-  HostFileReader(std::string path, InputFile file);
+  HostFileReader(std::string path, RangeFile file);
   std::string path_;
-  std::optional<InputFile> file_;
+  std::optional<RangeFile> file_;
   std::uint64_t size_ = 0;
 };

@@ -91,6 +91,13 @@ bool is_folder(const std::string& path);
 // Makes one folder, whose parent exists; false, with errno, when it cannot be made.
 bool make_folder(const std::string& path);
 
+// Opens a regular file for reads by range without blocking on anything else, and gives its
+// length: the system's handle, or -1 when it cannot be opened, with not_regular set when the
+// path names something that is not a regular file (a FIFO, a device, a folder).
+std::intptr_t open_range_file(const std::string& path, bool& not_regular, std::uint64_t& length);
+// Lets go of a handle of open_range_file.
+void close_range_file(std::intptr_t file);
+
 // Opens a regular file for binary reading without blocking on anything else. nullptr when it
 // cannot be opened, with not_regular set when the path names something that is not a regular
 // file (a FIFO, a device, a folder).
@@ -122,4 +129,8 @@ LockOutcome take_image_file_lock(const std::string& path, ImageLock& lock);
 
 // Reads exactly size bytes from offset on, leaving the file's own position as it is wherever
 // the system allows; false when fewer arrive.
-bool read_at(std::FILE* file, std::uint64_t offset, std::uint8_t* data, std::size_t size);
+bool read_at(std::intptr_t file, std::uint64_t offset, std::uint8_t* data, std::size_t size);
+
+// Reads all of each piece in turn from where the file stands, which nothing has read through
+// the stream yet; false when fewer bytes arrive.
+bool read_pieces(std::FILE* file, std::span<const std::span<std::uint8_t>> pieces);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <vector>
 
 #include "host/extended_attributes.h"
 #include "host/hex_digits.h"
@@ -328,6 +330,26 @@ bool make_folder(const std::string& path) {
   return mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && is_folder(path));
 }
 
+// O_NONBLOCK keeps a FIFO's open from waiting for its writer; on a regular file, the only kind
+// kept, it changes nothing, so it is left set. No stream is made: fdopen would ask the
+// descriptor's flags again.
+std::intptr_t open_range_file(const std::string& path, bool& not_regular, std::uint64_t& length) {
+  not_regular = false;
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    not_regular = errno == ENXIO;  // a socket's own refusal
+    return -1;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    not_regular = true;
+    close(fd);
+    return -1;
+  }
+  length = static_cast<std::uint64_t>(info.st_size);
+  return fd;
+}
+
 namespace {
 
 // A descriptor opened without blocking, made to block again for its reads, as a stream.
@@ -346,19 +368,9 @@ std::FILE* blocking_stream(int fd) {
 }  // namespace
 
 std::FILE* open_regular_for_reading(const std::string& path, bool& not_regular) {
-  not_regular = false;
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    not_regular = errno == ENXIO;  // a socket's own refusal
-    return nullptr;
-  }
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    not_regular = true;
-    close(fd);
-    return nullptr;
-  }
-  return blocking_stream(fd);
+  std::uint64_t length = 0;
+  std::intptr_t fd = open_range_file(path, not_regular, length);
+  return fd == -1 ? nullptr : blocking_stream(static_cast<int>(fd));
 }
 
 // O_NONBLOCK only for the open: it is what keeps a FIFO without a writer from holding it up.
@@ -366,6 +378,8 @@ std::FILE* open_without_waiting(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   return fd < 0 ? nullptr : blocking_stream(fd);
 }
+
+void close_range_file(std::intptr_t file) { close(static_cast<int>(file)); }
 
 std::FILE* open_binary(const std::string& path, bool for_writing) {
   return std::fopen(path.c_str(), for_writing ? "wb" : "rb");
@@ -402,8 +416,8 @@ Status set_binary_stream(std::FILE*) { return {}; }
 std::string host_path_from_typed_name(const std::string& name) { return name; }
 
 // pread: one system call for each range, and no copy through the stream's buffer.
-bool read_at(std::FILE* file, std::uint64_t offset, std::uint8_t* data, std::size_t size) {
-  int fd = fileno(file);
+bool read_at(std::intptr_t file, std::uint64_t offset, std::uint8_t* data, std::size_t size) {
+  int fd = static_cast<int>(file);
   while (size > 0) {
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return false;
     ssize_t got = pread(fd, data, size, static_cast<off_t>(offset));
@@ -412,6 +426,38 @@ bool read_at(std::FILE* file, std::uint64_t offset, std::uint8_t* data, std::siz
     data += got;
     size -= static_cast<std::size_t>(got);
     offset += static_cast<std::uint64_t>(got);
+  }
+  return true;
+}
+
+// readv, up to IOV_MAX pieces a call, from the descriptor: the stream has buffered nothing. A
+// stream with no descriptor (one over memory) is read through the stream.
+bool read_pieces(std::FILE* file, std::span<const std::span<std::uint8_t>> pieces) {
+  int fd = fileno(file);
+  if (fd < 0) {
+    for (std::span<std::uint8_t> piece : pieces)
+      if (!piece.empty() && std::fread(piece.data(), 1, piece.size(), file) != piece.size()) return false;
+    return true;
+  }
+  std::vector<iovec> vector(pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i) vector[i] = {pieces[i].data(), pieces[i].size()};
+  std::size_t next = 0;
+  while (next < vector.size()) {
+    if (vector[next].iov_len == 0) {
+      ++next;
+      continue;
+    }
+    int count = static_cast<int>(std::min<std::size_t>(vector.size() - next, IOV_MAX));
+    ssize_t got = readv(fd, &vector[next], count);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    // Past the pieces filled whole, then into the one filled in part.
+    auto left = static_cast<std::size_t>(got);
+    while (next < vector.size() && left >= vector[next].iov_len) left -= vector[next++].iov_len;
+    if (left > 0) {
+      vector[next].iov_base = static_cast<std::uint8_t*>(vector[next].iov_base) + left;
+      vector[next].iov_len -= left;
+    }
   }
   return true;
 }

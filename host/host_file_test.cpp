@@ -68,17 +68,15 @@ TEST(ReadRange, ReadsExactlyTheRangeAskedForWhereverTheFileWasReadBefore) {
   TempDir dir;
   const Bytes contents = pattern_bytes(kDiskFileSize, 5);
   write_file(dir.file("image.dsk"), contents);
-  Result<InputFile> input = open_input_file(dir.file("image.dsk"));
+  Result<RangeFile> input = open_regular_file(dir.file("image.dsk"));
   ASSERT_TRUE(input);
+  EXPECT_EQ(input->length, kDiskFileSize);
   struct Range {
     std::uint64_t offset;
     std::size_t size;
   };
-  // After a whole read has moved the stream to the end; out of order, overlapping, at both ends.
-  Bytes whole(kDiskFileSize);
-  ASSERT_TRUE(read_whole(*input, whole));
-  EXPECT_EQ(whole, contents);
-  for (Range range : {Range{40960, 512}, Range{0, 5120}, Range{kDiskFileSize - 5120, 5120},
+  // Out of order, overlapping, at both ends.
+  for (Range range : {Range{0, kDiskFileSize}, Range{40960, 512}, Range{0, 5120}, Range{kDiskFileSize - 5120, 5120},
                       Range{10240, 1}, Range{0, kDiskFileSize}, Range{20480, 0}}) {
     Bytes got(range.size, 0xEE);
     ASSERT_TRUE(read_range(*input, range.offset, got)) << range.offset;
@@ -90,7 +88,7 @@ TEST(ReadRange, ReadsExactlyTheRangeAskedForWhereverTheFileWasReadBefore) {
 TEST(ReadRange, RangeBeyondTheEndOfTheFileFails) {
   TempDir dir;
   write_file(dir.file("short.dsk"), pattern_bytes(6000, 6));
-  Result<InputFile> input = open_input_file(dir.file("short.dsk"));
+  Result<RangeFile> input = open_regular_file(dir.file("short.dsk"));
   ASSERT_TRUE(input);
   Bytes got(5120);
   EXPECT_TRUE(read_range(*input, 0, got));

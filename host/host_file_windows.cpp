@@ -273,6 +273,21 @@ bool make_folder(const std::string& path) {
 
 // Windows has no FIFO that an open would wait on: the file is opened as any other, and what
 // has no length is refused after.
+// The handle is the stream itself: a read positions it, then reads.
+std::intptr_t open_range_file(const std::string& path, bool& not_regular, std::uint64_t& length) {
+  not_regular = false;
+  std::FILE* file = open_binary(path, false);
+  if (file == nullptr) return -1;
+  if (!regular_file_length(file, length)) {
+    not_regular = true;
+    std::fclose(file);
+    return -1;
+  }
+  return reinterpret_cast<std::intptr_t>(file);
+}
+
+void close_range_file(std::intptr_t file) { std::fclose(reinterpret_cast<std::FILE*>(file)); }
+
 std::FILE* open_regular_for_reading(const std::string& path, bool& not_regular) {
   not_regular = false;
   return open_binary(path, false);
@@ -301,10 +316,17 @@ std::string host_path_from_typed_name(const std::string& name) {
 }
 
 // The stream is positioned, then read: nothing else reads the file meanwhile.
-bool read_at(std::FILE* file, std::uint64_t offset, std::uint8_t* data, std::size_t size) {
+bool read_at(std::intptr_t handle, std::uint64_t offset, std::uint8_t* data, std::size_t size) {
+  auto* file = reinterpret_cast<std::FILE*>(handle);
   if (offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
   if (_fseeki64(file, static_cast<__int64>(offset), SEEK_SET) != 0) return false;
   return std::fread(data, 1, size, file) == size;
+}
+
+bool read_pieces(std::FILE* file, std::span<const std::span<std::uint8_t>> pieces) {
+  for (std::span<std::uint8_t> piece : pieces)
+    if (!piece.empty() && std::fread(piece.data(), 1, piece.size(), file) != piece.size()) return false;
+  return true;
 }
 
 bool is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }

@@ -7,6 +7,9 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 std::uint8_t* allocate_large_page_block(std::size_t size) {
 #if defined(__linux__)
@@ -19,5 +22,11 @@ std::uint8_t* allocate_large_page_block(std::size_t size) {
   return static_cast<std::uint8_t*>(block);
 #else
   return static_cast<std::uint8_t*>(std::calloc(size, 1));
+#endif
+}
+
+void keep_freed_memory_for_reuse() {
+#if defined(__GLIBC__)
+  mallopt(M_TOP_PAD, 1 << 20);
 #endif
 }

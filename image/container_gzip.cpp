@@ -30,6 +30,13 @@ bool starts_gzip(std::span<const std::uint8_t> first_bytes) {
 GzipBytes::GzipBytes(FormBytes& source)
     : source_(source), size_(source.known_size().value_or(0)) {}
 
+std::optional<std::uint64_t> GzipBytes::declared_size() {
+  std::uint8_t length[4];
+  if (size_ < kFixedHeaderSize + kTrailerSize || !source_.read(size_ - sizeof length, length))
+    return std::nullopt;
+  return read_le32(length);
+}
+
 Status GzipBytes::read_header() {
   std::uint64_t start = at_;
   std::vector<std::uint8_t> header(kFixedHeaderSize);
@@ -131,8 +138,7 @@ Status GzipBytes::finish() {
 std::vector<std::uint8_t> encode_gzip(std::span<const std::uint8_t> header,
                                       std::span<const std::uint8_t> data) {
   std::vector<std::uint8_t> out(header.begin(), header.end());
-  std::vector<std::uint8_t> body = deflate_raw(data);
-  out.insert(out.end(), body.begin(), body.end());
+  append_deflated(data, out);
   append_le32(out, crc32_of(data));
   append_le32(out, static_cast<std::uint32_t>(data.size()));
   return out;

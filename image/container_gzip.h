@@ -22,6 +22,8 @@ class GzipBytes : public DecodedBytes {
   explicit GzipBytes(FormBytes& source);
   // The first member's header, byte for byte: it is written again in front of new data.
   const std::vector<std::uint8_t>& header() const { return header_; }
+  // The length in the trailer at the end of the file: of the last member only, and modulo 2^32.
+  std::optional<std::uint64_t> declared_size() override;
 
  protected:
   Status decode_to(std::size_t n) override;

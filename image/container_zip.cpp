@@ -81,6 +81,7 @@ class ZipMemberBytes : public DecodedBytes {
     if (entry.method == kMethodDeflate)
       inflater_ = std::make_unique<RawInflater>(source, data_start, entry.compressed);
   }
+  std::optional<std::uint64_t> declared_size() override { return entry_.uncompressed; }
 
  protected:
   Status decode_to(std::size_t n) override {

@@ -20,13 +20,14 @@ Status ReaderBytes::read(std::uint64_t offset, std::span<std::uint8_t> into) {
   if (offset > length_ || length_ - offset < into.size()) return cut_short();
   if (offset < kHeadSize) {
     if (!head_) {
-      std::vector<std::uint8_t> head(
-          static_cast<std::size_t>(std::min<std::uint64_t>(length_, kHeadSize)));
-      if (Status read = file_.read(0, head); !read) return read;
+      std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(length_, kHeadSize));
+      auto head = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+      if (Status read = file_.read(0, std::span(head.get(), size)); !read) return read;
       head_ = std::move(head);
+      head_size_ = size;
     }
-    std::size_t held = std::min(into.size(), head_->size() - static_cast<std::size_t>(offset));
-    std::memcpy(into.data(), head_->data() + offset, held);
+    std::size_t held = std::min(into.size(), head_size_ - static_cast<std::size_t>(offset));
+    std::memcpy(into.data(), head_.get() + offset, held);
     if (held == into.size()) return {};
     return file_.read(offset + held, into.subspan(held));
   }

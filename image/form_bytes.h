@@ -30,6 +30,9 @@ class FormBytes {
   virtual Result<const std::vector<std::uint8_t>*> whole() = 0;
   // The number of bytes when it is known without decoding them all (a host file's length).
   virtual std::optional<std::uint64_t> known_size() const = 0;
+  // The number of bytes a container says it holds, for a first judgement only: what whole()
+  // finds is the size, and a container that says otherwise is bad. By default known_size().
+  virtual std::optional<std::uint64_t> declared_size() { return known_size(); }
 };
 
 // The bytes of a FileReader. Its first kHeadSize bytes, which tell the form and hold an
@@ -45,7 +48,9 @@ class ReaderBytes : public FormBytes {
   static constexpr std::size_t kHeadSize = 5120;
   std::uint64_t length_;
   FileReader& file_;
-  std::optional<std::vector<std::uint8_t>> head_;
+  // The first kHeadSize bytes (fewer in a shorter file), once read: not cleared before.
+  std::unique_ptr<std::uint8_t[]> head_;
+  std::size_t head_size_ = 0;
   std::optional<std::vector<std::uint8_t>> all_;
 };
 

@@ -46,6 +46,16 @@ constexpr std::size_t kMostTrackBlocks = (kDiskHeaderSize - kTrackTableAt);  // 
 
 std::string track_text(TrackNumber track) { return "track " + std::to_string(track); }
 
+// A value that every track or sector gives: kept while each agrees with the first.
+void agree(std::optional<int>& common, bool& differs, int value) {
+  if (differs) return;
+  if (!common) common = value;
+  else if (*common != value) {
+    differs = true;
+    common.reset();
+  }
+}
+
 }  // namespace
 
 bool starts_edsk(std::span<const std::uint8_t> first_bytes) {
@@ -73,6 +83,8 @@ Result<LayoutPlan> edsk_plan(std::span<const std::uint8_t> bytes) {
   LayoutPlan plan;
   plan.layout = extended ? ImageLayout::kEdsk : ImageLayout::kDsk;
   plan.sectors.assign(kImageSectors, SectorPlace{});
+  TrackShapes shapes;
+  bool counts_differ = false, sizes_differ = false;
   std::size_t at = kDiskHeaderSize;
   for (int block = 0; block < cylinders * sides; ++block) {
     int cylinder = block / sides;
@@ -107,6 +119,10 @@ Result<LayoutPlan> edsk_plan(std::span<const std::uint8_t> bytes) {
                   " points past its block");
     }
     std::uint8_t track_code = header[kTrackSizeCodeAt];
+    if (count > 0) {
+      ++shapes.formatted;
+      agree(shapes.sectors, counts_differ, static_cast<int>(count));
+    }
     bool odd = header[kTrackCylinderAt] != cylinder || header[kTrackSideAt] != side ||
                count != static_cast<std::size_t>(kSectorsPerTrack);
     std::array<bool, kSectorsPerTrack + 1> seen{};
@@ -122,6 +138,7 @@ Result<LayoutPlan> edsk_plan(std::span<const std::uint8_t> bytes) {
         return fail(std::string("the sector sizes of ") + track_text(track) +
                     " point past its block");
       }
+      agree(shapes.sector_size, sizes_differ, 128 << std::min(n, kMostSizeCode));
       bool fits = r >= 1 && r <= kSectorsPerTrack && c == cylinder;
       odd = odd || !fits || n != kSizeCode512 || (fits && seen[r]) ||
             (info[4] & kSt1Errors) != 0 || (info[5] & kSt2Errors) != 0 || length != kSectorSize;
@@ -132,11 +149,17 @@ Result<LayoutPlan> edsk_plan(std::span<const std::uint8_t> bytes) {
       }
       data += length;
     }
-    for (int r = 1; r <= kSectorsPerTrack; ++r) odd = odd || !seen[static_cast<std::size_t>(r)];
+    bool whole = true;
+    for (int r = 1; r <= kSectorsPerTrack; ++r)
+      whole = whole && seen[static_cast<std::size_t>(r)] &&
+              plan.sectors[sector_index(cylinder, side, r)].size == kSectorSize;
+    shapes.whole += whole;
+    odd = odd || !whole;
     if (odd) plan.odd_tracks.push_back(track);
     at += size;
   }
   std::ranges::sort(plan.odd_tracks);
+  plan.shapes = shapes;
   return plan;
 }
 

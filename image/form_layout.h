@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "image/disk_image.h"
@@ -24,6 +25,18 @@ struct SectorPlace {
   std::uint32_t size = 0;
 };
 
+// What the tracks of a form that lists each track's sectors (EDSK, DSK) hold: enough to tell a
+// disk of another kind, whose every track has another shape, from a copy-protected one of
+// this kind, which has a few odd tracks among whole ones.
+struct TrackShapes {
+  int formatted = 0;  // tracks that list any sector
+  int whole = 0;      // tracks that hold each of the sectors 1 to 10, all 512 bytes
+  // The number of sectors every formatted track lists, and the size (128 << N) of every sector
+  // listed, when they all agree.
+  std::optional<int> sectors;
+  std::optional<int> sector_size;
+};
+
 struct LayoutPlan {
   ImageLayout layout = ImageLayout::kPlain;
   // By the sector's index in the image: its offset in the plain order, divided by 512.
@@ -31,6 +44,7 @@ struct LayoutPlan {
   // The tracks (as entries number them) that are not ten 512-byte sectors numbered 1 to 10
   // in the form: they are read for what they hold and never written.
   std::vector<TrackNumber> odd_tracks;
+  std::optional<TrackShapes> shapes;  // for the forms that list each track's sectors
 };
 
 // The index of a sector of the image, and its track.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -54,24 +55,35 @@ LayoutPlan side_major_plan(std::uint64_t base) {
   return plan;
 }
 
-OrderEvidence order_evidence(const OrderBytesRead& read) {
-  OrderEvidence evidence;
+bool contradicts_order(ImageLayout order, const OrderBytesRead& held, const OrderBytesRead& read) {
   std::array<std::uint8_t, kEntryBytes> entry{};
-  if (!read(0, entry) || (entry[0] == 0 && entry[1] == 0)) return evidence;
+  if (!held(0, entry) && !read(0, entry)) return false;
+  if (entry[0] == 0 && entry[1] == 0) return false;
   int tracks = directory_tracks_told(entry);
-  auto first_file_from = [&](std::size_t sector_start) {
+  std::size_t plain_at = static_cast<std::size_t>(tracks) * kCylinderSize;
+  std::size_t side_major_at = static_cast<std::size_t>(tracks) * kTrackSideSize;
+  std::size_t own_at = order == ImageLayout::kSideMajor ? side_major_at : plain_at;
+  std::size_t other_at = order == ImageLayout::kSideMajor ? plain_at : side_major_at;
+  auto first_file_from = [&](std::size_t sector_start,
+                             const OrderBytesRead& source) -> std::optional<bool> {
     std::array<std::uint8_t, kSectorSize> sector{};
-    return read(sector_start, sector) && first_file_at(entry, sector, tracks);
+    if (!source(sector_start, sector)) return std::nullopt;
+    return first_file_at(entry, sector, tracks);
   };
-  evidence.plain = first_file_from(static_cast<std::size_t>(tracks) * kCylinderSize);
-  evidence.side_major = first_file_from(static_cast<std::size_t>(tracks) * kTrackSideSize);
-  return evidence;
+  std::optional<bool> own = first_file_from(own_at, held);
+  std::optional<bool> other = first_file_from(other_at, held);
+  if (own == true || other == false) return false;
+  // A piece that cannot be read says nothing for its order.
+  if (!own && first_file_from(own_at, read).value_or(false)) return false;
+  if (!other) other = first_file_from(other_at, read).value_or(false);
+  return *other;
 }
 
-OrderEvidence order_evidence(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < kImageSize) return {};
-  return order_evidence([&](std::size_t offset, std::span<std::uint8_t> into) {
+bool contradicts_order(ImageLayout order, std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kImageSize) return false;
+  auto copy = [&](std::size_t offset, std::span<std::uint8_t> into) {
     std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), into.size(), into.begin());
     return true;
-  });
+  };
+  return contradicts_order(order, copy, [](std::size_t, std::span<std::uint8_t>) { return false; });
 }

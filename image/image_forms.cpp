@@ -282,20 +282,35 @@ Status ImageReader::choose_layout(std::span<const std::uint8_t> first) {
     if (!plan) return std::move(plan).failure();
     own_plan_ = std::move(*plan);
   } else if (starts_sad(first)) {
-    Result<LayoutPlan> plan = sad_plan(first, layout_bytes_->known_size());
+    Result<std::optional<std::uint64_t>> size = size_to_judge(kSadSize);
+    if (!size) return std::move(size).failure();
+    Result<LayoutPlan> plan = sad_plan(first, *size);
     if (!plan) return std::move(plan).failure();
     own_plan_ = std::move(*plan);
   } else {
-    std::optional<std::uint64_t> size = layout_bytes_->known_size();
-    if (size && *size != kImageSize) return fail(not_an_image_text(*size));
+    Result<std::optional<std::uint64_t>> size = size_to_judge(kImageSize);
+    if (!size) return std::move(size).failure();
+    if (*size && **size != kImageSize) return fail(not_an_image_text(**size));
     plan_ = &plan_of(order_of_name());
   }
   form_.layout = plan_->layout;
   form_.odd_tracks = plan_->odd_tracks;
+  form_.track_shapes = plan_->shapes;
   if (asked_ && form_.layout != *asked_)
     return fail(std::string("the file is not in the form asked for (") + layout_name(*asked_) +
                 "): it is " + layout_name(form_.layout));
   return {};
+}
+
+Result<std::optional<std::uint64_t>> ImageReader::size_to_judge(std::uint64_t expected) {
+  if (std::optional<std::uint64_t> size = layout_bytes_->known_size()) return size;
+  if (layout_bytes_->declared_size() == expected) return std::optional<std::uint64_t>();
+  // Said otherwise, the bytes are decoded to learn their size: a file that is no image is then
+  // refused by a command that reads only the directory as by one that reads it whole.
+  Result<const std::vector<std::uint8_t>*> all = layout_bytes_->whole();
+  if (!all) return std::move(all).failure();
+  whole_ = *all;
+  return std::optional<std::uint64_t>((*all)->size());
 }
 
 ImageLayout ImageReader::order_of_name() const {
@@ -303,24 +318,34 @@ ImageLayout ImageReader::order_of_name() const {
   return names_side_major(name_) ? ImageLayout::kSideMajor : ImageLayout::kPlain;
 }
 
-void ImageReader::warn_of_order(const OrderEvidence& evidence) {
+void ImageReader::warn_of_order(bool contradicted) {
+  if (!contradicted) return;
   bool asked = asked_.has_value();
-  if (form_.layout == ImageLayout::kPlain && evidence.side_major && !evidence.plain)
+  if (form_.layout == ImageLayout::kPlain)
     warnings_.push_back(std::string("the content looks side-major (as .img files are), but ") +
                         (asked ? "the plain order is asked for" : "the name does not end .img") +
                         ": read in the plain order");
-  if (form_.layout == ImageLayout::kSideMajor && evidence.plain && !evidence.side_major)
+  if (form_.layout == ImageLayout::kSideMajor)
     warnings_.push_back(std::string("the content looks plain (cylinder by cylinder), but ") +
                         (asked ? "img is asked for" : "the name ends .img") + ": read side-major");
 }
 
-void ImageReader::look_at_order() {
+void ImageReader::look_at_order(const HeldImageBytes& held) {
   warnings_.clear();
   if (form_.layout != ImageLayout::kPlain && form_.layout != ImageLayout::kSideMajor) return;
-  // The pieces are read as the file holds them, before any order is applied.
-  warn_of_order(order_evidence([&](std::size_t offset, std::span<std::uint8_t> into) {
-    return layout_bytes_->read(offset, into).ok();
-  }));
+  // The pieces are offsets in the file's bytes, before any order is applied; each lies within
+  // one sector, whose place in the image the plan gives.
+  auto held_piece = [&](std::size_t offset, std::span<std::uint8_t> into) {
+    std::size_t within = offset % kSectorSize;
+    for (std::size_t index = 0; index < kImageSectors; ++index)
+      if (plan_->sectors[index].offset == offset - within)
+        return held(index * kSectorSize + within, into);
+    return false;
+  };
+  warn_of_order(contradicts_order(form_.layout, held_piece,
+                                  [&](std::size_t offset, std::span<std::uint8_t> into) {
+                                    return layout_bytes_->read(offset, into).ok();
+                                  }));
 }
 
 Status ImageReader::read(std::size_t offset, std::span<std::uint8_t> into) {
@@ -393,7 +418,7 @@ Status ImageReader::read_whole(std::span<std::uint8_t, kImageSize> into) {
   // The readers of a zip's other members may still read the file.
   if (reader_ && reader_.use_count() == 1) reader_->close();
   if (form_.layout == ImageLayout::kPlain || form_.layout == ImageLayout::kSideMajor)
-    warn_of_order(order_evidence(bytes));
+    warn_of_order(contradicts_order(form_.layout, bytes));
   return {};
 }
 

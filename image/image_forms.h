@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -35,6 +36,7 @@ struct ImageForm {
   bool gzip_in_zip = false;
   std::optional<std::string> member;   // the zip member the image is, as stored
   std::vector<TrackNumber> odd_tracks; // known once the image is read whole, or for EDSK
+  std::optional<TrackShapes> track_shapes;  // EDSK and DSK: what their tracks hold
 };
 
 // The form a new file takes from its name: .img side-major, .sad SAD, .edsk EDSK, otherwise
@@ -92,8 +94,11 @@ class ImageReader {
   // suggests).
   const std::vector<std::string>& warnings() const { return warnings_; }
   // For a reader of only part of the image: the same warnings from a look at the first
-  // tracks (the first entry and the sector each order puts after the directory).
-  void look_at_order();
+  // tracks (the first entry and the sector each order puts after the directory). `held`
+  // copies image bytes (by their offset in the plain order) that were read already, false
+  // for those that were not: the file is read only where they leave the order open.
+  using HeldImageBytes = std::function<bool(std::size_t offset, std::span<std::uint8_t> into)>;
+  void look_at_order(const HeldImageBytes& held);
   // After read_whole: the bytes of the file with its image replaced by `image`, in the same
   // form; a Failure when a changed sector lies on an odd track.
   Result<std::vector<std::uint8_t>> encode(std::span<const std::uint8_t, kImageSize> image);
@@ -107,9 +112,13 @@ class ImageReader {
   Status open_zip_entry(std::size_t entry_index, std::vector<std::uint8_t>& first);
   Status finish_open(std::span<const std::uint8_t> first);
   Status choose_layout(std::span<const std::uint8_t> first);
+  // The size of the layout's bytes, for judging them against the `expected` size of their form:
+  // known, or found by decoding them whole where a container says another; none while a
+  // container says `expected` (read_whole checks what it holds).
+  Result<std::optional<std::uint64_t>> size_to_judge(std::uint64_t expected);
   // The order of 819200 bytes: the one asked for, or the name's.
   ImageLayout order_of_name() const;
-  void warn_of_order(const OrderEvidence& evidence);
+  void warn_of_order(bool contradicted);
   // The file, when it is read through a FileReader; shared with the readers of a zip's other
   // members (open_member), and then closed only by the last of them.
   std::shared_ptr<FileReader> reader_;

@@ -257,21 +257,23 @@ TEST(ImageForms, BadInputIsRefusedWithTheReason) {
 }
 
 // Data that ends before an image does, inside a container, is told by its reason wherever it
-// is met: the first bytes are taken as far as they go, and a read past them says what a host
-// file of that size would.
+// is met: a container that says so is refused as it is opened, as a host file of that size
+// is; one whose length field claims an image's is refused for the lie, as far as it is read.
 TEST(ImageForms, AContainerWhoseDataEndsEarlyIsSaidAsAFileOfItsSize) {
   for (std::size_t size : {std::size_t{3}, std::size_t{1000}, std::size_t{6000}}) {
     SCOPED_TRACE(size);
+    Bytes file = encode_gzip(new_gzip_header(""), pattern_bytes(size, 2));
+    ImageReader honest;
+    Status opened = honest.open_bytes(file, "a.dsk.gz", std::nullopt);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.failure().message, not_an_image_text(size));
+    write_le32(std::span(file).last(4), 0, static_cast<std::uint32_t>(kImageSize));
     ImageReader reader;
-    ASSERT_TRUE(reader.open_bytes(encode_gzip(new_gzip_header(""), pattern_bytes(size, 2)),
-                                  "a.dsk.gz", std::nullopt));
-    Bytes first(kTrackSideSize);
-    Status read = reader.read(0, first);
-    EXPECT_EQ(read.ok(), size >= kTrackSideSize);
+    Status read = reader.open_bytes(file, "a.dsk.gz", std::nullopt);
     Bytes last(kSectorSize);
-    read = reader.read(kImageSize - kSectorSize, last);
+    if (read) read = reader.read(kImageSize - kSectorSize, last);
     ASSERT_FALSE(read);
-    EXPECT_EQ(read.failure().message, not_an_image_text(size));
+    EXPECT_EQ(read.failure().message, "the gzip length does not match the data");
   }
   // The bytes themselves say which of their failures is a shortfall.
   BufferBytes bytes(Bytes(10, 1));

@@ -65,19 +65,29 @@ Status RawInflater::inflate_to(std::vector<std::uint8_t>& out, std::size_t n) {
 }
 
 std::vector<std::uint8_t> deflate_raw(std::span<const std::uint8_t> bytes) {
-  z_stream z{};
   std::vector<std::uint8_t> out;
+  append_deflated(bytes, out);
+  return out;
+}
+
+void append_deflated(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out) {
+  z_stream z{};
   if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK)
-    return out;
-  out.resize(deflateBound(&z, static_cast<uLong>(bytes.size())));
+    return;
+  out.reserve(out.size() + deflateBound(&z, static_cast<uLong>(bytes.size())));
   z.next_in = const_cast<Bytef*>(bytes.data());
   z.avail_in = static_cast<uInt>(bytes.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
+  for (;;) {
+    std::size_t before = out.size();
+    out.resize(before + kOutputStep);
+    z.next_out = out.data() + before;
+    z.avail_out = static_cast<uInt>(kOutputStep);
+    int status = deflate(&z, Z_FINISH);
+    out.resize(before + kOutputStep - z.avail_out);
+    // Done, or no progress left to make (a stream error, which a valid stream never gives).
+    if (status == Z_STREAM_END || (status != Z_OK && z.avail_out != 0)) break;
+  }
   deflateEnd(&z);
-  return out;
 }
 
 std::uint32_t crc32_of(std::span<const std::uint8_t> bytes) {

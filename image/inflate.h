@@ -42,6 +42,9 @@ class RawInflater {
 
 // Raw deflate data of bytes, at the best compression.
 std::vector<std::uint8_t> deflate_raw(std::span<const std::uint8_t> bytes);
+// The same appended to `out`, which grows only as far as the compressed bytes reach: an
+// image's bound is reserved, not written, so a sparse image costs the pages it compresses to.
+void append_deflated(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out);
 
 // The CRC-32 of gzip and zip.
 std::uint32_t crc32_of(std::span<const std::uint8_t> bytes);

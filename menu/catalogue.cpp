@@ -17,15 +17,18 @@ std::string printable(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
+// The header names the disk by the rule every command names it by (fs/disk_info.h); the menu
+// reads no BDOS disk as one.
 void print_header(DiskImage& disk, Console& con) {
-  if (directory_kind(disk) == DirectoryKind::kSamdos) {
-    write_text(con, "*** SAMDOS directory:\n");
+  FileSystem system = file_system(disk);
+  if (system == FileSystem::kSamdos || system == FileSystem::kSamdosOrMasterDos) {
+    print_format(con, "*** %s directory:\n", file_system_name(system));
     return;
   }
-  std::span<const std::uint8_t> name = entry_disk_name(first_directory_slot(disk));
-  std::size_t length = 0;
-  while (length < name.size() && name[length] != 0) ++length;
-  print_format(con, "*** MasterDos directory: %s\n", printable(name.first(length)).c_str());
+  std::optional<std::vector<std::uint8_t>> label = disk_label(disk, system);
+  print_format(con, "*** MasterDos directory: %s\n",
+               printable(label ? std::span<const std::uint8_t>(*label) : std::span<const std::uint8_t>())
+                   .c_str());
 }
 
 // The longest text of one entry: name, space, two flags, the length, space.

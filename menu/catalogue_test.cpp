@@ -29,7 +29,7 @@ struct ListingCase {
 
 TEST(Listing, Table) {
   const ListingCase cases[] = {
-      {"fresh image", [](FixtureImage&) {}, "*** MasterDos directory: \n\n0 files, 780 K free\n"},
+      {"fresh image", [](FixtureImage&) {}, "*** SAMDOS or MasterDos directory:\n\n0 files, 780 K free\n"},
       {"SAMDOS, 80 files of 10 sectors",
        [](FixtureImage& image) {
          image.set_kind(255);
@@ -53,22 +53,22 @@ TEST(Listing, Table) {
          image.add_entry(2, 19, "TWO", 2, 502);
          image.add_entry(4, 19, "AFTEREND", 1, 3);  // slot 3 is all zero: the end
        },
-       "*** MasterDos directory: \nONE        ..     1 TWO        ..   502 \n2 files, 778 K free\n"},
+       "*** SAMDOS or MasterDos directory:\nONE        ..     1 TWO        ..   502 \n2 files, 778 K free\n"},
       {"flags",
        [](FixtureImage& image) {
          image.add_entry(0, 192, "A", 0, 0).add_entry(1, 128, "B", 0, 0);
          image.add_entry(2, 64, "C", 0, 0).add_entry(3, 19, "D", 0, 0);
        },
-       "*** MasterDos directory: \nA          HP     0 B          H.     0 "
+       "*** SAMDOS or MasterDos directory:\nA          HP     0 B          H.     0 "
        "C          .P     0 D          ..     0 \n4 files, 780 K free\n"},
       {"name bytes that a terminal would act on",
        [](FixtureImage& image) {
          image.add_entry(0, 19, std::string("a\0b\x7f\x1b\xff", 6), 1, 9);
        },
-       "*** MasterDos directory: \na?b???     ..     9 \n1 files, 779 K free\n"},
+       "*** SAMDOS or MasterDos directory:\na?b???     ..     9 \n1 files, 779 K free\n"},
       {"seven-digit length",
        [](FixtureImage& image) { image.add_entry(0, 19, "BIG", 0, 100 * 16384 + 5); },
-       "*** MasterDos directory: \nBIG        ..1638405 \n1 files, 780 K free\n"},
+       "*** SAMDOS or MasterDos directory:\nBIG        ..1638405 \n1 files, 780 K free\n"},
       {"disk name, control bytes shown as ?",
        [](FixtureImage& image) { image.set_disk_name("AB\x1b]0;x\x07Z"); },
        "*** MasterDos directory: AB?]0;x?Z\n\n0 files, 780 K free\n"},
@@ -85,7 +85,7 @@ TEST(Listing, Table) {
        "*** MasterDos directory: \nLAST       ..  3000 \n1 files, 397 K free\n"},
       {"sector counts beyond the disk give negative free space",
        [](FixtureImage& image) { image.add_entry(0, 19, "HUGE", 0xFFFF, 1); },
-       "*** MasterDos directory: \nHUGE       ..     1 \n1 files, -31987 K free\n"},
+       "*** SAMDOS or MasterDos directory:\nHUGE       ..     1 \n1 files, -31987 K free\n"},
   };
   for (const ListingCase& c : cases) {
     FixtureImage image;

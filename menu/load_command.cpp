@@ -1,6 +1,10 @@
-// L: the name search, the chain walk into memory, the host file and the report.
+// L: the name search, the chain walk, the host file written from the sectors and the report.
 #include "menu/load_command.h"
 
+#include <cstring>
+#include <memory>
+
+#include "fs/compressed_save.h"
 #include "fs/file_content.h"
 #include "fs/file_data.h"
 #include "menu/prompts.h"
@@ -39,10 +43,17 @@ void cmd_load_from_image(DiskImage& disk, Console& con) {
     return;
   }
   DirectoryEntry entry = directory_slot(disk, *slot);
-  // A compressed save is written as LOAD would put it in memory, so that the Length reported
-  // is the length of what was written.
-  std::optional<std::vector<std::uint8_t>> data = read_loaded_data(disk, entry);
-  if (!data) {
+  // A compressed save is written as LOAD would put it in memory, decoded whole first, so that
+  // the Length reported is the length of what was written; any other file goes out from its
+  // sectors. Either is judged before the host file is named: a damaged chain writes nothing.
+  std::optional<std::vector<std::uint8_t>> decoded;
+  std::optional<ChainWalk> chain;
+  bool compressed = compressed_save(disk, entry).has_value();
+  if (compressed)
+    decoded = read_loaded_data(disk, entry);
+  else
+    chain = file_data_chain(disk, entry);
+  if (compressed ? !decoded : !chain) {
     // The host file is asked for but not opened: opening a file in place would already
     // empty it, and nothing is to be written.
     if (prompt_word(con, kSaveFilePrompt))
@@ -56,7 +67,29 @@ void cmd_load_from_image(DiskImage& disk, Console& con) {
       write_text(con, "Sorry, there has been a disk write error\n");
     return;
   }
-  if (!commit_output_file(*output, *data).ok()) {
+  if (compressed) {
+    if (!commit_output_file(*output, *decoded).ok()) {
+      write_text(con, "Sorry, there has been a disk write error\n");
+      return;
+    }
+    print_report(con, *name, entry);
+    return;
+  }
+  // The data goes out a block at a time, gathered from the sectors: the file is never held
+  // whole beside the image.
+  constexpr std::size_t kBlock = 32 * 1024;
+  auto block = std::make_unique_for_overwrite<std::uint8_t[]>(kBlock);
+  std::size_t held = 0;
+  bool written = each_file_data_piece(disk, entry, *chain, [&](std::span<const std::uint8_t> piece) {
+    if (held + piece.size() > kBlock) {
+      if (!append_output_file(*output, std::span(block.get(), held)).ok()) return false;
+      held = 0;
+    }
+    std::memcpy(block.get() + held, piece.data(), piece.size());
+    held += piece.size();
+    return true;
+  });
+  if (!written || !commit_output_file(*output, std::span(block.get(), held)).ok()) {
     write_text(con, "Sorry, there has been a disk write error\n");
     return;
   }

@@ -1,20 +1,81 @@
 // S: copying a host file into the image as a new file, with its prompts and messages.
 #include "menu/save_command.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "fs/allocation.h"
 #include "menu/prompts.h"
 
 namespace {
 
-// A store that has passed every check: where the file goes and what it holds.
+// A store that has passed every check: where the file goes, its length, and what its
+// sectors held before, to be put back when the store does not happen.
 struct StorePlan {
   int slot = 0;
   SectorList sectors;
-  std::unique_ptr<std::uint8_t[]> data;  // not cleared first: the read fills it or fails
   std::size_t length = 0;
+  // The sectors that held anything but zeros, with those bytes; every other one was all zero.
+  std::vector<std::pair<std::size_t, std::array<std::uint8_t, kSectorSize>>> kept;
 };
+
+// The plan's sectors as they were before the host file was read into them.
+void put_back(DiskImage& disk, const StorePlan& plan) {
+  std::size_t next_kept = 0;
+  for (std::size_t i = 0; i < plan.sectors.size(); ++i) {
+    std::span<std::uint8_t> bytes = sector_bytes(disk, plan.sectors[i].first, plan.sectors[i].second);
+    if (next_kept < plan.kept.size() && plan.kept[next_kept].first == i)
+      std::ranges::copy(plan.kept[next_kept++].second, bytes.begin());
+    else
+      std::ranges::fill(bytes, 0);
+  }
+}
+
+// Reads the host file straight into the sectors where the store puts its data (from byte 9 of
+// the first, bytes 0 to 509 of each), so that the file is never held whole beside the image;
+// what the sectors held is kept first where it is not all zero. False, with the sectors as
+// they were, when the whole length cannot be read.
+bool read_into_sectors(DiskImage& disk, InputFile& input, StorePlan& plan) {
+  // The sectors a store takes follow one another along each track: each run of them that lies
+  // together in the image is looked at whole first, as a new disk's are all zero.
+  static constexpr std::array<std::uint8_t, kTrackSideSize> kZeros{};
+  auto keep = [&](std::size_t first, std::size_t end, const std::uint8_t* start) {
+    if (std::memcmp(start, kZeros.data(), (end - first) * kSectorSize) == 0) return;
+    for (std::size_t i = first; i < end; ++i) {
+      const std::uint8_t* bytes = start + (i - first) * kSectorSize;
+      if (std::memcmp(bytes, kZeros.data(), kSectorSize) == 0) continue;
+      plan.kept.emplace_back(i, std::array<std::uint8_t, kSectorSize>{});
+      std::copy_n(bytes, kSectorSize, plan.kept.back().second.begin());
+    }
+  };
+  std::vector<std::span<std::uint8_t>> pieces;
+  pieces.reserve(plan.sectors.size());
+  std::size_t run = 0;
+  const std::uint8_t* run_start = nullptr;
+  std::size_t left = plan.length;
+  for (std::size_t i = 0; i < plan.sectors.size(); ++i) {
+    std::span<std::uint8_t> bytes = sector_bytes(disk, plan.sectors[i].first, plan.sectors[i].second);
+    bool follows = run_start != nullptr && i - run < kSectorsPerTrack &&
+                   bytes.data() == run_start + (i - run) * kSectorSize;
+    if (!follows) {
+      if (run_start != nullptr) keep(run, i, run_start);
+      run = i;
+      run_start = bytes.data();
+    }
+    std::size_t from = i == 0 ? kHeaderSize : 0;
+    std::size_t take = std::min(left, kSectorDataSize - from);
+    pieces.push_back(bytes.subspan(from, take));
+    left -= take;
+  }
+  if (run_start != nullptr) keep(run, plan.sectors.size(), run_start);
+  if (read_scattered(input, pieces).ok()) return true;
+  put_back(disk, plan);
+  return false;
+}
 
 // Every check a store must pass before the name is asked for, in the order the user meets
 // them; prints the refusal and gives none when the file cannot be stored. The host file is
@@ -42,8 +103,7 @@ std::optional<StorePlan> plan_store(DiskImage& disk, Console& con, InputFile& in
   plan.sectors = std::move(*sectors);
   // The fit test bounds the length to what the disk can hold, well under a megabyte.
   plan.length = static_cast<std::size_t>(*input.length);
-  plan.data = std::make_unique_for_overwrite<std::uint8_t[]>(plan.length);
-  if (!read_whole(input, std::span(plan.data.get(), plan.length)).ok()) {
+  if (!read_into_sectors(disk, input, plan)) {
     write_text(con, "Sorry, there has been a disk read error\n");
     return std::nullopt;
   }
@@ -79,9 +139,11 @@ void save_host_file(DiskImage& disk, Console& con, InputFile& input) {
   if (!plan) return;
   write_text(con, "Save Filename:");
   std::optional<DosName> name = read_dos_name(con);
-  if (!name) return;  // the input ended: nothing is stored
-  write_new_file(disk, plan->slot, *name, std::span(plan->data.get(), plan->length),
-                 plan->sectors);
+  if (!name) {  // the input ended: nothing is stored
+    put_back(disk, *plan);
+    return;
+  }
+  place_new_file(disk, plan->slot, *name, static_cast<std::uint32_t>(plan->length), plan->sectors);
   print_progress(con, plan->sectors);
   disk.unsaved = true;
   write_text(con, "OK\n");

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "fs/allocation.h"
+#include "fs/file_data.h"
 #include "tests/support/fixture_image.h"
 
 namespace {
@@ -73,6 +74,58 @@ TEST(SaveHostFile, InputEndingBeforeTheNameStoresNothing) {
     EXPECT_TRUE(image.bytes() == before);
     EXPECT_FALSE(image.disk().unsaved);
   }
+}
+
+// The free sectors a store takes may hold an erased file's bytes, which undelete can still
+// bring back: a store that does not happen puts every one of them back, and one that does
+// changes no sector but its own.
+TEST(SaveHostFile, TheSectorsAStoreTakesKeepTheirBytesUnlessItHappens) {
+  auto with_old_bytes = [] {
+    FixtureImage image;
+    Bytes old = pattern_bytes(kImageSize, 3);
+    std::copy(old.begin() + static_cast<std::ptrdiff_t>(sector_position(4, 1)), old.end(),
+              image.disk().bytes.get() + sector_position(4, 1));
+    // Every other sector of tracks 4 to 6 all zero, as a mixed disk has them.
+    for (TrackNumber track = 4; track <= 6; ++track)
+      for (SectorNumber sector = 2; sector <= kSectorsPerTrack; sector += 2)
+        std::ranges::fill(sector_bytes(image.disk(), track, sector), 0);
+    return image;
+  };
+  struct Case {
+    const char* name;
+    std::size_t length;  // what the host file's length says; it holds 20000 bytes
+    const char* keys;
+  };
+  for (const Case& c : {Case{"a short read", 60000, "NAME\n"}, Case{"the input ends at the name", 20000, ""}}) {
+    OpenHost host(20000);
+    FixtureImage image = with_old_bytes();
+    Bytes before = image.bytes();
+    host.input->length = c.length;
+    Console con = memory_console(c.keys);
+    save_host_file(image.disk(), con, *host.input);
+    EXPECT_TRUE(image.bytes() == before) << c.name;
+  }
+  OpenHost host(20000);
+  FixtureImage image = with_old_bytes();
+  Bytes before = image.bytes();
+  Console con = memory_console("NAME\n");
+  save_host_file(image.disk(), con, *host.input);
+  ASSERT_NE(con.captured.find("OK"), std::string::npos) << con.captured;
+  std::optional<int> slot = find_slot_by_name(image.disk(), *padded_name("NAME"));
+  ASSERT_TRUE(slot);
+  EntryView entry = directory_slot(image.disk(), *slot);
+  EXPECT_EQ(read_file_data(image.disk(), entry), pattern_bytes(20000, 7));
+  std::optional<ChainWalk> chain = file_data_chain(image.disk(), entry);
+  ASSERT_TRUE(chain);
+  Bytes after = image.bytes();
+  for (const auto& [track, sector] : chain->sectors) {
+    std::size_t at = sector_position(track, sector);
+    std::copy_n(before.begin() + static_cast<std::ptrdiff_t>(at), kSectorSize,
+                after.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  // Beyond the directory, only the file's own sectors changed.
+  EXPECT_TRUE(std::equal(after.begin() + static_cast<std::ptrdiff_t>(sector_position(4, 1)),
+                         after.end(), before.begin() + static_cast<std::ptrdiff_t>(sector_position(4, 1))));
 }
 
 TEST(SaveIntoImage, WithoutAnImageAsksNothing) {

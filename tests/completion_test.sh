@@ -63,7 +63,7 @@ expect "dskutil put a.dsk c.txt" "n" "notes.dskx"
 expect "dskutil put --type" "" "code screen"
 expect "dskutil put --mode" "" "1 2 3 4"
 expect "dskutil attr" "--" "--form --help --hidden --protected --unprotected --visible"
-expect "dskutil new" "-" "--dir-tracks --form --help --label --samdos -f"
+expect "dskutil new" "-" "--dir-tracks --form --help --label --masterdos --samdos -f"
 expect "dskutil new --form" "" "dsk edsk img plain sad"
 expect "dskutil convert" "-" "--form --from --help --lossy -f"
 expect "dskutil convert --from" "" "dsk edsk img plain sad"
@@ -82,7 +82,8 @@ expect "dskutil map" "--" "--color --form --help --svg"
 expect "dskutil map --color" "" "always auto never"
 expect "dskutil map --svg" "c" "c.txt"
 expect "dskutil map --svg out.svg" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
-expect "dskutil screen" "-" "--form --help --second-frame -f -o"
+expect "dskutil screen" "-" "--form --help --second-frame -C -f -o"
+expect "dskutil screen -C" "" "images.dsk sub dir"
 expect "dskutil screen --second-frame" "" "B.DSK a.dsk e.MGT.gz f.zip g.img h.edsk.GZ images.dsk sub dir"
 expect "dskutil screen -o" "c" "c.txt"
 expect "dskutil screen -o x.png a.dsk" "" ""
@@ -100,19 +101,26 @@ expect "dskutil snapshot -o" "c" "c.txt"
 expect "dskutil snapshot -o x.z80 a.dsk" "" ""
 
 # The names inside an image, asked of the program: a to z folded, a name with a space quoted,
-# erased files for undelete, nothing past the arguments that are names, nothing for an image
+# a file in a directory by its path, erased files (only) for undelete, nothing past the arguments that are names, nothing for an image
 # that cannot be read.
 if [[ -n $program ]]; then
   _dskutil_program=$program
   "$program" new names.dsk && "$program" put --as ALPHA names.dsk c.txt &&
     "$program" put --as ALPS names.dsk c.txt && "$program" put --as "MY GAME" names.dsk c.txt &&
+    "$program" mkdir names.dsk games && "$program" put --as games/PROG names.dsk c.txt &&
     "$program" put --as GONE names.dsk c.txt && "$program" rm names.dsk GONE ||
     { echo "FAIL: the image of names could not be made"; failures=$((failures + 1)); }
   expect "dskutil get names.dsk" "al" "ALPHA ALPS"
-  expect "dskutil get -f names.dsk ALPHA" "" "ALPHA ALPS MY\\ GAME"
+  # A file in a directory is offered by its path, which get takes.
+  expect "dskutil get names.dsk" "ga" "games games/PROG"
+  expect "dskutil get names.dsk" "games/" "games/PROG"
+  # After ls's image: the paths inside it, or, where none begins so, more images.
+  expect "dskutil ls names.dsk" "g" "games games/PROG"
+  expect "dskutil ls names.dsk" "B" "B.DSK"
+  expect "dskutil get -f names.dsk ALPHA" "" "ALPHA ALPS MY\\ GAME games games/PROG"
   expect "dskutil rm names.dsk" "my" "MY\\ GAME"
   expect "dskutil cat --form plain names.dsk" "A" "ALPHA ALPS"
-  expect "dskutil cat names.dsk ALPHA" "" "ALPHA ALPS MY\\ GAME"
+  expect "dskutil cat names.dsk ALPHA" "" "ALPHA ALPS MY\\ GAME games games/PROG"
   expect "dskutil list names.dsk ALPHA" "" ""
   expect "dskutil mv names.dsk" "ALP" "ALPHA ALPS"
   expect "dskutil mv names.dsk ALPHA" "" ""

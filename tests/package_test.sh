@@ -1,6 +1,7 @@
 #!/bin/sh
 # The Debian package: cpack -G DEB from the build folder gives a package that installs exactly
-# the files `cmake --install` installs (and lintian's override), and lintian finds no error in it.
+# the files `cmake --install` installs (and lintian's override), conflicting with libdsk-utils,
+# and lintian finds no error in it; cpack -G TGZ gives a tarball of the same files.
 # Usage: package_test.sh CMAKE CPACK BUILD_DIR WORK_DIR. Exit 77: a tool is missing (skipped).
 set -eu
 cmake=$1 cpack=$2 build=$3 work=$4
@@ -14,6 +15,13 @@ mkdir -p "$work"
   { cat "$work/cpack.log"; exit 1; }
 deb=$(ls "$work"/package/*.deb)
 
+# libdsk-utils has a /usr/bin/dskutil of its own: the package conflicts with it, and claims
+# neither to replace nor to break it, which would hand that program's files over to this one.
+[ "$(dpkg-deb -f "$deb" Conflicts)" = libdsk-utils ] ||
+  { echo "Conflicts: $(dpkg-deb -f "$deb" Conflicts)"; exit 1; }
+[ -z "$(dpkg-deb -f "$deb" Replaces Breaks)" ] ||
+  { echo "the package claims: $(dpkg-deb -f "$deb" Replaces Breaks)"; exit 1; }
+
 # The files of the package, and those of an install under another prefix, as paths below it.
 dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./usr/||' | sort >"$work/deb.list"
 "$cmake" --install "$build" --prefix "$work/prefix" >/dev/null
@@ -25,6 +33,14 @@ for file in bin/dskutil share/man/man1/dskutil.1.gz share/bash-completion/comple
 done
 diff "$work/expected.list" "$work/deb.list" ||
   { echo "the package's files differ from the install"; exit 1; }
+
+# The tarball, for installing beside a package that owns these paths, holds the install's files
+# below its one folder, and no lintian override.
+"$cpack" --config "$build/CPackConfig.cmake" -G TGZ -B "$work/tarball" >"$work/cpack-tgz.log" ||
+  { cat "$work/cpack-tgz.log"; exit 1; }
+tar -tzf "$work"/tarball/*.tar.gz | grep -v '/$' | sed 's|^[^/]*/||' | sort >"$work/tgz.list"
+diff "$work/install.list" "$work/tgz.list" ||
+  { echo "the tarball's files differ from the install"; exit 1; }
 
 # The installed program runs, and the manual page formats without a warning.
 "$work/prefix/bin/dskutil" </dev/null >/dev/null

@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
-# The examples of README.md, run as a user would type them: every ```console block, in order,
-# in one fresh folder with the program on PATH as dskutil. A line beginning "$ " is a command;
+# The examples of README.md and of the files in doc/, run as a user would type them: every
+# ```console block of a file, in order, in one fresh folder for that file, with the program on
+# PATH as dskutil. A line beginning "$ " is a command;
 # the lines after it, to the next command or the block's end, are what it prints (standard
 # output and standard error as they come), where a line "..." stands for any lines. Shell
 # lines in an HTML comment beginning "<!-- setup" run first, unseen, to make the files the
 # examples start from. A "$ dskutil" line in any other block is an example that would not be
 # run, and fails the test.
-# Usage: readme_test.sh README WORK_DIR PROGRAM
+# Usage: readme_test.sh WORK_DIR PROGRAM FILE...
 set -u
-readme=$1 work=$2 program=$3
+work=$1 program=$2
+shift 2
+# The work folder is made afresh: never take a file given in its place (a call in the older
+# order, README first) for one.
+if [[ -e $work && ! -d $work ]]; then
+  echo "readme_test.sh: $work is not a folder; usage: readme_test.sh WORK_DIR PROGRAM FILE..." >&2
+  exit 2
+fi
 rm -rf "$work"
-mkdir -p "$work/bin" "$work/run"
+mkdir -p "$work/bin"
 ln -s "$(cd "$(dirname "$program")" && pwd)/$(basename "$program")" "$work/bin/dskutil"
 export PATH="$work/bin:$PATH" NO_COLOR=1 LC_ALL=C TZ=UTC
 failures=0 commands=0
@@ -38,12 +46,12 @@ finish_command() {
   [[ -z $command ]] && return
   ((++commands))
   local printed
-  printed=$(cd "$work/run" && bash -c "$command" 2>&1)
+  printed=$(cd "$run" && bash -c "$command" 2>&1)
   local printed_lines=()
   [[ -n $printed ]] && mapfile -t printed_lines <<<"$printed"
   if ! matches expected printed_lines; then
-    echo "FAIL: \$ $command"
-    echo "--- README shows:"
+    echo "FAIL: $name: \$ $command"
+    echo "--- $name shows:"
     printf '%s\n' "${expected[@]}"
     echo "--- the program printed:"
     printf '%s\n' "${printed_lines[@]}"
@@ -52,7 +60,13 @@ finish_command() {
   command="" expected=()
 }
 
-state=text line_number=0
+# Runs the examples of one file in a folder of its own.
+run_file() {
+local readme=$1 name
+name=$(basename "$readme")
+run=$work/run-$name
+mkdir -p "$run"
+local state=text line_number=0 line
 while IFS= read -r line || [[ -n $line ]]; do
   ((++line_number))
   case $state in
@@ -68,8 +82,8 @@ while IFS= read -r line || [[ -n $line ]]; do
     setup)
       if [[ $line == '-->' ]]; then
         state=text
-      elif ! (cd "$work/run" && bash -c "$line") >/dev/null 2>&1; then
-        echo "FAIL: README.md:$line_number: the setup line failed: $line"
+      elif ! (cd "$run" && bash -c "$line") >/dev/null 2>&1; then
+        echo "FAIL: $name:$line_number: the setup line failed: $line"
         failures=$((failures + 1))
       fi
       ;;
@@ -88,13 +102,15 @@ while IFS= read -r line || [[ -n $line ]]; do
       if [[ $line == '```' ]]; then
         state=text
       elif [[ $line == '$ dskutil'* ]]; then
-        echo "FAIL: README.md:$line_number: an example outside a console block: $line"
+        echo "FAIL: $name:$line_number: an example outside a console block: $line"
         failures=$((failures + 1))
       fi
       ;;
   esac
 done <"$readme"
+}
 
+for file in "$@"; do run_file "$file"; done
 ((commands > 0)) || { echo "FAIL: no console examples found"; failures=$((failures + 1)); }
-((failures == 0)) || echo "$failures of the README's examples failed"
+((failures == 0)) || echo "$failures of the examples failed"
 ((failures == 0))

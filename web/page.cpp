@@ -49,6 +49,7 @@
 #include "commands/unpack.h"
 #include "content/screen_pixels.h"
 #include "fs/disk_info.h"
+#include "fs/disk_kind.h"
 #include "fs/file_info.h"
 #include "image/container_zip.h"
 #include "image/disk_image.h"
@@ -244,6 +245,8 @@ int open_file(Pane& pane, const std::string& name, const std::optional<std::stri
     return answer_error(notice_text({name, "", no_memory_for_image_text()}));
   if (Status read = reader->read_whole(image_bytes(disk)); !read)
     return answer_error(notice_text({name, "", read.failure().message}));
+  if (Status judged = judge_disk_kind(disk, &reader->form()); !judged)
+    return answer_error(notice_text({name, "", judged.failure().message}));
   disk.loaded = true;
   disk.unsaved = false;
   disk.recognise_bdos = true;
@@ -286,6 +289,7 @@ PutFieldNames put_field_names() {
   called.date = "Date";
   called.dir = "the current directory";
   called.rename = "name it with Name (one file)";
+  called.unprotect = "clearing its protected flag";
   return called;
 }
 
@@ -366,6 +370,8 @@ PAGE_EXPORT(page_new) int page_new(int which, int samdos, int tracks) {
   NewOptions options;
   options.path = argument(0);
   options.samdos = samdos != 0;
+  // The page's MasterDos disk is one even with 4 tracks and no label.
+  options.masterdos = samdos == 0 && tracks != 0;
   if (tracks != 0) options.directory_tracks = tracks;
   options.label = given(1);
   options.called.label = "Label";
@@ -693,7 +699,9 @@ PAGE_EXPORT(page_cp) int page_cp(int from, int to, int replace) {
                     .force = replace != 0,
                     .destination = destination->label,
                     .destination_exists = true,
-                    .called = {.dir = "the other pane's directory", .force = "Replace"}};
+                    .called = {.dir = "the other pane's directory",
+                               .force = "Replace",
+                               .unprotect = "clearing its protected flag"}};
   Result<CpRequest> request = cp_request(options);
   if (!request) return answer_refusal(request.failure());
   return answer_report(changed(*destination, [&](DiskImage& disk) {

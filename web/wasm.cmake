@@ -76,6 +76,7 @@ if(DSKUTIL_WASM_TESTS)
   add_library(wasm_test_support STATIC tests/support/test_support.cpp
     tests/support/fixture_image.cpp tests/support/image_invariants.cpp
     tests/support/basic_fixture.cpp tests/support/screen_fixture.cpp
-    tests/support/compressed_fixture.cpp tests/support/snapshot_fixture.cpp)
+    tests/support/compressed_fixture.cpp tests/support/snapshot_fixture.cpp
+    tests/support/other_kind_fixture.cpp)
   target_link_libraries(wasm_test_support PUBLIC content wasm_gtest)
 endif()

@@ -175,7 +175,7 @@ TEST(Batch, PathsFromStandardInputAndBlocksHeadedByPath) {
   ProgramRun run = run_command({"ls", "-"}, "a.dsk\r\n\nb.dsk", dir.path().string());
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out,
-            "a.dsk:\nSAMDOS disk, no label\n0 files, 80 free slots, 0 K used, 780 K free\n"
+            "a.dsk:\nSAMDOS or MasterDos disk, no label\n0 files, 80 free slots, 0 K used, 780 K free\n"
             "\nb.dsk:\nMasterDos disk, label B\n0 files, 80 free slots, 0 K used, 780 K free\n");
   run = run_command({"info", "--json", "-"}, "a.dsk\nb.dsk\n", dir.path().string());
   std::vector<json> objects = json_lines(run.out);

@@ -45,7 +45,6 @@ TEST(ConvertCommand, TurnsAPlainImageIntoEachFormAndBackToTheSameBytes) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"convert", "--form", "img", "in.dsk", "side.dsk"},
         {"new", "--form", "img", "side.mgt.gz"},
-        {"new", "--form", "plain", "side.img"},
         {"convert", "--form", "tape", "in.dsk", "x.dsk"}}) {
     ProgramRun wrong = run_in(dir, args);
     EXPECT_EQ(wrong.exit_code, 2) << args[2];

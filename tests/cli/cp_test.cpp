@@ -478,7 +478,8 @@ TEST(Cp, CopiesFilesAndTreesBetweenDirectories) {
       {{"cp", "--dir", "nowhere", "dir.mgt", "subdir/code", "other.mgt"}, 1,
        {"other.mgt: nowhere: no such directory\n"}},
       {{"cp", "dir.mgt", "code", "subdir/none", "other.mgt"}, 1,
-       {"dir.mgt: code: no such file\n", "dir.mgt: subdir/none: no such file\n"}},
+       {"dir.mgt: code: no such file; did you mean 'subdir/code'?\n",
+        "dir.mgt: subdir/none: no such file\n"}},
       {{"cp", "--dir", "box", "dir.mgt", "subdir/code=box/x", "other.mgt"}, 2,
        {"'subdir/code=box/x': give the directory in --dir or in NAME=DIR/NEW, not both"}},
   };

@@ -174,10 +174,9 @@ TEST(Forms, OddEdskTracksAreReportedKeptAndOnlyLostWhenAsked) {
   EXPECT_EQ(info["odd_tracks"], json(odd));
   ProgramRun check = run_in(dir, {"check", "odd.edsk"});
   EXPECT_EQ(check.exit_code, 1);
-  for (TrackNumber track : odd)
-    EXPECT_NE(check.out.find("odd.edsk: warning: track " + std::to_string(track) + " of the file"),
-              std::string::npos)
-        << check.out;
+  EXPECT_NE(check.out.find("odd.edsk: warning: 4 tracks of the file (3, 133, 140, 207) are not"),
+            std::string::npos)
+      << check.out;
 
   // A change that needs a sector of an odd track is refused, naming it; one that does not is
   // made, and the odd tracks' blocks stay as they were.
@@ -258,12 +257,14 @@ TEST(Forms, BadInputIsRefusedWithTheReasonAndEveryFileLeftAsItWas) {
     const char* name;
     Bytes file;
     const char* error;
-    bool listing_sees_it;  // ls inflates only the directory tracks
+    // ls inflates only the directory tracks, and the rest where the container says it holds
+    // no image's size
+    bool listing_sees_it;
   };
   const Case cases[] = {
       {"cut.mgt.gz", Bytes(gz.begin(), gz.begin() + 100), "cut short", true},
       {"crc.mgt.gz", bad_crc, "the gzip CRC does not match the data", false},
-      {"bomb.gz", encode_gzip(new_gzip_header(""), Bytes(17 << 20, 0)), "more than 16 MiB", false},
+      {"bomb.gz", encode_gzip(new_gzip_header(""), Bytes(17 << 20, 0)), "more than 16 MiB", true},
       {"locked.zip", encrypted, "the zip member is encrypted", true},
       {"bzip2.zip", bzip2, "compressed by method 12", true},
       {"none.zip", new_zip("readme.txt", kReadme), "holds no disk image", true},

@@ -260,7 +260,8 @@ TEST(HostFaults, ControlBytesFromAZipOrAFolderAreEscapedInMessages) {
   EXPECT_NE(pack.exit_code, 0);
   const std::string separator = testing_windows_build() ? "\\" : "/";
   EXPECT_EQ(pack.err, "dskutil: folder" + separator +
-                          "manifest.json: system: '\\x1B[31mSAMDOS' is not SAMDOS or MasterDos\n");
+                          "manifest.json: system: '\\x1B[31mSAMDOS or MasterDos' is not SAMDOS or "
+                          "MasterDos\n");
   // A folder without a manifest: its entries' names as pack's messages show them (a name that
   // Windows, and so wine, would show in its own way).
   if (testing_windows_build()) return;

@@ -29,8 +29,8 @@ TEST(InfoCommand, SystemLabelAndDiskFigures) {
     json fields;         // what info --json gives beside image and files
   };
   const std::vector<Case> cases = {
-      {"all zero", [](FixtureImage&) {}, "SAMDOS disk, no label",
-       {{"system", "SAMDOS"}, {"label", nullptr}, {"directory_tracks", 4}, {"serial", nullptr},
+      {"all zero", [](FixtureImage&) {}, "SAMDOS or MasterDos disk, no label",
+       {{"system", "SAMDOS or MasterDos"}, {"label", nullptr}, {"directory_tracks", 4}, {"serial", nullptr},
         {"free_sectors", 1560}, {"bootable", false}}},
       {"SAMDOS kind byte with a name there",
        [](FixtureImage& image) { image.set_kind(255).set_disk_name("NOTLABEL"); },
@@ -70,7 +70,7 @@ TEST(InfoCommand, SystemLabelAndDiskFigures) {
          std::copy(mark.begin(), mark.end(),
                    sector_bytes(image.disk(), kMapFirstTrack, 1).begin() + kBootMarkOffset);
        },
-       "SAMDOS disk, no label", {{"bootable", true}}},
+       "SAMDOS or MasterDos disk, no label", {{"bootable", true}}},
   };
   TempDir dir;
   for (const Case& c : cases) {

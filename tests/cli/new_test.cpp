@@ -25,7 +25,7 @@ TEST(NewCommand, MakesEachKindOfEmptyDisk) {
     int free_slots;
   };
   const Case cases[] = {
-      {{}, "SAMDOS", 4, nullptr, 80},
+      {{}, "SAMDOS or MasterDos", 4, nullptr, 80},
       {{"--samdos"}, "SAMDOS", 4, nullptr, 80},
       {{"--dir-tracks", "39", "--label", "Work\\x7F"}, "MasterDos", 39, "Work\\x7F", 35 * 20 - 2 + 80},
       {{"--dir-tracks", "5"}, "MasterDos", 5, nullptr, 98},

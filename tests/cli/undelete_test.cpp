@@ -139,7 +139,7 @@ TEST(Undelete, LsAllShowsWhichErasedEntriesCanBeBroughtBack) {
   ProgramRun run = run_command({"ls", "-a", "disk.dsk"}, "", dir.path().string());
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out,
-            "SAMDOS disk, no label\n"
+            "SAMDOS or MasterDos disk, no label\n"
             "NAME  TYPE        LENGTH SECT START EXECUTE FLAGS DATE\n"
             "ALPHA erased        1200    3 32768       - -     -\n"
             "BETA  recoverable    600    2 32768       - -     -\n"

@@ -33,7 +33,7 @@ TEST(DirectoryCommand, FreshImageAndRejectedOpen) {
   ProgramRun run = run_program("d\nn\nd\no\nn\nbad.dsk\nd\nq\n", dir.path().string());
   EXPECT_EQ(run.out, kMenuText +
                          "? D\nNo loaded .DSK file\n"
-                         "? N\n? D\n*** MasterDos directory: \n\n0 files, 780 K free\n"
+                         "? N\n? D\n*** SAMDOS or MasterDos directory:\n\n0 files, 780 K free\n"
                          "? O\n" + kGuard + "Open file name:Sorry this is not a valid .DSK file\n"
                          "? D\nNo loaded .DSK file\n? Q\n" + kGuard);
 }

@@ -54,7 +54,7 @@ std::string as_printed(std::string text) {
 TEST(Menu, LoneCarriageReturnIsAKeyAndLosesNothing) {
   TempDir dir;
   write_file(dir.file("fresh.dsk"), Bytes(819200, 0));
-  const std::string listing = "*** MasterDos directory: \n\n0 files, 780 K free\n";
+  const std::string listing = "*** SAMDOS or MasterDos directory:\n\n0 files, 780 K free\n";
   ProgramRun run = run_program("O\nfresh.dsk\rd\nq\n", dir.path().string());
   EXPECT_EQ(run.out, as_printed(kMenuText + "? O\nOpen file name:.DSK loaded\n? \r\n? D\n" +
                                 listing + "? Q\n"));

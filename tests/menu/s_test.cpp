@@ -291,7 +291,7 @@ TEST(SaveCommand, StoreListWriteReopenRoundTrip) {
   write_file(dir.file("first.bin"), first);
   write_file(dir.file("second.bin"), second);
   const std::string listing =
-      "? D\n*** MasterDos directory: \nFIRST      ..  1012 SECOND     ..   600 \n"
+      "? D\n*** SAMDOS or MasterDos directory:\nFIRST      ..  1012 SECOND     ..   600 \n"
       "2 files, 777 K free\n";
   ProgramRun run = run_program(
       "n\ns\nfirst.bin\nFIRST\ns\nsecond.bin\nSECOND\nd\nw\nout.dsk\no\nout.dsk\nd\nq\n",

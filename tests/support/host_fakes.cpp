@@ -28,7 +28,7 @@ ReadRangeFunction recorded_read_before = nullptr;
 std::vector<ReadRecord> recorded_reads;
 std::size_t recorded_fail_from = SIZE_MAX;
 
-bool record_read(std::FILE* file, std::uint64_t offset, std::uint8_t* data, std::size_t size) {
+bool record_read(std::intptr_t file, std::uint64_t offset, std::uint8_t* data, std::size_t size) {
   recorded_reads.push_back(ReadRecord{offset, size});
   if (recorded_reads.size() > recorded_fail_from) return false;
   return recorded_read_before(file, offset, data, size);

@@ -25,6 +25,29 @@ async function newPage() {
   return opened.page;
 }
 
+// A disk of 9 sectors a track as a CPC emulator images one (formats.md): no track holds the
+// ten 512-byte sectors of these systems, and its sectors are zero.
+function nineSectorEdsk() {
+  const sectors = 9;
+  const block = 256 + sectors * 512;
+  const file = new Uint8Array(256 + 160 * block);
+  const text = (at, s) => { for (let i = 0; i < s.length; i++) file[at + i] = s.charCodeAt(i); };
+  text(0, 'EXTENDED CPC DSK File\r\nDisk-Info\r\n');
+  [file[0x30], file[0x31]] = [80, 2];
+  for (let track = 0; track < 160; track++) {
+    file[0x34 + track] = block / 256;
+    const at = 256 + track * block;
+    text(at, 'Track-Info\r\n');
+    [file[at + 0x10], file[at + 0x11], file[at + 0x12]] = [track >> 1, track & 1, 1];
+    [file[at + 0x14], file[at + 0x15], file[at + 0x16], file[at + 0x17]] = [2, sectors, 0x4e, 0xe5];
+    for (let i = 0; i < sectors; i++) {
+      const info = at + 0x18 + 8 * i;
+      [file[info], file[info + 1], file[info + 2], file[info + 3], file[info + 7]] = [track >> 1, track & 1, i + 1, 2, 2];
+    }
+  }
+  return file;
+}
+
 // Zips made with Python's zipfile: the project's own commands write zips of one member.
 function zip(out, members) {
   const script = 'import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED)\n' +
@@ -60,6 +83,10 @@ before(async () => {
   writeFileSync(fixtures.file('cut.mgt.gz'), gz.subarray(0, gz.length >> 1));
   writeFileSync(fixtures.file('junk.bin'), pseudoRandom(5000, 3));
   writeFileSync(fixtures.file('bomb.mgt.gz'), gzipSync(Buffer.alloc(40 << 20), { level: 9 }));
+  // Disks of another kind: 9 sectors a track, and 819,222 bytes with no SAD signature in a zip.
+  writeFileSync(fixtures.file('nine.dsk'), nineSectorEdsk());
+  writeFileSync(fixtures.file('image.sad'), Buffer.alloc(819222));
+  zip('sad.zip', [['image.sad', 'image.sad']]);
   // The first file's chain broken after its first sector: the link there names no track.
   const broken = readFileSync(fixtures.file('base.mgt'));
   const [track, sector] = [broken[13], broken[14]];
@@ -512,13 +539,17 @@ describe('downloads', () => {
 });
 
 describe('bad input', () => {
-  test('a file that is no disk, a cut container, a bomb and a damaged file get the command\'s message', async () => {
+  test('a file that is no disk, a disk of another kind, a cut container, a bomb and a damaged file get the command\'s message', async () => {
     const page = await newPage();
-    for (const name of ['junk.bin', 'cut.mgt.gz', 'bomb.mgt.gz']) {
+    for (const name of ['junk.bin', 'cut.mgt.gz', 'bomb.mgt.gz', 'nine.dsk', 'sad.zip']) {
       await openDisk(page, fixtures.file(name));
       const check = dskutil(fixtures.folder, 'check', name);
       assert.equal(check.status, 1, name);
       assert.equal(await page.textContent('#message'), check.stderr.trim().replace(/^dskutil: /, ''), name);
+      // ls, which reads only the directory, gives the same verdict.
+      const ls = dskutil(fixtures.folder, 'ls', name);
+      assert.equal(ls.status, 1, name);
+      assert.equal(ls.stderr.toString(), check.stderr.toString(), name);
       // The page is still usable: a good disk opens after it.
       await openDisk(page, fixtures.file('base.mgt'));
       assert.equal(await page.textContent('#message'), '');
