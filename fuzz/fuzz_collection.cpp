@@ -4,7 +4,8 @@
 // give every readable file of content beside its copy and nothing else, or with --disks does
 // not find the two the same, when a text line holds a control byte, when the catalogue does
 // not give a row for each file, or when a file's content read from the files' sectors alone (as
-// grep, dupes and the CSV catalogue read an image) is not what the whole image gives.
+// grep, dupes and the CSV catalogue read an image) is not what the whole image gives, or that
+// read does not refuse a disk of another kind exactly when the whole image is one.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -21,6 +22,7 @@
 #include "commands/file_sink.h"
 #include "commands/find.h"
 #include "commands/grep.h"
+#include "fs/disk_kind.h"
 #include "fs/image_parts.h"
 #include "fs/layout.h"
 #include "fuzz/damaged_image.h"
@@ -146,8 +148,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static ImagePartReader part_reader;
   ImageReader image;
   if (!image.open(std::make_unique<ImageBytes>(disk), "a.dsk", std::nullopt)) fail("the image does not open");
-  if (!part_reader.read(image, ImagePart::kFiles, part)) fail("the files' sectors cannot be read");
-  for (std::size_t i = 0; i < files.size(); ++i) {
+  // A disk of another kind is refused from its sectors exactly when the whole image is one.
+  bool other_kind = !judge_disk_kind(disk, &image.form());
+  if (Status read = part_reader.read(image, ImagePart::kFiles, part); read.ok() == other_kind)
+    fail(other_kind ? "a disk of another kind reads from its files' sectors"
+                    : "the files' sectors cannot be read");
+  for (std::size_t i = 0; i < files.size() && !other_kind; ++i) {
     ComparedContent sectors = compared_content(part, files[i]);
     if (contents[i].bytes != sectors.bytes || contents[i].fault != sectors.fault)
       fail("a file reads otherwise from the files' sectors than from the whole image");
