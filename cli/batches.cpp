@@ -43,16 +43,17 @@ void each_path(const std::vector<std::string>& images, Visit visit) {
 }  // namespace
 
 int for_each_image(const std::vector<std::string>& images, ImagePart part, ReadLayout layout,
-                   const std::function<bool(const BatchImage&)>& visit) {
+                   const std::function<bool(const BatchImage&)>& visit, WholeHardDisk whole) {
   keep_freed_memory_for_reuse();
   bool paths_from_input = std::find(images.begin(), images.end(), "-") != images.end();
   return for_each_image(
       [&](const std::function<void(const std::string&)>& each) { each_path(images, each); },
-      paths_from_input ? std::nullopt : std::optional(images.size()), part, layout, visit);
+      paths_from_input ? std::nullopt : std::optional(images.size()), part, layout, visit, whole);
 }
 
 int for_each_image(const BatchPaths& paths, std::optional<std::size_t> total, ImagePart part,
-                   ReadLayout layout, const std::function<bool(const BatchImage&)>& visit) {
+                   ReadLayout layout, const std::function<bool(const BatchImage&)>& visit,
+                   WholeHardDisk whole) {
   BatchProgress progress(total);
   int status = kExitOk;
   DiskImage disk;
@@ -68,8 +69,70 @@ int for_each_image(const BatchPaths& paths, std::optional<std::size_t> total, Im
                           zip_member}))
       status = kExitFailed;
   };
+  // A hard-disk image: one record, each formatted one, or the image as one for the command.
+  auto visit_hard_disk = [&](const std::string& path, const HardDiskArgument& argument) {
+    Report notes;
+    Result<OpenHardDisk*> drive = hard_disk_of_run(argument.file, notes);
+    show_report(notes, "");
+    if (!drive) {
+      error = drive.failure().message;
+      if (!visit(BatchImage{path, nullptr, error, nullptr, path})) status = kExitFailed;
+      return;
+    }
+    bool each = argument.record ? *argument.record == kEveryRecord : whole == WholeHardDisk::kEachRecord;
+    if (!argument.record && !each) {
+      if (!visit(BatchImage{path, nullptr, error, nullptr, path, false, *drive})) status = kExitFailed;
+      return;
+    }
+    auto read_record_of = [&](std::uint32_t record, std::string label, bool heading) {
+      error.clear();
+      ImageReader image;
+      if (layout && *layout != ImageLayout::kPlain)
+        error = std::string("a record of a hard-disk image is read in the plain order, not as ") +
+                layout_name(*layout);
+      else if (Status opened = (*drive)->open_record(image, record); !opened)
+        error = opened.failure().message;
+      if (error.empty()) {
+        read_one(argument.file, image, std::move(label), heading);
+        return;
+      }
+      ImageForm form;
+      form.record = record;
+      if (!visit(BatchImage{argument.file, nullptr, error, &form, std::move(label), heading}))
+        status = kExitFailed;
+    };
+    if (!each) {
+      Result<std::uint32_t> record = (*drive)->record(*argument.record);
+      if (record) {
+        read_record_of(*record, path, false);
+      } else {
+        error = record.failure().message;
+        if (!visit(BatchImage{path, nullptr, error, nullptr, path})) status = kExitFailed;
+      }
+      return;
+    }
+    // Each formatted record in turn, one in memory at a time; the list is walked first.
+    std::vector<std::uint32_t> formatted;
+    Status listed = each_record((*drive)->file(), (*drive)->layout(), 1, (*drive)->layout().records,
+                                [&](const RecordEntry& entry) {
+                                  if (entry.formatted) formatted.push_back(entry.number);
+                                  return true;
+                                });
+    if (!listed) {
+      error = listed.failure().message;
+      if (!visit(BatchImage{path, nullptr, error, nullptr, path})) status = kExitFailed;
+      return;
+    }
+    for (std::uint32_t record : formatted)
+      read_record_of(record, argument.file + ":" + std::to_string(record), true);
+  };
   paths([&](const std::string& path) {
     error.clear();
+    if (std::optional<HardDiskArgument> hard_disk = hard_disk_argument(path)) {
+      visit_hard_disk(path, *hard_disk);
+      progress.image_done();
+      return;
+    }
     ImageReader image;
     Status opened = open_image_argument(image, path, layout);
     if (!opened) error = opened.failure().message;

@@ -44,13 +44,16 @@ bool walk(const std::string& base, std::vector<std::string>& parts,
 void add_collection_options(CommandOptions& app, CollectionArguments& arguments) {
   app.add_flag("-r,--recursive", arguments.recursive,
                "walk each folder named for the image files below it (.dsk, .mgt, .img, .sad, "
-               ".edsk, perhaps .gz, and .zip), in the order of their names");
+               ".edsk, .hfe, .td0, .imd, perhaps .gz, .zip and .hdf), in the order of their "
+               "names");
   app.add_read_form("--form FORM", "every image");
 }
 
 bool walked_image_name(const std::string& name) {
   if (name.starts_with("._")) return false;
-  return is_image_member_name(name) || (name.size() > 4 && name_ends_with(name, ".zip"));
+  // A hard-disk image gives each of its formatted records.
+  return is_image_member_name(name) || (name.size() > 4 && name_ends_with(name, ".zip")) ||
+         (name.size() > 4 && name_ends_with(name, ".hdf"));
 }
 
 int for_each_collection_image(const CollectionArguments& arguments, ImagePart part,

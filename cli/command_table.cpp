@@ -50,6 +50,11 @@ constexpr std::array kCommands = {
             run_pack},
     Command{"screen", "screen [OPTION...] IMAGE NAME...",
             "screen files as PNG pictures", run_screen},
+    Command{"format", "format [-f] [--label LABEL] IMAGE:N", "format a record of a hard disk",
+            run_format},
+    Command{"name", "name IMAGE:N NAME | --clear IMAGE:N", "name a record of a hard disk",
+            run_name},
+    Command{"clear", "clear [-f] IMAGE:N", "clear a record of a hard disk", run_clear},
     Command{"find", "find [OPTION...] IMAGE...", "files by name, type, size or date", run_find},
     Command{"grep", "grep [OPTION...] PATTERN IMAGE...", "files whose content holds a pattern",
             run_grep},
@@ -91,7 +96,8 @@ void print_help() {
     text += line;
   }
   text += "\n" +
-          wrapped_text("An IMAGE may be ARCHIVE:MEMBER, one image of a zip; --form FORM reads it "
+          wrapped_text("An IMAGE may be ARCHIVE:MEMBER, one image of a zip, or HARDDISK:N or "
+                       "HARDDISK:NAME, one record of a hard-disk image; --form FORM reads it "
                        "in a form its name does not say. A NAME is matched with a to z folded; * "
                        "and ? are wildcards; \\xHH is any byte.",
                        0, 0) +

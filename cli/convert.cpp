@@ -1,6 +1,7 @@
 // convert: the shell's command line of convert; the new path claimed and the image written here.
 #include "cli/commands.h"
 
+#include "cli/hard_disk_files.h"
 #include "cli/image_files.h"
 #include "cli/new_image_claim.h"
 #include "cli/options.h"
@@ -24,6 +25,9 @@ int run_convert(const CommandArgs& args) {
   app.add_option("IN", in, "the image to read")->required();
   app.add_option("OUT", options.out, "the image file to write")->required();
   if (std::optional<int> status = parse_options(app, args)) return *status;
+  // OUT may be a record of a hard-disk image, written in place.
+  std::optional<HardDiskArgument> out_record = hard_disk_record_argument(options.out);
+  options.into_record = out_record.has_value();
   Result<ConvertRequest> request = convert_request(options);
   if (!request) return app.usage_error(request.failure().message);
 
@@ -36,6 +40,7 @@ int run_convert(const CommandArgs& args) {
   }
   std::vector<std::uint8_t> file;
   report.absorb(command_convert(*disk, in, reader.form(), *request, file));
-  if (report.ok()) write_new_image(options.out, file, force, report);
+  if (report.ok() && out_record) write_record_image(*out_record, options.out, file, force, report);
+  else if (report.ok()) write_new_image(options.out, file, force, report);
   return show_report(report, "convert");
 }

@@ -4,6 +4,7 @@
 // read under its lock.
 #include "cli/commands.h"
 
+#include "cli/hard_disk_files.h"
 #include "cli/image_files.h"
 #include "cli/options.h"
 #include "cli/output.h"
@@ -37,7 +38,14 @@ bool one_image_of_file(const std::string& source, const std::string& destination
 // the lock cannot be had (Windows makes it as a file beside the image, which a read-only
 // folder refuses) the source is read without it: a change replaces an image whole, so the
 // read still sees one image or the other; a source that cannot be opened says so as it is read.
+// A record of a hard-disk image is read under the lock the run takes of the image, which a
+// second lock here would wait on for ever; it is let go of once the record is read.
 Result<DiskImage> read_source(const std::string& source, ReadLayout layout, Report& report) {
+  if (std::optional<HardDiskArgument> hard_disk = hard_disk_argument(source)) {
+    Result<DiskImage> read = read_image(source, layout, report);
+    let_go_of_hard_disk(hard_disk->file);
+    return read;
+  }
   ImageLock lock;
   static_cast<void>(lock_image_file(image_argument(source).file, lock));  // taken where it can be
   return read_image(source, layout, report);
@@ -66,7 +74,8 @@ int run_cp(const CommandArgs& args) {
              "A directory is copied with all it holds, under a new number.");
   if (std::optional<int> status = parse_options(app, args)) return *status;
   options.destination = destination;
-  // An archive's member (a.zip:#1) is an image too, never the NEW of a copy within SRC.
+  // An archive's member (a.zip:#1) or a record of a hard-disk image (card.hdf:3) is an image
+  // too, though no host file: never the NEW of a copy within SRC.
   options.destination_exists =
       host_path_exists(destination) || image_argument(destination).member.has_value();
   Result<CpRequest> request = cp_request(options);

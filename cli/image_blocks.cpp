@@ -16,10 +16,16 @@ bool heads_blocks(const std::vector<std::string>& images) {
 }  // namespace
 
 int each_image(const std::vector<std::string>& images, ImagePart part, ReadLayout layout, bool json,
-               const std::function<void(const BatchImage&, DiskImage&)>& show) {
+               const std::function<void(const BatchImage&, DiskImage&)>& show,
+               const std::function<bool(const BatchImage&, OpenHardDisk&)>& show_hard_disk) {
   bool headed = !json && heads_blocks(images);
   bool first = true;
   return for_each_image(images, part, layout, [&](const BatchImage& image) {
+    if (image.hard_disk != nullptr) {
+      if (headed) print_text((first ? "" : "\n") + printable_path(batch_label(image)) + ":\n");
+      first = false;
+      return show_hard_disk(image, *image.hard_disk);
+    }
     if (image.disk == nullptr) return report_unread(image, json);
     // A zip of several images shows each under its heading PATH:MEMBER; one named as
     // PATH:MEMBER is shown as any one image is.
@@ -28,5 +34,5 @@ int each_image(const std::vector<std::string>& images, ImagePart part, ReadLayou
     first = false;
     show(image, *image.disk);
     return true;
-  });
+  }, WholeHardDisk::kAsOne);
 }

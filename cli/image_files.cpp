@@ -7,6 +7,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "cli/hard_disk_files.h"
 #include "cli/host_io.h"
 #include "commands/name_text.h"
 #include "cli/output.h"
@@ -136,8 +137,10 @@ Status open_one_image(const std::string& path, ImageReader& reader, ReadLayout l
 
 Result<DiskImage> read_image(const std::string& path, ReadLayout layout, ImageReader& reader,
                              Report& notes, ImageKind kind) {
-  if (Status opened = open_one_image(path, reader, layout); !opened)
-    return std::move(opened).failure();
+  std::optional<HardDiskArgument> hard_disk = hard_disk_argument(path);
+  Status opened = hard_disk ? open_record_argument(reader, *hard_disk, layout, notes)
+                            : open_one_image(path, reader, layout);
+  if (!opened) return std::move(opened).failure();
   DiskImage disk;
   if (!allocate_image(disk)) return fail(no_memory_for_image_text());
   if (Status read = reader.read_whole(image_bytes(disk)); !read) return std::move(read).failure();
@@ -172,14 +175,24 @@ Status take_image_lock(const std::string& path, ImageLock& lock, Report& notes) 
 Report change_image(const std::string& path, ReadLayout layout,
                     const std::function<Report(DiskImage&)>& change) {
   Report report;
+  ImageArgument argument = image_argument(path);
+  std::string file_path = argument.file;
+  // A record of a hard-disk image is changed in place, under the lock its image holds for the
+  // run: taken already when the run has read one of its records.
+  if (held_by_run(file_path))
+    return change_record({file_path, argument.member}, path, layout, change, std::move(report));
   // Held from before the read until the new image is in place, so that a change made by
   // another command at the same time comes wholly before or wholly after this one.
   ImageLock lock;
-  std::string file_path = image_argument(path).file;
   if (Status locked = take_image_lock(file_path, lock, report); !locked) {
     report.error(file_path, "", locked.failure().message);
     return report;
   }
+  // What the file is, asked once it is locked: a change of a hard disk's record keeps the lock
+  // for the run.
+  if (lock.held() && is_hard_disk_file(file_path))
+    return change_record({file_path, argument.member}, path, layout, change, std::move(lock),
+                         std::move(report));
   ImageReader reader;
   Result<DiskImage> disk = read_image(path, layout, reader, report);
   if (!disk) {

@@ -65,7 +65,8 @@ Status open_one_image(const std::string& path, ImageReader& reader, ReadLayout l
 enum class ImageKind { kOfTheseSystems, kAny };
 
 // Reads the image at path for a command: the whole image, in any form (image/image_forms.h),
-// with BDOS directories recognised; a zip must hold exactly one image. Warnings about the file
+// with BDOS directories recognised; a zip must hold exactly one image, and of a hard-disk image
+// one record is named (PATH:N or PATH:NAME, cli/hard_disk_files.h). Warnings about the file
 // (the order its content suggests) are noted in `notes`. The reader keeps the opened file, so
 // that the image can be written back in its form (reader.encode) or its form reported.
 Result<DiskImage> read_image(const std::string& path, ReadLayout layout, ImageReader& reader,
@@ -83,7 +84,8 @@ Status take_image_lock(const std::string& path, ImageLock& lock, Report& notes);
 // its changes and it has marked the image unsaved, written back through the safe replace (a
 // temporary file beside it, synced, renamed over it), then the lock let go. The report is the
 // change's, with what went wrong on the way: on any failure the image on disk is unchanged.
-// The text the change shows comes after every notice, once the image is in place.
+// The text the change shows comes after every notice, once the image is in place. A record of
+// a hard-disk image (PATH:N) is changed in place instead (change_record).
 Report change_image(const std::string& path, ReadLayout layout,
                     const std::function<Report(DiskImage&)>& change);
 

@@ -6,6 +6,7 @@
 #include "cli/image_blocks.h"
 #include "cli/options.h"
 #include "cli/output.h"
+#include "commands/hard_disk_list.h"
 #include "commands/ls.h"
 #include "host/host_folder.h"
 
@@ -54,10 +55,17 @@ int run_ls(const CommandArgs& args) {
   ImagePart part = ls_reads_whole_image(options) ? ImagePart::kWhole : ImagePart::kDirectory;
   if (options.names) {
     // Nothing but the names: no heading.
-    return for_each_image(images, part, app.read_layout(), [&](const BatchImage& image) {
-      if (image.disk == nullptr) return report_unread(image, false);
-      return show_report(command_ls(*image.disk, image.shown(), options), "ls") == kExitOk;
-    });
+    return for_each_image(
+        images, part, app.read_layout(),
+        [&](const BatchImage& image) {
+          if (image.hard_disk != nullptr) {
+            std::string why = name_a_record_text(image.path, image.hard_disk->layout());
+            return report_unread(BatchImage{image.path, nullptr, why, nullptr, image.label}, false);
+          }
+          if (image.disk == nullptr) return report_unread(image, false);
+          return show_report(command_ls(*image.disk, image.shown(), options), "ls") == kExitOk;
+        },
+        WholeHardDisk::kAsOne);
   }
   if (options.json && options.paths.empty()) {
     // One line an image, each written through the same writer and shown from it.
@@ -69,10 +77,18 @@ int run_ls(const CommandArgs& args) {
     });
   }
   int status = kExitOk;
-  int shown = each_image(images, part, app.read_layout(), options.json,
-                         [&](const BatchImage& image, DiskImage& disk) {
-                           if (show_report(command_ls(disk, image.shown(), options), "ls") != kExitOk)
-                             status = kExitFailed;
-                         });
+  int shown = each_image(
+      images, part, app.read_layout(), options.json,
+      [&](const BatchImage& image, DiskImage& disk) {
+        if (show_report(command_ls(disk, image.shown(), options), "ls") != kExitOk)
+          status = kExitFailed;
+      },
+      [&](const BatchImage& image, OpenHardDisk& hard_disk) {
+        // Each record's row shown as soon as it is made.
+        return command_ls_hard_disk(hard_disk.shared_file(), hard_disk.layout(), image.path,
+                                    options.json,
+                                    [](const Report& piece) { show_report(piece, "ls"); }) ==
+               Outcome::kDone;
+      });
   return shown != kExitOk ? shown : status;
 }

@@ -21,8 +21,15 @@ Status claim_new_image(const std::string& path, bool force, ImageLock& lock, Rep
 void write_new_image(const std::string& path, std::span<const std::uint8_t> file, bool force,
                      Report& report);
 
+struct NewHardDisk;
+// The same for a new hard-disk image, written sparse (host/image_journal.h write_sparse_file):
+// only its header and signatures are written.
+void write_new_hard_disk(const std::string& path, const NewHardDisk& disk, bool force,
+                         Report& report);
+
 inline constexpr const char* kFormHelp =
-    "the layout: plain, img, sad, edsk or dsk (default: as the name says; .gz and .zip wrap it)";
+    "the layout: plain, img, sad, edsk, dsk, hfe, hfe3, td0 or imd (default: as the name says; "
+    ".gz and .zip wrap it)";
 // Which devices take which order of a .img, for the help of the commands that write one.
 inline constexpr const char* kImgOrderFooter =
     "A .img is written side-major (all of side 0, then side 1), as another disk\n"

@@ -105,7 +105,7 @@ CommandOptions::Option* CommandOptions::add_option(const std::string& names,
 void CommandOptions::add_read_form(const std::string& names, const std::string& image) {
   read_form_option_ = add_option(names, read_form_,
                                  "read " + image + " in this form whatever its name says: plain, "
-                                 "img (side-major), sad, edsk or dsk");
+                                 "img (side-major), sad, edsk, dsk, hfe, hfe3, td0 or imd");
 }
 
 void CommandOptions::footer(const std::string& text) { footer_ = text; }
@@ -429,7 +429,7 @@ std::optional<int> parse_options(CommandOptions& options, const std::vector<std:
     std::string name = options.read_form_option_->names_;
     std::optional<ImageLayout> layout = layout_named(options.read_form_);
     if (!layout)
-      return options.usage_error(name + " takes plain, img, sad, edsk or dsk, not " +
+      return options.usage_error(name + " takes " + layout_names_text() + ", not " +
                                  in_quotes(options.read_form_));
     options.read_layout_ = layout;
   }

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "cli/host_io.h"
+#include "cli/hard_disk_files.h"
 #include "cli/image_files.h"
 #include "cli/new_image_claim.h"
 #include "cli/options.h"
@@ -89,12 +90,19 @@ int run_pack(const CommandArgs& args) {
     report.error(dir, "", "not a folder");
     return show_report(report, "pack");
   }
-  if (!force && host_path_exists(image)) {
+  // IMAGE may be a record of a hard-disk image, written in place.
+  std::optional<HardDiskArgument> record = hard_disk_record_argument(image);
+  if (!record && !force && host_path_exists(image)) {
     report.error(image, "", "exists already; -f replaces it");
     return show_report(report, "pack");
   }
   HostFolder folder(dir);
   std::vector<std::uint8_t> file;
+  if (record) {
+    report.absorb(command_pack(folder, image, ImageForm{}, file));
+    if (report.ok()) write_record_image(*record, image, file, force, report);
+    return show_report(report, "pack");
+  }
   report.absorb(command_pack(folder, image, file));
   if (report.ok()) write_new_image(image, file, true, report);
   return show_report(report, "pack");

@@ -8,6 +8,7 @@ void begin_image_object(JsonWriter& line, const ShownImage& image) {
   line.member("image", image.path);
   if (image.form != nullptr && image.form->member)
     line.member("member", shown_member(*image.form->member));
+  if (image.form != nullptr && image.form->record) line.member("record", *image.form->record);
 }
 
 Report unread_image(const ShownImage& image, std::string_view error, bool json) {

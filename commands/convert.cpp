@@ -4,7 +4,8 @@
 #include "commands/ls_text.h"
 
 Result<ConvertRequest> convert_request(const ConvertOptions& options) {
-  Result<ImageForm> form = new_image_form(options.out, options.form, options.called);
+  Result<ImageForm> form = options.into_record ? record_image_form(options.form, options.called)
+                                               : new_image_form(options.out, options.form, options.called);
   if (!form) return std::move(form).failure();
   return ConvertRequest{options.out, std::move(*form), options.lossy, options.called.form};
 }

@@ -15,6 +15,7 @@ struct ConvertOptions {
   std::string out;   // the new file's name, which says its form
   std::string form;  // a layout word as typed; empty for the name's
   bool lossy = false;  // convert an image whose odd tracks would be lost
+  bool into_record = false;  // out names a record of a hard-disk image: the plain form
   NewFieldNames called;
 };
 

@@ -47,23 +47,45 @@ std::string line_start(const std::string& image, const std::optional<std::string
   return text;
 }
 
+static FindingCode damage_code(const DamageText& damage) {
+  switch (damage.fault) {
+    case SectorFault::kMissing:
+      return damage.whole_track ? FindingCode::kTrackMissing : FindingCode::kSectorMissing;
+    case SectorFault::kNoData: return FindingCode::kSectorNoData;
+    case SectorFault::kBadCrc: return FindingCode::kSectorCrcError;
+    case SectorFault::kDeleted: break;
+  }
+  return FindingCode::kSectorDeleted;
+}
+
 // One warning for the tracks of the file that this file system cannot hold, however many: what
 // the form lacks there reads as zero, and a change that would write there is refused.
 void add_odd_track_findings(const ImageForm* form, std::vector<Finding>& findings) {
-  if (form == nullptr || form->odd_tracks.empty()) return;
+  if (form == nullptr) return;
   const std::vector<TrackNumber>& odd = form->odd_tracks;
-  Finding finding;
-  finding.severity = Severity::kWarning;
-  finding.code = FindingCode::kOddTrack;
-  finding.message = {
-      odd.size() == 1
-          ? "track " + std::to_string(odd[0]) +
-                " of the file is not ten 512-byte sectors numbered 1 to 10 (copy protection, or "
-                "sectors missing or odd): what it lacks reads as zero, and it is never written"
-          : std::to_string(odd.size()) + " tracks of the file (" + track_list_text(odd) +
-                ") are not ten 512-byte sectors numbered 1 to 10 (copy protection, or sectors "
-                "missing or odd): what they lack reads as zero, and they are never written"};
-  findings.push_back(std::move(finding));
+  if (!odd.empty()) {
+    Finding finding;
+    finding.severity = Severity::kWarning;
+    finding.code = FindingCode::kOddTrack;
+    finding.message = {
+        odd.size() == 1
+            ? "track " + std::to_string(odd[0]) +
+                  " of the file is not ten 512-byte sectors numbered 1 to 10 (copy protection, "
+                  "or sectors missing or odd): what it lacks reads as zero, and it is never "
+                  "written"
+            : std::to_string(odd.size()) + " tracks of the file (" + track_list_text(odd) +
+                  ") are not ten 512-byte sectors numbered 1 to 10 (copy protection, or sectors "
+                  "missing or odd): what they lack reads as zero, and they are never written"};
+    findings.push_back(std::move(finding));
+  }
+  // In a track form, each sector that was missing or damaged when the disk was read.
+  for (DamageText& damage : damage_texts(form->damaged_sectors)) {
+    Finding finding;
+    finding.severity = damage.error ? Severity::kError : Severity::kWarning;
+    finding.code = damage_code(damage);
+    finding.message = {std::move(damage.text)};
+    findings.push_back(std::move(finding));
+  }
 }
 
 std::string finding_line(const std::string& image, const std::optional<std::string>& path,

@@ -32,8 +32,9 @@ std::string line_start(const std::string& image, const std::optional<std::string
 
 // One warning for the tracks of the file that this file system cannot hold (the form's odd
 // tracks), all of them in one finding with their count, added to the findings: what the form
-// lacks there reads as zero, and a change that would write there is refused. Nothing for no
-// form, or none.
+// lacks there reads as zero, and a change that would write there is refused; then, for a track
+// form, a finding for each sector that was missing or damaged as the disk was read. Nothing
+// for no form, or none.
 void add_odd_track_findings(const ImageForm* form, std::vector<Finding>& findings);
 
 // check's line for a finding: "IMAGE: PATH: severity: message", the path as finding_path gives it.

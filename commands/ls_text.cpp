@@ -220,6 +220,7 @@ void write_form_fields(JsonWriter& json, const ImageForm* form) {
   else json.member("container", nullptr);
   if (form->member) json.member("member", shown_member(*form->member));
   else json.member("member", nullptr);
+  if (form->record) json.member("record", *form->record);
   json.key("odd_tracks").begin_array();
   for (TrackNumber track : form->odd_tracks) json.value(track);
   json.end_array();
@@ -461,12 +462,13 @@ std::string info_text(const DiskInfo& disk, const ImageForm* form) {
   table.add({"used sectors", std::to_string(disk.used_sectors)});
   table.add({"used", std::to_string(used_kib(disk.used_sectors)) + " K"});
   table.add({"bootable", disk.bootable ? "yes" : "no"});
-  if (form != nullptr &&
-      (form->layout != ImageLayout::kPlain || form->container != ImageContainer::kNone)) {
+  if (form != nullptr && (form->layout != ImageLayout::kPlain ||
+                          form->container != ImageContainer::kNone || form->record)) {
     const char* container = container_name(form->container);
     table.add({"form", layout_name(form->layout)});
     table.add({"container", container != nullptr ? container : kNone});
     if (form->member) table.add({"member", shown_member(*form->member)});
+    if (form->record) table.add({"record", std::to_string(*form->record) + " of a hard disk"});
     table.add({"odd tracks", form->odd_tracks.empty() ? kNone : track_list_text(form->odd_tracks)});
   }
   return table.text();

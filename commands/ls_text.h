@@ -36,7 +36,8 @@ std::optional<FileDate> parse_iso_date(std::string_view text, bool day_only, boo
 // null at the top level), type, type_name, length, sectors, start, execute, autorun, hidden,
 // protected, with show_erased erased, for an erased entry recoverable: whether undelete can
 // bring it back, and date), free_slots, free_sectors and free_kib.
-// With a form, the image's form as well, at the end: form, container, member and odd_tracks.
+// With a form, the image's form as well, at the end: form, container, member, record (for a
+// record of a hard-disk image) and odd_tracks.
 void write_ls_json(JsonWriter& json, std::string_view path, const DiskInfo& disk,
                         const std::vector<FileInfo>& files, bool show_erased,
                         const ImageForm* form = nullptr);

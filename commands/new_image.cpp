@@ -10,7 +10,7 @@ Result<ImageForm> new_image_form(const std::string& path, const std::string& lay
   if (layout_word.empty()) return form;
   std::optional<ImageLayout> layout = layout_named(layout_word);
   if (!layout)
-    return fail(called.form + " '" + layout_word + "': a form is plain, img, sad, edsk or dsk");
+    return fail(called.form + " '" + layout_word + "': a form is " + layout_names_text());
   // The name that says the order: a zip's member, or the file's own (whose ending is all that
   // counts, so the whole path does).
   std::string inner = form.member.value_or(path);
@@ -19,6 +19,13 @@ Result<ImageForm> new_image_form(const std::string& path, const std::string& lay
                 "the plain order");
   form.layout = *layout;
   return form;
+}
+
+Result<ImageForm> record_image_form(const std::string& layout_word, const NewFieldNames& called) {
+  if (!layout_word.empty() && layout_word != layout_name(ImageLayout::kPlain))
+    return fail(called.form + " '" + layout_word +
+                "': a record of a hard-disk image holds the plain form");
+  return ImageForm{};
 }
 
 std::optional<std::string> img_order_note(const std::string& path, const ImageForm& form,

@@ -18,12 +18,16 @@ struct NewFieldNames {
 };
 
 // The form a new image file named `path` takes: its name's (form_of_name), with the layout
-// word given (plain, img, sad, edsk or dsk; empty for the name's). A failure, worded as a
+// word given (one of layout_names_text(); empty for the name's). A failure, worded as a
 // usage error, for an unknown word, or img for a name that does not end .img (the file would
 // read back in the plain order). plain for a name ending .img writes the interleaved order
 // that floppy emulators and flux tools take a .img in.
 Result<ImageForm> new_image_form(const std::string& path, const std::string& layout,
                                  const NewFieldNames& called = {});
+
+// The form of an image written into a record of a hard-disk image: the plain order, whatever
+// the record's name says; a layout word other than plain is refused as a usage error.
+Result<ImageForm> record_image_form(const std::string& layout, const NewFieldNames& called = {});
 
 // What a new file named .img (perhaps inside a .gz or a zip) is told, since the name leaves
 // its order open: which of the two orders it is in, and how to have the other (`form_option`

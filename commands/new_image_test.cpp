@@ -26,7 +26,8 @@ TEST(NewImage, TheFormIsTheNamesWithTheLayoutGiven) {
       {"a.dsk", "img", std::nullopt,
        "--form img: the name does not end .img, so the image would read back in the plain order"},
       {"dir/a.IMG", "plain", ImageLayout::kPlain, ""},
-      {"a.dsk", "cpm", std::nullopt, "--form 'cpm': a form is plain, img, sad, edsk or dsk"},
+      {"a.dsk", "cpm", std::nullopt,
+       "--form 'cpm': a form is plain, img, sad, edsk, dsk, hfe, hfe3, td0 or imd"},
   };
   for (const Case& c : cases) {
     Result<ImageForm> form = new_image_form(c.path, c.layout);
@@ -38,7 +39,7 @@ TEST(NewImage, TheFormIsTheNamesWithTheLayoutGiven) {
     }
   }
   EXPECT_EQ(new_image_form("a.dsk", "x", {.form = "layout"}).failure().message,
-            "layout 'x': a form is plain, img, sad, edsk or dsk");
+            "layout 'x': a form is plain, img, sad, edsk, dsk, hfe, hfe3, td0 or imd");
 }
 
 // A .img (as it is, gzipped or a zip's member) is told which order it holds and how to have

@@ -193,6 +193,11 @@ bool pack_others(Packing& packing, const std::string& inside, int directory) {
 }  // namespace
 
 Report command_pack(FolderSource& folder, std::string_view image, std::vector<std::uint8_t>& file) {
+  return command_pack(folder, image, form_of_name(std::string(image)), file);
+}
+
+Report command_pack(FolderSource& folder, std::string_view image, const ImageForm& form,
+                    std::vector<std::uint8_t>& file) {
   Report report;
   DiskImage disk;
   if (!allocate_image(disk)) {
@@ -215,8 +220,8 @@ Report command_pack(FolderSource& folder, std::string_view image, std::vector<st
   }
   if (!pack_others(packing, "", -1)) return report;
   std::string path(image);
-  file = encode_new_image(image_bytes(disk), form_of_name(path), path);
-  if (std::optional<std::string> note = img_order_note(path, form_of_name(path), ""))
+  file = encode_new_image(image_bytes(disk), form, path);
+  if (std::optional<std::string> note = img_order_note(path, form, ""))
     report.note(path, "", *note);
   return report;
 }

@@ -7,6 +7,7 @@
 
 #include "commands/folder_source.h"
 #include "commands/report.h"
+#include "image/image_forms.h"
 
 // Makes the image file named `image` (in the form its name says) from the folder: first the
 // files manifest.json names, in its order and with every byte it keeps, then every other
@@ -16,3 +17,6 @@
 // manifest, a name or the room: then no image is made. The folder's files are read one at a
 // time, each let go of once stored.
 Report command_pack(FolderSource& folder, std::string_view image, std::vector<std::uint8_t>& file);
+// The same in the form given, whatever the name says (the plain order of a hard disk's record).
+Report command_pack(FolderSource& folder, std::string_view image, const ImageForm& form,
+                    std::vector<std::uint8_t>& file);

@@ -1,10 +1,11 @@
 # bash completion for dskutil: the command names, each command's options, and image files
-# (*.dsk, *.mgt, *.img, *.sad, *.edsk, each perhaps .gz, and *.zip, in any case) where an image
-# is asked for; host files and folders where those are; and the names of the files inside the
-# image where a NAME is, as `dskutil ls --names IMAGE` gives them (paths: DIR/NAME).
+# (*.dsk, *.mgt, *.img, *.sad, *.edsk, *.hfe, *.td0, *.imd, each perhaps .gz, *.zip and the
+# hard-disk images *.hdf, in any case) where an image is asked for; host files and folders where
+# those are; and the names of the files inside the image where a NAME is, as `dskutil ls --names
+# IMAGE` gives them (paths: DIR/NAME).
 # shellcheck shell=bash disable=SC2207  # compgen -W gives words without spaces, split as meant
 
-_dskutil_commands="ls info get cat list put rm mv mkdir rmdir cp label attr new convert check map repair undelete unpack pack screen find grep dupes diff catalog snapshot help"
+_dskutil_commands="ls info get cat list put rm mv mkdir rmdir cp label attr new convert check map repair undelete unpack pack screen format name clear find grep dupes diff catalog snapshot help"
 
 # The options of each command, and those that take a value.
 _dskutil_options() {
@@ -23,7 +24,10 @@ _dskutil_options() {
     cp) echo "-f --dir --help" ;;
     label) echo "--clear --form --help" ;;
     attr) echo "--hidden --visible --protected --unprotected --form --help" ;;
-    new) echo "-f --samdos --masterdos --dir-tracks --label --form --help" ;;
+    new) echo "-f --samdos --masterdos --dir-tracks --label --form --size --swapped --help" ;;
+    format) echo "-f --label --help" ;;
+    name) echo "--clear --help" ;;
+    clear) echo "-f --help" ;;
     convert) echo "-f --form --from --lossy --help" ;;
     map) echo "--svg --color --form --help" ;;
     screen) echo "-f -C -o --second-frame --form --help" ;;
@@ -39,7 +43,7 @@ _dskutil_options() {
 _dskutil_takes_value() {
   case $1 in
     -C | -o | --as | --dir | --type | --mode | --load | --exec | --dir-tracks | --label | --form | --from | --svg | --color | --autorun | --date | \
-    --name | --larger | --smaller | --newer | --older | --bytes | --csv | --html | --format) return 0 ;;
+    --size | --name | --larger | --smaller | --newer | --older | --bytes | --csv | --html | --format) return 0 ;;
   esac
   return 1
 }
@@ -59,7 +63,7 @@ _dskutil_argument_kind() {
     new | repair | map) if ((n == 0)); then echo image; fi ;;
     convert) if ((n <= 1)); then echo image; fi ;;
     mv) if ((n == 0)); then echo image; elif ((n == 1)); then echo name; fi ;;
-    label | mkdir) if ((n == 0)); then echo image; fi ;;
+    label | mkdir | format | name | clear) if ((n == 0)); then echo image; fi ;;
     # SRC, then names inside it and DEST, an image, last.
     cp) echo image ;;
     cat | get | rm | rmdir | attr | screen) if ((n == 0)); then echo image; else echo name; fi ;;
@@ -113,7 +117,7 @@ _dskutil_paths() {
     lower=${path,,}
     lower=${lower%.gz}
     case $kind:$lower in
-      file:* | *.dsk | *.mgt | *.img | *.sad | *.edsk | *.zip) COMPREPLY+=("$path") ;;
+      file:* | *.dsk | *.mgt | *.img | *.sad | *.edsk | *.hfe | *.td0 | *.imd | *.zip | *.hdf) COMPREPLY+=("$path") ;;
     esac
   done
 }
@@ -146,7 +150,13 @@ _dskutil() {
         fi ;;
       --mode) COMPREPLY=($(compgen -W "1 2 3 4" -- "$cur")) ;;
       --date) COMPREPLY=($(compgen -W "now" -- "$cur")) ;;
-      --form | --from) COMPREPLY=($(compgen -W "plain img sad edsk dsk" -- "$cur")) ;;
+      --form | --from)
+        if [[ $command == new ]]; then
+          # new --size makes a hard-disk image in these forms.
+          COMPREPLY=($(compgen -W "plain img sad edsk dsk hfe hfe3 td0 imd hdf hdf10 raw" -- "$cur"))
+        else
+          COMPREPLY=($(compgen -W "plain img sad edsk dsk hfe hfe3 td0 imd" -- "$cur"))
+        fi ;;
       --format) COMPREPLY=($(compgen -W "z80 sna" -- "$cur")) ;;
     esac
     return

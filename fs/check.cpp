@@ -206,6 +206,11 @@ const char* finding_code_name(FindingCode code) {
     case FindingCode::kDirectoryTooLong: return "directory_too_long";
     case FindingCode::kFreeSpaceDiffers: return "free_space_differs";
     case FindingCode::kOddTrack: return "odd_track";
+    case FindingCode::kTrackMissing: return "track_missing";
+    case FindingCode::kSectorMissing: return "sector_missing";
+    case FindingCode::kSectorNoData: return "sector_no_data";
+    case FindingCode::kSectorCrcError: return "sector_crc_error";
+    case FindingCode::kSectorDeleted: return "sector_deleted";
     case FindingCode::kAfterEndMark: return "after_end_mark";
     case FindingCode::kDuplicateName: return "duplicate_name";
     case FindingCode::kFirstSectorInvalid: return "first_sector_invalid";

@@ -31,6 +31,12 @@ enum class FindingCode {
   kDirectoryTooLong,
   kFreeSpaceDiffers,
   kOddTrack,  // a track of the image's form that this file system cannot hold
+  // A sector of a track form's file (HFE, Teledisk, ImageDisk) as it was read.
+  kTrackMissing,
+  kSectorMissing,
+  kSectorNoData,
+  kSectorCrcError,
+  kSectorDeleted,
   // A file's entry among the others.
   kAfterEndMark,
   kDuplicateName,

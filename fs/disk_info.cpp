@@ -54,6 +54,8 @@ std::optional<std::vector<std::uint8_t>> disk_label(const DiskImage& disk, FileS
     std::ranges::copy(entry_bdos_label_more(slot), label + kDiskNameSize);
     std::vector<std::uint8_t> text = up_to_zero(label, sizeof label);
     while (!text.empty() && text.back() == ' ') text.pop_back();
+    // A first byte of zero, as a freshly formatted record has, is no label at all.
+    if (text.empty()) return std::nullopt;
     return text;
   }
   if (system == FileSystem::kSamdos || !has_label_byte(disk) ||

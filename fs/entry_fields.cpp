@@ -439,8 +439,13 @@ bool is_disk_area_byte(std::size_t offset) {
 }
 
 void copy_entry_but_disk_area(DirectoryEntry first, EntryView from) {
-  for (std::size_t offset = 0; offset < kEntrySize; ++offset)
-    if (!is_disk_area_byte(offset)) first[offset] = from[offset];
+  // On a BDOS disk the mark is the disk's too: without it the disk would be read as another
+  // system's, its directory and label with it.
+  bool bdos = has_bdos_mark(first);
+  for (std::size_t offset = 0; offset < kEntrySize; ++offset) {
+    bool mark = offset >= kEntryBdosMark && offset < kEntryBdosMark + std::size(kBdosMark);
+    if (!is_disk_area_byte(offset) && !(bdos && mark)) first[offset] = from[offset];
+  }
 }
 
 std::span<const std::uint8_t, kEntryKeptSize> entry_kept_bytes(EntryView entry) {

@@ -184,7 +184,7 @@ void read_entry_disk_area(EntryView first, std::span<std::uint8_t, kDiskAreaSize
 void write_entry_disk_area(DirectoryEntry first, std::span<const std::uint8_t, kDiskAreaSize> area);
 // Whether entry byte `offset` belongs to the disk when the entry is the first slot.
 bool is_disk_area_byte(std::size_t offset);
-// Every byte of `from` copied into the first slot but the disk's own.
+// Every byte of `from` copied into the first slot but the disk's own (and a BDOS disk's mark).
 void copy_entry_but_disk_area(DirectoryEntry first, EntryView from);
 
 // The other computer's fields, bytes 210 to 219: the length as most of its types store it

@@ -98,16 +98,29 @@ TEST(EntryFields, TheDisksOwnBytesOfTheFirstSlot) {
   std::ranges::copy(std::string_view("BDOS"), first.begin() + kEntryBdosMark);
   EXPECT_TRUE(has_bdos_mark(first));
 
-  // A file stored in the first slot takes every byte but the disk's.
+  // A file stored in the first slot takes every byte but the disk's, and on a BDOS disk the
+  // disk keeps its mark.
   EntryBytes file{};
   file.fill(0xAA);
   copy_entry_but_disk_area(first, file);
-  for (std::size_t i = 0; i < kEntrySize; ++i)
-    EXPECT_EQ(first[i], is_disk_area_byte(i) ? static_cast<std::uint8_t>(i) : 0xAA) << i;
+  auto is_mark = [](std::size_t i) { return i >= kEntryBdosMark && i < kEntryBdosMark + 4; };
+  for (std::size_t i = 0; i < kEntrySize; ++i) {
+    if (!is_mark(i)) {
+      EXPECT_EQ(first[i], is_disk_area_byte(i) ? static_cast<std::uint8_t>(i) : 0xAA) << i;
+    }
+  }
+  EXPECT_TRUE(has_bdos_mark(first));
   std::ranges::fill(area, 7);
   write_entry_disk_area(first, area);
-  for (std::size_t i = 0; i < kEntrySize; ++i)
-    EXPECT_EQ(first[i], is_disk_area_byte(i) ? 7 : 0xAA) << i;
+  for (std::size_t i = 0; i < kEntrySize; ++i) {
+    if (!is_mark(i)) {
+      EXPECT_EQ(first[i], is_disk_area_byte(i) ? 7 : 0xAA) << i;
+    }
+  }
+  // Any other disk's first slot takes those bytes of the file as well.
+  std::ranges::fill(first.subspan(kEntryBdosMark, 4), 0);
+  copy_entry_but_disk_area(first, file);
+  for (std::size_t i = kEntryBdosMark; i < kEntryBdosMark + 4; ++i) EXPECT_EQ(first[i], 0xAA) << i;
 }
 
 TEST(EntryFields, TheOtherComputersLength) {

@@ -10,6 +10,7 @@
 #include "fuzz/fuzz_forms.h"
 #include "image/image_forms.h"
 #include "tests/support/fixture_image.h"
+#include "tests/support/track_fixture.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ struct SeedPatch {
 void write_described(const std::filesystem::path& dir, const std::string& file, ImageLayout layout,
                      std::uint8_t container, const Bytes& image,
                      const std::vector<SeedPatch>& patches = {}) {
-  Bytes seed = {kFuzzDescribed, static_cast<std::uint8_t>(static_cast<int>(layout) | container << 3)};
+  Bytes seed = {kFuzzDescribed,
+                static_cast<std::uint8_t>(static_cast<int>(layout) | container << kDescribedContainerShift)};
   for (std::size_t sector = 0; sector < kImageSectors; ++sector) {
     auto first = image.begin() + static_cast<std::ptrdiff_t>(sector * kSectorSize);
     if (std::all_of(first, first + kSectorSize, [](std::uint8_t byte) { return byte == 0; }))
@@ -100,6 +102,33 @@ void write_forms_seeds(const std::filesystem::path& dir) {
   // whole, kept as it is when the image is written back.
   write_described(dir, "described-edsk-odd-track", ImageLayout::kEdsk, kDescribedNoContainer,
                   image, {{kDescribedLayoutPatch, 0x100 + 0x18 + 2, {0x20}}});
+  // The track forms, and each with a sector damaged: an HFE data byte's cells overwritten, a
+  // Teledisk check byte changed, an ImageDisk record said to have a CRC error; an HFE v3 with
+  // a no-operation, a skip and a weak byte in a gap.
+  for (ImageLayout layout : {ImageLayout::kHfe, ImageLayout::kHfeV3, ImageLayout::kTd0, ImageLayout::kImd})
+    write_described(dir, layout_name(layout), layout, kDescribedNoContainer, image);
+  const std::uint32_t cylinder_2_data = (2 + 49 * 2) * 512 + (1000 / 256) * 512 + 1000 % 256;
+  write_described(dir, "described-hfe-bad-sector", ImageLayout::kHfe, kDescribedNoContainer, image,
+                  {{kDescribedFilePatch, cylinder_2_data, {0xFF}}});
+  write_described(dir, "described-hfe3-opcodes", ImageLayout::kHfeV3, kDescribedNoContainer, image,
+                  {{kDescribedFilePatch, 2 * 512 + 203, {0x0F, 0xCF, 0x20, 0x55, 0x2F}}});
+  const Bytes td0 = image_in_form(image, "x.td0");
+  write_described(dir, "described-td0-bad-check", ImageLayout::kTd0, kDescribedNoContainer, image,
+                  {{kDescribedLayoutPatch, 12 + 4 + 5, {static_cast<std::uint8_t>(td0.at(12 + 4 + 5) ^ 0xFF)}}});
+  const Bytes imd = image_in_form(image, "x.imd");
+  write_described(dir, "described-imd-crc-error", ImageLayout::kImd, kDescribedZip, image,
+                  {{kDescribedLayoutPatch, 14 + 5 + 10, {static_cast<std::uint8_t>(imd.at(14 + 5 + 10) + 4)}}});
+  write_seed(dir, "tiny-td0", 7, tiny_td0());
+  write_seed(dir, "tiny-advanced-td0", 7, tiny_advanced_td0());
+  write_seed(dir, "td0-every-kind", 7,
+             td0_file(image, true, "Hello TD0",
+                      {{1, 1, SectorTweak::kBadCrc}, {2, 2, SectorTweak::kWrongCheck},
+                       {3, 3, SectorTweak::kNoData}, {4, 4, SectorTweak::kNotAllocated},
+                       {5, 5, SectorTweak::kDeleted}, {6, 6, SectorTweak::kNoId},
+                       {7, 7, SectorTweak::kDuplicate}, {8, 8, SectorTweak::kMadeUpId}}));
+  write_seed(dir, "imd-every-type", 8,
+             imd_file(image, [](TrackNumber track, SectorNumber sector) { return track == 0 && sector <= 9 ? sector - 1 : -1; },
+                      true));
   write_seed(dir, "side-major-gzip", 2, image_in_form(image, "a.img.gz"));
   write_seed(dir, "zip", 3, image_in_form(image, "a.zip"));
   write_seed(dir, "gzip-in-zip", 3, image_in_form(image, "a.sad.gz.zip"));

@@ -75,7 +75,8 @@ std::optional<std::vector<std::uint8_t>> write_back(ImageReader& reader, Image& 
 
 bool same_form(const ImageForm& a, const ImageForm& b) {
   return a.layout == b.layout && a.container == b.container && a.gzip_in_zip == b.gzip_in_zip &&
-         a.member == b.member && a.odd_tracks == b.odd_tracks;
+         a.member == b.member && a.odd_tracks == b.odd_tracks &&
+         a.damaged_sectors == b.damaged_sectors;
 }
 
 // Reads the file written back and compares it with what was written.
@@ -210,7 +211,7 @@ std::vector<std::uint8_t> stored_gzip(const std::string& name, std::span<const s
 }
 
 ImageLayout described_layout(std::uint8_t form_byte) {
-  return static_cast<ImageLayout>((form_byte & 7) % kDescribedLayouts);
+  return static_cast<ImageLayout>((form_byte & 0x0F) % kDescribedLayouts);
 }
 
 // The layout's file as a described file names it.
@@ -219,6 +220,10 @@ const char* described_base(std::uint8_t form_byte) {
     case ImageLayout::kSideMajor: return "disk.img";
     case ImageLayout::kSad: return "disk.sad";
     case ImageLayout::kEdsk: return "disk.edsk";
+    case ImageLayout::kHfe:
+    case ImageLayout::kHfeV3: return "disk.hfe";
+    case ImageLayout::kTd0: return "disk.td0";
+    case ImageLayout::kImd: return "disk.imd";
     default: return "disk.dsk";
   }
 }
@@ -226,7 +231,7 @@ const char* described_base(std::uint8_t form_byte) {
 // The name a described file is read under.
 std::string described_name(std::uint8_t form_byte) {
   std::string base = described_base(form_byte);
-  int container = form_byte >> 3;
+  int container = form_byte >> kDescribedContainerShift;
   if (container == kDescribedGzip) return base + ".gz";
   return container < kDescribedNoContainer ? "disk.zip" : base;
 }
@@ -235,7 +240,7 @@ std::string described_name(std::uint8_t form_byte) {
 std::vector<std::uint8_t> described_file(std::span<const std::uint8_t> description) {
   Description in{description};
   std::uint8_t form_byte = in.byte();
-  int container = form_byte >> 3;
+  int container = form_byte >> kDescribedContainerShift;
   static Image image(kImageSize);
   std::memset(image.data(), 0, image.size());
   std::vector<Patch> patches;

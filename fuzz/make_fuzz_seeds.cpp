@@ -12,6 +12,7 @@
 #include "fuzz/damaged_image.h"
 #include "fuzz/fuzz_compressed.h"
 #include "fuzz/forms_seeds.h"
+#include "fuzz/hard_disk_seeds.h"
 #include "tests/support/compressed_fixture.h"
 #include "tests/support/fixture_image.h"
 #include "tests/support/screen_fixture.h"
@@ -285,6 +286,7 @@ constexpr TargetSeeds kTargets[] = {
     {"fuzz_manifest", manifest_seeds},
     {"fuzz_basic", write_basic_seeds},
     {"fuzz_forms", write_forms_seeds},
+    {"fuzz_hard_disk", write_hard_disk_seeds},
     {"fuzz_collection", damaged_image_seeds},
     {"fuzz_compressed", compressed_seeds},
 };

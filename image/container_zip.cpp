@@ -404,7 +404,7 @@ bool is_image_member_name(std::string_view name) {
   std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
   if (base.starts_with("._")) return false;
   if (name_ends_with(base, ".gz")) base.remove_suffix(3);
-  for (std::string_view extension : {".dsk", ".mgt", ".img", ".sad", ".edsk"})
+  for (std::string_view extension : {".dsk", ".mgt", ".img", ".sad", ".edsk", ".hfe", ".td0", ".imd"})
     if (base.size() > extension.size() && name_ends_with(base, extension)) return true;
   return false;
 }

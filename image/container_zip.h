@@ -49,9 +49,9 @@ Status read_zip_directory(FormBytes& source, ZipDirectory& zip);
 // Whether a name ends with `ending` (lower case), with A to Z folded.
 bool name_ends_with(std::string_view name, std::string_view ending);
 
-// Whether a member's name makes it a disk image: it ends .dsk, .mgt, .img, .sad or .edsk, with
-// or without .gz after, in any case, and is no resource-fork copy (under __MACOSX/, or a base
-// name starting ._).
+// Whether a member's name makes it a disk image: it ends .dsk, .mgt, .img, .sad, .edsk, .hfe,
+// .td0 or .imd, with or without .gz after, in any case, and is no resource-fork copy (under
+// __MACOSX/, or a base name starting ._).
 bool is_image_member_name(std::string_view name);
 
 // The entries of the image members, in central directory order.

@@ -16,6 +16,11 @@ enum class ImageLayout {
   kSad,        // a 22-byte header, then side-major
   kEdsk,       // an extended CPC disk file: a track table and a header for every track
   kDsk,        // the older CPC disk file, every track block the same size
+  // The track forms (image/track_file.h): each sector found by its ID as the disk was read.
+  kHfe,        // a floppy emulator's MFM cells of each track, v1
+  kHfeV3,      // the same in v3, whose streams may hold opcodes
+  kTd0,        // Teledisk, perhaps with its advanced compression
+  kImd,        // ImageDisk
 };
 
 // A sector's place among a form's bytes; size is less than 512 where the form holds less of

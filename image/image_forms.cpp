@@ -43,7 +43,7 @@ Status sniff(FormBytes& bytes, std::vector<std::uint8_t>& first) {
 // Whether the first bytes are another form's signature than the plain image's (which has none).
 bool looks_like_another_form(std::span<const std::uint8_t> first) {
   return starts_zip(first) || starts_gzip(first) || starts_edsk(first) || starts_dsk(first) ||
-         starts_sad(first);
+         starts_sad(first) || track_form_of(first).has_value();
 }
 
 // A zip that other bytes come before, as a self-extracting archive's program comes before its
@@ -95,6 +95,10 @@ const char* layout_name(ImageLayout layout) {
     case ImageLayout::kSad: return "sad";
     case ImageLayout::kEdsk: return "edsk";
     case ImageLayout::kDsk: return "dsk";
+    case ImageLayout::kHfe: return "hfe";
+    case ImageLayout::kHfeV3: return "hfe3";
+    case ImageLayout::kTd0: return "td0";
+    case ImageLayout::kImd: return "imd";
   }
   return "plain";
 }
@@ -108,11 +112,27 @@ const char* container_name(ImageContainer container) {
   return nullptr;
 }
 
+constexpr ImageLayout kLayouts[] = {ImageLayout::kPlain, ImageLayout::kSideMajor, ImageLayout::kSad,
+                                    ImageLayout::kEdsk,  ImageLayout::kDsk,       ImageLayout::kHfe,
+                                    ImageLayout::kHfeV3, ImageLayout::kTd0,       ImageLayout::kImd};
+
 std::optional<ImageLayout> layout_named(std::string_view name) {
-  for (ImageLayout layout : {ImageLayout::kPlain, ImageLayout::kSideMajor, ImageLayout::kSad,
-                             ImageLayout::kEdsk, ImageLayout::kDsk})
+  for (ImageLayout layout : kLayouts)
     if (name == layout_name(layout)) return layout;
   return std::nullopt;
+}
+
+std::string layout_names_text() {
+  std::string text;
+  for (std::size_t i = 0; i < std::size(kLayouts); ++i) {
+    if (i > 0) text += i + 1 == std::size(kLayouts) ? " or " : ", ";
+    text += layout_name(kLayouts[i]);
+  }
+  return text;
+}
+
+bool has_form_signature(std::span<const std::uint8_t> first_bytes) {
+  return looks_like_another_form(first_bytes);
 }
 
 bool names_side_major(std::string_view name) {
@@ -139,6 +159,9 @@ ImageForm form_of_name(const std::string& path) {
   form.layout = name_ends_with(inner, ".img")    ? ImageLayout::kSideMajor
                 : name_ends_with(inner, ".sad")  ? ImageLayout::kSad
                 : name_ends_with(inner, ".edsk") ? ImageLayout::kEdsk
+                : name_ends_with(inner, ".hfe")  ? ImageLayout::kHfe
+                : name_ends_with(inner, ".td0")  ? ImageLayout::kTd0
+                : name_ends_with(inner, ".imd")  ? ImageLayout::kImd
                                                    : ImageLayout::kPlain;
   return form;
 }
@@ -213,7 +236,7 @@ Status ImageReader::open_file(const std::optional<std::string>& member) {
       if (chosen == member_entries_.end())
         return fail("the zip has no disk image member of that name");
     } else if (member_entries_.empty()) {
-      return fail("the zip holds no disk image (no member named .dsk, .mgt, .img, .sad or .edsk)");
+      return fail("the zip holds no disk image (no member named .dsk, .mgt, .img, .sad, .edsk, .hfe, .td0 or .imd)");
     } else if (member_entries_.size() > 1) {
       return fail(ImageReason::kSeveralMembers, "the zip holds several disk images");
     } else {
@@ -281,6 +304,21 @@ Status ImageReader::choose_layout(std::span<const std::uint8_t> first) {
     Result<LayoutPlan> plan = edsk_plan(*whole_);
     if (!plan) return std::move(plan).failure();
     own_plan_ = std::move(*plan);
+  } else if (std::optional<ImageLayout> track_form = track_form_of(first)) {
+    // Every track is decoded at once: where a sector lies is known only from its ID field.
+    Result<const std::vector<std::uint8_t>*> bytes = layout_bytes_->whole();
+    if (!bytes) return std::move(bytes).failure();
+    Result<std::unique_ptr<TrackFile>> decoded = read_track_file(*track_form, **bytes);
+    if (!decoded) return std::move(decoded).failure();
+    track_file_ = std::move(*decoded);
+    const PlacedTracks& placed = track_file_->placed();
+    own_plan_ = plain_plan();
+    own_plan_.layout = *track_form;
+    own_plan_.odd_tracks = placed.odd_tracks;
+    form_.damaged_sectors = placed.damage;
+    track_image_ = std::make_unique<BufferBytes>(placed.image);
+    layout_bytes_ = track_image_.get();
+    whole_ = *track_image_->whole();
   } else if (starts_sad(first)) {
     Result<std::optional<std::uint64_t>> size = size_to_judge(kSadSize);
     if (!size) return std::move(size).failure();
@@ -438,7 +476,11 @@ Result<std::vector<std::uint8_t>> ImageReader::encode(
     }
   }
   std::vector<std::uint8_t> layout;
-  if (plain_file) {
+  if (track_file_) {
+    Result<std::vector<std::uint8_t>> file = track_file_->encode(image);
+    if (!file) return std::move(file).failure();
+    layout = std::move(*file);
+  } else if (plain_file) {
     layout.assign(image.begin(), image.end());
     // Written as it is, a plain image whose first entry spells another form's signature must
     // not become a whole file of that form, which every later read would take it for.
@@ -489,6 +531,12 @@ std::vector<std::uint8_t> encode_new_image(std::span<const std::uint8_t, kImageS
     case ImageLayout::kDsk:
       layout = new_edsk_bytes(form.layout == ImageLayout::kEdsk);
       place_sectors(*edsk_plan(layout), image, layout);
+      break;
+    case ImageLayout::kHfe:
+    case ImageLayout::kHfeV3:
+    case ImageLayout::kTd0:
+    case ImageLayout::kImd:
+      layout = new_track_file(form.layout, image);
       break;
   }
   if (form.container == ImageContainer::kGzip)

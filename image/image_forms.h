@@ -1,6 +1,6 @@
 // Every form an image file comes in, chosen by its content in this one place: the plain
-// 819200 bytes, the side-major order (.img), SAD, EDSK and the older DSK, each as it is or
-// inside gzip or zip (and gzip inside zip). An image is read into its 819200 bytes in the
+// 819200 bytes, the side-major order (.img), SAD, EDSK and the older DSK, and the track forms
+// HFE, Teledisk and ImageDisk, each as it is or inside gzip or zip (and gzip inside zip). An image is read into its 819200 bytes in the
 // plain order the rest of the program knows, as far as a command asks, and written back in
 // the form it came in.
 #pragma once
@@ -21,14 +21,18 @@
 #include "image/form_layout.h"
 #include "image/form_side_major.h"
 #include "image/image_reason.h"
+#include "image/track_file.h"
 
 enum class ImageContainer { kNone, kGzip, kZip };
 
-// The names info and ls give them: plain, img, sad, edsk, dsk; gzip, zip (none for kNone).
+// The names info and ls give them: plain, img, sad, edsk, dsk, hfe, hfe3, td0, imd; gzip, zip
+// (none for kNone).
 const char* layout_name(ImageLayout layout);
 const char* container_name(ImageContainer container);
 // The layout a name of layout_name stands for; none for any other text.
 std::optional<ImageLayout> layout_named(std::string_view name);
+// Every layout's name, for help and errors: "plain, img, ... or imd".
+std::string layout_names_text();
 
 struct ImageForm {
   ImageLayout layout = ImageLayout::kPlain;
@@ -36,13 +40,20 @@ struct ImageForm {
   bool gzip_in_zip = false;
   std::optional<std::string> member;   // the zip member the image is, as stored
   std::vector<TrackNumber> odd_tracks; // known once the image is read whole, or for EDSK
+  // In a track form: the sectors missing or damaged as the disk was read (all on odd tracks).
+  std::vector<SectorDamage> damaged_sectors;
+  // The record of a hard-disk image (image/hard_disk.h) the image was read from, by number.
+  std::optional<std::uint32_t> record;
   std::optional<TrackShapes> track_shapes;  // EDSK and DSK: what their tracks hold
 };
 
-// The form a new file takes from its name: .img side-major, .sad SAD, .edsk EDSK, otherwise
-// plain; a final .gz gzips it, a final .zip makes a zip of one member named as the rest of
+// The form a new file takes from its name: .img side-major, .sad SAD, .edsk EDSK, .hfe HFE
+// (v1), .td0 Teledisk, .imd ImageDisk, otherwise plain; a final .gz gzips it, a final .zip makes a zip of one member named as the rest of
 // the name (game.mgt.zip holds game.mgt; a bare game.zip holds game.dsk).
 ImageForm form_of_name(const std::string& path);
+// Whether the first bytes of a file are the signature of a form other than the plain image
+// (which has none) or of a container: such a file is never a raw hard-disk image.
+bool has_form_signature(std::span<const std::uint8_t> first_bytes);
 // Whether the name (without a final .gz) ends .img, in any case: the side-major order.
 bool names_side_major(std::string_view name);
 
@@ -69,7 +80,7 @@ class ImageReader {
   Status open_member(const ImageReader& zip, std::size_t which);
   // Reads the file in this layout, whatever its name implies, before open: plain or img sets
   // the order of a file of 819200 bytes (and takes one that spells another form's signature
-  // as it is); sad, edsk or dsk must be what the content is, or open fails.
+  // as it is); any other layout must be what the content is, or open fails.
   void ask_layout(ImageLayout layout) { asked_ = layout; }
   // Opens the image member at this place among members() (from 0), before open, whatever
   // member is named: a zip may hold two members of one name, and only their places tell them
@@ -82,6 +93,8 @@ class ImageReader {
     return zip_ && form_.member ? std::optional<std::size_t>(member_index_) : std::nullopt;
   }
   const ImageForm& form() const { return form_; }
+  // After open: the image is record `record` of a hard-disk image (ImageForm::record).
+  void mark_record(std::uint32_t record) { form_.record = record; }
   // The names of a zip's image members, in its order; empty for any other file.
   const std::vector<std::string>& members() const { return members_; }
   // Copies the image's bytes from offset on (in the plain order), decoding only as far as
@@ -126,6 +139,8 @@ class ImageReader {
   std::unique_ptr<FormBytes> member_;
   std::unique_ptr<FormBytes> inner_;  // a gzip member of a zip, inflated
   std::unique_ptr<GzipBytes> gzip_;
+  std::unique_ptr<TrackFile> track_file_;  // a track form's file, decoded
+  std::unique_ptr<FormBytes> track_image_;  // the image its tracks hold, which reads come from
   FormBytes* layout_bytes_ = nullptr;
   std::string name_;  // the name that decides the order
   std::shared_ptr<const ZipDirectory> zip_;

@@ -24,7 +24,7 @@ ExternalProject_Add(dskutilw
              -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
-  BUILD_BYPRODUCTS ${windows_program})
+  BUILD_BYPRODUCTS ${windows_program} ${windows_build}/record_change_helper.exe)
 
 # One wine prefix for the build folder, kept between test runs, removed by the clean target.
 # Wine names host files in the locale's character set: a UTF-8 locale gives every Windows file
@@ -59,6 +59,14 @@ file(WRITE ${windows_properties}
   "    ENVIRONMENT \"${windows_environment}\" FIXTURES_REQUIRED wine TIMEOUT 300)\n"
   "endif()\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${windows_properties})
+
+# The record kill test against the Windows build of its helper: the journal's Windows side.
+add_test(NAME dskutilw.RecordKill.AKilledChangeLeavesTheOldRecordOrTheNewOnceTheImageIsOpenedAgain
+         COMMAND record_kill_tests)
+set_tests_properties(dskutilw.RecordKill.AKilledChangeLeavesTheOldRecordOrTheNewOnceTheImageIsOpenedAgain
+  PROPERTIES ENVIRONMENT
+    "RECORD_CHANGE_HELPER=${windows_build}/record_change_helper.exe;RECORD_CHANGE_EMULATOR=${WINE};${wine_environment}"
+  FIXTURES_REQUIRED wine TIMEOUT 300)
 
 # The Windows zip: cpack -G ZIP in the Windows build folder gives dskutilw.exe and the README.
 add_test(NAME dskutilw.zip

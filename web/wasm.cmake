@@ -77,6 +77,7 @@ if(DSKUTIL_WASM_TESTS)
     tests/support/fixture_image.cpp tests/support/image_invariants.cpp
     tests/support/basic_fixture.cpp tests/support/screen_fixture.cpp
     tests/support/compressed_fixture.cpp tests/support/snapshot_fixture.cpp
+    tests/support/track_fixture.cpp
     tests/support/other_kind_fixture.cpp)
   target_link_libraries(wasm_test_support PUBLIC content wasm_gtest)
 endif()

@@ -396,7 +396,8 @@ TEST(Forms, FormOverridesTheOrderTheNameImplies) {
   ProgramRun unknown = run_in(dir, {"get", "--form", "tape", "side.dsk", "SECOND"});
   EXPECT_EQ(unknown.exit_code, 2);
   EXPECT_TRUE(unknown.err.starts_with(
-      "dskutil: get: --form takes plain, img, sad, edsk or dsk, not 'tape'\n"))
+      "dskutil: get: --form takes plain, img, sad, edsk, dsk, hfe, hfe3, td0 or imd, not "
+      "'tape'\n"))
       << unknown.err;
 }
 

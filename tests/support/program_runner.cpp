@@ -190,8 +190,9 @@ ProgramRun run_command_with_output(const std::vector<std::string>& args,
   return run;
 }
 
-bool run_command_killed_after(const std::vector<std::string>& args, const std::string& cwd,
-                              std::chrono::microseconds delay) {
+bool run_command_killed_after_moment(const std::vector<std::string>& args, const std::string& cwd,
+                                     const std::function<bool()>& begun,
+                                     std::chrono::microseconds delay) {
   std::vector<std::string> line = command_line(args);
   std::vector<char*> argv = argv_of(line);
   posix_spawn_file_actions_t actions;
@@ -203,12 +204,20 @@ bool run_command_killed_after(const std::vector<std::string>& args, const std::s
   int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("cannot start " + line[0]);
+  int status = 0;
+  while (!begun()) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return false;
+  }
   std::this_thread::sleep_for(delay);
   kill(pid, SIGKILL);
-  int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+bool run_command_killed_after(const std::vector<std::string>& args, const std::string& cwd,
+                              std::chrono::microseconds delay) {
+  return run_command_killed_after_moment(args, cwd, [] { return true; }, delay);
 }
 
 // What a shell command prints on its standard output.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,12 @@ ProgramRun run_in(const TempDir& dir, const std::vector<std::string>& args,
 // killed before it ended.
 bool run_command_killed_after(const std::vector<std::string>& args, const std::string& cwd,
                               std::chrono::microseconds delay);
+// The same, the delay counted from the moment `begun()` first holds (asked as often as it
+// can be while the program runs), so that a kill lands inside a short stretch of the program's
+// work however long it takes to start; false also when the program ended before that moment.
+bool run_command_killed_after_moment(const std::vector<std::string>& args, const std::string& cwd,
+                                     const std::function<bool()>& begun,
+                                     std::chrono::microseconds delay);
 
 // The path of the program under test.
 std::string program_path();
