@@ -102,7 +102,7 @@ int for_each_image(const BatchPaths& paths, std::optional<std::size_t> total, Im
         status = kExitFailed;
     };
     if (!each) {
-      Result<std::uint32_t> record = (*drive)->record(*argument.record);
+      Result<std::uint32_t> record = (*drive)->record_number(*argument.record);
       if (record) {
         read_record_of(*record, path, false);
       } else {
