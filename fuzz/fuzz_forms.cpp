@@ -103,6 +103,9 @@ void fuzz_one(const std::function<std::vector<std::uint8_t>()>& make_file,
   bool several = false;
   std::vector<std::uint8_t> file = make_file();
   bool image_sized = file.size() == kImageSize;
+  // What was opened, kept to compare with what is written back (in a block made once).
+  static std::vector<std::uint8_t> opened;
+  opened.assign(file.begin(), file.end());
   if (!open_file(reader, std::move(file), name, member, several, error)) {
     if (!several || member.name) return;
     // Each of the first few members by its name and its place: a later one of a name already
@@ -131,7 +134,10 @@ void fuzz_one(const std::function<std::vector<std::uint8_t>()>& make_file,
   if (!same) fail("an image read whole cannot be written back unchanged: " + error);
   // Read back as the member it was, by the name it has and, where asked, its place.
   const MemberChoice again{member.name ? member.name : form.member, member.place};
-  read_back(std::move(*same), name, again, form, image);
+  // Bytes written back exactly as they were opened, asked for by the same member name, read as
+  // they did (a reader's result is its bytes' and names' alone): only those need no reading.
+  if (*same != opened || again.name != member.name)
+    read_back(std::move(*same), name, again, form, image);
   if (!change) return;
   // A change on the first track the form holds whole.
   TrackNumber track = 0;
