@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_forms.h"
+#include "image/form_hfe.h"
 #include "image/image_forms.h"
+#include "image/mfm_track.h"
 #include "image/inflate.h"
 
 namespace {
@@ -216,6 +218,93 @@ std::vector<std::uint8_t> stored_gzip(const std::string& name, std::span<const s
   return out;
 }
 
+// A described HFE file, built as new_hfe builds it but from the streams of empty track sides
+// kept from the first input; as fuzz/fuzz_forms.h says, it ends at the last cylinder holding
+// a byte that is not zero, and a cylinder before it that holds none is left unrecorded. A
+// description holds a few sectors, and laying out and decoding the cells of all 160 track
+// sides for each made most of the target's time. Only the sides holding such a byte are laid
+// out again.
+class HfeBuilder {
+ public:
+  explicit HfeBuilder(bool v3) : v3_(v3) {
+    static Image zero(kImageSize);
+    std::vector<std::uint8_t> made = new_hfe(whole(zero), v3_);
+    // v3 streams open with opcodes (the index and the bit rate), as the first one shows.
+    std::size_t first = std::size_t{made[512]} * 512 + std::size_t{made[513]} * 512 * 256;
+    if (v3_) opcodes_.assign(made.begin() + static_cast<std::ptrdiff_t>(first),
+                             made.begin() + static_cast<std::ptrdiff_t>(first + 3));
+    empty_.resize(kCylinders);
+    for (int cylinder = 0; cylinder < kCylinders; ++cylinder)
+      for (int side = 0; side < kSides; ++side)
+        empty_[static_cast<std::size_t>(cylinder)][static_cast<std::size_t>(side)] =
+            stream(cylinder, side, whole(zero));
+    if (hfe_from_streams(empty_, v3_) != made) fail("the empty HFE streams are not new_hfe's");
+    // And one side that holds data, against new_hfe's laying out of it.
+    static Image one(kImageSize);
+    std::fill_n(one.begin() + static_cast<std::ptrdiff_t>(sector_position(kSide1TrackBase + 3, 1)),
+                kTrackSideSize, std::uint8_t{0x5A});
+    if (build(whole(one), kCylinders, false) != new_hfe(whole(one), v3_))
+      fail("a built HFE file is not new_hfe's");
+  }
+
+  // The file of the image's first `cylinders` cylinders, those after them left out, and where
+  // asked the cylinders that hold only zeros left unrecorded (no cells).
+  std::vector<std::uint8_t> build(std::span<const std::uint8_t, kImageSize> image,
+                                  int cylinders, bool unrecorded_empty_cylinders) const {
+    std::vector<HfeCylinder> streams(empty_.begin(), empty_.begin() + cylinders);
+    for (int cylinder = 0; cylinder < cylinders; ++cylinder) {
+      auto& both = streams[static_cast<std::size_t>(cylinder)];
+      if (unrecorded_empty_cylinders && empty_side(cylinder, 0, image) &&
+          empty_side(cylinder, 1, image)) {
+        both = {};
+        continue;
+      }
+      for (int side = 0; side < kSides; ++side) {
+        if (empty_side(cylinder, side, image)) continue;
+        both[static_cast<std::size_t>(side)] = stream(cylinder, side, image);
+      }
+    }
+    return hfe_from_streams(streams, v3_);
+  }
+
+  // Cylinders up to the last that holds a byte that is not zero; at least one.
+  static int cylinders_held(std::span<const std::uint8_t, kImageSize> image) {
+    int last = 0;
+    for (int cylinder = 0; cylinder < kCylinders; ++cylinder)
+      if (!empty_side(cylinder, 0, image) || !empty_side(cylinder, 1, image)) last = cylinder;
+    return last + 1;
+  }
+
+ private:
+  static bool empty_side(int cylinder, int side, std::span<const std::uint8_t, kImageSize> image) {
+    return std::ranges::all_of(side_data(cylinder, side, image),
+                               [](std::uint8_t byte) { return byte == 0; });
+  }
+  static std::span<const std::uint8_t> side_data(int cylinder, int side,
+                                                 std::span<const std::uint8_t, kImageSize> image) {
+    TrackNumber track = static_cast<TrackNumber>(side == 0 ? cylinder : kSide1TrackBase + cylinder);
+    return image.subspan(sector_position(track, 1), kTrackSideSize);
+  }
+  std::vector<std::uint8_t> stream(int cylinder, int side,
+                                   std::span<const std::uint8_t, kImageSize> image) const {
+    std::vector<std::uint8_t> out = opcodes_;
+    std::vector<std::uint8_t> packed =
+        pack_cells(hfe_track_cells(cylinder, side, side_data(cylinder, side, image)));
+    out.insert(out.end(), packed.begin(), packed.end());
+    return out;
+  }
+
+  bool v3_;
+  std::vector<std::uint8_t> opcodes_;
+  std::vector<HfeCylinder> empty_;
+};
+
+std::vector<std::uint8_t> new_described_hfe(std::span<const std::uint8_t, kImageSize> image,
+                                            bool v3) {
+  static const HfeBuilder v1_builder(false), v3_builder(true);
+  return (v3 ? v3_builder : v1_builder).build(image, HfeBuilder::cylinders_held(image), true);
+}
+
 ImageLayout described_layout(std::uint8_t form_byte) {
   return static_cast<ImageLayout>((form_byte & 0x0F) % kDescribedLayouts);
 }
@@ -264,7 +353,10 @@ std::vector<std::uint8_t> described_file(std::span<const std::uint8_t> descripti
   ImageForm form;
   form.layout = described_layout(form_byte);
   std::string base = described_base(form_byte);
-  std::vector<std::uint8_t> file = encode_new_image(whole(image), form, base);
+  std::vector<std::uint8_t> file =
+      form.layout == ImageLayout::kHfe || form.layout == ImageLayout::kHfeV3
+          ? new_described_hfe(whole(image), form.layout == ImageLayout::kHfeV3)
+          : encode_new_image(whole(image), form, base);
   put_patches(patches, kDescribedLayoutPatch, file);
   if (container == kDescribedGzip) return patched(stored_gzip(base, file), patches);
   if (container >= kDescribedNoContainer) return patched(std::move(file), patches);
