@@ -18,7 +18,6 @@
 #include "fuzz/fuzz_forms.h"
 #include "image/form_hfe.h"
 #include "image/image_forms.h"
-#include "image/mfm_track.h"
 #include "image/inflate.h"
 
 namespace {
@@ -229,10 +228,6 @@ class HfeBuilder {
   explicit HfeBuilder(bool v3) : v3_(v3) {
     static Image zero(kImageSize);
     std::vector<std::uint8_t> made = new_hfe(whole(zero), v3_);
-    // v3 streams open with opcodes (the index and the bit rate), as the first one shows.
-    std::size_t first = std::size_t{made[512]} * 512 + std::size_t{made[513]} * 512 * 256;
-    if (v3_) opcodes_.assign(made.begin() + static_cast<std::ptrdiff_t>(first),
-                             made.begin() + static_cast<std::ptrdiff_t>(first + 3));
     empty_.resize(kCylinders);
     for (int cylinder = 0; cylinder < kCylinders; ++cylinder)
       for (int side = 0; side < kSides; ++side)
@@ -287,15 +282,10 @@ class HfeBuilder {
   }
   std::vector<std::uint8_t> stream(int cylinder, int side,
                                    std::span<const std::uint8_t, kImageSize> image) const {
-    std::vector<std::uint8_t> out = opcodes_;
-    std::vector<std::uint8_t> packed =
-        pack_cells(hfe_track_cells(cylinder, side, side_data(cylinder, side, image)));
-    out.insert(out.end(), packed.begin(), packed.end());
-    return out;
+    return hfe_track_stream(cylinder, side, side_data(cylinder, side, image), v3_);
   }
 
   bool v3_;
-  std::vector<std::uint8_t> opcodes_;
   std::vector<HfeCylinder> empty_;
 };
 

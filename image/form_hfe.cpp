@@ -401,16 +401,16 @@ std::vector<std::uint8_t> hfe_track_cells(int cylinder, int side, std::span<cons
   return writer.cells();
 }
 
-namespace {
-
-// The same packed, as a side's stream holds them.
-std::vector<std::uint8_t> packed_track(int cylinder, int side, std::span<const std::uint8_t> track_data) {
+std::vector<std::uint8_t> hfe_track_stream(int cylinder, int side,
+                                           std::span<const std::uint8_t> track_data, bool v3) {
   MfmWriter writer;
   lay_out_track(writer, cylinder, side, track_data);
-  return writer.packed();
+  // v3: the index pulse and the cell period first.
+  if (!v3) return writer.packed();
+  std::vector<std::uint8_t> stream = {kOpIndex, kOpBitRate, kBitRateOperand};
+  stream.insert(stream.end(), writer.packed().begin(), writer.packed().end());
+  return stream;
 }
-
-}  // namespace
 
 namespace {
 
@@ -471,11 +471,8 @@ std::vector<std::uint8_t> new_hfe(std::span<const std::uint8_t, kImageSize> imag
     for (int side = 0; side < kSides; ++side) {
       auto data = image.subspan(sector_position(side == 0 ? cylinder : kSide1TrackBase + cylinder, 1),
                                 kTrackSideSize);
-      std::vector<std::uint8_t>& stream = cylinders[static_cast<std::size_t>(cylinder)][static_cast<std::size_t>(side)];
-      // v3: the index pulse and the cell period first.
-      if (v3) stream = {kOpIndex, kOpBitRate, kBitRateOperand};
-      std::vector<std::uint8_t> packed = packed_track(cylinder, side, data);
-      stream.insert(stream.end(), packed.begin(), packed.end());
+      cylinders[static_cast<std::size_t>(cylinder)][static_cast<std::size_t>(side)] =
+          hfe_track_stream(cylinder, side, data, v3);
     }
   }
   return hfe_from_streams(cylinders, v3);
