@@ -6,6 +6,7 @@
 // track the form holds whole reads back too; and a file of exactly an image's size is taken for
 // another form than the plain one only when it reads whole as that form.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -221,8 +222,9 @@ std::vector<std::uint8_t> stored_gzip(const std::string& name, std::span<const s
 // kept from the first input; as fuzz/fuzz_forms.h says, it ends at the last cylinder holding
 // a byte that is not zero, and a cylinder before it that holds none is left unrecorded. A
 // description holds a few sectors, and laying out and decoding the cells of all 160 track
-// sides for each made most of the target's time. Only the sides holding such a byte are laid
-// out again.
+// sides for each made most of the target's time. A side holding such a byte is laid out
+// again only when it differs from what that side held last (an input mutated from another
+// shares most of its sectors).
 class HfeBuilder {
  public:
   explicit HfeBuilder(bool v3) : v3_(v3) {
@@ -245,7 +247,7 @@ class HfeBuilder {
   // The file of the image's first `cylinders` cylinders, those after them left out, and where
   // asked the cylinders that hold only zeros left unrecorded (no cells).
   std::vector<std::uint8_t> build(std::span<const std::uint8_t, kImageSize> image,
-                                  int cylinders, bool unrecorded_empty_cylinders) const {
+                                  int cylinders, bool unrecorded_empty_cylinders) {
     std::vector<HfeCylinder> streams(empty_.begin(), empty_.begin() + cylinders);
     for (int cylinder = 0; cylinder < cylinders; ++cylinder) {
       auto& both = streams[static_cast<std::size_t>(cylinder)];
@@ -256,7 +258,7 @@ class HfeBuilder {
       }
       for (int side = 0; side < kSides; ++side) {
         if (empty_side(cylinder, side, image)) continue;
-        both[static_cast<std::size_t>(side)] = stream(cylinder, side, image);
+        both[static_cast<std::size_t>(side)] = held_stream(cylinder, side, image);
       }
     }
     return hfe_from_streams(streams, v3_);
@@ -284,14 +286,30 @@ class HfeBuilder {
                                    std::span<const std::uint8_t, kImageSize> image) const {
     return hfe_track_stream(cylinder, side, side_data(cylinder, side, image), v3_);
   }
+  // The stream of a side that holds data, laid out only when it is not what the side held last.
+  const std::vector<std::uint8_t>& held_stream(int cylinder, int side,
+                                               std::span<const std::uint8_t, kImageSize> image) {
+    Held& held = last_[static_cast<std::size_t>(cylinder * kSides + side)];
+    std::span<const std::uint8_t> data = side_data(cylinder, side, image);
+    if (!std::ranges::equal(held.data, data)) {
+      held.data.assign(data.begin(), data.end());
+      held.stream = stream(cylinder, side, image);
+    }
+    return held.stream;
+  }
 
+  struct Held {
+    std::vector<std::uint8_t> data;  // empty until the side first holds data
+    std::vector<std::uint8_t> stream;
+  };
   bool v3_;
   std::vector<HfeCylinder> empty_;
+  std::array<Held, std::size_t{kCylinders} * kSides> last_;
 };
 
 std::vector<std::uint8_t> new_described_hfe(std::span<const std::uint8_t, kImageSize> image,
                                             bool v3) {
-  static const HfeBuilder v1_builder(false), v3_builder(true);
+  static HfeBuilder v1_builder(false), v3_builder(true);
   return (v3 ? v3_builder : v1_builder).build(image, HfeBuilder::cylinders_held(image), true);
 }
 
