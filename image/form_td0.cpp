@@ -303,6 +303,10 @@ Result<std::unique_ptr<TrackFile>> read_td0(std::span<const std::uint8_t> bytes)
 
 std::vector<std::uint8_t> new_td0(std::span<const std::uint8_t, kImageSize> image) {
   std::vector<std::uint8_t> file(kHeaderSize, 0);
+  // At most every sector raw (its 6-byte header and a 3-byte block header before its bytes):
+  // one block for the file, not one for each step it grows by.
+  file.reserve(kHeaderSize + std::size_t{kCylinders} * kSides *
+                                 (4 + std::size_t{kSectorsPerTrack} * (6 + 3 + kSectorSize)) + 4);
   file[0] = 'T';
   file[1] = 'D';
   file[kCheckAt] = 0;
