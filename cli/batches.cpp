@@ -102,7 +102,7 @@ int for_each_image(const BatchPaths& paths, std::optional<std::size_t> total, Im
         status = kExitFailed;
     };
     if (!each) {
-      Result<std::uint32_t> record = (*drive)->record(*argument.record);
+      Result<std::uint32_t> record = (*drive)->record_number(*argument.record);
       if (record) {
         read_record_of(*record, path, false);
       } else {
@@ -128,13 +128,19 @@ int for_each_image(const BatchPaths& paths, std::optional<std::size_t> total, Im
   };
   paths([&](const std::string& path) {
     error.clear();
-    if (std::optional<HardDiskArgument> hard_disk = hard_disk_argument(path)) {
+    // A file of exactly a floppy image's size is one, whatever it holds: most images of a
+    // batch cost the one open they are read through, and only the others the look for a hard
+    // disk as well.
+    Result<std::unique_ptr<HostFileReader>> file = HostFileReader::at(path);
+    bool floppy_sized = file && (*file)->size() == kImageSize;
+    if (std::optional<HardDiskArgument> hard_disk;
+        !floppy_sized && (hard_disk = hard_disk_argument(path))) {
       visit_hard_disk(path, *hard_disk);
       progress.image_done();
       return;
     }
     ImageReader image;
-    Status opened = open_image_argument(image, path, layout);
+    Status opened = open_image_argument(image, path, std::move(file), layout);
     if (!opened) error = opened.failure().message;
     if (!opened && opened.failure().reason_as<ImageReason>() == ImageReason::kSeveralMembers) {
       // Each image member of the zip is an image of the batch, read from the zip as it was

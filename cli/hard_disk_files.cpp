@@ -76,7 +76,7 @@ Result<std::unique_ptr<OpenHardDisk>> OpenHardDisk::open(const std::string& path
   return disk;
 }
 
-Result<std::uint32_t> OpenHardDisk::record(std::string_view which) {
+Result<std::uint32_t> OpenHardDisk::record_number(std::string_view which) {
   return find_record(*file_, layout_, which);
 }
 
@@ -159,7 +159,7 @@ Result<NamedRecord> record_of(Result<OpenHardDisk*> disk, const HardDiskArgument
   if (!disk) return std::move(disk).failure();
   if (!argument.record || *argument.record == kEveryRecord)
     return fail(name_a_record_text(argument.file, (*disk)->layout()));
-  Result<std::uint32_t> record = (*disk)->record(*argument.record);
+  Result<std::uint32_t> record = (*disk)->record_number(*argument.record);
   if (!record) return std::move(record).failure();
   return NamedRecord{*disk, *record};
 }

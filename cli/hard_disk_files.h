@@ -61,7 +61,7 @@ class OpenHardDisk {
   std::shared_ptr<FileReader> shared_file() { return file_; }
 
   // The record a number or a list name names (find_record).
-  Result<std::uint32_t> record(std::string_view which);
+  Result<std::uint32_t> record_number(std::string_view which);
   // Opens record `record` in reader as an image of the plain order, named path:record, its
   // form saying which record it is; an unformatted record is refused (kUnformatted) unless
   // `unformatted` allows it.

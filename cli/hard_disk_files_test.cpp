@@ -58,7 +58,7 @@ TEST(OpenHardDisk, ARecordIsReadAsAnImageAndWrittenBackInPlace) {
   }
   Result<std::unique_ptr<OpenHardDisk>> again = OpenHardDisk::open(path);
   ASSERT_TRUE(again);
-  Result<std::uint32_t> named = (*again)->record("games");
+  Result<std::uint32_t> named = (*again)->record_number("games");
   ASSERT_TRUE(named);
   EXPECT_EQ(*named, 2u);
   EXPECT_EQ(read_record_image(**again, 2), after);

@@ -79,9 +79,13 @@ std::optional<std::size_t> member_place(const std::vector<std::string>& members,
 }
 
 Status open_image_argument(ImageReader& reader, const std::string& argument, ReadLayout layout) {
+  return open_image_argument(reader, argument, HostFileReader::at(argument), layout);
+}
+
+Status open_image_argument(ImageReader& reader, const std::string& argument,
+                           Result<std::unique_ptr<HostFileReader>> file, ReadLayout layout) {
   // The path as given is opened first, and only one that cannot be is looked at again as
   // ARCHIVE:MEMBER: an image of a batch costs its open and nothing before it.
-  Result<std::unique_ptr<HostFileReader>> file = HostFileReader::at(argument);
   if (file || host_path_exists(argument))
     return open_opened_file(reader, argument, std::move(file), std::nullopt, layout);
   ImageArgument image = image_argument(argument);

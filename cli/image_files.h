@@ -53,6 +53,10 @@ Status open_image_file(ImageReader& reader, const std::string& path,
 // and a member of a file that is no zip is refused. A zip of
 // several images with none named fails with ImageReason::kSeveralMembers.
 Status open_image_argument(ImageReader& reader, const std::string& argument, ReadLayout layout);
+// The same with the path as given opened already (HostFileReader::at(argument)), for a batch
+// that looked at the file first.
+Status open_image_argument(ImageReader& reader, const std::string& argument,
+                           Result<std::unique_ptr<HostFileReader>> file, ReadLayout layout);
 
 class Report;
 

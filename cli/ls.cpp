@@ -67,6 +67,25 @@ int run_ls(const CommandArgs& args) {
         },
         WholeHardDisk::kAsOne);
   }
+  auto show_hard_disk = [&](const BatchImage& image, OpenHardDisk& hard_disk) {
+    // Each record's row shown as soon as it is made.
+    return command_ls_hard_disk(hard_disk.shared_file(), hard_disk.layout(), image.path,
+                                options.json,
+                                [](const Report& piece) { show_report(piece, "ls"); }) ==
+           Outcome::kDone;
+  };
+  if (options.json && options.paths.empty()) {
+    // One line an image, each written through the same writer and shown from it.
+    write_standard_output_in_large_blocks();
+    JsonWriter line;
+    return each_image(
+        images, part, app.read_layout(), true,
+        [&](const BatchImage& image, DiskImage& disk) {
+          write_ls_line(line, disk, image.shown(), options);
+          print_text(line.text());
+        },
+        show_hard_disk);
+  }
   int status = kExitOk;
   int shown = each_image(
       images, part, app.read_layout(), options.json,
@@ -74,12 +93,6 @@ int run_ls(const CommandArgs& args) {
         if (show_report(command_ls(disk, image.shown(), options), "ls") != kExitOk)
           status = kExitFailed;
       },
-      [&](const BatchImage& image, OpenHardDisk& hard_disk) {
-        // Each record's row shown as soon as it is made.
-        return command_ls_hard_disk(hard_disk.shared_file(), hard_disk.layout(), image.path,
-                                    options.json,
-                                    [](const Report& piece) { show_report(piece, "ls"); }) ==
-               Outcome::kDone;
-      });
+      show_hard_disk);
   return shown != kExitOk ? shown : status;
 }

@@ -53,6 +53,12 @@ void print_text(std::string_view text) {
     lost_output_error = errno != 0 ? errno : EIO;
 }
 
+void write_standard_output_in_large_blocks() {
+  // A terminal keeps its own buffering, which shows each line as it comes.
+  static char buffer[1 << 16];
+  if (!is_terminal(stdout)) std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+}
+
 bool write_output_bytes(std::string_view bytes) {
   std::fflush(stdout);
   errno = 0;

@@ -25,6 +25,12 @@ int show_report(const Report& report, std::string_view command);
 // is written raw. Every write to standard output goes through here or write_output_bytes.
 void print_text(std::string_view text);
 
+// For a batch that writes much (ls --json of an archive, about 15 KB an image): standard
+// output, where it is not a terminal, written in blocks of 64 KiB rather than the stream's
+// usual 4 KiB, a system call for every four images rather than two for each. Called before
+// anything is written to standard output.
+void write_standard_output_in_large_blocks();
+
 // Bytes to standard output as they are; false when they could not all be written (the system's
 // error then stays in errno, and finish_standard_output reports nothing more of it).
 bool write_output_bytes(std::string_view bytes);

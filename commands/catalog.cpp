@@ -87,13 +87,6 @@ std::string disk_summary(const DiskInfo& info) {
          ", " + std::to_string(info.free_sectors / 2) + " K free";
 }
 
-std::string svg_inline(const DiskImage& disk) {
-  // The same picture as map --svg, in the page: an XML declaration is not HTML.
-  std::string picture = map_svg(map_disk(disk));
-  if (picture.starts_with("<?xml")) picture.erase(0, picture.find('\n') + 1);
-  return picture;
-}
-
 }  // namespace
 
 std::string catalog_csv_header() {
@@ -204,7 +197,8 @@ Report HtmlCatalog::add_image(const DiskImage& disk, const ShownImage& image) {
             digests.md5 + "</code></td><td><code>" + digests.sha1 + "</code></td><td>" +
             shown_as + "</td></tr>\n";
   }
-  body += "</table>\n<h2>Map</h2>\n" + svg_inline(disk);
+  body += "</table>\n<h2>Map</h2>\n";
+  append_map_svg_element(body, map_disk(disk));
   if (!screens.empty()) body += "<h2>Screens</h2>\n" + screens;
   body += kPageEnd;
   if (Status written = write_site_file(page + ".html", body); !written)

@@ -15,7 +15,7 @@ constexpr std::size_t kMostDigits = 20;  // of a 64-bit number, its sign include
 
 }  // namespace
 
-char* write_decimal(char* at, std::uint64_t number) {
+char* write_long_decimal(char* at, std::uint64_t number) {
   return std::to_chars(at, at + kMostDigits, number).ptr;
 }
 

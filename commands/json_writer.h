@@ -15,7 +15,31 @@
 
 // Writes number in decimal at `at`, where there is room for 20 characters, and returns the end
 // of its digits.
-char* write_decimal(char* at, std::uint64_t number);
+char* write_long_decimal(char* at, std::uint64_t number);
+
+// The digits of 00 to 99, two by two.
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// As write_long_decimal; the numbers of a listing (slots, lengths, addresses) are short, and
+// these are written inline, two digits at a time.
+inline char* write_decimal(char* at, std::uint64_t number) {
+  if (number >= 100000000) return write_long_decimal(at, number);
+  auto n = static_cast<std::uint32_t>(number);
+  int digits = 1 + (n >= 10) + (n >= 100) + (n >= 1000) + (n >= 10000) + (n >= 100000) +
+               (n >= 1000000) + (n >= 10000000);
+  char* end = at + digits;
+  char* p = end;
+  for (; n >= 100; n /= 100) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (n % 100), 2);
+  }
+  if (n >= 10) std::memcpy(p - 2, kDigitPairs + 2 * n, 2);
+  else p[-1] = static_cast<char>('0' + n);
+  return end;
+}
 
 class JsonWriter {
  public:
@@ -87,6 +111,29 @@ class JsonWriter {
     }
   }
 
+  // For a writer of many members at once: room for n more bytes, returned to be written
+  // into, with the comma a value written now needs (at an array's element) already there;
+  // end_raw(at) then ends the text at `at` as after a value. Nothing else may be called
+  // between the two.
+  char* begin_raw(std::size_t n) {
+    room(n + 1);
+    char* at = end_;
+    *at = ',';
+    return at + after_value_;
+  }
+  void end_raw(char* at) {
+    end_ = at;
+    after_value_ = true;
+  }
+  // Writes a number, a flag, null or an optional of one at `at`, where there is room for
+  // kMostValueSize bytes, and returns its end.
+  template <typename T>
+  static char* write_small(char* at, const T& v) {
+    return put_small(at, v);
+  }
+  // The most bytes write_small writes.
+  static constexpr std::size_t kMostValueSize = 20;
+
   // key(name).escaped_value(text).
   template <std::size_t N>
   void escaped_member(const char (&name)[N], std::string_view text) {
@@ -118,8 +165,6 @@ class JsonWriter {
     std::memcpy(end_, bytes.data(), bytes.size());
     end_ += bytes.size();
   }
-  // The numbers and flags that member writes in one go: the most bytes one of them takes.
-  static constexpr std::size_t kMostValueSize = 20;
   template <typename T>
   static constexpr bool kSmallValueOf = std::integral<T>;
   template <typename T>

@@ -58,4 +58,23 @@ TEST(JsonLines, WrittenByteForByteAsJsonDumpWritesThem) {
   }
 }
 
+// Numbers are written two digits at a time below 10^8 and by the library above: each side of
+// every change in their count of digits, and both sides of where the two ways meet.
+TEST(JsonLines, NumbersAtEveryCountOfDigitsAsToStringWritesThem) {
+  std::vector<std::uint64_t> numbers = {0, std::numeric_limits<std::uint64_t>::max()};
+  for (std::uint64_t power = 10; power <= 10'000'000'000'000'000'000u / 10; power *= 10)
+    for (std::uint64_t near : {power - 1, power, power + 1, 2 * power + 7}) numbers.push_back(near);
+  for (std::uint64_t number : numbers) {
+    char text[20];
+    std::string written(text, write_decimal(text, number));
+    EXPECT_EQ(written, std::to_string(number));
+    JsonWriter line;
+    line.begin_object();
+    line.member("a", number);
+    line.member("b", -static_cast<std::int64_t>(number / 2));
+    line.end_object();
+    EXPECT_EQ(line.text(), Json({{"a", number}, {"b", -static_cast<std::int64_t>(number / 2)}}).dump());
+  }
+}
+
 }  // namespace

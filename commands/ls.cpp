@@ -60,6 +60,13 @@ std::vector<FileInfo> named_files(const DiskImage& disk, std::string_view image,
   return files;
 }
 
+// With -a, whether undelete can bring each erased entry back.
+void mark_recoverable(const DiskImage& disk, std::vector<FileInfo>& files, bool all) {
+  std::vector<int> owners = all ? sector_owners(disk) : std::vector<int>{};
+  for (FileInfo& file : files)
+    if (file.erased) file.recoverable = !undelete_refusal(disk, file.index, owners);
+}
+
 }  // namespace
 
 Report command_ls(const DiskImage& disk, const ShownImage& image, const LsOptions& options) {
@@ -74,9 +81,7 @@ Report command_ls(const DiskImage& disk, const ShownImage& image, const LsOption
     report.print(text);
     return report;
   }
-  std::vector<int> owners = options.all ? sector_owners(disk) : std::vector<int>{};
-  for (FileInfo& file : files)
-    if (file.erased) file.recoverable = !undelete_refusal(disk, file.index, owners);
+  mark_recoverable(disk, files, options.all);
   if (!options.json) {
     report.print(ls_text(info, files, options.all));
     return report;
@@ -86,4 +91,13 @@ Report command_ls(const DiskImage& disk, const ShownImage& image, const LsOption
   line.end_line();
   report.print(line.text());
   return report;
+}
+
+void write_ls_line(JsonWriter& line, const DiskImage& disk, const ShownImage& image,
+                   const LsOptions& options) {
+  auto [info, files] = directory_summary(disk, options.all);
+  mark_recoverable(disk, files, options.all);
+  line.clear();
+  write_ls_json(line, image.path, info, files, options.all, image.form);
+  line.end_line();
 }

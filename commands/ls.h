@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/batch_image.h"
+#include "commands/json_writer.h"
 #include "commands/report.h"
 #include "image/disk_image.h"
 
@@ -23,6 +24,12 @@ Status check_ls_options(const LsOptions& options);
 
 // The image read (as ls_part says), listed as the options ask.
 Report command_ls(const DiskImage& disk, const ShownImage& image, const LsOptions& options);
+
+// The JSON line that command_ls reports with options.json and no paths, written into `line`
+// (cleared first): a batch writes every image's line through one writer, with no copy of its
+// own.
+void write_ls_line(JsonWriter& line, const DiskImage& disk, const ShownImage& image,
+                   const LsOptions& options);
 
 // Whether ls needs the whole image rather than its directory: whether erased entries can be
 // brought back depends on their chains.

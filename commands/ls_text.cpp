@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 
 #include "fs/file_content.h"
@@ -59,8 +60,14 @@ struct DateText {
 
 void put_number(DateText& date, int value, bool two_digits) {
   if (two_digits && value >= 0 && value <= 99) {
-    date.chars[date.size++] = static_cast<char>('0' + value / 10);
-    date.chars[date.size++] = static_cast<char>('0' + value % 10);
+    std::memcpy(date.chars + date.size, kDigitPairs + 2 * value, 2);
+    date.size += 2;
+    return;
+  }
+  if (value >= 1000 && value <= 9999) {  // a year
+    std::memcpy(date.chars + date.size, kDigitPairs + 2 * (value / 100), 2);
+    std::memcpy(date.chars + date.size + 2, kDigitPairs + 2 * (value % 100), 2);
+    date.size += 4;
     return;
   }
   char* end = std::to_chars(date.chars + date.size, std::end(date.chars), value).ptr;
@@ -167,14 +174,24 @@ void write_space_fields(JsonWriter& json, const DiskInfo& disk) {
 // that leaves only printable ASCII, in which JSON escapes the quote and the backslash of each
 // \xHH.
 struct NameJson {
-  char chars[kEntryNameSize * 5];  // \\xHH at most for each byte
+  char chars[kEntryNameSize * 5] = {};  // \\xHH at most for each byte
   std::size_t size = 0;
   std::string_view text() const { return {chars, size}; }
 };
 
 NameJson name_json(const FileInfo& file) {
   NameJson name;
-  for (std::uint8_t byte : trimmed_name(file.name)) {
+  std::span<const std::uint8_t> trimmed = trimmed_name(file.name);
+  // Most names need no escape at all: checked in one pass without a branch, and copied whole.
+  bool plain = true;
+  for (std::uint8_t byte : file.name)
+    plain &= byte >= 32 && byte <= 126 && byte != '\\' && byte != '/' && byte != '"';
+  if (plain) {
+    std::memcpy(name.chars, file.name.data(), file.name.size());
+    name.size = trimmed.size();
+    return name;
+  }
+  for (std::uint8_t byte : trimmed) {
     if (byte >= 32 && byte <= 126 && byte != '\\' && byte != '/') {
       if (byte == '"') name.chars[name.size++] = '\\';
       name.chars[name.size++] = static_cast<char>(byte);
@@ -209,42 +226,84 @@ void write_form_fields(JsonWriter& json, const ImageForm* form) {
   json.end_array();
 }
 
+// Constant text copied at `at`, returning its end.
+template <std::size_t N>
+char* put_text(char* at, const char (&text)[N]) {
+  std::memcpy(at, text, N - 1);
+  return at + N - 1;
+}
+
+char* put_text(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+// A name's text, in room for all of NameJson's bytes: a short one (nearly all) as a block of
+// fixed size.
+char* put_name(char* at, const NameJson& name) {
+  constexpr std::size_t kShort = 16;
+  if (name.size <= kShort) std::memcpy(at, name.chars, kShort);
+  else std::memcpy(at, name.chars, name.size);
+  return at + name.size;
+}
+
+template <typename T>
+char* put_value(char* at, const T& value) {
+  return JsonWriter::write_small(at, value);
+}
+
+// The most bytes of a file's object but for its path and directory and the two that come
+// with a form: its keys, 16 numbers or flags, the name, type name and date.
+constexpr std::size_t kMostFileObject =
+    300 + 16 * JsonWriter::kMostValueSize + sizeof(NameJson::chars) + 64 + sizeof(DateText::chars);
+
+// The object is written in one piece of room, its keys and the punctuation between them as
+// constant text: it is most of what a listing of an archive writes.
 void write_file_json(JsonWriter& json, const FileInfo& file, bool show_erased) {
-  json.begin_object();
-  json.member("slot", file.slot);
   NameJson name = name_json(file);
-  json.escaped_member("name", name.text());
+  char* at = json.begin_raw(kMostFileObject);
+  at = put_value(put_text(at, "{\"slot\":"), file.slot);
+  at = put_name(put_text(at, ",\"name\":\""), name);
   // At the top level the path is the name, escaped alike.
   if (file.directories.empty()) {
-    json.escaped_member("path", name.text());
-    json.member("directory", nullptr);
+    at = put_name(put_text(at, "\",\"path\":\""), name);
+    at = put_text(at, "\",\"directory\":null,\"type\":");
   } else {
+    at = put_text(at, "\"");
+    json.end_raw(at);
     json.member("path", file_path_text(file, false));
     json.member("directory", directory_path_text(file));
+    at = put_text(json.begin_raw(kMostFileObject), "\"type\":");
   }
-  json.member("type", file.type);
-  if (const char* known = known_type_name(file.type)) json.escaped_member("type_name", known);
-  else json.escaped_member("type_name", type_name(file.type));
-  json.member("length", file.length);
-  json.member("sectors", file.sectors);
-  json.member("start", file.start);
-  json.member("execute", file.execute.address);
-  json.member("autorun", file.execute.autorun_line);
-  json.member("hidden", file.hidden);
-  json.member("protected", file.is_protected);
-  if (show_erased) json.member("erased", file.erased);
-  if (show_erased && file.erased) json.member("recoverable", file.recoverable);
-  if (file.date) json.escaped_member("date", format_date(*file.date, 'T').text());
-  else json.member("date", nullptr);
+  at = put_text(put_value(at, file.type), ",\"type_name\":\"");
+  if (const char* known = known_type_name(file.type)) at = put_text(at, known);
+  else at = put_text(at, type_name(file.type));
+  at = put_value(put_text(at, "\",\"length\":"), file.length);
+  at = put_value(put_text(at, ",\"sectors\":"), file.sectors);
+  at = put_value(put_text(at, ",\"start\":"), file.start);
+  at = put_value(put_text(at, ",\"execute\":"), file.execute.address);
+  at = put_value(put_text(at, ",\"autorun\":"), file.execute.autorun_line);
+  at = put_value(put_text(at, ",\"hidden\":"), file.hidden);
+  at = put_value(put_text(at, ",\"protected\":"), file.is_protected);
+  if (show_erased) at = put_value(put_text(at, ",\"erased\":"), file.erased);
+  if (show_erased && file.erased) at = put_value(put_text(at, ",\"recoverable\":"), file.recoverable);
+  if (file.date) {
+    at = put_text(put_text(at, ",\"date\":\""), format_date(*file.date, 'T').text());
+    *at++ = '"';
+  } else {
+    at = put_text(at, ",\"date\":null");
+  }
   if (file.basic) {
-    json.member("program_length", file.basic->program);
-    json.member("variables_length", file.basic->variables);
+    at = put_value(put_text(at, ",\"program_length\":"), file.basic->program);
+    at = put_value(put_text(at, ",\"variables_length\":"), file.basic->variables);
   }
   if (file.compressed != 0) {
-    json.member("compressed", file.compressed);
-    json.member("stored_bytes", stored_bytes_of_sectors(static_cast<std::uint64_t>(file.sectors)));
+    at = put_value(put_text(at, ",\"compressed\":"), file.compressed);
+    at = put_value(put_text(at, ",\"stored_bytes\":"),
+                   stored_bytes_of_sectors(static_cast<std::uint64_t>(file.sectors)));
   }
-  json.end_object();
+  *at++ = '}';
+  json.end_raw(at);
 }
 
 }  // namespace

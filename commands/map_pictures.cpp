@@ -9,8 +9,13 @@
 #include "commands/map_pictures.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/markup_text.h"
 #include "commands/name_text.h"
@@ -158,6 +163,10 @@ constexpr int kSideGap = 24;
 constexpr int kLegendLine = 16;
 constexpr int kLegendGap = 24;
 constexpr int kCharWidth = 7;  // about, of the 12-pixel sans-serif text
+// Room enough for most cells' rectangle, tooltip and symbol, and for the legend of a few
+// dozen files, so that the picture's text grows once.
+constexpr std::size_t kCellTextRoom = 160;
+constexpr std::size_t kLegendRoom = 8192;
 
 std::string hex_colour(double red, double green, double blue) {
   std::string text = "#";
@@ -200,22 +209,65 @@ std::string svg_fill(SectorUse use, int file) {
   }
 }
 
-// What a sector is, in words: the file's name, or what is wrong there and with which file.
-std::string sector_words(const DiskMap& map, const SectorState& state) {
-  switch (state.use) {
-    case SectorUse::kFile: return file_name(map, state.file);
-    case SectorUse::kNotInMap: return file_name(map, state.file) + ": on the chain, not in the map";
-    case SectorUse::kNotOnChain: return file_name(map, state.file) + ": in the map, not on the chain";
-    case SectorUse::kBrokenChain: return file_name(map, state.file) + ": on a broken chain";
-    case SectorUse::kPastBrokenChain:
-      return file_name(map, state.file) + ": in the map, where the broken chain does not reach";
-    case SectorUse::kCrossLinked:
-      return "claimed by " + file_name(map, state.file) + " and " + file_name(map, state.other);
-    default:
-      for (const UseSymbol& symbol : kUseSymbols)
-        if (symbol.use == state.use) return symbol.words;
+// Text gathered in a small buffer and added to a string a block at a time: the picture's 1600
+// cells would otherwise cost a dozen appends to the picture each.
+class TextBlocks {
+ public:
+  explicit TextBlocks(std::string& out) : out_(out) {}
+  TextBlocks(const TextBlocks&) = delete;
+  TextBlocks& operator=(const TextBlocks&) = delete;
+  ~TextBlocks() { flush(); }
+
+  void put(std::string_view text) {
+    if (text.size() > kRoom - used_) flush();
+    if (text.size() > kRoom) {
+      out_.append(text);
+      return;
+    }
+    std::memcpy(block_ + used_, text.data(), text.size());
+    used_ += text.size();
   }
-  return "";
+  void put_number(int number) {
+    if (kRoom - used_ < kNumberRoom) flush();
+    used_ = static_cast<std::size_t>(std::to_chars(block_ + used_, block_ + kRoom, number).ptr - block_);
+  }
+  void flush() {
+    out_.append(block_, used_);
+    used_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kRoom = 4096;
+  static constexpr std::size_t kNumberRoom = 12;  // a sign and the digits of any int
+  std::string& out_;
+  char block_[kRoom];
+  std::size_t used_ = 0;
+};
+
+// What a sector is, in words, escaped for markup: the file's name, or what is wrong there and
+// with which file. `names` are the files' names and `words` those of kUseSymbols, escaped.
+void put_sector_words(TextBlocks& out, const std::vector<std::string>& names,
+                      const std::vector<std::string>& words, const SectorState& state) {
+  auto name = [&](int file) -> std::string_view { return names[static_cast<std::size_t>(file)]; };
+  switch (state.use) {
+    case SectorUse::kFile: out.put(name(state.file)); return;
+    case SectorUse::kNotInMap: out.put(name(state.file)); out.put(": on the chain, not in the map"); return;
+    case SectorUse::kNotOnChain: out.put(name(state.file)); out.put(": in the map, not on the chain"); return;
+    case SectorUse::kBrokenChain: out.put(name(state.file)); out.put(": on a broken chain"); return;
+    case SectorUse::kPastBrokenChain:
+      out.put(name(state.file));
+      out.put(": in the map, where the broken chain does not reach");
+      return;
+    case SectorUse::kCrossLinked:
+      out.put("claimed by ");
+      out.put(name(state.file));
+      out.put(" and ");
+      out.put(name(state.other));
+      return;
+    default:
+      for (std::size_t use = 0; use < std::size(kUseSymbols); ++use)
+        if (kUseSymbols[use].use == state.use) return out.put(words[use]);
+  }
 }
 
 // How a cell's symbol is drawn: small, centred, and never in the way of the tooltip of the
@@ -237,8 +289,21 @@ std::string svg_text(int x, int y, std::string_view text, std::string_view extra
 
 int side_top(int side) { return kGridTop + side * (kSectorsPerTrack * kCellHeight + kSideGap); }
 
-std::string svg_grid(const DiskMap& map) {
-  std::string out, symbols;
+// The 1600 cells are most of the picture: each is written straight into the text, which is
+// made room for once, and what repeats (a file's fill and escaped name, the cells' size) is
+// worked out once.
+void append_svg_grid(std::string& out, const DiskMap& map) {
+  std::string symbols;
+  constexpr std::size_t kCells = std::size_t{kCylinders} * kSides * kSectorsPerTrack;
+  out.reserve(out.size() + kCells * kCellTextRoom + kLegendRoom);
+  std::vector<std::string> fills, names, words;
+  for (std::size_t file = 0; file < map.files.size(); ++file) {
+    fills.push_back(file_fill(static_cast<int>(file)));
+    names.push_back(markup_escaped(file_name(map, static_cast<int>(file))));
+  }
+  for (const UseSymbol& symbol : kUseSymbols) words.push_back(markup_escaped(symbol.words));
+  const std::string cell_size = "\" width=\"" + std::to_string(kCellWidth - 1) + "\" height=\"" +
+                                std::to_string(kCellHeight - 1) + "\" fill=\"";
   out += svg_text(kGridLeft, kGridTop - 22, "cylinder");
   for (int cylinder = 0; cylinder < kCylinders; cylinder += 5)
     out += svg_text(kGridLeft + cylinder * kCellWidth + kCellWidth / 2, kGridTop - 6,
@@ -249,25 +314,40 @@ std::string svg_grid(const DiskMap& map) {
     for (SectorNumber sector = 1; sector <= kSectorsPerTrack; ++sector)
       out += svg_text(kGridLeft - 6, top + sector * kCellHeight - 2, std::to_string(sector),
                       "text-anchor=\"end\"");
+    TextBlocks cells(out), marks(symbols);
     for (int cylinder = 0; cylinder < kCylinders; ++cylinder)
       for (SectorNumber sector = 1; sector <= kSectorsPerTrack; ++sector) {
         const SectorState& state = sector_state(map, cylinder, side, sector);
         int x = kGridLeft + cylinder * kCellWidth;
         int y = top + (sector - 1) * kCellHeight;
-        out += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
-               "\" width=\"" + std::to_string(kCellWidth - 1) + "\" height=\"" +
-               std::to_string(kCellHeight - 1) + "\" fill=\"" + svg_fill(state.use, state.file) +
-               "\"><title>" +
-               markup_escaped(sector_text(side_track(cylinder, side), sector) + ": " +
-                           sector_words(map, state)) +
-               "</title></rect>\n";
-        if (state.use != SectorUse::kFree)
-          symbols += svg_text(x + kCellWidth / 2, y + kCellHeight - 3,
-                              std::string(1, cell_symbol(state)), symbol_fill(state.use));
+        cells.put("<rect x=\"");
+        cells.put_number(x);
+        cells.put("\" y=\"");
+        cells.put_number(y);
+        cells.put(cell_size);
+        if (state.use == SectorUse::kFile) cells.put(fills[static_cast<std::size_t>(state.file)]);
+        else cells.put(svg_fill(state.use, state.file));
+        cells.put("\"><title>track ");
+        cells.put_number(side_track(cylinder, side));
+        cells.put(" sector ");
+        cells.put_number(sector);
+        cells.put(": ");
+        put_sector_words(cells, names, words, state);
+        cells.put("</title></rect>\n");
+        if (state.use != SectorUse::kFree) {
+          marks.put("<text x=\"");
+          marks.put_number(x + kCellWidth / 2);
+          marks.put("\" y=\"");
+          marks.put_number(y + kCellHeight - 3);
+          marks.put(symbol_fill(state.use).empty() ? "\">" : "\" fill=\"white\">");
+          char symbol = cell_symbol(state);
+          marks.put(markup_escaped(std::string_view(&symbol, 1)));
+          marks.put("</text>\n");
+        }
       }
   }
   // The symbols after the rectangles, in one group that gives them their look.
-  return out + "<g " + std::string(kSymbolLook) + ">\n" + symbols + "</g>\n";
+  out.append("<g ").append(kSymbolLook).append(">\n").append(symbols).append("</g>\n");
 }
 
 // The legend's lines: a swatch and its words. Returns where the lines end.
@@ -294,6 +374,12 @@ int svg_legend(const DiskMap& map, int left, std::string& out) {
 }  // namespace
 
 std::string map_svg(const DiskMap& map) {
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  append_map_svg_element(out, map);
+  return out;
+}
+
+void append_map_svg_element(std::string& out, const DiskMap& map) {
   int grid_right = kGridLeft + kCylinders * kCellWidth;
   int legend_left = grid_right + kLegendGap;
   std::string legend;
@@ -304,12 +390,12 @@ std::string map_svg(const DiskMap& map) {
     widest = std::max(widest, shown_name(file.info.name).size() + 14);
   int width = legend_left + 2 * kCellWidth + static_cast<int>(widest) * kCharWidth + 8;
   int height = std::max(side_top(kSides), legend_bottom) + 8;
-  std::string out =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
-      "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " +
-      std::to_string(height) + "\" font-family=\"sans-serif\" font-size=\"12\">\n"
-      "<title>map of the disk</title>\n"
-      "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  return out + svg_grid(map) + legend + "</svg>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
+         "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) +
+         " " + std::to_string(height) +
+         "\" font-family=\"sans-serif\" font-size=\"12\">\n"
+         "<title>map of the disk</title>\n"
+         "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+  append_svg_grid(out, map);
+  out.append(legend).append("</svg>\n");
 }

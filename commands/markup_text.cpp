@@ -4,6 +4,11 @@
 std::string markup_escaped(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  append_markup_escaped(out, text);
+  return out;
+}
+
+void append_markup_escaped(std::string& out, std::string_view text) {
   for (char c : text) {
     switch (c) {
       case '&': out += "&amp;"; break;
@@ -14,5 +19,4 @@ std::string markup_escaped(std::string_view text) {
       default: out.push_back(c);
     }
   }
-  return out;
 }

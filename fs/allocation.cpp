@@ -10,16 +10,22 @@
 void reserve_directory_sectors(const DiskImage& disk, std::span<std::uint8_t, kSectorMapSize> used) {
   int tracks = directory_tracks(disk);
   if (tracks <= kBaseDirectoryTracks) return;
+  // Positions 1 up to `end`: whole bytes where they can be, as map_set would set each bit.
   int end = (tracks - kBaseDirectoryTracks) * kSectorsPerTrack;
-  for (int position = 1; position < end; ++position) map_set(used, position);
+  int position = 1;
+  for (; position < end && position % 8 != 0; ++position) map_set(used, position);
+  for (; position + 8 <= end; position += 8) used[static_cast<std::size_t>(position / 8)] = 0xFF;
+  for (; position < end; ++position) map_set(used, position);
 }
 
 void add_slot_map(std::span<std::uint8_t, kSectorMapSize> used, EntryView entry) {
-  // Eight bytes at a time, then the last three.
+  // Sixteen bytes at a time, then the last three: every slot of a directory is added, so this
+  // is most of the work of counting the free sectors.
+  using Bytes = std::uint8_t __attribute__((vector_size(16)));
   const std::uint8_t* map = entry_map(entry).data();
   std::size_t i = 0;
-  for (; i + 8 <= kSectorMapSize; i += 8) {
-    std::uint64_t word, more;
+  for (; i + sizeof(Bytes) <= kSectorMapSize; i += sizeof(Bytes)) {
+    Bytes word, more;
     std::memcpy(&word, used.data() + i, sizeof word);
     std::memcpy(&more, map + i, sizeof more);
     word |= more;

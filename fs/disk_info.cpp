@@ -93,7 +93,9 @@ namespace {
 
 // The figures of disk_info, and with `files` the files of list_files as well, in one pass:
 // the files up to the end-of-directory mark, the free slots and the maps of every slot.
-DiskInfo summarise(const DiskImage& disk, std::vector<FileInfo>* files, bool include_erased) {
+// With `directories`, whether any slot in use is a directory's.
+DiskInfo summarise(const DiskImage& disk, std::vector<FileInfo>* files, bool include_erased,
+                   bool* directories = nullptr) {
   DiskInfo info;
   info.system = file_system(disk);
   info.label = disk_label(disk, info.system);
@@ -101,17 +103,20 @@ DiskInfo summarise(const DiskImage& disk, std::vector<FileInfo>* files, bool inc
     info.serial = entry_serial(first_directory_slot(disk));
   info.directory_tracks = directory_tracks(disk);
   SectorMap used{};
+  // Room for the files of a directory of the usual 4 tracks at once, grown only past it.
+  if (files) files->reserve(static_cast<std::size_t>(std::min(slot_count(disk), kBaseDirectoryTracks * kDirectorySlotsPerTrack)));
   bool ended = false;
   int slot = 0;
   each_directory_slot(disk, [&](EntryView entry, int index) {
     bool free = entry_status(entry) == kStatusFree;
     info.free_slots += free;
     add_slot_map(used, entry);
+    if (directories) *directories = *directories || (!free && is_directory_type(entry_type(entry)));
     ended = ended || is_end_of_directory(entry);
     if (!ended) {
       info.files += !free;
       info.compressed_saves += !free && listed_save_mode(entry) != 0;
-      if (files && (!free || include_erased)) files->push_back(file_info(disk, index, slot));
+      if (files && (!free || include_erased)) files->push_back(file_info(entry, index, slot));
     }
     ++slot;
     return true;
@@ -132,8 +137,10 @@ DiskInfo disk_info(const DiskImage& disk) { return summarise(disk, nullptr, fals
 
 DirectorySummary directory_summary(const DiskImage& disk, bool include_erased) {
   DirectorySummary summary;
-  summary.disk = summarise(disk, &summary.files, include_erased);
-  place_files(disk, summary.files);
+  bool directories = false;
+  summary.disk = summarise(disk, &summary.files, include_erased, &directories);
+  // Without a directory every file lies at the top level, as each FileInfo starts.
+  if (directories) place_files(disk, summary.files);
   return summary;
 }
 

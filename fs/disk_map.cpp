@@ -1,12 +1,17 @@
 // The map of the disk, sector by sector, from the check's walk.
 #include "fs/disk_map.h"
 
+#include "fs/allocation.h"
+
 namespace {
 
 // Gives every sector of `set` the use, for the file, where it has no use of higher rank.
 void mark(DiskMap& map, const SectorSet& set, SectorUse use, int file) {
-  for (int number = 0; number < kImageSectors; ++number) {
+  // Most sets are empty or hold a few sectors: the loop ends at the last of them.
+  std::size_t left = set.count();
+  for (int number = 0; left > 0 && number < kImageSectors; ++number) {
     if (!set.test(static_cast<std::size_t>(number))) continue;
+    --left;
     SectorState& state = map.sectors[static_cast<std::size_t>(number)];
     if (state.use >= use) continue;
     state = {.use = use, .file = file, .other = -1};
@@ -14,17 +19,19 @@ void mark(DiskMap& map, const SectorSet& set, SectorUse use, int file) {
 }
 
 SectorSet erased_entry_sectors(const DiskImage& disk) {
-  SectorSet set;
+  // The erased entries' maps joined first, a byte at a time, and then read once: a directory
+  // of 1600 slots would otherwise test every one of its 1560 bits in each.
+  SectorMap erased{};
   each_directory_slot(disk, [&](EntryView entry, int) {
-    if (entry_status(entry) != kStatusFree) return true;
-    std::span<const std::uint8_t, kSectorMapSize> bits = entry_map(entry);
-    for (int position = 0; position < kMapPositions; ++position)
-      if (map_test(bits, position)) {
-        auto [track, sector] = map_position_sector(position);
-        set.set(static_cast<std::size_t>(sector_number(track, sector)));
-      }
+    if (entry_status(entry) == kStatusFree) add_slot_map(erased, entry);
     return true;
   });
+  SectorSet set;
+  for (int position = 0; position < kMapPositions; ++position)
+    if (map_test(erased, position)) {
+      auto [track, sector] = map_position_sector(position);
+      set.set(static_cast<std::size_t>(sector_number(track, sector)));
+    }
   return set;
 }
 

@@ -50,7 +50,10 @@ std::string type_name(std::uint8_t type) {
 }
 
 FileInfo file_info(const DiskImage& disk, int index, int slot) {
-  EntryView entry = directory_slot(disk, index);
+  return file_info(directory_slot(disk, index), index, slot);
+}
+
+FileInfo file_info(EntryView entry, int index, int slot) {
   FileInfo info;
   info.slot = slot;
   info.index = index;

@@ -45,6 +45,8 @@ std::string type_name(std::uint8_t type);
 const char* known_type_name(std::uint8_t type);
 
 FileInfo file_info(const DiskImage& disk, int index, int slot);
+// The same of the entry at slot index `index`, for a walk that holds it already.
+FileInfo file_info(EntryView entry, int index, int slot);
 
 // The files in directory order up to the end-of-directory mark, as the menu's D lists them;
 // with include_erased, the erased entries before the mark too.

@@ -15,6 +15,7 @@
 #include "host/host_file.h"
 #include "host/host_file_platform.h"
 #include "host/image_lock.h"
+#include "host/wide_path_windows.h"
 
 namespace {
 
@@ -22,22 +23,6 @@ constexpr int kMaxTemporaryAttempts = 100;
 
 // Every sharing mode: looking at a file, or waiting on a lock file, shuts nobody else out.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// A host path (UTF-8) as the wide-character file functions take it. Empty, with errno set,
-// when it is empty or is not UTF-8: no file is opened under a guessed name then.
-std::wstring wide(const std::string& path) {
-  int length = static_cast<int>(path.size());
-  int size = length == 0 ? 0
-                         : MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length,
-                                               nullptr, 0);
-  if (size <= 0) {
-    errno = length == 0 ? ENOENT : EILSEQ;
-    return {};
-  }
-  std::wstring converted(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length, converted.data(), size);
-  return converted;
-}
 
 // A handle on the file already at name, with `access` (none, only to look at it).
 HANDLE open_existing(const std::wstring& name, DWORD access) {

@@ -6,24 +6,9 @@
 #include <string>
 
 #include "host/host_folder_platform.h"
+#include "host/wide_path_windows.h"
 
 namespace {
-
-// A path (UTF-8) as the wide-character functions take it; empty, with errno, when it is not
-// UTF-8.
-std::wstring wide(const std::string& path) {
-  int length = static_cast<int>(path.size());
-  int size = length == 0 ? 0
-                         : MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length,
-                                               nullptr, 0);
-  if (size <= 0) {
-    errno = length == 0 ? ENOENT : EILSEQ;
-    return {};
-  }
-  std::wstring converted(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length, converted.data(), size);
-  return converted;
-}
 
 // A name the system gives, as UTF-8, the form host paths take here.
 std::string narrow(const wchar_t* name) {

@@ -9,26 +9,12 @@
 #include <string>
 
 #include "host/image_journal_platform.h"
+#include "host/wide_path_windows.h"
 
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr std::size_t kMostTransfer = std::size_t{1} << 30;  // one call's DWORD, with room
-
-// A host path (UTF-8) as the wide-character functions take it; empty when it is not UTF-8.
-std::wstring wide(const std::string& path) {
-  int length = static_cast<int>(path.size());
-  int size = length == 0 ? 0
-                         : MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length,
-                                               nullptr, 0);
-  if (size <= 0) {
-    errno = length == 0 ? ENOENT : EILSEQ;
-    return {};
-  }
-  std::wstring converted(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length, converted.data(), size);
-  return converted;
-}
 
 void set_errno_from_last_error() {
   switch (GetLastError()) {

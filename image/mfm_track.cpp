@@ -36,7 +36,7 @@ class Cells {
  public:
   explicit Cells(const PackedCells& cells) : cells_(cells) {}
   std::size_t size() const { return cells_.count; }
-  int at(std::size_t k) const {
+  int cell(std::size_t k) const {
     if (k >= cells_.count) k %= cells_.count;
     return (cells_.bits[k >> 3] >> (k & 7)) & 1;
   }
@@ -48,7 +48,7 @@ class Cells {
       return (w >> (k & 7)) & 0xFFFF;
     }
     std::uint32_t w = 0;
-    for (std::size_t i = 0; i < 16; ++i) w |= static_cast<std::uint32_t>(at(k + i)) << i;
+    for (std::size_t i = 0; i < 16; ++i) w |= static_cast<std::uint32_t>(cell(k + i)) << i;
     return w;
   }
   // The 16 cells from k, the first in the top bit.
@@ -214,7 +214,7 @@ std::vector<MfmSector> scan_mfm_track(const PackedCells& packed) {
   std::size_t k = 0;  // the next cell into reg
   std::size_t filled = 0;  // cells in reg since it was last emptied
   while (k < n + 15) {
-    reg = static_cast<std::uint16_t>(reg << 1 | cells.at(k));
+    reg = static_cast<std::uint16_t>(reg << 1 | cells.cell(k));
     ++k;
     if (++filled < 16 || reg != kSyncA1) continue;
     std::size_t start = k - 16;  // the sync's first cell

@@ -21,6 +21,7 @@
 
 #include "host/image_journal.h"
 #include "image/hard_disk.h"
+#include "tests/support/bytes_file.h"
 #include "tests/support/record_contents.h"
 #include "tests/support/test_support.h"
 
@@ -83,26 +84,10 @@ std::pair<std::string, int> run_helper(const std::vector<std::string>& args, con
   return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
-class MemoryFile : public FileReader {
- public:
-  explicit MemoryFile(const Bytes& bytes) : bytes_(bytes) {}
-  std::uint64_t size() const override { return bytes_.size(); }
-  Status read(std::uint64_t offset, std::span<std::uint8_t> into) override {
-    if (offset > bytes_.size() || bytes_.size() - offset < into.size()) return fail("past the end");
-    std::memcpy(into.data(), bytes_.data() + offset, into.size());
-    return {};
-  }
-  void close() override {}
-  Status reopen() override { return {}; }
-
- private:
-  const Bytes& bytes_;
-};
-
 // Which contents the record holds with its name (0 or 1; 2 for the record as it was made, empty
 // and unnamed), or -1 for anything else: a mix, or a name that is not its contents'.
 int state_of(const Bytes& image, const HardDiskLayout& layout, const Bytes& made_record) {
-  MemoryFile file(image);
+  BytesFile file(image);
   Bytes record(kImageSize);
   if (!read_record(file, layout, kRecord, 0, record)) return -1;
   Result<RecordEntry> entry = record_entry(file, layout, kRecord);
@@ -138,7 +123,7 @@ TEST(RecordKill, AKilledChangeLeavesTheOldRecordOrTheNewOnceTheImageIsOpenedAgai
   const HardDiskLayout& layout = made->layout;
   Bytes made_record(kImageSize);
   {
-    MemoryFile file(original);
+    BytesFile file(original);
     ASSERT_TRUE(read_record(file, layout, kRecord, 0, made_record));
   }
   ASSERT_EQ(state_of(original, layout, made_record), 2);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "image/hard_disk.h"
+#include "tests/support/bytes_file.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/record_contents.h"
 #include "tests/support/test_support.h"
@@ -20,22 +21,6 @@
 namespace {
 
 constexpr std::uint32_t kRecord = 3;
-
-class BytesFile : public FileReader {
- public:
-  explicit BytesFile(const Bytes& bytes) : bytes_(bytes) {}
-  std::uint64_t size() const override { return bytes_.size(); }
-  Status read(std::uint64_t offset, std::span<std::uint8_t> into) override {
-    if (offset > bytes_.size() || bytes_.size() - offset < into.size()) return fail("past the end");
-    std::memcpy(into.data(), bytes_.data() + offset, into.size());
-    return {};
-  }
-  void close() override {}
-  Status reopen() override { return {}; }
-
- private:
-  const Bytes& bytes_;
-};
 
 // Which of the two disks record 3 holds (0 or 1), 2 for the empty one it was made with, or -1
 // for anything else: a mix.

@@ -18,6 +18,7 @@
 
 #include "host/image_journal.h"
 #include "image/hard_disk.h"
+#include "tests/support/bytes_file.h"
 #include "tests/support/basic_fixture.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/screen_fixture.h"
@@ -34,23 +35,6 @@ ProgramRun dsk(const TempDir& dir, const std::vector<std::string>& args) {
 void expect_done(const ProgramRun& run, const std::string& what) {
   EXPECT_EQ(run.exit_code, 0) << what << "\n" << run.err;
 }
-
-// A hard-disk image's bytes read by range, for the library's readers.
-class BytesFile : public FileReader {
- public:
-  explicit BytesFile(Bytes bytes) : bytes_(std::move(bytes)) {}
-  std::uint64_t size() const override { return bytes_.size(); }
-  Status read(std::uint64_t offset, std::span<std::uint8_t> into) override {
-    if (offset > bytes_.size() || bytes_.size() - offset < into.size()) return fail("past the end");
-    std::memcpy(into.data(), bytes_.data() + offset, into.size());
-    return {};
-  }
-  void close() override {}
-  Status reopen() override { return {}; }
-
- private:
-  Bytes bytes_;
-};
 
 HardDiskLayout layout_of(const Bytes& card) {
   BytesFile file(card);
