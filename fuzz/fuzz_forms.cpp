@@ -6,6 +6,7 @@
 // track the form holds whole reads back too; and a file of exactly an image's size is taken for
 // another form than the plain one only when it reads whole as that form.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_forms.h"
+#include "image/form_hfe.h"
 #include "image/image_forms.h"
 #include "image/inflate.h"
 
@@ -103,6 +105,9 @@ void fuzz_one(const std::function<std::vector<std::uint8_t>()>& make_file,
   bool several = false;
   std::vector<std::uint8_t> file = make_file();
   bool image_sized = file.size() == kImageSize;
+  // What was opened, kept to compare with what is written back (in a block made once).
+  static std::vector<std::uint8_t> opened;
+  opened.assign(file.begin(), file.end());
   if (!open_file(reader, std::move(file), name, member, several, error)) {
     if (!several || member.name) return;
     // Each of the first few members by its name and its place: a later one of a name already
@@ -131,7 +136,10 @@ void fuzz_one(const std::function<std::vector<std::uint8_t>()>& make_file,
   if (!same) fail("an image read whole cannot be written back unchanged: " + error);
   // Read back as the member it was, by the name it has and, where asked, its place.
   const MemberChoice again{member.name ? member.name : form.member, member.place};
-  read_back(std::move(*same), name, again, form, image);
+  // Bytes written back exactly as they were opened, asked for by the same member name, read as
+  // they did (a reader's result is its bytes' and names' alone): only those need no reading.
+  if (*same != opened || again.name != member.name)
+    read_back(std::move(*same), name, again, form, image);
   if (!change) return;
   // A change on the first track the form holds whole.
   TrackNumber track = 0;
@@ -210,6 +218,101 @@ std::vector<std::uint8_t> stored_gzip(const std::string& name, std::span<const s
   return out;
 }
 
+// A described HFE file, built as new_hfe builds it but from the streams of empty track sides
+// kept from the first input; as fuzz/fuzz_forms.h says, it ends at the last cylinder holding
+// a byte that is not zero, and a cylinder before it that holds none is left unrecorded. A
+// description holds a few sectors, and laying out and decoding the cells of all 160 track
+// sides for each made most of the target's time. A side holding such a byte is laid out
+// again only when it differs from what that side held last (an input mutated from another
+// shares most of its sectors).
+class HfeBuilder {
+ public:
+  explicit HfeBuilder(bool v3) : v3_(v3) {
+    static Image zero(kImageSize);
+    std::vector<std::uint8_t> made = new_hfe(whole(zero), v3_);
+    empty_.resize(kCylinders);
+    for (int cylinder = 0; cylinder < kCylinders; ++cylinder)
+      for (int side = 0; side < kSides; ++side)
+        empty_[static_cast<std::size_t>(cylinder)][static_cast<std::size_t>(side)] =
+            stream(cylinder, side, whole(zero));
+    if (hfe_from_streams(empty_, v3_) != made) fail("the empty HFE streams are not new_hfe's");
+    // And one side that holds data, against new_hfe's laying out of it.
+    static Image one(kImageSize);
+    std::fill_n(one.begin() + static_cast<std::ptrdiff_t>(sector_position(kSide1TrackBase + 3, 1)),
+                kTrackSideSize, std::uint8_t{0x5A});
+    if (build(whole(one), kCylinders, false) != new_hfe(whole(one), v3_))
+      fail("a built HFE file is not new_hfe's");
+  }
+
+  // The file of the image's first `cylinders` cylinders, those after them left out, and where
+  // asked the cylinders that hold only zeros left unrecorded (no cells).
+  std::vector<std::uint8_t> build(std::span<const std::uint8_t, kImageSize> image,
+                                  int cylinders, bool unrecorded_empty_cylinders) {
+    std::vector<HfeCylinder> streams(empty_.begin(), empty_.begin() + cylinders);
+    for (int cylinder = 0; cylinder < cylinders; ++cylinder) {
+      auto& both = streams[static_cast<std::size_t>(cylinder)];
+      if (unrecorded_empty_cylinders && empty_side(cylinder, 0, image) &&
+          empty_side(cylinder, 1, image)) {
+        both = {};
+        continue;
+      }
+      for (int side = 0; side < kSides; ++side) {
+        if (empty_side(cylinder, side, image)) continue;
+        both[static_cast<std::size_t>(side)] = held_stream(cylinder, side, image);
+      }
+    }
+    return hfe_from_streams(streams, v3_);
+  }
+
+  // Cylinders up to the last that holds a byte that is not zero; at least one.
+  static int cylinders_held(std::span<const std::uint8_t, kImageSize> image) {
+    int last = 0;
+    for (int cylinder = 0; cylinder < kCylinders; ++cylinder)
+      if (!empty_side(cylinder, 0, image) || !empty_side(cylinder, 1, image)) last = cylinder;
+    return last + 1;
+  }
+
+ private:
+  static bool empty_side(int cylinder, int side, std::span<const std::uint8_t, kImageSize> image) {
+    return std::ranges::all_of(side_data(cylinder, side, image),
+                               [](std::uint8_t byte) { return byte == 0; });
+  }
+  static std::span<const std::uint8_t> side_data(int cylinder, int side,
+                                                 std::span<const std::uint8_t, kImageSize> image) {
+    TrackNumber track = static_cast<TrackNumber>(side == 0 ? cylinder : kSide1TrackBase + cylinder);
+    return image.subspan(sector_position(track, 1), kTrackSideSize);
+  }
+  std::vector<std::uint8_t> stream(int cylinder, int side,
+                                   std::span<const std::uint8_t, kImageSize> image) const {
+    return hfe_track_stream(cylinder, side, side_data(cylinder, side, image), v3_);
+  }
+  // The stream of a side that holds data, laid out only when it is not what the side held last.
+  const std::vector<std::uint8_t>& held_stream(int cylinder, int side,
+                                               std::span<const std::uint8_t, kImageSize> image) {
+    Held& held = last_[static_cast<std::size_t>(cylinder * kSides + side)];
+    std::span<const std::uint8_t> data = side_data(cylinder, side, image);
+    if (!std::ranges::equal(held.data, data)) {
+      held.data.assign(data.begin(), data.end());
+      held.stream = stream(cylinder, side, image);
+    }
+    return held.stream;
+  }
+
+  struct Held {
+    std::vector<std::uint8_t> data;  // empty until the side first holds data
+    std::vector<std::uint8_t> stream;
+  };
+  bool v3_;
+  std::vector<HfeCylinder> empty_;
+  std::array<Held, std::size_t{kCylinders} * kSides> last_;
+};
+
+std::vector<std::uint8_t> new_described_hfe(std::span<const std::uint8_t, kImageSize> image,
+                                            bool v3) {
+  static HfeBuilder v1_builder(false), v3_builder(true);
+  return (v3 ? v3_builder : v1_builder).build(image, HfeBuilder::cylinders_held(image), true);
+}
+
 ImageLayout described_layout(std::uint8_t form_byte) {
   return static_cast<ImageLayout>((form_byte & 0x0F) % kDescribedLayouts);
 }
@@ -258,7 +361,10 @@ std::vector<std::uint8_t> described_file(std::span<const std::uint8_t> descripti
   ImageForm form;
   form.layout = described_layout(form_byte);
   std::string base = described_base(form_byte);
-  std::vector<std::uint8_t> file = encode_new_image(whole(image), form, base);
+  std::vector<std::uint8_t> file =
+      form.layout == ImageLayout::kHfe || form.layout == ImageLayout::kHfeV3
+          ? new_described_hfe(whole(image), form.layout == ImageLayout::kHfeV3)
+          : encode_new_image(whole(image), form, base);
   put_patches(patches, kDescribedLayoutPatch, file);
   if (container == kDescribedGzip) return patched(stored_gzip(base, file), patches);
   if (container >= kDescribedNoContainer) return patched(std::move(file), patches);

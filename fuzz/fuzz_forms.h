@@ -13,7 +13,10 @@
 //           sectors are in. What the input leaves out counts as 0. The gzip a described file
 //           is made with holds stored blocks, so that building it costs no compression; the
 //           file is read under the name of its form (disk.dsk, disk.img, disk.sad, disk.edsk,
-//           disk.hfe, disk.td0, disk.imd, with .gz, or disk.zip holding one of them).
+//           disk.hfe, disk.td0, disk.imd, with .gz, or disk.zip holding one of them). An HFE
+//           file holds the cylinders up to the last whose sectors are not all zero (at least
+//           one), and records no cells for a cylinder before it whose sectors all are, as a
+//           disk read only where it was written is kept: those tracks are missing.
 // A described file stays a few kilobytes where the file itself is 819,200 bytes or more: the
 // fuzzer's mutations of it cost little, and its layouts' headers and records can still be
 // anything through the patches. The raw path keeps every byte of the containers (headers,

@@ -45,10 +45,23 @@ Result<const std::vector<std::uint8_t>*> ReaderBytes::whole() {
   return &*all_;
 }
 
-Status BufferBytes::read(std::uint64_t offset, std::span<std::uint8_t> into) {
-  if (offset > bytes_.size() || bytes_.size() - offset < into.size()) return cut_short();
-  if (!into.empty()) std::memcpy(into.data(), bytes_.data() + offset, into.size());
+namespace {
+
+Status read_held(const std::vector<std::uint8_t>& bytes, std::uint64_t offset,
+                 std::span<std::uint8_t> into) {
+  if (offset > bytes.size() || bytes.size() - offset < into.size()) return cut_short();
+  if (!into.empty()) std::memcpy(into.data(), bytes.data() + offset, into.size());
   return {};
+}
+
+}  // namespace
+
+Status BufferBytes::read(std::uint64_t offset, std::span<std::uint8_t> into) {
+  return read_held(bytes_, offset, into);
+}
+
+Status BorrowedBytes::read(std::uint64_t offset, std::span<std::uint8_t> into) {
+  return read_held(bytes_, offset, into);
 }
 
 Status DecodedBytes::decode_to(std::size_t) { return {}; }

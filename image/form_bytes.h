@@ -66,6 +66,19 @@ class BufferBytes : public FormBytes {
   std::vector<std::uint8_t> bytes_;
 };
 
+// Bytes held in memory by another object, which outlives this one: a track form's image,
+// which its decoded file keeps, is read without a copy of it.
+class BorrowedBytes : public FormBytes {
+ public:
+  explicit BorrowedBytes(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+  Status read(std::uint64_t offset, std::span<std::uint8_t> into) override;
+  Result<const std::vector<std::uint8_t>*> whole() override { return &bytes_; }
+  std::optional<std::uint64_t> known_size() const override { return bytes_.size(); }
+
+ private:
+  const std::vector<std::uint8_t>& bytes_;
+};
+
 // Bytes decoded from a container as they are asked for: decode_to makes at least n bytes
 // ready (fewer only where the data ends), finish decodes the rest and checks the container.
 class DecodedBytes : public FormBytes {

@@ -401,19 +401,38 @@ std::vector<std::uint8_t> hfe_track_cells(int cylinder, int side, std::span<cons
   return writer.cells();
 }
 
-namespace {
-
-// The same packed, as a side's stream holds them.
-std::vector<std::uint8_t> packed_track(int cylinder, int side, std::span<const std::uint8_t> track_data) {
+std::vector<std::uint8_t> hfe_track_stream(int cylinder, int side,
+                                           std::span<const std::uint8_t> track_data, bool v3) {
   MfmWriter writer;
   lay_out_track(writer, cylinder, side, track_data);
-  return writer.packed();
+  // v3: the index pulse and the cell period first.
+  if (!v3) return writer.packed();
+  std::vector<std::uint8_t> stream = {kOpIndex, kOpBitRate, kBitRateOperand};
+  stream.insert(stream.end(), writer.packed().begin(), writer.packed().end());
+  return stream;
 }
+
+namespace {
+
+std::size_t side_bytes_of(const HfeCylinder& cylinder) {
+  return std::max(cylinder[0].size(), cylinder[1].size());
+}
+
+// Whole blocks, and one more when the two sides fill the last exactly, as emulators expect.
+std::size_t blocks_of(std::size_t side_bytes) { return side_bytes * 2 / kBlock + 1; }
 
 }  // namespace
 
 std::vector<std::uint8_t> hfe_from_streams(const std::vector<HfeCylinder>& cylinders, bool v3) {
-  std::vector<std::uint8_t> file(2 * kBlock, 0);
+  std::size_t cylinders_held = std::min(cylinders.size(), kTrackListEntries);
+  // The file's size is known before it is filled: one block of it, not one for each growing
+  // step (a new disk's file is 2 MB).
+  std::size_t total_blocks = 2;
+  for (std::size_t cylinder = 0; cylinder < cylinders_held; ++cylinder)
+    total_blocks += blocks_of(side_bytes_of(cylinders[cylinder]));
+  std::vector<std::uint8_t> file;
+  file.reserve(total_blocks * kBlock);
+  file.resize(2 * kBlock, 0);
   std::memcpy(file.data(), v3 ? kSignatureV3 : kSignatureV1, kSignatureSize);
   file[kRevisionAt] = 0;
   file[kTracksAt] = static_cast<std::uint8_t>(cylinders.size());
@@ -427,20 +446,20 @@ std::vector<std::uint8_t> hfe_from_streams(const std::vector<HfeCylinder>& cylin
   file[kStepAt] = 0xFF;
   std::fill(file.begin() + kAlternativesAt, file.begin() + kHeaderFilledTo, 0xFF);
   static_assert(kTrackListEntries * kTrackEntrySize == kBlock);
-  for (std::size_t cylinder = 0; cylinder < cylinders.size() && cylinder < kTrackListEntries; ++cylinder) {
-    std::size_t side_bytes = std::max(cylinders[cylinder][0].size(), cylinders[cylinder][1].size());
-    // Whole blocks, and one more when the two sides fill the last exactly, as emulators expect.
-    std::size_t blocks = side_bytes * 2 / kBlock + 1;
+  for (std::size_t cylinder = 0; cylinder < cylinders_held; ++cylinder) {
+    std::size_t side_bytes = side_bytes_of(cylinders[cylinder]);
+    std::size_t blocks = blocks_of(side_bytes);
     std::size_t first_block = file.size() / kBlock;
     std::uint8_t* entry = &file[kBlock + cylinder * kTrackEntrySize];
     put_le16(entry, first_block);
     put_le16(entry + 2, side_bytes * 2);
     file.resize(file.size() + blocks * kBlock);
     for (int side = 0; side < kSides; ++side) {
-      std::vector<std::uint8_t> stream = cylinders[cylinder][static_cast<std::size_t>(side)];
-      stream.resize(blocks * kHalfBlock, v3 ? kPadV3 : kPadV1);
-      SidePlace place{first_block * kBlock, stream.size(), side};
-      for (std::size_t i = 0; i < stream.size(); ++i) file[place.file_offset(i)] = stream[i];
+      const std::vector<std::uint8_t>& stream = cylinders[cylinder][static_cast<std::size_t>(side)];
+      SidePlace place{first_block * kBlock, blocks * kHalfBlock, side};
+      std::uint8_t pad = v3 ? kPadV3 : kPadV1;
+      for (std::size_t i = 0; i < place.length; ++i)
+        file[place.file_offset(i)] = i < stream.size() ? stream[i] : pad;
     }
   }
   return file;
@@ -452,11 +471,8 @@ std::vector<std::uint8_t> new_hfe(std::span<const std::uint8_t, kImageSize> imag
     for (int side = 0; side < kSides; ++side) {
       auto data = image.subspan(sector_position(side == 0 ? cylinder : kSide1TrackBase + cylinder, 1),
                                 kTrackSideSize);
-      std::vector<std::uint8_t>& stream = cylinders[static_cast<std::size_t>(cylinder)][static_cast<std::size_t>(side)];
-      // v3: the index pulse and the cell period first.
-      if (v3) stream = {kOpIndex, kOpBitRate, kBitRateOperand};
-      std::vector<std::uint8_t> packed = packed_track(cylinder, side, data);
-      stream.insert(stream.end(), packed.begin(), packed.end());
+      cylinders[static_cast<std::size_t>(cylinder)][static_cast<std::size_t>(side)] =
+          hfe_track_stream(cylinder, side, data, v3);
     }
   }
   return hfe_from_streams(cylinders, v3);

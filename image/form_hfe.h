@@ -32,6 +32,11 @@ std::vector<std::uint8_t> new_hfe(std::span<const std::uint8_t, kImageSize> imag
 std::vector<std::uint8_t> hfe_track_cells(int cylinder, int side,
                                           std::span<const std::uint8_t> track_data);
 
+// The same as one side's stream of the file new_hfe writes: packed 8 cells to a byte, after
+// the v3 opcodes.
+std::vector<std::uint8_t> hfe_track_stream(int cylinder, int side,
+                                           std::span<const std::uint8_t> track_data, bool v3);
+
 // A file holding the given streams, cylinder by cylinder, each side's bytes as they stand in
 // the file (v3 opcodes included), the shorter side padded to the longer and both to the end of
 // the cylinder's blocks; its header as new_hfe's.

@@ -168,6 +168,10 @@ Result<std::unique_ptr<TrackFile>> read_imd(std::span<const std::uint8_t> bytes)
 
 std::vector<std::uint8_t> new_imd(std::span<const std::uint8_t, kImageSize> image) {
   std::vector<std::uint8_t> file(kNewHeader, kNewHeader + sizeof kNewHeader - 1);
+  // At most every sector a whole record (a type byte and its bytes): one block for the file,
+  // not one for each step it grows by.
+  file.reserve(file.size() + 1 + std::size_t{kCylinders} * kSides *
+                                     (5 + std::size_t{kSectorsPerTrack} * (2 + kSectorSize)));
   file.push_back(kEndOfComment);
   for (int cylinder = 0; cylinder < kCylinders; ++cylinder) {
     for (int side = 0; side < kSides; ++side) {

@@ -258,6 +258,7 @@ Result<std::vector<std::uint8_t>> td0_block_data(std::span<const std::uint8_t> b
   std::uint8_t method = block[2];
   std::span<const std::uint8_t> in = block.subspan(3);
   std::vector<std::uint8_t> out;
+  out.reserve(size);  // a sector's blocks are read by the hundred: no growing
   auto too_long = [&](std::size_t more) { return more > size || out.size() > size - more; };
   if (method == kMethodRaw) {
     if (too_long(in.size())) return fail("runs past its " + std::to_string(size) + " bytes");
@@ -267,7 +268,10 @@ Result<std::vector<std::uint8_t>> td0_block_data(std::span<const std::uint8_t> b
     for (std::size_t i = 0; i < in.size(); i += 4) {
       std::size_t count = le16(&in[i]);
       if (too_long(2 * count)) return fail("runs past its " + std::to_string(size) + " bytes");
-      for (std::size_t k = 0; k < count; ++k) out.insert(out.end(), {in[i + 2], in[i + 3]});
+      for (std::size_t k = 0; k < count; ++k) {
+        out.push_back(in[i + 2]);
+        out.push_back(in[i + 3]);
+      }
     }
   } else if (method == kMethodRuns) {
     for (std::size_t i = 0; i < in.size();) {
@@ -299,6 +303,10 @@ Result<std::unique_ptr<TrackFile>> read_td0(std::span<const std::uint8_t> bytes)
 
 std::vector<std::uint8_t> new_td0(std::span<const std::uint8_t, kImageSize> image) {
   std::vector<std::uint8_t> file(kHeaderSize, 0);
+  // At most every sector raw (its 6-byte header and a 3-byte block header before its bytes):
+  // one block for the file, not one for each step it grows by.
+  file.reserve(kHeaderSize + std::size_t{kCylinders} * kSides *
+                                 (4 + std::size_t{kSectorsPerTrack} * (6 + 3 + kSectorSize)) + 4);
   file[0] = 'T';
   file[1] = 'D';
   file[kCheckAt] = 0;

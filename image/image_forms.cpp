@@ -316,7 +316,7 @@ Status ImageReader::choose_layout(std::span<const std::uint8_t> first) {
     own_plan_.layout = *track_form;
     own_plan_.odd_tracks = placed.odd_tracks;
     form_.damaged_sectors = placed.damage;
-    track_image_ = std::make_unique<BufferBytes>(placed.image);
+    track_image_ = std::make_unique<BorrowedBytes>(placed.image);
     layout_bytes_ = track_image_.get();
     whole_ = *track_image_->whole();
   } else if (starts_sad(first)) {

@@ -94,6 +94,16 @@ void PackedCells::append(std::uint32_t value, int cells, bool is_weak) {
     for (int i = 0; i < cells; ++i) push(0, true);
     return;
   }
+  // Whole bytes while the cells end on a byte and none is weak, as every field of a track
+  // laid out does: a track side is some 12,500 of them.
+  if (weak.empty()) {
+    while (cells >= 8 && (count & 7) == 0) {
+      bits.push_back(static_cast<std::uint8_t>(value & 0xFF));
+      value >>= 8;
+      cells -= 8;
+      count += 8;
+    }
+  }
   while (cells > 0) {
     int used = static_cast<int>(count & 7);
     if (used == 0) {
