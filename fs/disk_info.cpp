@@ -31,6 +31,9 @@ bool has_label_byte(const DiskImage& disk) {
 bool has_subdirectory(const DiskImage& disk) {
   bool found = false;
   each_directory_slot(disk, [&](EntryView entry, int) {
+    // Slots after the end of the directory hold no file the listing shows, nor one unpack
+    // keeps: what they hold says nothing of the disk.
+    if (is_end_of_directory(entry)) return false;
     found = entry_status(entry) != kStatusFree && is_directory_type(entry_type(entry));
     return !found;
   });

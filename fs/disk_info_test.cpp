@@ -59,6 +59,20 @@ TEST(DiskInfo, SystemLabelAndDirectoryTracks) {
   }
 }
 
+// A directory makes a disk of 4 directory tracks and no label MasterDos's only where the
+// directory lists it: a slot after the end of the directory holds nothing the disk shows, nor
+// anything unpack keeps, so a disk called MasterDos's for it would not pack back.
+TEST(DiskInfo, OnlyADirectoryTheListingShowsMakesTheDiskMasterDos) {
+  for (bool after_the_end : {false, true}) {
+    FixtureImage image;
+    add_directory_entry(image, after_the_end ? 3 : 0, "games", 1, 0);
+    DiskInfo info = disk_info(image.disk());
+    EXPECT_EQ(info.system, after_the_end ? FileSystem::kSamdosOrMasterDos : FileSystem::kMasterDos)
+        << after_the_end;
+    EXPECT_EQ(info.serial.has_value(), !after_the_end);
+  }
+}
+
 TEST(DiskInfo, BootMarkIgnoresCase) {
   FixtureImage image;
   EXPECT_FALSE(is_bootable(image.disk()));
