@@ -13,6 +13,7 @@
 #include "commands/name_text.h"
 #include "fs/compressed_save.h"
 #include "fs/file_info.h"
+#include "fs/foreign_files.h"
 #include "fs/subdirectories.h"
 #include "host/hex_digits.h"
 
@@ -566,6 +567,23 @@ std::optional<Manifest> parse_manifest(std::string_view text_in, ManifestError& 
 bool apply_disk_fields(const Manifest& manifest, DiskImage& disk, ManifestError& error) {
   write_disk_area(disk, manifest.disk_area);
   DirectoryEntry first = directory_slot(disk, 0);
+  // A disk that read as SAMDOS or MasterDos is judged as it reads with its first file in place:
+  // the other computer's file there keeps fields of its own in bytes 210 to 219, which then are
+  // no label. The slot is left free again for the store.
+  struct FirstFileInPlace {
+    DirectoryEntry slot;
+    explicit FirstFileInPlace(DirectoryEntry entry, const Manifest& manifest) : slot(entry) {
+      if (manifest.system != FileSystem::kSamdosOrMasterDos || manifest.files.empty()) return;
+      std::uint8_t type = entry_type(manifest.files.front().file.entry);
+      if (is_foreign_type(type)) set_entry_type(slot, type);
+    }
+    ~FirstFileInPlace() { set_entry_status(slot, kStatusFree); }
+  } in_place(first, manifest);
+  // A disk that read as SAMDOS or MasterDos had nothing in bytes 210 to 219 that reads as a
+  // label; bytes there that would, with no file of the other computer's in place (its first file
+  // was left out, damaged), are not written as the disk's.
+  if (manifest.system == FileSystem::kSamdosOrMasterDos && file_system(disk) == FileSystem::kMasterDos)
+    set_entry_disk_name(first, std::span<const std::uint8_t>());
   bool samdos = manifest.system == FileSystem::kSamdos;
   int tracks = manifest.directory_tracks;
   auto fail = [&](std::string message) {

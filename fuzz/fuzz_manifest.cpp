@@ -11,6 +11,7 @@
 // Besides, the input itself is read as a manifest, as pack reads one that a person edited, and
 // packed with empty files: that only has to run without a sanitizer report.
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "commands/manifest.h"
+#include "fs/foreign_files.h"
 #include "fs/kept_file.h"
 #include "fuzz/damaged_image.h"
 #include "fuzz/property_failure.h"
@@ -52,6 +54,9 @@ Packed pack(Manifest& manifest, const std::vector<std::vector<std::uint8_t>>& da
 struct Unpacked {
   std::string text;
   std::vector<std::vector<std::uint8_t>> data;  // in the manifest's order
+  // The first slot's file was left out (damaged past keeping), and with it what its bytes 210
+  // to 219 were: pack cannot give them back where they would read as a label.
+  bool first_left_out = false;
 };
 
 std::optional<Unpacked> unpack(DiskImage& disk) {
@@ -59,6 +64,9 @@ std::optional<Unpacked> unpack(DiskImage& disk) {
   if (!archive) return std::nullopt;
   Unpacked unpacked{manifest_text(disk, *archive), {}};
   for (const ArchivedFile& file : archive->files) unpacked.data.push_back(archived_data(disk, file));
+  unpacked.first_left_out =
+      entry_status(directory_slot(disk, 0)) != kStatusFree &&
+      std::ranges::none_of(archive->files, [](const ArchivedFile& file) { return file.slot == 0; });
   return unpacked;
 }
 
@@ -109,6 +117,13 @@ void check_round_trip(DiskImage& disk) {
     for (std::size_t offset : {kEntryDirectoryNumber, kEntryParentDirectory})
       as_read.disk_area[kDiskNameSize + offset - kEntrySystemArea] = first_slot[offset];
   }
+  // Bytes 210 to 219 are the disk's only where the first slot holds none of the other
+  // computer's files, whose length and addresses the store writes there from the file; and a
+  // first file left out takes what they were with it.
+  bool foreign_first = entry_status(directory_slot(packed, 0)) != kStatusFree &&
+                       is_foreign_type(entry_type(directory_slot(packed, 0)));
+  if (first->first_left_out || foreign_first)
+    std::copy_n(manifest_again.disk_area.begin(), kDiskNameSize, as_read.disk_area.begin());
   // With the same manifest and data, packing that folder again makes this image again.
   if (!same_manifest(as_read, manifest_again))
     fail("unpack of the packed image wrote a manifest that says otherwise");
