@@ -9,19 +9,10 @@
 #include "cli/image_files.h"
 #include "fs/layout.h"
 #include "tests/support/host_fakes.h"
+#include "tests/support/fixture_image.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-// An image whose every byte is non-zero and tells its position, with the first slot's kind
-// byte (and the BDOS mark) as given.
-Bytes marked_image(std::uint8_t kind, bool bdos, std::uint32_t seed) {
-  Bytes bytes = pattern_bytes(kImageSize, seed);
-  for (std::uint8_t& byte : bytes) byte |= 1;
-  bytes[kEntryKind] = kind;
-  if (bdos) std::memcpy(&bytes[kEntryBdosMark], kBdosMark, sizeof kBdosMark);
-  return bytes;
-}
 
 std::vector<ReadRecord> directory_reads(int tracks) {
   std::vector<ReadRecord> reads;

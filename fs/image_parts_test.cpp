@@ -55,16 +55,6 @@ Status open_recorded(ImageReader& image, const Bytes& file, std::vector<Read>& r
                     std::nullopt);
 }
 
-// An image whose every byte is non-zero and tells its position, with the first slot's kind
-// byte (and the BDOS mark) as given.
-Bytes marked_image(std::uint8_t kind, bool bdos, std::uint32_t seed) {
-  Bytes bytes = pattern_bytes(kImageSize, seed);
-  for (std::uint8_t& byte : bytes) byte |= 1;
-  bytes[kEntryKind] = kind;
-  if (bdos) std::memcpy(&bytes[kEntryBdosMark], kBdosMark, sizeof kBdosMark);
-  return bytes;
-}
-
 std::vector<Read> directory_reads(int tracks) {
   std::vector<Read> reads;
   for (int track = 0; track < tracks; ++track) reads.push_back(Read{track * kCylinderSize, kTrackSideSize});

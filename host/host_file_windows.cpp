@@ -34,27 +34,6 @@ bool wide_path_exists(const std::wstring& name) {
   return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// The C library's error number nearest to a system error, for the messages.
-int errno_of_error(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-      return EACCES;
-    case ERROR_WRITE_PROTECT:
-      return EROFS;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    case ERROR_FILENAME_EXCED_RANGE:
-      return ENAMETOOLONG;
-    default:
-      return EIO;
-  }
-}
-
 }  // namespace
 
 // A folder, a read-only file and a path through a missing folder all fail to open for writing;
@@ -337,7 +316,6 @@ namespace {
 constexpr int kMostLockAttempts = 20000;
 constexpr DWORD kRetryMilliseconds = 2;
 
-void set_errno_from_last_error() { errno = errno_of_error(GetLastError()); }
 
 bool file_identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
   return GetFileInformationByHandle(handle, &info) != 0;

@@ -27,21 +27,6 @@ HostEntryKind kind_of(DWORD attributes) {
   return HostEntryKind::kRegular;
 }
 
-void set_errno_from_last_error() {
-  switch (GetLastError()) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      errno = ENOENT;
-      break;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-      errno = EACCES;
-      break;
-    default:
-      errno = EIO;
-  }
-}
-
 bool is_dot_or_dots(const wchar_t* name) {
   return (name[0] == L'.' && name[1] == 0) || (name[0] == L'.' && name[1] == L'.' && name[2] == 0);
 }

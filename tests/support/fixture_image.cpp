@@ -4,6 +4,7 @@
 #include "image/image_forms.h"
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 
 #include "fs/allocation.h"
@@ -476,4 +477,12 @@ Bytes edsk_with_odd_tracks(const Bytes& image, std::vector<TrackNumber>& odd) {
   file.resize(file.size() - 0x1500);
   odd = {3, 133, 140, 207};
   return file;
+}
+
+Bytes marked_image(std::uint8_t kind, bool bdos, std::uint32_t seed) {
+  Bytes bytes = pattern_bytes(kImageSize, seed);
+  for (std::uint8_t& byte : bytes) byte |= 1;
+  bytes[kEntryKind] = kind;
+  if (bdos) std::memcpy(&bytes[kEntryBdosMark], kBdosMark, sizeof kBdosMark);
+  return bytes;
 }

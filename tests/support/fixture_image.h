@@ -125,6 +125,10 @@ FixtureImage random_filled_image(std::uint32_t seed);
 FixtureImage subdirectory_image(bool driver_bytes = false);
 inline const Bytes kSubdirectoryCodeData = {'h', 'e', 'l', 'l', 'o'};
 
+// An image whose every byte is non-zero and tells its position, with the first slot's kind
+// byte (and the BDOS mark) as given: a read of any part of it shows which part it was.
+Bytes marked_image(std::uint8_t kind, bool bdos, std::uint32_t seed);
+
 // A directory entry in slot `index`: type DIR, no sectors, the placeholder first sector, its
 // number in byte 250 and the directory that holds it in byte 254 (0 the top level).
 void add_directory_entry(FixtureImage& image, int index, const std::string& name,
